@@ -1,0 +1,19 @@
+include(GoogleTest)
+
+# zalt_add_gtest(<name> SOURCES <files...> LIBS <targets...> [QT])
+# One GoogleTest executable whose cases CTest lists one by one. QT gives the test a
+# QApplication (tests/support/qt_gtest_main.cpp) and runs it on Qt's offscreen platform.
+function(zalt_add_gtest name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE zalt_test_qt_main Qt6::Widgets Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZALT_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZALT_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+// The real desktop services on Qt Widgets: message boxes, beep, busy cursor.
+#include "Beeper.h"
+#include "MessageBoxes.h"
+
+class QWidget;
+
+namespace zalt {
+
+// QMessageBox with Qt::PlainText always; the program's title where none is given.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
+    MsgAnswer show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+
+private:
+    QWidget* parent_;
+};
+
+class QtBeeper : public Beeper {
+public:
+    void beep() override;
+};
+
+// The busy (wait) cursor while the object lives.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace zalt

@@ -1,0 +1,78 @@
+#pragma once
+// Raw print spooler: takes complete raw jobs (ESC/P text already encoded in Windows-1252)
+// and hands them to a destination untouched. Every job reports whether it was printed.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace zalt {
+
+struct RawJob {
+    QString documentName; // empty: the job carries no document name
+    QByteArray bytes;
+};
+
+struct SpoolResult {
+    bool ok = false;
+    QString error; // why the job could not be printed (Portuguese, shown to the user)
+};
+
+class RawSpooler {
+public:
+    virtual ~RawSpooler() = default;
+    virtual SpoolResult print(const RawJob& job) = 0;
+};
+
+// Where raw jobs go: a setting of the installation.
+struct PrintDestination {
+    enum class Kind { CupsDefault, CupsQueue, Folder };
+    Kind kind = Kind::Folder;
+    QString queue;  // CupsQueue: the CUPS queue name
+    QString folder; // Folder: where one file per job is written
+};
+
+// CUPS: the default destination, or a named queue; jobs are sent raw (CUPS_FORMAT_RAW).
+class CupsSpooler : public RawSpooler {
+public:
+    explicit CupsSpooler(QString queue = {}); // empty: the CUPS default destination
+    SpoolResult print(const RawJob& job) override;
+
+private:
+    QString queue_;
+};
+
+// A folder that receives one file per job: "<sequence>-<document name>.prn", the sequence
+// continuing after the highest one already in the folder.
+class FolderSpooler : public RawSpooler {
+public:
+    explicit FolderSpooler(QString folder);
+    SpoolResult print(const RawJob& job) override;
+    QString folder() const { return folder_; }
+
+private:
+    QString folder_;
+    int next_ = 0;
+};
+
+// Keeps every job in memory; can be told to refuse jobs (tests).
+class MemorySpooler : public RawSpooler {
+public:
+    SpoolResult print(const RawJob& job) override;
+    // Refuse the job with this 1-based number (counting every job offered), or 0 for none.
+    void failJobNumber(int n) { failJob_ = n; }
+    void failAll(bool fail) { failAll_ = fail; }
+    const std::vector<RawJob>& jobs() const { return jobs_; }
+    int offered() const { return offered_; }
+    void clear() { jobs_.clear(); offered_ = 0; }
+
+private:
+    std::vector<RawJob> jobs_;
+    int offered_ = 0;
+    int failJob_ = 0;
+    bool failAll_ = false;
+};
+
+std::unique_ptr<RawSpooler> makeSpooler(const PrintDestination& destination);
+
+} // namespace zalt

@@ -1,0 +1,39 @@
+#pragma once
+// The raw print job sequence. A raw document is rendered completely in memory first,
+// as a list of jobs (a set-up job with printer codes, then the document job, ...), and
+// only then handed to the spooler, one job after the other, stopping at the first failure.
+#include "platform/Spooler.h"
+#include <QString>
+#include <vector>
+
+namespace zalt {
+
+// TrabalhoImpressao: one job being written.
+class TrabalhoImpressao {
+public:
+    explicit TrabalhoImpressao(QString documentName = {}) : job_{std::move(documentName), {}} {}
+
+    // EnviaLinhaImpressora: appends count CR LF pairs to the caller's text (which keeps
+    // them), then writes column blanks and the text to the job in Windows-1252. A count of
+    // 0 or less leaves the printed line open for the next call.
+    void EnviaLinhaImpressora(int column, QString& text, int count);
+    // Raw bytes of the layout's own printer codes (ESC ...), written as they are.
+    void escreveCodigos(const QByteArray& codes) { job_.bytes += codes; }
+
+    const RawJob& job() const { return job_; }
+    RawJob take() { return std::move(job_); }
+
+private:
+    RawJob job_;
+};
+
+struct PrintOutcome {
+    bool ok = true;
+    int printed = 0;  // jobs the spooler accepted
+    QString error;    // the spooler's reason for the first failed job
+};
+
+// Hands the jobs to the spooler in order; stops at the first one that fails.
+PrintOutcome enviaTrabalhos(RawSpooler& spooler, const std::vector<RawJob>& jobs);
+
+} // namespace zalt

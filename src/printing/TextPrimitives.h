@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+namespace zalt {
+
+// FormataCampo: pads a text not longer than width with blanks to width (on the left when
+// rightAligned) and writes the padded text back into the caller's variable; a longer text
+// gives its first width characters and leaves the variable unchanged.
+QString FormataCampo(QString& text, int width, bool rightAligned);
+
+// QuebraTexto: breaks a text at single blanks into lines joined by CR (13), a word staying
+// on the current line unless the line's length plus the word's exceeds the width.
+QString QuebraTexto(const QString& text, int width);
+
+// Replaces every control character (below 32, and 127-159) inside a data value with a
+// blank, so that data can never send a printer code.
+QString semControle(const QString& text);
+
+} // namespace zalt

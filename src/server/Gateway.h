@@ -1,0 +1,27 @@
+#pragma once
+// CarregaXML, the gateway: one synchronous GET loaded into a reply document.
+// True when the reply arrived (HTTP 200) and is well-formed XML; it never looks at the
+// server's status. On failure the document is left empty and, when the failure text is
+// not empty, it is shown with the critical icon and the title
+// "ZaltEMISSAO - ERRO INESPERADO". A run-time error inside shows its description
+// (critical icon, title "Aviso") and gives false. No copy of a reply is ever saved.
+#include "ReplyDocument.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Transport.h"
+
+namespace zalt {
+
+class Gateway {
+public:
+    Gateway(Transport& transport, MessageBoxes& boxes) : transport_(transport), boxes_(boxes) {}
+    bool CarregaXML(const QString& url, ReplyDocument& doc, const QString& failureMessage);
+
+private:
+    Transport& transport_;
+    MessageBoxes& boxes_;
+};
+
+// "ERRO Zalt" + code + " - Não foi possível obter os dados da Internet. Verifique a conexão com a Internet."
+QString falhaInternet(const QString& code);
+
+} // namespace zalt

@@ -1,0 +1,49 @@
+#pragma once
+// The reply document: one XML document a request loads, on pugixml (attribute order kept,
+// the XML declaration kept as node 0). Three shapes:
+//  - recordset: rows are the children of "xml/rs:data", fields their attributes;
+//  - status document: node 0 the declaration, node 1 one element (PRINCIPAL where rows are
+//    read) whose second attribute is "OK" or the server's message; rows are its children;
+//  - version reply: the status is the first attribute of node 1's first child.
+// An empty document (nothing loaded) means the request failed.
+#include <QString>
+#include <pugixml.hpp>
+#include <vector>
+
+namespace zalt {
+
+class ReplyDocument {
+public:
+    // Parses bytes (UTF-8); false and an empty document when they are not well-formed XML
+    // or hold no element.
+    bool load(const QByteArray& bytes);
+    void clear() { doc_.reset(); }
+    bool isEmpty() const { return !doc_.first_child(); }
+    QString xml() const; // the document's XML text; empty for an empty document
+
+    // Child node i of the document (0: the declaration of a status document).
+    pugi::xml_node node(int i) const;
+    pugi::xml_node root() const { return doc_.document_element(); }
+    // The status of a status document: the text of node 1's second attribute ("" if none).
+    QString status() const;
+    // The status of the version reply: first attribute of node 1's first child element.
+    QString versionStatus() const;
+    // "xml/rs:data", "PRINCIPAL" ...: the first node the path matches (names as written).
+    pugi::xml_node selectSingleNode(const char* path) const;
+    // "//ITEM", "//PARCELA": every node the path matches, in document order.
+    std::vector<pugi::xml_node> selectNodes(const char* path) const;
+    // Rows of a recordset: the element children of "xml/rs:data" (empty when none).
+    std::vector<pugi::xml_node> recordsetRows() const;
+
+    const pugi::xml_document& doc() const { return doc_; }
+
+private:
+    pugi::xml_document doc_;
+};
+
+// Attribute text as QString (UTF-8 decoded); "" when absent.
+QString attr(const pugi::xml_node& node, const char* name);
+// Element children of a node, in order (text and comment nodes skipped).
+std::vector<pugi::xml_node> elementChildren(const pugi::xml_node& node);
+
+} // namespace zalt
