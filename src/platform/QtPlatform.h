@@ -11,7 +11,8 @@ namespace zalt {
 class QtMessageBoxes : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
-    MsgAnswer show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+    MsgAnswer show(const QString& text, const QString& title = {}, MsgIcon icon = MsgIcon::None,
+                   MsgButtons buttons = MsgButtons::Ok) override;
 
 private:
     QWidget* parent_;
@@ -29,6 +30,9 @@ public:
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool active_ = false; // false without a QGuiApplication
 };
 
 } // namespace zalt

@@ -1,7 +1,8 @@
 #pragma once
 // An exact decimal for amounts, quantities and weights: a 128-bit integer of units of
 // 10^-9. Parsed from the server's decimal-point text or from Brazilian notation; rounded
-// half away from zero; never goes through binary floating point.
+// half away from zero; never goes through binary floating point. Whole parts of up to
+// 27 digits are read; arithmetic beyond about 10^20 is outside the range of amounts.
 #include <QString>
 #include <optional>
 
@@ -13,20 +14,23 @@ public:
 
     Decimal() = default;
     static Decimal fromInt(long long v);
-    // "1234.5", "-0.25", "12" (the server's form; blanks around are ignored).
+    // "1234.5", "-0.25", "12", ".5" (the server's form; blanks around are ignored; a leading
+    // "+" or "-"; more than 9 decimals are rounded). Anything else gives nullopt.
     static std::optional<Decimal> parsePoint(const QString& text);
-    // "1.234,5", "12,5", "1234" (Brazilian form: "." groups thousands, "," decimals).
+    // "1.234,5", "12,5", "1234" (Brazilian form: "." groups thousands, in groups of three,
+    // "," decimals). Anything else (such as "1.5") gives nullopt.
     static std::optional<Decimal> parseBrazilian(const QString& text);
-    // Either form of a reply field: a missing, empty or unreadable text counts as 0.
+    // Either form of a reply field: a missing, empty or unreadable text counts as 0. The
+    // point form is tried first, so "1.234" is one point two three four.
     static Decimal fromField(const QString& text);
 
-    Decimal rounded(int places) const; // half away from zero
-    Decimal truncated(int places) const;
+    Decimal rounded(int places) const;   // half away from zero; places 0 to 9
+    Decimal truncated(int places) const; // towards zero
     bool isZero() const { return units_ == 0; }
     bool isNegative() const { return units_ < 0; }
     Decimal abs() const;
-    long long wholePart() const; // towards zero
-    int compare(const Decimal& o) const;
+    long long wholePart() const;         // towards zero (saturates beyond the range of long long)
+    int compare(const Decimal& o) const; // -1, 0 or 1
     bool operator==(const Decimal& o) const { return units_ == o.units_; }
     bool operator<(const Decimal& o) const { return units_ < o.units_; }
     bool operator<=(const Decimal& o) const { return units_ <= o.units_; }
@@ -35,30 +39,51 @@ public:
     Decimal operator+(const Decimal& o) const;
     Decimal operator-(const Decimal& o) const;
     Decimal operator*(long long k) const;
+    // Exact product, rounded half away from zero to 9 decimals (price times quantity).
+    Decimal operator*(const Decimal& o) const;
+    // Quotient rounded half away from zero to 9 decimals; nullopt when dividing by zero.
+    std::optional<Decimal> dividedBy(const Decimal& divisor) const;
     Decimal operator-() const;
 
     // Plain text with a point and no trailing zeros ("12.5", "3", "-0.25"): for the server.
     QString toPointString() const;
-    // Shortest Brazilian text after rounding to the given places ("12,5", "3").
+    // Shortest Brazilian text after rounding to the given places ("12,5", "3"), no grouping.
     QString toShortBrazilian(int maxPlaces) const;
 
 private:
+    explicit Decimal(__int128 units) : units_(units) {}
     __int128 units_ = 0;
 };
 
 // The number masks of the printouts and windows, in Brazilian notation:
 //   "##,###0.00" -> "1.234,50"   "000000" -> "000123"   "#,###,##0.000" -> "0,500"
-// '0' a required digit, '#' an optional one, ',' in the integer part: group thousands with
-// ".", '.' the decimal comma; the value is rounded half away from zero to the mask's places;
-// a value that rounds to zero never shows a minus sign. Digits beyond the mask are kept.
+//   "#,#00" -> "5.102", "05"     "####0" -> "18" for 17.5   "#" -> "" for 0
+// '0' a required digit, '#' an optional one (in the integer part, the digits from the first
+// '0' on are required), ',' anywhere in the integer part: group thousands with ".", '.' the
+// decimal comma followed by as many decimals as placeholders ('#' decimals drop trailing
+// zeros). The value is rounded half away from zero to the mask's places; a value that
+// rounds to zero never shows a minus sign. Integer digits beyond the mask are kept.
+// Other characters in the mask are ignored.
 QString formatMask(const Decimal& value, const QString& mask);
 // Same, for a reply field's text (decimal point or comma; unreadable counts as 0).
 QString formatMask(const QString& fieldText, const QString& mask);
 
-// Documents: digits filled with leading zeros, then masked. Non-digits are dropped first;
-// an empty text gives the empty mask ("   .   .   -  ").
+// Character mask: each '@' takes one character of the text, filled from the right; an '@'
+// left without a character prints a blank; the other mask characters print as they stand;
+// characters beyond the placeholders stay in front.
+//   formatCharMask("123", "@@.@@@") -> "  .123"
+QString formatCharMask(const QString& text, const QString& mask);
+
+// Documents: non-digits are dropped, the digits filled with leading zeros to 11, 14 or 8
+// (the last 11, 14 or 8 digits kept when there are more), then masked. An empty text gives
+// zeros ("000.000.000-00"), as every document fills them.
 QString formatCpf(const QString& digits);  // "@@@.@@@.@@@-@@"
 QString formatCnpj(const QString& digits); // "@@.@@@.@@@/@@@@-@@"
 QString formatCep(const QString& digits);  // "@@@@@-@@@"
+// The carrier's CNPJ of the notas fiscais: the digits as a whole number (leading zeros
+// dropped, no zero filling) laid into "@@.@@@.@@@/@@@@-@@" from the right, so a CNPJ that
+// starts with 0 prints a blank there, and an empty (or digitless) text gives only the dots,
+// slash and hyphen: "  .   .   /    -  ".
+QString formatCnpjTransportadora(const QString& text);
 
 } // namespace zalt

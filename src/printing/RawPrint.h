@@ -4,6 +4,7 @@
 // only then handed to the spooler, one job after the other, stopping at the first failure.
 #include "platform/Spooler.h"
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace zalt {
@@ -15,7 +16,8 @@ public:
 
     // EnviaLinhaImpressora: appends count CR LF pairs to the caller's text (which keeps
     // them), then writes column blanks and the text to the job in Windows-1252. A count of
-    // 0 or less leaves the printed line open for the next call.
+    // 0 or less leaves the printed line open for the next call. Control codes inside the
+    // text (ESC, SI...) are written as they are: data values go through semControle first.
     void EnviaLinhaImpressora(int column, QString& text, int count);
     // Raw bytes of the layout's own printer codes (ESC ...), written as they are.
     void escreveCodigos(const QByteArray& codes) { job_.bytes += codes; }
@@ -29,8 +31,9 @@ private:
 
 struct PrintOutcome {
     bool ok = true;
-    int printed = 0;  // jobs the spooler accepted
-    QString error;    // the spooler's reason for the first failed job
+    int printed = 0;    // jobs the spooler accepted
+    int failedJob = -1; // index in the list of the job that failed, -1 when none failed
+    QString error;      // the spooler's reason for the first failed job
 };
 
 // Hands the jobs to the spooler in order; stops at the first one that fails.

@@ -1,0 +1,327 @@
+#include "printing/Decimal.h"
+
+#include <QList>
+#include <algorithm>
+#include <limits>
+
+namespace zalt {
+
+namespace {
+
+using i128 = __int128;
+using u128 = unsigned __int128;
+
+constexpr i128 kUnit = 1000000000; // 10^Decimal::kScale
+constexpr int kMaxWholeDigits = 27;
+
+i128 pow10(int n) {
+    i128 r = 1;
+    while (n-- > 0)
+        r *= 10;
+    return r;
+}
+
+u128 magnitude(i128 v) {
+    return v < 0 ? u128(0) - u128(v) : u128(v);
+}
+i128 withSign(u128 m, bool negative) {
+    return negative ? -i128(m) : i128(m);
+}
+
+// n / d rounded half away from zero, d > 0.
+u128 divRoundHalfUp(u128 n, u128 d) {
+    const u128 q = n / d;
+    const u128 r = n % d;
+    return r >= d - r ? q + 1 : q;
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool allDigits(QStringView s) {
+    return std::all_of(s.begin(), s.end(), isAsciiDigit);
+}
+
+// Units of 10^-9 from the digits of the whole part and of the decimals (both plain digit
+// runs, already checked); decimals past the ninth round half away from zero.
+std::optional<i128> unitsFromDigits(QStringView whole, QStringView decimals, bool negative) {
+    while (!whole.isEmpty() && whole.front() == u'0')
+        whole = whole.mid(1);
+    if (whole.size() > kMaxWholeDigits) return std::nullopt;
+    u128 m = 0;
+    for (QChar c : whole)
+        m = m * 10 + (c.unicode() - u'0');
+    for (int i = 0; i < Decimal::kScale; ++i)
+        m = m * 10 + (i < decimals.size() ? decimals[i].unicode() - u'0' : 0);
+    if (decimals.size() > Decimal::kScale && decimals[Decimal::kScale] >= u'5') ++m;
+    return withSign(m, negative);
+}
+
+// Sign, whole part and decimals of a number text, with the given decimal separator; the
+// whole part may carry "." thousands separators when grouped is set.
+std::optional<i128> parseNumber(const QString& text, QChar separator, bool grouped) {
+    QStringView s = QStringView(text).trimmed();
+    bool negative = false;
+    if (!s.isEmpty() && (s.front() == u'-' || s.front() == u'+')) {
+        negative = s.front() == u'-';
+        s = s.mid(1);
+    }
+    const qsizetype sep = s.indexOf(separator);
+    QStringView whole = sep < 0 ? s : s.left(sep);
+    const QStringView decimals = sep < 0 ? QStringView() : s.mid(sep + 1);
+    if (whole.isEmpty() && decimals.isEmpty()) return std::nullopt;
+    if (!allDigits(decimals)) return std::nullopt;
+
+    QString wholeDigits;
+    if (grouped && whole.contains(u'.')) {
+        const auto groups = whole.split(u'.');
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            const auto n = groups[i].size();
+            const bool sizeOk = i == 0 ? (n >= 1 && n <= 3) : n == 3;
+            if (!sizeOk || !allDigits(groups[i])) return std::nullopt;
+            wholeDigits += groups[i];
+        }
+    } else {
+        if (!allDigits(whole)) return std::nullopt;
+        wholeDigits = whole.toString();
+    }
+    return unitsFromDigits(wholeDigits, decimals, negative);
+}
+
+QString digitsOf(u128 v) {
+    if (v == 0) return QStringLiteral("0");
+    QString out;
+    while (v > 0) {
+        out.prepend(QChar(char16_t(u'0' + int(v % 10))));
+        v /= 10;
+    }
+    return out;
+}
+
+// Whole part, separator and the decimals without trailing zeros; no separator when none.
+QString plainText(i128 units, QChar separator) {
+    const u128 m = magnitude(units);
+    QString out = digitsOf(m / u128(kUnit));
+    QString decimals = digitsOf(m % u128(kUnit)).rightJustified(Decimal::kScale, u'0');
+    while (decimals.endsWith(u'0'))
+        decimals.chop(1);
+    if (!decimals.isEmpty()) out += separator + decimals;
+    if (units < 0) out.prepend(u'-');
+    return out;
+}
+
+int clampPlaces(int places) {
+    return std::clamp(places, 0, Decimal::kScale);
+}
+
+} // namespace
+
+Decimal Decimal::fromInt(long long v) {
+    return Decimal(i128(v) * kUnit);
+}
+
+std::optional<Decimal> Decimal::parsePoint(const QString& text) {
+    const auto units = parseNumber(text, u'.', false);
+    if (!units) return std::nullopt;
+    return Decimal(*units);
+}
+
+std::optional<Decimal> Decimal::parseBrazilian(const QString& text) {
+    const auto units = parseNumber(text, u',', true);
+    if (!units) return std::nullopt;
+    return Decimal(*units);
+}
+
+Decimal Decimal::fromField(const QString& text) {
+    if (auto d = parsePoint(text)) return *d;
+    if (auto d = parseBrazilian(text)) return *d;
+    return Decimal();
+}
+
+Decimal Decimal::rounded(int places) const {
+    const u128 step = u128(pow10(kScale - clampPlaces(places)));
+    return Decimal(withSign(divRoundHalfUp(magnitude(units_), step) * step, units_ < 0));
+}
+
+Decimal Decimal::truncated(int places) const {
+    const i128 step = pow10(kScale - clampPlaces(places));
+    return Decimal(units_ / step * step);
+}
+
+Decimal Decimal::abs() const {
+    return Decimal(units_ < 0 ? -units_ : units_);
+}
+
+long long Decimal::wholePart() const {
+    const i128 whole = units_ / kUnit;
+    constexpr auto lo = std::numeric_limits<long long>::min();
+    constexpr auto hi = std::numeric_limits<long long>::max();
+    if (whole < lo) return lo;
+    if (whole > hi) return hi;
+    return static_cast<long long>(whole);
+}
+
+int Decimal::compare(const Decimal& o) const {
+    return units_ < o.units_ ? -1 : (units_ > o.units_ ? 1 : 0);
+}
+
+Decimal Decimal::operator+(const Decimal& o) const {
+    return Decimal(units_ + o.units_);
+}
+Decimal Decimal::operator-(const Decimal& o) const {
+    return Decimal(units_ - o.units_);
+}
+Decimal Decimal::operator*(long long k) const {
+    return Decimal(units_ * k);
+}
+Decimal Decimal::operator-() const {
+    return Decimal(-units_);
+}
+
+Decimal Decimal::operator*(const Decimal& o) const {
+    // (aw + af)(bw + bf) with whole parts w and fractions f in units, so that no partial
+    // product leaves 128 bits for amounts in range.
+    const u128 a = magnitude(units_), b = magnitude(o.units_);
+    const u128 unit = u128(kUnit);
+    const u128 aw = a / unit, af = a % unit, bw = b / unit, bf = b % unit;
+    const u128 m = aw * bw * unit + aw * bf + af * bw + divRoundHalfUp(af * bf, unit);
+    return Decimal(withSign(m, (units_ < 0) != (o.units_ < 0)));
+}
+
+std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor) const {
+    if (divisor.units_ == 0) return std::nullopt;
+    const u128 a = magnitude(units_), b = magnitude(divisor.units_);
+    // Long division: the whole quotient of the units, then nine more decimal digits.
+    u128 q = a / b, r = a % b;
+    for (int i = 0; i < kScale; ++i) {
+        r *= 10;
+        q = q * 10 + r / b;
+        r %= b;
+    }
+    if (r >= b - r) ++q;
+    return Decimal(withSign(q, (units_ < 0) != (divisor.units_ < 0)));
+}
+
+QString Decimal::toPointString() const {
+    return plainText(units_, u'.');
+}
+
+QString Decimal::toShortBrazilian(int maxPlaces) const {
+    return plainText(rounded(maxPlaces).units_, u',');
+}
+
+// ---------------------------------------------------------------------------------------
+// Masks
+
+namespace {
+
+struct MaskSpec {
+    bool grouping = false;
+    int minWholeDigits = 0;
+    int places = 0;
+    int minPlaces = 0; // decimals kept even when zero (up to the last '0' placeholder)
+};
+
+MaskSpec parseMask(const QString& mask) {
+    MaskSpec spec;
+    const qsizetype point = mask.indexOf(u'.');
+    const QStringView whole = point < 0 ? QStringView(mask) : QStringView(mask).left(point);
+    const QStringView decimals = point < 0 ? QStringView() : QStringView(mask).mid(point + 1);
+    bool required = false;
+    for (QChar c : whole) {
+        if (c == u',') spec.grouping = true;
+        if (c == u'0') required = true;
+        if (required && (c == u'0' || c == u'#')) ++spec.minWholeDigits;
+    }
+    for (QChar c : decimals) {
+        if (c == u'0' || c == u'#') ++spec.places;
+        if (c == u'0') spec.minPlaces = spec.places;
+    }
+    spec.places = std::min(spec.places, Decimal::kScale);
+    spec.minPlaces = std::min(spec.minPlaces, spec.places);
+    return spec;
+}
+
+QString groupThousands(const QString& digits) {
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += u'.';
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+QString formatMask(const Decimal& value, const QString& mask) {
+    const MaskSpec spec = parseMask(mask);
+    const Decimal r = value.rounded(spec.places);
+    // The rounded value's digits, read back from its exact text.
+    const QString plain = r.abs().toPointString();
+    const qsizetype point = plain.indexOf(u'.');
+    QString whole = point < 0 ? plain : plain.left(point);
+    QString decimals = point < 0 ? QString() : plain.mid(point + 1);
+
+    if (whole == u"0") whole.clear();
+    whole = whole.rightJustified(spec.minWholeDigits, u'0');
+    if (spec.grouping) whole = groupThousands(whole);
+    decimals = decimals.leftJustified(spec.minPlaces, u'0');
+
+    QString out = whole;
+    if (!decimals.isEmpty()) out += u',' + decimals;
+    if (r.isNegative()) out.prepend(u'-');
+    return out;
+}
+
+QString formatMask(const QString& fieldText, const QString& mask) {
+    return formatMask(Decimal::fromField(fieldText), mask);
+}
+
+QString formatCharMask(const QString& text, const QString& mask) {
+    QString out = mask;
+    qsizetype next = text.size() - 1;
+    for (qsizetype i = mask.size() - 1; i >= 0; --i) {
+        if (mask[i] != u'@') continue;
+        out[i] = next >= 0 ? text[next--] : QChar(u' ');
+    }
+    if (next >= 0) out.prepend(text.left(next + 1));
+    return out;
+}
+
+namespace {
+
+QString digitsOnly(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        if (isAsciiDigit(c)) out += c;
+    return out;
+}
+
+QString zeroFilled(const QString& text, int length) {
+    return (QString(length, u'0') + digitsOnly(text)).right(length);
+}
+
+const QString kCpfMask = QStringLiteral("@@@.@@@.@@@-@@");
+const QString kCnpjMask = QStringLiteral("@@.@@@.@@@/@@@@-@@");
+const QString kCepMask = QStringLiteral("@@@@@-@@@");
+
+} // namespace
+
+QString formatCpf(const QString& digits) {
+    return formatCharMask(zeroFilled(digits, 11), kCpfMask);
+}
+QString formatCnpj(const QString& digits) {
+    return formatCharMask(zeroFilled(digits, 14), kCnpjMask);
+}
+QString formatCep(const QString& digits) {
+    return formatCharMask(zeroFilled(digits, 8), kCepMask);
+}
+
+QString formatCnpjTransportadora(const QString& text) {
+    QString digits = digitsOnly(text);
+    while (digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    return formatCharMask(digits, kCnpjMask);
+}
+
+} // namespace zalt

@@ -1,0 +1,33 @@
+#include "printing/RawPrint.h"
+
+#include "printing/Cp1252.h"
+
+#include <algorithm>
+
+namespace zalt {
+
+void TrabalhoImpressao::EnviaLinhaImpressora(int column, QString& text, int count) {
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("\r\n");
+    job_.bytes += QByteArray(std::max(column, 0), ' ');
+    job_.bytes += toCp1252(text);
+}
+
+PrintOutcome enviaTrabalhos(RawSpooler& spooler, const std::vector<RawJob>& jobs) {
+    PrintOutcome outcome;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const SpoolResult result = spooler.print(jobs[i]);
+        if (!result.ok) {
+            outcome.ok = false;
+            outcome.failedJob = static_cast<int>(i);
+            outcome.error = result.error.isEmpty()
+                                ? QStringLiteral("Não foi possível enviar o documento para a impressora.")
+                                : result.error;
+            return outcome;
+        }
+        ++outcome.printed;
+    }
+    return outcome;
+}
+
+} // namespace zalt

@@ -1,0 +1,126 @@
+#include "platform/Spooler.h"
+#include "platform/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace zalt {
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList everyEntry(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(PlatformFolderSpooler, CreatesTheFolderAndNamesOneFilePerJob) {
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("saida/impressoes"));
+    FolderSpooler spooler(folder);
+
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("NF 000123"), QStringLiteral("000001-NF_000123.prn")},
+        {QString(), QStringLiteral("000002-documento.prn")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("000003-______etc_passwd.prn")},
+        {QStringLiteral("Açúcar-1_x"), QStringLiteral("000004-A__car-1_x.prn")},
+        {QStringLiteral("Boleto"), QStringLiteral("000005-Boleto.prn")},
+    };
+    for (const auto& [name, expected] : cases) {
+        const SpoolResult r = spooler.print({name, name.toUtf8() + "|"});
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+    }
+    QStringList expected;
+    for (const auto& c : cases)
+        expected.append(c.second);
+    EXPECT_EQ(everyEntry(folder), expected); // no temporary file left behind
+    EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("000003-______etc_passwd.prn"))),
+              QByteArray("../../etc/passwd|"));
+}
+
+TEST(PlatformFolderSpooler, SequenceContinuesAfterTheHighestFileInTheFolder) {
+    QTemporaryDir tmp;
+    for (const char* name : {"000041-antigo.prn", "000007-x.prn", "000099-outro.txt", "abc-x.prn"}) {
+        QFile f(tmp.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(FolderSpooler(tmp.path()).print({QStringLiteral("a"), "1"}).ok);
+    // A new spooler (a new run of the program) goes on from the files it finds.
+    FolderSpooler again(tmp.path());
+    ASSERT_TRUE(again.print({QStringLiteral("b"), "2"}).ok);
+    ASSERT_TRUE(again.print({QStringLiteral("b"), "3"}).ok);
+
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000042-a.prn"))), QByteArray("1"));
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000043-b.prn"))), QByteArray("2"));
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000044-b.prn"))), QByteArray("3"));
+}
+
+TEST(PlatformFolderSpooler, KeepsEveryByteUntouched) {
+    QTemporaryDir tmp;
+    QByteArray bytes("\x1b@\x1bx\x00", 5);
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b)
+            bytes += static_cast<char>(b);
+    bytes += "Pre\xe7o\r\n\x0c";
+    ASSERT_TRUE(FolderSpooler(tmp.path()).print({QStringLiteral("NF"), bytes}).ok);
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000001-NF.prn"))), bytes);
+}
+
+TEST(PlatformFolderSpooler, ReportsAFolderThatCannotBeCreated) {
+    QTemporaryDir tmp;
+    QFile blocker(tmp.filePath(QStringLiteral("arquivo")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QString folder = tmp.filePath(QStringLiteral("arquivo/impressoes"));
+    const SpoolResult r = FolderSpooler(folder).print({QStringLiteral("NF"), "abc"});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(folder)) << r.error.toStdString();
+}
+
+TEST(PlatformMemorySpooler, RefusesTheNumberedJobAndKeepsTheOthers) {
+    MemorySpooler spooler;
+    spooler.failJobNumber(2);
+    EXPECT_TRUE(spooler.print({QStringLiteral("um"), "1"}).ok);
+    const SpoolResult second = spooler.print({QStringLiteral("dois"), "2"});
+    EXPECT_FALSE(second.ok);
+    EXPECT_FALSE(second.error.isEmpty());
+    EXPECT_TRUE(spooler.print({QStringLiteral("tres"), "3"}).ok);
+
+    ASSERT_EQ(spooler.jobs().size(), 2u);
+    EXPECT_EQ(spooler.jobs()[0].documentName, QStringLiteral("um"));
+    EXPECT_EQ(spooler.jobs()[1].bytes, QByteArray("3"));
+    EXPECT_EQ(spooler.offered(), 3);
+
+    spooler.clear(); // numbering starts again
+    EXPECT_TRUE(spooler.print({QString(), "a"}).ok);
+    EXPECT_FALSE(spooler.print({QString(), "b"}).ok);
+
+    spooler.failJobNumber(0);
+    spooler.failAll(true);
+    EXPECT_FALSE(spooler.print({QString(), "c"}).ok);
+    EXPECT_EQ(spooler.jobs().size(), 1u);
+}
+
+TEST(PlatformMakeSpooler, FollowsThePrintDestination) {
+    PrintDestination folder;
+    folder.folder = QStringLiteral("/tmp/zalt-saida");
+    auto spooler = makeSpooler(folder);
+    auto* asFolder = dynamic_cast<FolderSpooler*>(spooler.get());
+    ASSERT_NE(asFolder, nullptr);
+    EXPECT_EQ(asFolder->folder(), folder.folder);
+
+    auto byDefault = makeSpooler(PrintDestination{});
+    ASSERT_NE(dynamic_cast<FolderSpooler*>(byDefault.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<FolderSpooler*>(byDefault.get())->folder(), defaultPrintFolder());
+
+    for (auto kind : {PrintDestination::Kind::CupsDefault, PrintDestination::Kind::CupsQueue})
+        EXPECT_NE(dynamic_cast<CupsSpooler*>(makeSpooler({kind, QStringLiteral("fila"), {}}).get()), nullptr);
+}
+
+} // namespace
+} // namespace zalt

@@ -1,0 +1,154 @@
+#include "printing/Decimal.h"
+
+#include <gtest/gtest.h>
+
+using zalt::Decimal;
+
+namespace {
+
+Decimal dec(const char* pointText) {
+    const auto d = Decimal::parsePoint(QString::fromLatin1(pointText));
+    EXPECT_TRUE(d.has_value()) << pointText;
+    return d.value_or(Decimal());
+}
+
+QString point(const std::optional<Decimal>& d) {
+    return d ? d->toPointString() : QStringLiteral("<none>");
+}
+
+struct ParseCase {
+    const char* text;
+    const char* expected; // point form, or "<none>"
+};
+
+} // namespace
+
+TEST(PrintingDecimal, ParsePointAcceptsTheServerFormOnly) {
+    const ParseCase cases[] = {
+        {"1234.5", "1234.5"},
+        {" -0.25 ", "-0.25"},
+        {"12", "12"},
+        {"+3.10", "3.1"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"000123.000", "123"},
+        {"-0", "0"},
+        {"0.0000000005", "0.000000001"}, // tenth decimal rounds half away from zero
+        {"-0.0000000005", "-0.000000001"},
+        {"0.00000000049", "0"},
+        {"123456789012345678901234567", "123456789012345678901234567"},
+        {"", "<none>"},
+        {"  ", "<none>"},
+        {"-", "<none>"},
+        {".", "<none>"},
+        {"1,5", "<none>"},
+        {"1.2.3", "<none>"},
+        {"1.234,5", "<none>"},
+        {"abc", "<none>"},
+        {"12a", "<none>"},
+        {"1e5", "<none>"},
+        {"1 2", "<none>"},
+        {"--1", "<none>"},
+        {"1234567890123456789012345678", "<none>"}, // 28 whole digits: out of range
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(point(Decimal::parsePoint(QString::fromLatin1(c.text))), QLatin1String(c.expected))
+            << c.text;
+}
+
+TEST(PrintingDecimal, ParseBrazilianRequiresProperGrouping) {
+    const ParseCase cases[] = {
+        {"1.234,5", "1234.5"},
+        {"12,5", "12.5"},
+        {"1234", "1234"},
+        {"-1.234.567,89", "-1234567.89"},
+        {"1.234", "1234"},
+        {",5", "0.5"},
+        {"9.999.999,999", "9999999.999"},
+        {"1.5", "<none>"},
+        {"12.34,5", "<none>"},
+        {"1.2345", "<none>"},
+        {"1234.567", "<none>"},
+        {".123", "<none>"},
+        {"1..234", "<none>"},
+        {"1,2,3", "<none>"},
+        {"1,234.5", "<none>"},
+        {"R$ 5", "<none>"},
+        {"", "<none>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(point(Decimal::parseBrazilian(QString::fromLatin1(c.text))), QLatin1String(c.expected))
+            << c.text;
+}
+
+TEST(PrintingDecimal, FromFieldIsLenient) {
+    const ParseCase cases[] = {
+        {"1234.5", "1234.5"}, {"1234,5", "1234.5"}, {"1.234,5", "1234.5"}, {"1.234", "1.234"}, {"", "0"},
+        {"abc", "0"},         {"12abc", "0"},       {" 7 ", "7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decimal::fromField(QString::fromLatin1(c.text)).toPointString(), QLatin1String(c.expected))
+            << c.text;
+}
+
+TEST(PrintingDecimal, RoundsHalfAwayFromZeroOnBothSigns) {
+    struct Case {
+        const char* value;
+        int places;
+        const char* expected;
+    } const cases[] = {
+        {"2.345", 2, "2.35"},  {"-2.345", 2, "-2.35"}, {"0.125", 2, "0.13"}, {"-0.125", 2, "-0.13"},
+        {"2.3449", 2, "2.34"}, {"17.5", 0, "18"},      {"-17.5", 0, "-18"},  {"0.5", 0, "1"},
+        {"-0.4", 0, "0"},      {"9.9995", 3, "10"},    {"1.23", 9, "1.23"},  {"1.25", -1, "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dec(c.value).rounded(c.places).toPointString(), c.expected) << c.value;
+}
+
+TEST(PrintingDecimal, TruncatesAndTakesWholePartTowardsZero) {
+    EXPECT_EQ(dec("2.349").truncated(2).toPointString(), "2.34");
+    EXPECT_EQ(dec("-2.349").truncated(2).toPointString(), "-2.34");
+    EXPECT_EQ(dec("12.9").wholePart(), 12);
+    EXPECT_EQ(dec("-12.9").wholePart(), -12);
+    EXPECT_EQ(dec("123456789012345678901234567").wholePart(), std::numeric_limits<long long>::max());
+}
+
+TEST(PrintingDecimal, ArithmeticIsExact) {
+    EXPECT_EQ(dec("0.1") + dec("0.2"), dec("0.3"));
+    EXPECT_EQ((dec("1000") - dec("0.01")).toPointString(), "999.99");
+    EXPECT_EQ((dec("1234.56") * 3).toPointString(), "3703.68");
+    EXPECT_EQ((-dec("1.5")).toPointString(), "-1.5");
+    EXPECT_EQ(dec("-7.25").abs().toPointString(), "7.25");
+    EXPECT_EQ(Decimal::fromInt(-42).toPointString(), "-42");
+
+    EXPECT_EQ((dec("19.99") * dec("1.5")).toPointString(), "29.985");
+    EXPECT_EQ((dec("-1.5") * dec("2.5")).toPointString(), "-3.75");
+    EXPECT_EQ((dec("0.333") * dec("0.001")).toPointString(), "0.000333");
+    EXPECT_EQ((dec("0.000000001") * dec("0.5")).toPointString(), "0.000000001");
+    EXPECT_EQ((dec("-0.000000001") * dec("0.5")).toPointString(), "-0.000000001");
+    EXPECT_EQ((dec("123456789.123") * dec("1000000.5")).toPointString(), "123456850851394.5615");
+}
+
+TEST(PrintingDecimal, DividesWithRoundingAndRefusesZero) {
+    EXPECT_EQ(point((dec("10") * 100).dividedBy(dec("200"))), "5");
+    EXPECT_EQ(point(dec("1").dividedBy(dec("3"))), "0.333333333");
+    EXPECT_EQ(point(dec("2").dividedBy(dec("3"))), "0.666666667");
+    EXPECT_EQ(point(dec("-2").dividedBy(dec("3"))), "-0.666666667");
+    EXPECT_EQ(point(dec("1").dividedBy(dec("-0.000000002"))), "-500000000");
+    EXPECT_FALSE(dec("1").dividedBy(Decimal()).has_value());
+}
+
+TEST(PrintingDecimal, ComparesAndWritesShortBrazilian) {
+    EXPECT_EQ(dec("1.5").compare(dec("1.50")), 0);
+    EXPECT_EQ(dec("-1").compare(dec("0.5")), -1);
+    EXPECT_EQ(dec("2").compare(dec("1.999")), 1);
+    EXPECT_TRUE(dec("-0.1").isNegative());
+    EXPECT_TRUE(dec("-0").isZero());
+
+    EXPECT_EQ(dec("1.5").toShortBrazilian(3), "1,5");
+    EXPECT_EQ(dec("1.2346").toShortBrazilian(3), "1,235");
+    EXPECT_EQ(dec("3").toShortBrazilian(3), "3");
+    EXPECT_EQ(dec("1234.5").toShortBrazilian(2), "1234,5");
+    EXPECT_EQ(dec("-0.0004").toShortBrazilian(3), "0");
+    EXPECT_EQ(dec("-2.345").toShortBrazilian(2), "-2,35");
+}

@@ -1,0 +1,290 @@
+// The gateway with the real libcurl transport against an HTTP server on 127.0.0.1.
+#include "platform/CurlTransport.h"
+#include "server/Gateway.h"
+#include "server/RequestUrl.h"
+
+#include "support/RecordingMessageBoxes.h"
+#include "support/ReplyBuilders.h"
+#include "support/ScriptedTransport.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <deque>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zalt {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RecordingMessageBoxes;
+using test::ScriptedTransport;
+
+const QString kFailure = falhaInternet(QStringLiteral("0009"));
+const QString kFailureTitle = QStringLiteral("ZaltEMISSAO - ERRO INESPERADO");
+
+struct Answer {
+    int status = 200;
+    std::string body = test::statusDocument("PRINCIPAL", "OK").toStdString();
+    std::string setCookie;
+    std::chrono::milliseconds delay{0};
+};
+
+Answer answer(int status, std::string body, std::string setCookie = {},
+              std::chrono::milliseconds delay = 0ms) {
+    return {status, std::move(body), std::move(setCookie), delay};
+}
+
+struct Seen {
+    std::string target;     // path and query as sent
+    httplib::Params params; // the values as the server decodes them
+    std::string cookie;
+    std::string cacheControl;
+    int remotePort = 0;
+};
+
+// The endpoint on 127.0.0.1 and a free port. Answers in the order given (then "OK").
+template <class ServerType = httplib::Server> class Endpoint {
+public:
+    template <class... Args> explicit Endpoint(Args&&... args) : server_(std::forward<Args>(args)...) {
+        server_.set_tcp_nodelay(true);
+        server_.Get("/Zuvurazev/ZaltEmissao.asp",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        Answer next;
+                        {
+                            std::lock_guard lock(mutex_);
+                            seen_.push_back({req.target, req.params, req.get_header_value("Cookie"),
+                                             req.get_header_value("Cache-Control"), req.remote_port});
+                            if (!answers_.empty()) {
+                                next = answers_.front();
+                                answers_.pop_front();
+                            }
+                        }
+                        std::this_thread::sleep_for(next.delay);
+                        res.status = next.status;
+                        if (!next.setCookie.empty()) res.set_header("Set-Cookie", next.setCookie);
+                        res.set_content(next.body, "text/xml; charset=utf-8");
+                    });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        for (int i = 0; i < 500 && !server_.is_running(); ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    ~Endpoint() {
+        server_.stop();
+        thread_.join();
+    }
+    void answer(Answer a) {
+        std::lock_guard lock(mutex_);
+        answers_.push_back(std::move(a));
+    }
+    std::vector<Seen> seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    bool running() { return port_ > 0 && server_.is_running(); }
+    QString baseUrl(const char* scheme = "http") const {
+        return QStringLiteral("%1://127.0.0.1:%2/Zuvurazev/ZaltEmissao.asp?")
+            .arg(QLatin1String(scheme))
+            .arg(port_);
+    }
+
+private:
+    ServerType server_;
+    int port_ = -1;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::deque<Answer> answers_;
+    std::vector<Seen> seen_;
+};
+
+// A port on 127.0.0.1 that nobody listens on.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class GatewayHttp : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.running()); }
+
+    bool load(const QString& url, ReplyDocument& doc, const QString& failure = kFailure) {
+        return Gateway(transport_, boxes_).CarregaXML(url, doc, failure);
+    }
+    RequestUrl request(const QString& command) const {
+        return RequestUrl(server_.baseUrl(), QStringLiteral("comando"), command);
+    }
+
+    Endpoint<> server_;
+    CurlTransport transport_{TransportSettings{2000, 5000}};
+    RecordingMessageBoxes boxes_;
+};
+
+TEST_F(GatewayHttp, ValuesWithQueryCharactersArriveWholeUnderTheirOwnKeys) {
+    const std::vector<std::pair<QString, QString>> values = {
+        {QStringLiteral("sSenha"), QStringLiteral("a&b=c")},
+        {QStringLiteral("sObs"), QStringLiteral("nº #1 de 100%")},
+        {QStringLiteral("sConta"), QStringLiteral("1+1 = 2")},
+        {QStringLiteral("sNome"), QStringLiteral("João da Silva")},
+        {QStringLiteral("sVazio"), QString()},
+    };
+    RequestUrl url = request(QStringLiteral("LOGIN"));
+    for (const auto& [key, value] : values)
+        url.add(key, value);
+    url.add(QStringLiteral("nId_Pes_Usu"), 15).serverName(QStringLiteral("SRV01"));
+
+    ReplyDocument doc;
+    ASSERT_TRUE(load(url, doc));
+    EXPECT_TRUE(boxes_.empty());
+
+    const auto seen = server_.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    const httplib::Params& params = seen[0].params;
+    EXPECT_EQ(params.size(), values.size() + 3); // comando, nId_Pes_Usu, ServerName: no key added
+    for (const auto& [key, value] : values) {
+        ASSERT_EQ(params.count(key.toStdString()), 1u) << key.toStdString();
+        EXPECT_EQ(params.find(key.toStdString())->second, value.toStdString()) << key.toStdString();
+    }
+    EXPECT_EQ(params.find("nId_Pes_Usu")->second, "15");
+    const QStringList order = ScriptedTransport::keysOf(QString::fromStdString(seen[0].target));
+    EXPECT_EQ(order, (QStringList{"comando", "sSenha", "sObs", "sConta", "sNome", "sVazio", "nId_Pes_Usu",
+                                  "ServerName"}));
+    EXPECT_EQ(seen[0].cacheControl, "no-cache");
+}
+
+TEST_F(GatewayHttp, ServerMessageAsStatusIsAWellLoadedReply) {
+    server_.answer(
+        answer(200, test::statusDocument("PRINCIPAL", "Usuário sem direito à transação").toStdString()));
+    ReplyDocument doc;
+    EXPECT_TRUE(load(request(QStringLiteral("verifica_direito_acesso")), doc));
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(doc.status(), QStringLiteral("Usuário sem direito à transação"));
+}
+
+TEST_F(GatewayHttp, BadRepliesFailWithTheCallersText) {
+    const std::vector<Answer> bad = {
+        answer(200, "<html><body>Erro no servidor"),
+        answer(500, test::statusDocument("PRINCIPAL", "OK").toStdString()),
+        answer(404, "<erro/>"),
+        answer(200, ""),
+    };
+    for (const Answer& reply : bad) {
+        SCOPED_TRACE(reply.status);
+        boxes_.clear();
+        server_.answer(reply);
+        ReplyDocument doc;
+        EXPECT_FALSE(load(request(QStringLiteral("sel_filiais")), doc));
+        EXPECT_TRUE(doc.isEmpty());
+        ASSERT_EQ(boxes_.count(), 1);
+        EXPECT_EQ(boxes_.last().text, kFailure);
+        EXPECT_EQ(boxes_.last().title, kFailureTitle);
+        EXPECT_EQ(boxes_.last().icon, MsgIcon::Critical);
+    }
+    // The same failure without a text shows nothing.
+    boxes_.clear();
+    server_.answer(bad.front());
+    ReplyDocument doc;
+    EXPECT_FALSE(load(request(QStringLiteral("sel_filiais")), doc, QString()));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(GatewayHttp, RefusedConnectionFailsWithTheCallersText) {
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/Zuvurazev/ZaltEmissao.asp?comando=LOGIN").arg(closedPort());
+    ReplyDocument doc;
+    EXPECT_FALSE(load(url, doc));
+    EXPECT_TRUE(doc.isEmpty());
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_EQ(boxes_.last().text, kFailure);
+    EXPECT_EQ(boxes_.last().title, kFailureTitle);
+    EXPECT_EQ(boxes_.last().icon, MsgIcon::Critical);
+
+    boxes_.clear();
+    EXPECT_FALSE(load(url, doc, QString()));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(GatewayHttp, SessionCookieGoesBackOnTheSameConnection) {
+    server_.answer(answer(200, test::statusDocument("PRINCIPAL", "OK").toStdString(),
+                          "ZSESSAO=abc123; Path=/; HttpOnly"));
+    ReplyDocument doc;
+    ASSERT_TRUE(load(request(QStringLiteral("LOGIN")), doc));
+    ASSERT_TRUE(load(request(QStringLiteral("sel_dados_empresa")), doc));
+
+    const auto seen = server_.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].cookie, "");
+    EXPECT_EQ(seen[1].cookie, "ZSESSAO=abc123");
+    EXPECT_EQ(seen[1].remotePort, seen[0].remotePort); // the connection was kept alive
+}
+
+TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
+    Endpoint<> server;
+    ASSERT_TRUE(server.running());
+    server.answer(answer(503, "ocupado"));
+    server.answer(answer(200, "<ok/>", {}, 1500ms));
+
+    CurlTransport transport(TransportSettings{1000, 300});
+    const HttpReply busy = transport.get(server.baseUrl() + QStringLiteral("comando=X"));
+    EXPECT_FALSE(busy.ok);
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.body, QByteArray("ocupado"));
+    EXPECT_FALSE(busy.error.isEmpty());
+
+    // Slower than the total time allowed: no reply, even though one would come later.
+    const HttpReply late = transport.get(server.baseUrl() + QStringLiteral("comando=Y"));
+    EXPECT_FALSE(late.ok);
+    EXPECT_TRUE(late.body.isEmpty());
+    EXPECT_FALSE(late.error.isEmpty());
+}
+
+// A self-signed certificate for 127.0.0.1, made on the spot.
+struct SelfSigned {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    SelfSigned() {
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509_sign(cert, key, EVP_sha256());
+    }
+    ~SelfSigned() {
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+};
+
+TEST(PlatformCurlTransport, HttpsCertificateIsVerified) {
+    SelfSigned identity;
+    Endpoint<httplib::SSLServer> server(identity.cert, identity.key);
+    ASSERT_TRUE(server.running());
+
+    CurlTransport transport(TransportSettings{2000, 5000});
+    const HttpReply reply = transport.get(server.baseUrl("https") + QStringLiteral("comando=LOGIN"));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << reply.error.toStdString();
+    EXPECT_TRUE(server.seen().empty()); // nothing was sent over the unverified connection
+}
+
+} // namespace
+} // namespace zalt
