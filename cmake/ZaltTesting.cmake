@@ -8,6 +8,9 @@ function(zalt_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Where fixtures (source tree) and built programs (build tree) are.
+  target_compile_definitions(${name} PRIVATE ZALT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             ZALT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE zalt_test_qt_main Qt6::Widgets Qt6::Test)
   else()
@@ -15,5 +18,5 @@ function(zalt_add_gtest name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZALT_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZALT_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,0 +1,99 @@
+// Render time of one nota fiscal with 40 items per layout: the raw layouts produce their
+// jobs in memory, the page-printer layout draws on a canvas that keeps nothing (layout cost)
+// and into a PDF file through the real page device (layout and device).
+#include "nf_layouts/ImprimeNFLayoutEmp7.h"
+#include "nf_layouts/ImprimeNFLayoutGrafico.h"
+#include "nf_layouts/ImprimeNFLayoutPadrao.h"
+#include "nf_layouts/NfDocumentBuilder.h"
+#include "platform/page/QtPageCanvas.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace zalt;
+
+namespace {
+
+constexpr int kItens = 40;
+
+const ReplyDocument& documento() {
+    static const ReplyDocument doc =
+        zalt::testing::NfDocumentBuilder().itens(kItens).parcelas(4).parametro("QT_MAX_IT", "45").documento();
+    return doc;
+}
+
+class CanvasVazio : public PageCanvas {
+public:
+    bool text(double, double, const QString& t, const PageFont&) override {
+        benchmark::DoNotOptimize(t.size());
+        return true;
+    }
+    bool line(double, double, double, double, int) override { return true; }
+    bool picture(double, double, const QString&) override { return true; }
+    bool newPage() override { return true; }
+    bool end() override { return true; }
+    QString error() const override { return {}; }
+};
+
+void BM_ImprimeNFLayoutPadrao(benchmark::State& state) {
+    const DocumentoNF doc(documento());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(doc, "4711", 100, 100));
+}
+
+void BM_ImprimeNFLayoutEmp7(benchmark::State& state) {
+    const DocumentoNF doc(documento());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImprimeNFLayoutEmp7(doc, "4711", 7, 701));
+}
+
+void BM_ImprimeNFLayoutGrafico(benchmark::State& state) {
+    const DocumentoNF doc(documento());
+    for (auto _ : state) {
+        CanvasVazio canvas;
+        benchmark::DoNotOptimize(ImprimeNFLayoutGrafico(doc, "4711", 2541, 2501, canvas).ok);
+    }
+}
+
+void BM_ImprimeNFLayoutGraficoPdf(benchmark::State& state) {
+    const DocumentoNF doc(documento());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("nf.pdf"));
+    for (auto _ : state) {
+        auto canvas = QtPageCanvas::paraPdf(pdf);
+        if (!ImprimeNFLayoutGrafico(doc, "4711", 2541, 2501, *canvas).ok) state.SkipWithError("PDF failed");
+    }
+}
+
+// Reading the reply and rendering: what one print costs after the server has answered.
+void BM_CarregaERenderizaPadrao(benchmark::State& state) {
+    const QByteArray xml = zalt::testing::NfDocumentBuilder().itens(kItens).parcelas(4).xml();
+    for (auto _ : state) {
+        ReplyDocument reply;
+        reply.load(xml);
+        benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(DocumentoNF(reply), "4711", 100, 100));
+    }
+}
+
+void configura(benchmark::internal::Benchmark* b) {
+    b->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_ImprimeNFLayoutPadrao)->Apply(configura);
+BENCHMARK(BM_ImprimeNFLayoutEmp7)->Apply(configura);
+BENCHMARK(BM_ImprimeNFLayoutGrafico)->Apply(configura);
+BENCHMARK(BM_ImprimeNFLayoutGraficoPdf)->Apply(configura)->Iterations(20);
+BENCHMARK(BM_CarregaERenderizaPadrao)->Apply(configura);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts for the PDF
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The page-printer NF layout (company 2541): the default layout's content drawn on the page
+// printer, each text at a fixed point in centimetres in Arial 8.
+#include "nf_layouts/DocumentoNF.h"
+#include "nf_layouts/ModeloNF.h"
+#include "printing/PageCanvas.h"
+
+namespace zalt {
+
+// ImprimeTextoXY: one text at (x, y) cm in the given font. Without semDeslocamento the text
+// lands 0.5 cm left of and above the point. False when the page device failed.
+bool ImprimeTextoXY(PageCanvas& canvas, const QString& texto, double x, double y, bool negrito,
+                    double tamanho, const QString& fonte, bool semDeslocamento = false);
+
+// Draws one nota fiscal on one page. The first failure of the device ends the document and
+// is returned; nothing more is drawn.
+ResultadoPaginaNF ImprimeNFLayoutGrafico(const DocumentoNF& doc, const QString& nf, int empresa,
+                                         int estabelecimento, PageCanvas& canvas);
+
+} // namespace zalt

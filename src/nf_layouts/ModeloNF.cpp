@@ -1,0 +1,139 @@
+#include "nf_layouts/ModeloNF.h"
+
+#include "printing/TextPrimitives.h"
+
+#include <algorithm>
+
+namespace zalt {
+
+LinhaNF& LinhaNF::brancos(int n) {
+    if (n > 0) texto_ += QString(n, u' ');
+    return *this;
+}
+
+LinhaNF& LinhaNF::texto(const QString& t) {
+    texto_ += t;
+    return *this;
+}
+
+LinhaNF& LinhaNF::campo(const QString& valor, int largura, Alinha alinha) {
+    QString v = valor;
+    texto_ += FormataCampo(v, largura, alinha == Alinha::Direita);
+    return *this;
+}
+
+LinhaNF& LinhaNF::numero(const QString& valor, int largura, Alinha alinha) {
+    const int excesso = static_cast<int>(valor.size()) - std::max(largura, 0);
+    if (excesso <= 0) return campo(valor, largura, alinha);
+
+    // Too wide: take the blanks in front, but leave one after whatever text stands there.
+    int inicio = static_cast<int>(texto_.size());
+    while (inicio > 0 && texto_[inicio - 1] == u' ')
+        --inicio;
+    int livres = static_cast<int>(texto_.size()) - inicio;
+    if (inicio > 0 && livres > 0) --livres;
+    texto_.chop(std::min(excesso, livres));
+    texto_ += valor;
+    return *this;
+}
+
+void FolhaNF::linha(const LinhaNF& linha, int crlf) {
+    this->linha(linha.str(), crlf);
+}
+
+void FolhaNF::linha(const QString& texto, int crlf) {
+    QString t = texto;
+    trabalho_.EnviaLinhaImpressora(1, t, crlf);
+}
+
+void FolhaNF::preenche(int crlf) {
+    if (crlf > 0) vazia(crlf);
+}
+
+void escreveCodigosIniciais(FolhaNF& folha) {
+    folha.codigos(QStringLiteral("\x1B\x0F\x0F"));
+    folha.codigos(QStringLiteral("\x1B\x17"));
+    folha.vazia(1);
+}
+
+RawJob trabalhoConfiguracao(const QString& codigos, const QString& nomeDocumento) {
+    FolhaNF folha(nomeDocumento);
+    folha.codigos(codigos);
+    return folha.conclui();
+}
+
+QString numeroNF(const QString& nf) {
+    return formatMask(nf, QStringLiteral("000000"));
+}
+
+bool ehEntrada(const DocumentoNF& doc) {
+    return doc.cabecalho(QStringLiteral("Ent_Sai")).startsWith(u'E');
+}
+
+QString documentoDestinatario(const DocumentoNF& doc) {
+    const QString numero = doc.cabecalho(QStringLiteral("CGC_CPF"));
+    if (doc.cabecalho(QStringLiteral("IC_TIP_PES")) == QLatin1String("F")) return formatCpf(numero);
+    return formatCnpj(numero);
+}
+
+QString cep(const QString& digitos) {
+    return formatCep(digitos);
+}
+
+QString cnpjTransportadora(const QString& digitos) {
+    const bool semDigitos = std::none_of(digitos.begin(), digitos.end(), [](QChar c) { return c.isDigit(); });
+    return semDigitos ? formatCnpjTransportadora(QString()) : formatCnpj(digitos);
+}
+
+QString mascara(const Decimal& valor, const char* m) {
+    return formatMask(valor, QString::fromLatin1(m));
+}
+
+Decimal quantidadeArredondada(const Decimal& qtde) {
+    return qtde.rounded(3);
+}
+
+QString textoQuantidade(const Decimal& qtde) {
+    return qtde.toShortBrazilian(3);
+}
+
+QString formaInvariante(const Decimal& valor) {
+    return (valor.isNegative() ? QString() : QStringLiteral(" ")) + valor.toPointString();
+}
+
+Parcela parcela(const DocumentoNF& doc, int i) {
+    const QString n = QString::number(i);
+    return {doc.cabecalho(QStringLiteral("NR_DOC") + n), doc.cabecalho(QStringLiteral("DT_VNC_DOC") + n),
+            doc.numero(DocumentoNF::kCabecalho, QStringLiteral("VL_PRN_DOC") + n)};
+}
+
+int quantidadeParcelas(const DocumentoNF& doc) {
+    return doc.inteiro(DocumentoNF::kCabecalho, QStringLiteral("QTDE_PARC"));
+}
+
+void escreveParcelas(FolhaNF& folha, const DocumentoNF& doc, const GradeParcelas& grade) {
+    const int quantidade = quantidadeParcelas(doc);
+    if (quantidade <= 0) {
+        grade.semParcelas(folha);
+        return;
+    }
+    if (quantidade > grade.limite) {
+        grade.acimaDoLimite(folha);
+        return;
+    }
+    LinhaNF linha;
+    linha.texto(grade.recuo);
+    int lugar = 0;
+    for (int i = 1; i <= quantidade; ++i) {
+        grade.entrada(linha, parcela(doc, i), i, lugar++);
+        if (i % grade.porLinha == 0) {
+            folha.linha(linha, 1);
+            linha = LinhaNF();
+            linha.texto(grade.recuo);
+            lugar = 0;
+        }
+    }
+    if (const std::optional<int> crlf = grade.crlfFinal(quantidade)) folha.linha(linha, *crlf);
+}
+
+} // namespace zalt

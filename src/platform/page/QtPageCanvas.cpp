@@ -1,0 +1,125 @@
+#include "platform/page/QtPageCanvas.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPen>
+#include <QPrinterInfo>
+
+namespace zalt {
+
+QtPageCanvas::QtPageCanvas() : printer_(QPrinter::HighResolution) {}
+
+QtPageCanvas::~QtPageCanvas() {
+    if (painter_.isActive()) painter_.end();
+}
+
+std::unique_ptr<QtPageCanvas> QtPageCanvas::paraPdf(const QString& caminho) {
+    std::unique_ptr<QtPageCanvas> c(new QtPageCanvas());
+    c->printer_.setOutputFormat(QPrinter::PdfFormat);
+    c->printer_.setOutputFileName(caminho);
+    c->inicia(caminho);
+    return c;
+}
+
+std::unique_ptr<QtPageCanvas> QtPageCanvas::paraImpressora(const QString& nomeImpressora) {
+    std::unique_ptr<QtPageCanvas> c(new QtPageCanvas());
+    const QString nome = nomeImpressora.isEmpty() ? QPrinterInfo::defaultPrinterName() : nomeImpressora;
+    if (nome.isEmpty()) {
+        c->falha(QStringLiteral("Nenhuma impressora padrão está configurada."));
+        return c;
+    }
+    c->printer_.setOutputFormat(QPrinter::NativeFormat);
+    c->printer_.setPrinterName(nome);
+    if (!c->printer_.isValid()) {
+        c->falha(QStringLiteral("A impressora %1 não está disponível.").arg(nome));
+        return c;
+    }
+    c->inicia(nome);
+    return c;
+}
+
+void QtPageCanvas::inicia(const QString& destino) {
+    printer_.setFullPage(true);
+    printer_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    printer_.setCopyCount(1);
+    if (!painter_.begin(&printer_))
+        falha(QStringLiteral("Não foi possível iniciar a impressão em %1.").arg(destino));
+}
+
+bool QtPageCanvas::falha(const QString& erro) {
+    if (!falhou_) {
+        falhou_ = true;
+        erro_ = erro;
+    }
+    return false;
+}
+
+bool QtPageCanvas::pronto() {
+    if (falhou_) return false;
+    if (encerrado_) return falha(QStringLiteral("O documento já foi encerrado."));
+    if (!painter_.isActive()) return falha(QStringLiteral("A impressora não está pronta."));
+    if (paginaPendente_) {
+        paginaPendente_ = false;
+        if (!printer_.newPage()) return falha(QStringLiteral("Não foi possível começar uma nova página."));
+    }
+    return true;
+}
+
+bool QtPageCanvas::text(double xCm, double yCm, const QString& text, const PageFont& font) {
+    if (!pronto()) return false;
+    QFont f(font.name);
+    f.setPointSizeF(font.sizePt);
+    f.setBold(font.bold);
+    painter_.setFont(f);
+    painter_.setPen(Qt::black);
+    // Anchored by its top-left corner; never wrapped or clipped.
+    const QRectF caixa(cm(xCm), cm(yCm), cm(100), cm(100));
+    painter_.drawText(caixa, Qt::AlignTop | Qt::AlignLeft | Qt::TextDontClip, text);
+    return true;
+}
+
+bool QtPageCanvas::line(double x1Cm, double y1Cm, double x2Cm, double y2Cm, int widthDots) {
+    if (!pronto()) return false;
+    painter_.setPen(QPen(Qt::black, widthDots * printer_.resolution() / 600.0));
+    painter_.drawLine(QPointF(cm(x1Cm), cm(y1Cm)), QPointF(cm(x2Cm), cm(y2Cm)));
+    return true;
+}
+
+bool QtPageCanvas::picture(double xCm, double yCm, const QString& filePath) {
+    if (!pronto()) return false;
+    const QImage imagem(filePath);
+    if (imagem.isNull()) return falha(QStringLiteral("Não foi possível abrir a figura %1.").arg(filePath));
+    // At its own size: its pixels at the picture's own resolution (96 dpi when it has none).
+    const double pontosPorCmX = imagem.dotsPerMeterX() > 0 ? imagem.dotsPerMeterX() / 100.0 : 96 / 2.54;
+    const double pontosPorCmY = imagem.dotsPerMeterY() > 0 ? imagem.dotsPerMeterY() / 100.0 : 96 / 2.54;
+    const QRectF destino(cm(xCm), cm(yCm), cm(imagem.width() / pontosPorCmX),
+                         cm(imagem.height() / pontosPorCmY));
+    painter_.drawImage(destino, imagem);
+    return true;
+}
+
+bool QtPageCanvas::newPage() {
+    if (!pronto()) return false;
+    // Started only when something is drawn on it, so a new page right before the end adds
+    // no blank page.
+    paginaPendente_ = true;
+    return true;
+}
+
+bool QtPageCanvas::end() {
+    if (encerrado_) return !falhou_;
+    encerrado_ = true;
+    paginaPendente_ = false;
+    if (!painter_.isActive()) return falhou_ ? false : falha(QStringLiteral("A impressora não está pronta."));
+    if (falhou_) {
+        // A document that failed halfway is not sent.
+        printer_.abort();
+        painter_.end();
+        return false;
+    }
+    if (!painter_.end()) return falha(QStringLiteral("Não foi possível concluir a impressão."));
+    return true;
+}
+
+} // namespace zalt
