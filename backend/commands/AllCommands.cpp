@@ -1,0 +1,12 @@
+#include "commands/AllCommands.h"
+
+#include "commands/ShellCommands.h"
+
+namespace zalt::backend {
+
+void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
+                         const ServerSettings& settings) {
+    registerShellCommands(registry, sessions, settings);
+}
+
+} // namespace zalt::backend

@@ -1,0 +1,69 @@
+#pragma once
+// The command table: name -> handler, with what the dispatcher checks before calling it.
+//
+//   registry.add({"sel_dados_empresa", &selDadosEmpresa, Access::Session,
+//                 {{"Id_Etb_Zalt", SessionField::Establishment}, {"ServerName", SessionField::ServerName}}});
+//
+// For a Session command the dispatcher has already checked, before the handler runs, that a valid
+// session cookie came and that every listed key is present and holds the session's value (whole
+// numbers parsed strictly). The handler gets the session (null for Public commands) and the store.
+
+#include "http/Request.h"
+#include "http/Sessions.h"
+#include "replies/Reply.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zalt::backend {
+
+class Store;
+
+enum class Access {
+    Public,  // no session needed (version check, login)
+    Session, // a valid session cookie is required
+};
+
+enum class SessionField { User, Company, Establishment, ServerName };
+
+struct SessionKey {
+    std::string_view key; // as the client spells it, e.g. "Id_Etb_Zalt"
+    SessionField field;
+    bool mayBeEmpty = false; // sent with an empty value by the client: accepted as is
+};
+
+using Handler = std::function<Reply(const Request&, const Session*, Store&)>;
+
+struct CommandDef {
+    std::string name; // as the client spells it; requests match it ignoring case
+    Handler handler;
+    Access access = Access::Session;
+    std::vector<SessionKey> sessionKeys;
+};
+
+class CommandRegistry {
+public:
+    void add(CommandDef def); // throws std::logic_error for a name already taken (in any case)
+    const CommandDef* find(std::string_view name) const;
+    std::size_t size() const { return commands_.size(); }
+
+private:
+    std::unordered_map<std::string, CommandDef> commands_; // key: name in lower case
+};
+
+// Checks the listed keys of the request against the session; throws Refused.
+void checkSessionKeys(const Request& req, const Session& session, const std::vector<SessionKey>& keys);
+
+// Refusal texts shared by the dispatcher and the commands.
+inline constexpr std::string_view kNoSessionText = "Sessão inválida ou expirada. Efetue o login novamente.";
+inline constexpr std::string_view kSessionMismatchText =
+    "Acesso negado: os dados da requisição não conferem com a sessão do usuário.";
+inline constexpr std::string_view kUnknownCommandText = "Comando desconhecido.";
+inline constexpr std::string_view kNoCommandText = "Comando não informado.";
+inline constexpr std::string_view kInternalErrorText =
+    "Erro interno do servidor. Tente novamente mais tarde.";
+
+} // namespace zalt::backend

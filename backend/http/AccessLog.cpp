@@ -1,0 +1,75 @@
+#include "http/AccessLog.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace zalt::backend {
+
+namespace {
+
+std::string timestamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&secs, &utc);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms));
+    return buf;
+}
+
+// Control characters would let a text forge log lines; long texts are cut (at a character start).
+void appendClean(std::string& out, std::string_view text, std::size_t limit = 160) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (n >= limit && (c & 0xC0u) != 0x80u) {
+            out += "...";
+            return;
+        }
+        out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+        ++n;
+    }
+}
+
+} // namespace
+
+AccessLog::AccessLog(Sink sink) : sink_(std::move(sink)) {}
+
+void AccessLog::emit(std::string line) {
+    line += '\n';
+    if (sink_) {
+        sink_(line);
+        return;
+    }
+    // One write() per line, so lines of concurrent requests do not interleave.
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+void AccessLog::request(std::string_view command, std::string_view result,
+                        std::chrono::nanoseconds duration) {
+    std::string line = timestamp();
+    line += ' ';
+    appendClean(line, command, 60);
+    line += " \"";
+    appendClean(line, result);
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "\" %.3f ms", std::chrono::duration<double, std::milli>(duration).count());
+    line += ms;
+    emit(std::move(line));
+}
+
+void AccessLog::error(std::string_view command, std::string_view detail) {
+    std::string line = timestamp();
+    line += " ERRO ";
+    appendClean(line, command, 60);
+    line += ": ";
+    appendClean(line, detail, 400);
+    emit(std::move(line));
+}
+
+} // namespace zalt::backend

@@ -1,0 +1,66 @@
+#pragma once
+// The running server: the store, the sessions, the command table and the HTTP endpoint
+// /Zuvurazev/ZaltEmissao.asp on cpp-httplib (TCP_NODELAY, long keep-alive, a pool of worker
+// threads). main() and the tests build it the same way.
+
+#include "commands/Registry.h"
+#include "commands/Settings.h"
+#include "http/AccessLog.h"
+#include "http/Dispatcher.h"
+#include "http/Sessions.h"
+#include "store/Database.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace zalt::backend {
+
+inline constexpr std::string_view kEndpointPath = "/Zuvurazev/ZaltEmissao.asp";
+inline constexpr std::string_view kSessionCookie = "ZALTSESSAO";
+
+struct ServerConfig {
+    std::string host = "127.0.0.1";
+    int port = 8080; // 0: any free port (see boundPort())
+    int threads = 32;
+    std::filesystem::path database;
+    ServerSettings settings;
+    AccessLog::Sink logSink; // empty: standard error
+};
+
+class ZaltServer {
+public:
+    explicit ZaltServer(ServerConfig config); // opens (and migrates) the database
+    ~ZaltServer();
+    ZaltServer(const ZaltServer&) = delete;
+    ZaltServer& operator=(const ZaltServer&) = delete;
+
+    Store& store() { return store_; }
+    SessionManager& sessions() { return sessions_; }
+    CommandRegistry& registry() { return registry_; }
+    const ServerSettings& settings() const { return config_.settings; }
+
+    void bind(); // throws std::runtime_error when the address cannot be bound
+    int boundPort() const { return port_; }
+    void run();   // serves until stop(); binds first when not bound yet
+    void start(); // bind, then serve on a thread of its own; returns once it accepts connections
+    void stop();  // from any thread; joins the thread of start()
+
+private:
+    struct Http;
+    ServerConfig config_;
+    Store store_;
+    SessionManager sessions_;
+    CommandRegistry registry_;
+    AccessLog log_;
+    Dispatcher dispatcher_;
+    std::unique_ptr<Http> http_;
+    int port_ = -1;
+    std::thread thread_;
+};
+
+// The cookie header's value of `name` ("a=1; ZALTSESSAO=ab12" -> "ab12"), or empty.
+std::string cookieValue(std::string_view header, std::string_view name);
+
+} // namespace zalt::backend

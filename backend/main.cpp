@@ -1,0 +1,149 @@
+// zalt-server: the web server of ZaltEmissao.
+
+#include "http/ZaltServer.h"
+#include "store/DemoData.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <string>
+#include <string_view>
+
+namespace zb = zalt::backend;
+
+namespace {
+
+constexpr std::string_view kUsage = R"(Uso: zalt-server [opções]
+
+Servidor do ZaltEmissao: atende em /Zuvurazev/ZaltEmissao.asp.
+
+Opções:
+  --listen ENDEREÇO   endereço em que escuta (padrão 127.0.0.1)
+  --port N            porta (padrão 8080; 0: qualquer porta livre, informada ao iniciar)
+  --db CAMINHO        banco de dados SQLite (padrão $XDG_DATA_HOME/zalt-server/zalt.db,
+                      ou ~/.local/share/zalt-server/zalt.db)
+  --demo              cria o banco se faltar, preenche-o com os dados de demonstração se
+                      estiver vazio e mostra os logins de demonstração
+  --date DD/MM/AAAA   fixa a data do servidor (testes e demonstrações)
+  --help              mostra esta ajuda
+)";
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::filesystem::path db;
+    bool demo = false;
+    std::optional<zb::Date> date;
+};
+
+std::filesystem::path defaultDatabase() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        base = ".";
+    }
+    return base / "zalt-server" / "zalt.db";
+}
+
+[[noreturn]] void usageError(const std::string& text) {
+    std::cerr << "zalt-server: " << text << "\nUse --help para ver as opções.\n";
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usageError("falta o valor de " + std::string(a));
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (a == "--listen") {
+            o.host = value();
+        } else if (a == "--port") {
+            const std::string v = value();
+            const auto n = zb::parseWholeNumber(v);
+            if (!n || *n > 65535) usageError("porta inválida: " + v);
+            o.port = static_cast<int>(*n);
+        } else if (a == "--db") {
+            o.db = value();
+        } else if (a == "--demo") {
+            o.demo = true;
+        } else if (a == "--date") {
+            const std::string v = value();
+            o.date = zb::parseBrDate(v);
+            if (!o.date) usageError("data inválida (use DD/MM/AAAA): " + v);
+        } else {
+            usageError("opção desconhecida: " + std::string(a));
+        }
+    }
+    if (o.db.empty()) o.db = defaultDatabase();
+    return o;
+}
+
+void printDemoLogins() {
+    std::printf("Logins de demonstração (empresa, estabelecimento, usuário, senha, direitos):\n");
+    for (const zb::DemoLogin& l : zb::demoLogins()) {
+        std::string rights;
+        for (std::string_view r : l.rights)
+            rights += (rights.empty() ? "" : " ") + std::string(r);
+        std::printf("  %6lld  %6lld  %-14s %-18s %s\n", static_cast<long long>(l.company),
+                    static_cast<long long>(l.establishment), l.login.c_str(), l.password.c_str(),
+                    rights.empty() ? "(nenhum)" : rights.c_str());
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options opt = parse(argc, argv);
+
+    // SIGINT/SIGTERM are taken by sigwait() below: block them before any thread starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        if (opt.db.has_parent_path()) std::filesystem::create_directories(opt.db.parent_path());
+
+        zb::ServerConfig config;
+        config.host = opt.host;
+        config.port = opt.port;
+        config.database = opt.db;
+        config.settings.fixedDate = opt.date;
+        zb::ZaltServer server(config);
+
+        if (opt.demo) {
+            const bool filled = zb::fillDemoData(server.store(), server.settings().today());
+            std::printf(filled ? "Banco de demonstração preenchido: %s\n"
+                               : "Banco já preenchido, mantido: %s\n",
+                        opt.db.c_str());
+            printDemoLogins();
+        }
+
+        server.start();
+        std::fprintf(stderr, "zalt-server escutando em http://%s:%d/Zuvurazev/ZaltEmissao.asp (banco %s)\n",
+                     opt.host.c_str(), server.boundPort(), opt.db.c_str());
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        std::fprintf(stderr, "zalt-server: encerrando (sinal %d)\n", signal);
+        server.stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zalt-server: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,177 @@
+#pragma once
+// SQLite access: one connection per thread, WAL, busy timeout, foreign keys, cached prepared
+// statements, RAII transactions. Every value reaches SQL as a bound parameter; the SQL texts of
+// the server live in the store/ units only.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zalt::backend {
+
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Connection;
+
+// A prepared statement borrowed from the connection's cache; reset and unbound when it goes out of
+// scope. Parameters are numbered from 1, result columns from 0.
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    ~Statement();
+
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, std::int64_t{value}); }
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, std::nullopt_t);
+    template <class T> Statement& bind(int index, const std::optional<T>& value) {
+        return value ? bind(index, *value) : bind(index, std::nullopt);
+    }
+    // Binds the arguments to parameters 1, 2, ... in order.
+    template <class... Args> Statement& bindAll(const Args&... args) {
+        int i = 0;
+        (bind(++i, args), ...);
+        return *this;
+    }
+
+    bool step();    // true while a row is available
+    void execute(); // runs a statement that gives no rows
+
+    bool isNull(int column) const;
+    std::int64_t integer(int column) const;
+    std::string text(int column) const;
+    std::string_view textView(int column) const; // valid until the next step()
+    std::optional<std::int64_t> optionalInteger(int column) const;
+
+private:
+    friend class Connection;
+    Statement(Connection& owner, sqlite3_stmt* stmt, bool* inUse);
+
+    Connection* owner_;
+    sqlite3_stmt* stmt_;
+    bool* inUse_; // the cache entry's flag; null for a statement prepared for one use
+};
+
+class Connection {
+public:
+    explicit Connection(const std::filesystem::path& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // A statement from the cache (prepared once per connection). If the same SQL is already in use
+    // on this connection (a nested query), a fresh statement is prepared for the inner use.
+    Statement prepare(std::string_view sql);
+    // Runs SQL without parameters: schema and pragmas only.
+    void executeScript(std::string_view sql);
+
+    std::int64_t lastInsertId() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    [[noreturn]] void fail(std::string_view what) const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    friend class Statement;
+    struct CachedStatement {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    struct SqlHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    void release(sqlite3_stmt* stmt, bool* inUse);
+
+    sqlite3* db_ = nullptr;
+    // Node-based: the address of an entry's flag stays valid while statements are borrowed.
+    std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>> cache_;
+};
+
+// BEGIN IMMEDIATE (Write: takes the write lock at once, so two writers never deadlock on an
+// upgrade) or BEGIN (Read: one consistent snapshot for several queries). Rolled back unless
+// commit() is called.
+class Transaction {
+public:
+    enum class Kind { Read, Write };
+    explicit Transaction(Connection& c, Kind kind = Kind::Write);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    Connection& connection() { return c_; }
+
+private:
+    Connection& c_;
+    bool open_ = true;
+};
+
+// The database: its path and the connections of the threads that use it. Opening a Store creates
+// the file when missing and brings the schema to the newest version.
+class Store {
+public:
+    explicit Store(std::filesystem::path path);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // The calling thread's connection (opened on first use). Every connection is closed when the
+    // Store goes; no thread may use it afterwards.
+    Connection& connection();
+    const std::filesystem::path& path() const { return path_; }
+
+    // Runs f(Connection&) inside a transaction and commits when it returns normally.
+    template <class F> auto write(F&& f) {
+        Connection& c = connection();
+        Transaction tx(c, Transaction::Kind::Write);
+        if constexpr (std::is_void_v<decltype(f(c))>) {
+            f(c);
+            tx.commit();
+        } else {
+            auto result = f(c);
+            tx.commit();
+            return result;
+        }
+    }
+    template <class F> auto read(F&& f) {
+        Connection& c = connection();
+        Transaction tx(c, Transaction::Kind::Read);
+        if constexpr (std::is_void_v<decltype(f(c))>) {
+            f(c);
+            tx.commit();
+        } else {
+            auto result = f(c);
+            tx.commit();
+            return result;
+        }
+    }
+
+private:
+    std::filesystem::path path_;
+    std::uint64_t id_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+} // namespace zalt::backend

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Benchmark of zalt-server against the same reply bytes served as a static file by nginx.
+#
+# Builds zalt-server, starts it with --demo on a temporary database and a free port, logs in with
+# curl, and for every command of BENCH_COMMANDS measures with wrk (keep-alive, 32 connections):
+# requests per second and p99 latency of the server, the same of nginx serving the server's reply
+# as a static file, and the ratio. Loopback only; everything it starts is stopped at the end.
+#
+#   scripts/bench-server.sh                    # 5 s per measurement
+#   BENCH_DURATION=10s scripts/bench-server.sh
+#
+# Environment: BUILD_DIR (default build), BENCH_DURATION (5s), BENCH_CONNECTIONS (32),
+# BENCH_THREADS (2), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# One entry per command: "name|query". ${ETB}, ${SRV} and ${USER_CODE} stand for the values of the
+# login reply; more commands are added here as they come.
+BENCH_COMMANDS=(
+  'sel_dados_empresa|comando=sel_dados_empresa&Id_Etb_Zalt=${ETB}&ServerName=${SRV}'
+)
+
+BUILD_DIR=${BUILD_DIR:-build}
+DURATION=${BENCH_DURATION:-5s}
+CONNECTIONS=${BENCH_CONNECTIONS:-32}
+THREADS=${BENCH_THREADS:-2}
+COMPANY=${BENCH_COMPANY:-100}
+LOGIN_USER=${BENCH_USER:-admin}
+PASSWORD=${BENCH_PASSWORD:-zalt-admin}
+
+scripts/install-deps.sh --bench
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" --target zalt-server >/dev/null
+
+work=$(mktemp -d /tmp/zalt-bench.XXXXXX)
+server_pid=""
+nginx_pid=""
+cleanup() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- zalt-server on a free port (--port 0: the server picks one and says which) ----------------
+"$BUILD_DIR/backend/zalt-server" --demo --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
+  >"$work/server.out" 2>"$work/server.log" &
+server_pid=$!
+port=""
+for _ in $(seq 1 300); do
+  port=$(sed -n 's|.*escutando em http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/server.log" | head -1)
+  [[ -n "$port" ]] && break
+  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log" >&2; exit 1; }
+  sleep 0.1
+done
+[[ -n "$port" ]] || { echo "zalt-server did not start" >&2; exit 1; }
+base="http://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp"
+
+login_reply=$(curl -s -D "$work/login.headers" \
+  "$base?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD")
+cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/login.headers" | tr -d '\r')
+[[ -n "$cookie" ]] || { echo "login failed: $login_reply" >&2; exit 1; }
+attr() { sed -n "s/.* $1=\"\([^\"]*\)\".*/\1/p" <<<"$login_reply"; }
+ETB=$(attr ID_ETB_ZALT)
+SRV=$(attr SERVERNAME)
+USER_CODE=$(attr USERCODE)
+
+# ---- nginx on another free port, serving the replies as static files ------------------------
+mkdir -p "$work/nginx/www/static" "$work/nginx/logs"
+chmod -R a+rx "$work"
+free_port() {
+  local p
+  for _ in $(seq 1 50); do
+    p=$((20000 + RANDOM % 30000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  done
+  return 1
+}
+nginx_port=$(free_port)
+cat >"$work/nginx/nginx.conf" <<EOF
+worker_processes auto;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx/tmp;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/nginx/www;
+    location / { default_type text/xml; }
+  }
+}
+EOF
+
+# wrk result: "<req/s> <p99 in ms>"
+measure() {
+  local url=$1; shift
+  wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "$@" "$url" >"$work/wrk.out" 2>&1 || {
+    cat "$work/wrk.out" >&2; return 1; }
+  awk '
+    /^Requests\/sec:/ { rps = $2 }
+    $1 == "99%" {
+      v = $2; unit = v; sub(/[0-9.]+/, "", unit); sub(/[a-z]+$/, "", v)
+      if (unit == "us") v = v / 1000; else if (unit == "s") v = v * 1000; else if (unit == "m") v = v * 60000
+      p99 = v
+    }
+    /Non-2xx/ { bad = 1 }
+    END { if (bad) print "non-2xx replies" > "/dev/stderr"; printf "%s %.3f\n", rps, p99 }' "$work/wrk.out"
+}
+
+results=()
+for entry in "${BENCH_COMMANDS[@]}"; do
+  name=${entry%%|*}
+  query=${entry#*|}
+  query=${query//'${ETB}'/$ETB}
+  query=${query//'${SRV}'/$SRV}
+  query=${query//'${USER_CODE}'/$USER_CODE}
+  url="$base?$query"
+  curl -s -H "Cookie: $cookie" "$url" >"$work/nginx/www/static/$name.xml"
+  if ! grep -q 'STATUS="OK"\|<rs:data>' "$work/nginx/www/static/$name.xml"; then
+    echo "$name: unexpected reply: $(head -c 300 "$work/nginx/www/static/$name.xml")" >&2; exit 1
+  fi
+  results+=("$name $(wc -c <"$work/nginx/www/static/$name.xml") $(measure "$url" -H "Cookie: $cookie")")
+done
+
+/usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+nginx_pid=$!
+for _ in $(seq 1 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && break
+  kill -0 "$nginx_pid" 2>/dev/null || { cat "$work/nginx/logs/error.log" >&2; exit 1; }
+  sleep 0.05
+done
+
+echo
+printf '%-22s %8s %14s %10s %14s %10s %8s\n' command bytes "server req/s" "p99 ms" "nginx req/s" "p99 ms" ratio
+for r in "${results[@]}"; do
+  read -r name bytes srps sp99 <<<"$r"
+  read -r nrps np99 < <(measure "http://127.0.0.1:$nginx_port/static/$name.xml")
+  ratio=$(awk -v a="$srps" -v b="$nrps" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  printf '%-22s %8s %14s %10s %14s %10s %8s\n' "$name" "$bytes" "$srps" "$sp99" "$nrps" "$np99" "$ratio"
+done
+echo "(wrk -t$THREADS -c$CONNECTIONS -d$DURATION, keep-alive, 127.0.0.1; ratio = server / nginx)"

@@ -1,0 +1,29 @@
+// zaltemissao: the desktop client. Builds the context from the real services and runs the
+// start-up of the main window (version check, login); then the event loop.
+// The settings come from the standard INI file (see platform/Settings.h).
+#include "Janelas.h"
+#include "platform/CurlTransport.h"
+#include "platform/QtPlatform.h"
+#include "platform/Settings.h"
+#include "shell/Contexto.h"
+#include "shell/MDIMenu.h"
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZaltEmissao"));
+
+    const zalt::Settings settings = zalt::loadSettings();
+    zalt::CurlTransport transport(settings.transport);
+    zalt::QtMessageBoxes boxes;
+    zalt::QtBeeper beeper;
+    zalt::SystemClock clock;
+    const std::unique_ptr<zalt::RawSpooler> spooler = zalt::makeSpooler(settings.printDestination);
+
+    zalt::Contexto ctx(settings, transport, boxes, beeper, clock, *spooler);
+    zalt::MDIMenu menu(ctx);
+    zalt::registraJanelas(menu);
+    if (!menu.iniciar()) return 0; // the program was ended on the way
+    return QApplication::exec();
+}

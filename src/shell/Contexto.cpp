@@ -1,0 +1,19 @@
+#include "Contexto.h"
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace zalt {
+
+Contexto::Contexto(Settings settings_, Transport& transport_, MessageBoxes& boxes_, Beeper& beeper_,
+                   Clock& clock_, RawSpooler& spooler_)
+    : settings(std::move(settings_)), transport(transport_), boxes(boxes_), beeper(beeper_), clock(clock_),
+      spooler(spooler_), gateway(transport_, boxes_), encerraPrograma(encerraProcesso) {}
+
+void encerraProcesso(int codigo) {
+    std::fflush(nullptr);
+    // At once: no event loop to unwind, no window to close first, nothing to save.
+    std::_Exit(codigo);
+}
+
+} // namespace zalt

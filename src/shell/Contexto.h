@@ -1,0 +1,52 @@
+#pragma once
+// The one context object every window gets: the session state, the installation's settings
+// and the platform services. The application builds it from the real services
+// (src/app/main.cpp); tests build it from fakes. Windows reach for nothing else.
+#include "DadosSessao.h"
+#include "platform/Beeper.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Settings.h"
+#include "platform/Spooler.h"
+#include "platform/Transport.h"
+#include "server/Gateway.h"
+#include "server/RequestUrl.h"
+#include <functional>
+
+namespace zalt {
+
+class Contexto {
+public:
+    Contexto(Settings settings, Transport& transport, MessageBoxes& boxes, Beeper& beeper, Clock& clock,
+             RawSpooler& spooler);
+    Contexto(const Contexto&) = delete;
+    Contexto& operator=(const Contexto&) = delete;
+
+    DadosSessao sessao; // written only by FrmLogon
+    Settings settings;
+    Transport& transport;
+    MessageBoxes& boxes;
+    Beeper& beeper;
+    Clock& clock;
+    RawSpooler& spooler;
+    Gateway gateway; // CarregaXML over transport, showing its failures in boxes
+
+    // Kind of addressee of the labels: "C" customers, "F" suppliers; set by the main
+    // window's label entries right before the label list opens; empty until then.
+    QString gTipoCadastro;
+
+    // Ends the program at once with the exit code (nothing is saved). The application's
+    // action never returns; a test's action records the call and returns, so every caller
+    // stops its own work right after calling it.
+    std::function<void(int codigo)> encerraPrograma;
+
+    // A request to the server: base URL, the command key as the caller spells it, the command.
+    RequestUrl pedido(const QString& chaveComando, const QString& comando) const {
+        return RequestUrl(settings.baseUrl, chaveComando, comando);
+    }
+};
+
+// The application's way to end the program: flush the standard streams and exit at once.
+void encerraProcesso(int codigo);
+
+} // namespace zalt

@@ -1,0 +1,127 @@
+#include "BackendServerFixture.h"
+
+#include "store/Database.h"
+#include "store/Migrations.h"
+#include "store/Passwords.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace zalt::backend {
+namespace {
+
+using test::TempDir;
+
+TEST(BackendStore, MigrationsRunOnceAndRecordTheirVersion) {
+    TempDir dir;
+    const auto path = dir.path() / "m.db";
+    const int newest = migrations().back().version;
+    {
+        Store store(path);
+        EXPECT_EQ(schemaVersion(store.connection()), newest);
+    }
+    Store again(path); // reopening applies nothing twice
+    auto st = again.connection().prepare("SELECT COUNT(*), COUNT(DISTINCT version) FROM schema_version");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), static_cast<std::int64_t>(migrations().size()));
+    EXPECT_EQ(st.integer(1), st.integer(0));
+    auto fk = again.connection().prepare("PRAGMA foreign_keys");
+    ASSERT_TRUE(fk.step());
+    EXPECT_EQ(fk.integer(0), 1);
+    auto wal = again.connection().prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(wal.step());
+    EXPECT_EQ(wal.text(0), "wal");
+}
+
+TEST(BackendStore, TransactionsCommitOrRollBackAsAWhole) {
+    TempDir dir;
+    Store store(dir.path() / "t.db");
+    auto count = [&] {
+        auto st = store.connection().prepare("SELECT COUNT(*) FROM companies");
+        st.step();
+        return st.integer(0);
+    };
+    EXPECT_THROW(store.write([](Connection& c) {
+        c.prepare("INSERT INTO companies VALUES (?, ?, ?)").bindAll(1, "A", "S").execute();
+        throw std::runtime_error("falha no meio");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(count(), 0);
+    store.write([](Connection& c) {
+        c.prepare("INSERT INTO companies VALUES (?, ?, ?)").bindAll(1, "A", "S").execute();
+    });
+    EXPECT_EQ(count(), 1);
+    // A foreign key that points nowhere fails the statement.
+    EXPECT_THROW(store.write([](Connection& c) {
+        c.prepare("INSERT INTO users VALUES (?, ?, ?, ?, ?, ?)").bindAll(1, 99, 1, "x", "X", "h").execute();
+    }),
+                 StoreError);
+}
+
+TEST(BackendStore, ValuesAreBoundNeverSpliced) {
+    TempDir dir;
+    Store store(dir.path() / "b.db");
+    const std::string hostile = "x'); DROP TABLE companies; --";
+    store.write([&](Connection& c) {
+        c.prepare("INSERT INTO companies VALUES (?, ?, ?)").bindAll(5, hostile, "S").execute();
+    });
+    auto st = store.connection().prepare("SELECT company_name FROM companies WHERE company_name = ?");
+    st.bind(1, hostile);
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), hostile);
+}
+
+TEST(BackendStore, TheSameQueryCanBeNestedOnOneConnection) {
+    TempDir dir;
+    Store store(dir.path() / "n.db");
+    Connection& c = store.connection();
+    const char* sql = "SELECT state_code FROM states WHERE state_code IN ('SP', 'RJ') ORDER BY state_code";
+    int pairs = 0;
+    auto outer = c.prepare(sql);
+    while (outer.step()) {
+        auto inner = c.prepare(sql);
+        while (inner.step())
+            ++pairs;
+    }
+    EXPECT_EQ(pairs, 4);
+}
+
+TEST(BackendStore, ConcurrentWritersOnTheirOwnConnectionsLoseNothing) {
+    TempDir dir;
+    Store store(dir.path() / "c.db");
+    store.write([](Connection& c) { c.prepare("INSERT INTO companies VALUES (1, 'A', '0')").execute(); });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                store.write([](Connection& c) {
+                    auto st = c.prepare("SELECT server_name FROM companies WHERE company_code = 1");
+                    st.step();
+                    const auto n = std::stoll(st.text(0));
+                    c.prepare("UPDATE companies SET server_name = ? WHERE company_code = 1")
+                        .bindAll(std::to_string(n + 1))
+                        .execute();
+                });
+        });
+    for (auto& t : threads)
+        t.join();
+    auto st = store.connection().prepare("SELECT server_name FROM companies");
+    st.step();
+    EXPECT_EQ(st.text(0), "400");
+}
+
+TEST(BackendStore, PasswordsAreArgon2idHashesWithTheirOwnSalt) {
+    const std::string h1 = hashPassword("s3nha&=#%+ x"), h2 = hashPassword("s3nha&=#%+ x");
+    EXPECT_EQ(h1.rfind("$argon2id$", 0), 0u);
+    EXPECT_NE(h1, h2);
+    EXPECT_EQ(h1.find("s3nha"), std::string::npos);
+    EXPECT_TRUE(verifyPassword(h1, "s3nha&=#%+ x"));
+    EXPECT_FALSE(verifyPassword(h1, "s3nha&=#%+ X"));
+    EXPECT_FALSE(verifyPassword(h1, ""));
+    EXPECT_FALSE(verifyPassword("not a hash", "s3nha"));
+}
+
+} // namespace
+} // namespace zalt::backend

@@ -1,0 +1,186 @@
+// End to end: the real main window and login window, over libcurl, against the real
+// zalt-server (a subprocess on 127.0.0.1, a free port, a temporary demo database).
+#include "platform/CurlTransport.h"
+#include "shell/Contexto.h"
+#include "shell/FrmLogon.h"
+#include "shell/JanelaModal.h"
+#include "shell/MDIMenu.h"
+#include "support/CountingBeeper.h"
+#include "support/FixedClock.h"
+#include "support/RecordingMessageBoxes.h"
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/prctl.h>
+
+namespace zalt {
+namespace {
+
+std::string s(const QString& t) {
+    return t.toStdString();
+}
+
+// zalt-server with its demo data, for the whole test program.
+class ServidorDemo {
+public:
+    ServidorDemo() {
+        processo_.setProgram(QStringLiteral(ZALT_SERVER_EXE));
+        processo_.setArguments({"--listen", "127.0.0.1", "--port", "0", "--db", pasta_.filePath("demo.db"),
+                                "--demo", "--date", "07/01/2009"});
+        processo_.setProcessChannelMode(QProcess::MergedChannels);
+        // The server goes when this test program goes, even when it crashes.
+        processo_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        processo_.start();
+        if (!processo_.waitForStarted(10000)) return;
+        // "zalt-server escutando em http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp ...".
+        const QRegularExpression escutando(QStringLiteral("escutando em (http://127\\.0\\.0\\.1:\\d+/\\S+)"));
+        QString saida;
+        while (processo_.state() == QProcess::Running && processo_.waitForReadyRead(60000)) {
+            saida += QString::fromUtf8(processo_.readAll());
+            const QRegularExpressionMatch m = escutando.match(saida);
+            if (m.hasMatch()) {
+                baseUrl_ = m.captured(1) + QStringLiteral("?");
+                return;
+            }
+        }
+    }
+    ~ServidorDemo() {
+        processo_.terminate();
+        if (!processo_.waitForFinished(5000)) {
+            processo_.kill();
+            processo_.waitForFinished(5000);
+        }
+    }
+    const QString& baseUrl() const { return baseUrl_; }
+
+private:
+    QTemporaryDir pasta_;
+    QProcess processo_;
+    QString baseUrl_;
+};
+
+ServidorDemo* servidor = nullptr;
+
+class Ambiente : public ::testing::Environment {
+public:
+    void SetUp() override { servidor = new ServidorDemo; }
+    void TearDown() override {
+        delete servidor;
+        servidor = nullptr;
+    }
+};
+const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new Ambiente);
+
+// One client: real transport (its own cookie jar, so its own session) and gateway; message
+// boxes recorded so that nothing waits for a click.
+struct Cliente {
+    Cliente() : ctx(settings(), transport, boxes, beeper, clock, spooler) {
+        ctx.encerraPrograma = [this](int codigo) { encerramentos.push_back(codigo); };
+    }
+    static Settings settings() {
+        Settings s;
+        s.baseUrl = servidor->baseUrl();
+        return s;
+    }
+    CurlTransport transport;
+    test::RecordingMessageBoxes boxes;
+    test::CountingBeeper beeper;
+    test::FixedClock clock;
+    MemorySpooler spooler;
+    Contexto ctx;
+    std::vector<int> encerramentos;
+};
+
+// Types the login into the modal login window as a user would, ending with Enter.
+std::function<void(QWidget*)> digitaLogin(QString empresa, QString usuario, QString senha) {
+    return [=](QWidget* w) {
+        auto* logon = qobject_cast<FrmLogon*>(w);
+        ASSERT_NE(logon, nullptr);
+        logon->txtEmpresa()->setFocus();
+        test::digita(logon->txtEmpresa(), empresa);
+        test::enter(logon->txtEmpresa());
+        test::digita(logon->txtUsuario(), usuario);
+        test::enter(logon->txtUsuario());
+        test::digita(logon->txtSenha(), senha);
+        test::enter(logon->txtSenha());
+    };
+}
+
+class E2EShell : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(servidor->baseUrl().isEmpty()) << "zalt-server não iniciou"; }
+};
+
+TEST_F(E2EShell, LogsInAndShowsCaptionPrinterModelAndBranch) {
+    Cliente c;
+    MDIMenu menu(c.ctx);
+    std::vector<QString> abertas;
+    menu.registraJanela(Janela::FrmOFT, [&](MDIMenu&) { abertas.push_back("FrmOFT"); });
+
+    test::AoAbrirModal login(digitaLogin("3681", "admin", "zalt-admin"));
+    ASSERT_TRUE(menu.iniciar());
+    ASSERT_TRUE(login.executou());
+    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000))
+        << s(menu.windowTitle()) << " | " << s(c.boxes.texts().join(" | "));
+
+    EXPECT_EQ(s(menu.windowTitle()), "ZALT EMISSÕES - Ondavia - Versão de 07/01/2009 - Release 17 - G");
+    EXPECT_EQ(s(menu.painel1()->text()),
+              "Configurado para Impressora: Epson ActionPrinter- 2000, LX-810, LX-300");
+    EXPECT_EQ(s(menu.painel2()->text()), "Matriz Franca");
+    EXPECT_EQ(c.ctx.sessao.gCodEmpresa, 3681);
+    EXPECT_EQ(c.ctx.sessao.gIdEstabelecimento, 3682);
+    EXPECT_EQ(s(c.ctx.sessao.gDataServidor), "07/01/2009");
+    EXPECT_FALSE(c.ctx.sessao.gServerName.isEmpty());
+    EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
+
+    // The admin holds EMI001: the window opens without a message.
+    menu.findChild<QAction*>("mOFT")->trigger();
+    EXPECT_EQ(abertas.size(), 1u);
+    EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
+    EXPECT_TRUE(c.encerramentos.empty());
+}
+
+TEST_F(E2EShell, AWrongPasswordIsRefusedAndAUserWithoutEMI001IsRefusedByTheServersWords) {
+    Cliente c;
+    MDIMenu menu(c.ctx);
+    bool abriu = false;
+    menu.registraJanela(Janela::FrmOFT, [&](MDIMenu&) { abriu = true; });
+
+    test::AoAbrirModal login([&](QWidget* w) {
+        auto* logon = qobject_cast<FrmLogon*>(w);
+        digitaLogin("100", "consulta", "errada")(w);
+        // Refused: the server's text, the window stays with the focus on the company box.
+        ASSERT_EQ(c.boxes.count(), 1);
+        EXPECT_EQ(s(c.boxes.last().text), "Usuário ou senha inválidos.");
+        EXPECT_EQ(QApplication::focusWidget(), logon->txtEmpresa());
+        EXPECT_TRUE(logon->isVisible());
+        logon->txtEmpresa()->clear();
+        logon->txtUsuario()->clear();
+        logon->txtSenha()->clear();
+        digitaLogin("100", "consulta", "zalt-consulta")(w);
+    });
+    ASSERT_TRUE(menu.iniciar());
+    ASSERT_TRUE(login.executou());
+    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000))
+        << s(menu.windowTitle()) << " | " << s(c.boxes.texts().join(" | "));
+    EXPECT_EQ(s(menu.painel2()->text()), "Matriz São Paulo");
+    EXPECT_TRUE(menu.painel1()->text().isEmpty()); // company 100 has no printer model
+
+    c.boxes.clear();
+    menu.findChild<QAction*>("mOFT")->trigger();
+    EXPECT_FALSE(abriu);
+    ASSERT_EQ(c.boxes.count(), 1);
+    EXPECT_EQ(s(c.boxes.last().text), "Usuário sem direito de acesso à transação EMI001.");
+    EXPECT_EQ(c.boxes.last().icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(c.encerramentos.empty());
+}
+
+} // namespace
+} // namespace zalt
