@@ -27,34 +27,13 @@ data=${ZALT_DEMO_DIR:-$root/build/demo}
 mkdir -p "$data/impressoes" "$data/config/ZaltEmissao"
 [[ -f $data/demo.db ]] || echo "Criando o banco de demonstração em $data/demo.db (alguns segundos)..."
 
-server_pid=
-stop_server() {
-  if [[ -n $server_pid ]]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=
-  fi
-}
-trap stop_server EXIT
+source scripts/lib/demo-server.sh
+trap stop_demo_server EXIT
 
-# --demo fills the database only when it is empty, and lists the demo logins.
 # Port 8080 when it is free, any free port otherwise.
 port=8080
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then port=0; fi
-build/backend/zalt-server --listen 127.0.0.1 --port "$port" --db "$data/demo.db" --demo >"$data/server.log" 2>&1 &
-server_pid=$!
-url=
-for _ in $(seq 1200); do
-  url=$(sed -n 's|.*escutando em \(http://127\.0\.0\.1:[0-9]*/[^ ]*\).*|\1|p' "$data/server.log")
-  [[ -n $url ]] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z $url ]]; then
-  echo "zalt-server não iniciou:" >&2
-  cat "$data/server.log" >&2
-  exit 1
-fi
+start_demo_server build/backend/zalt-server "$port" "$data/demo.db" "$data/server.log"
 
 # The client reads its settings from the standard place under XDG_CONFIG_HOME.
 export XDG_CONFIG_HOME=$data/config
@@ -76,5 +55,5 @@ echo
 
 status=0
 build/src/app/zaltemissao || status=$?
-stop_server
+stop_demo_server
 exit "$status"

@@ -14,30 +14,13 @@ cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target zalt-server zalt-capturas
 
 work=$(mktemp -d)
-server_pid=
+source scripts/lib/demo-server.sh
 cleanup() {
-  if [[ -n $server_pid ]]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  stop_demo_server
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-"$build/backend/zalt-server" --listen 127.0.0.1 --port 0 --db "$work/demo.db" --demo >"$work/server.log" 2>&1 &
-server_pid=$!
-url=
-for _ in $(seq 600); do
-  url=$(sed -n 's|.*escutando em \(http://127\.0\.0\.1:[0-9]*/[^ ]*\).*|\1|p' "$work/server.log")
-  [[ -n $url ]] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ -z $url ]]; then
-  echo "zalt-server não iniciou:" >&2
-  cat "$work/server.log" >&2
-  exit 1
-fi
+start_demo_server "$build/backend/zalt-server" 0 "$work/demo.db" "$work/server.log"
 
 capture=("$build/tests/e2e/zalt-capturas" --url "$url?" --saida "$out")
 if command -v xvfb-run >/dev/null; then

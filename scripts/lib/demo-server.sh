@@ -1,0 +1,32 @@
+# Sourced by scripts/run.sh and scripts/screenshots.sh: starts and stops zalt-server on 127.0.0.1
+# with the demo data set.
+#   start_demo_server BINARY PORT DB LOG   sets server_pid and url (the endpoint, without "?")
+#   stop_demo_server
+
+server_pid=
+url=
+
+start_demo_server() {
+  local binary=$1 port=$2 db=$3 log=$4
+  # --demo fills the database only when it is empty, and lists the demo logins.
+  "$binary" --listen 127.0.0.1 --port "$port" --db "$db" --demo >"$log" 2>&1 &
+  server_pid=$!
+  url=
+  for _ in $(seq 1200); do
+    url=$(sed -n 's|.*escutando em \(http://127\.0\.0\.1:[0-9]*/[^ ]*\).*|\1|p' "$log")
+    [[ -n $url ]] && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "zalt-server não iniciou:" >&2
+  cat "$log" >&2
+  return 1
+}
+
+stop_demo_server() {
+  if [[ -n $server_pid ]]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=
+  fi
+}
