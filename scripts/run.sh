@@ -29,6 +29,7 @@ mkdir -p "$data/impressoes" "$data/config/ZaltEmissao"
 
 source scripts/lib/demo-server.sh
 trap stop_demo_server EXIT
+trap 'stop_demo_server; exit 143' INT TERM
 
 # Port 8080 when it is free, any free port otherwise.
 port=8080

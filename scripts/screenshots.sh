@@ -20,6 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'cleanup; exit 143' INT TERM
 start_demo_server "$build/backend/zalt-server" 0 "$work/demo.db" "$work/server.log"
 
 capture=("$build/tests/e2e/zalt-capturas" --url "$url?" --saida "$out")
