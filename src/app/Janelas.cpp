@@ -1,4 +1,6 @@
 #include "Janelas.h"
+#include "emission/FrmOFT.h"
+#include "emission/FrmReImprimeNF.h"
 #include "shell/MDIMenu.h"
 
 namespace zalt {
@@ -7,6 +9,12 @@ namespace zalt {
 //   menu.registraJanela(Janela::FrmPesqDupli, [](MDIMenu& m) { FrmPesqDupli(m.contexto(), &m).exec(); });
 // A menu entry stays greyed out until its window is registered here. The access check of
 // the protected entries runs before the opener is called.
-void registraJanelas(MDIMenu& menu) {}
+void registraJanelas(MDIMenu& menu) {
+    menu.registraJanela(Janela::FrmOFT, [](MDIMenu& m) { FrmOFT::abre(m); });
+    menu.registraJanela(Janela::FrmReImprimeNF_Reimpressao,
+                        [](MDIMenu& m) { FrmReImprimeNF::abre(m, FrmReImprimeNF::Modo::Reimpressao); });
+    menu.registraJanela(Janela::FrmReImprimeNF_Cancelamento,
+                        [](MDIMenu& m) { FrmReImprimeNF::abre(m, FrmReImprimeNF::Modo::Cancelamento); });
+}
 
 } // namespace zalt
