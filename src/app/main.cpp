@@ -5,6 +5,7 @@
 #include "platform/CurlTransport.h"
 #include "platform/QtPlatform.h"
 #include "platform/Settings.h"
+#include "platform/page/ImpressoraPagina.h"
 #include "shell/Contexto.h"
 #include "shell/MDIMenu.h"
 #include <QApplication>
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     const std::unique_ptr<zalt::RawSpooler> spooler = zalt::makeSpooler(settings.printDestination);
 
     zalt::Contexto ctx(settings, transport, boxes, beeper, clock, *spooler);
+    ctx.abreImpressoraPagina = [&ctx](const QString& nomeDocumento) {
+        return zalt::abreImpressoraPagina(ctx.settings.printDestination, ctx.clock.now(), nomeDocumento);
+    };
     zalt::MDIMenu menu(ctx);
     zalt::registraJanelas(menu);
     if (!menu.iniciar()) return 0; // the program was ended on the way

@@ -459,9 +459,10 @@ void FrmOFT::imprimeNotaGerada(const QString& nf, const QString& serie) {
 
     DestinoImpressaoNF destino;
     destino.spooler = &ctx_.spooler;
-    destino.abreImpressoraPagina =
-        impressoraPagina_ ? impressoraPagina_
-                          : impressoraPaginaDaInstalacao(ctx_, QStringLiteral("Nota Fiscal ") + nf);
+    destino.abreImpressoraPagina = [this, nf]() -> std::unique_ptr<PageCanvas> {
+        if (!ctx_.abreImpressoraPagina) return nullptr;
+        return ctx_.abreImpressoraPagina(QStringLiteral("Nota Fiscal ") + nf);
+    };
     const ResultadoImpressaoNF impressao =
         imprimeNotaFiscal(TabelaLayoutNF::Geracao, dados, nf, s.gCodEmpresa, s.gIdEstabelecimento, destino);
     using Estado = ResultadoImpressaoNF::Estado;

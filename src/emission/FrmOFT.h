@@ -4,7 +4,6 @@
 // row: generate its nota fiscal, reload the list, cancel the order, print it, edit its
 // shipping details, close. A child window of the main window without a close box: CmdFechar
 // is the only way out and gives the main window's menus back.
-#include "ImpressoraPagina.h"
 #include "frmMensagemAlerta.h"
 #include <QPointer>
 #include <QStringList>
@@ -57,9 +56,6 @@ public:
     void cmdDetOFT_Click();
     void CmdFechar_Click();
 
-    // Where the page-printer NF layout draws (tests); the installation's page printer when unset.
-    void defineImpressoraPagina(AbreImpressoraPagina abre) { impressoraPagina_ = std::move(abre); }
-
     QTableWidget* sprDados() const { return sprDados_; }
     QTimer* Timer() const { return timer_; }
     QPushButton* cmdSelecionar() const { return cmdSelecionar_; }
@@ -104,7 +100,6 @@ private:
     QPushButton* cmdDetOFT_;
     QPushButton* cmdFechar_;
     TrocaAlerta alerta_;
-    AbreImpressoraPagina impressoraPagina_;
     QString ordemEscolhida_; // the order the user made current; null: none
     bool carregou_ = false;
     bool preenchendo_ = false;

@@ -406,9 +406,10 @@ void FrmReImprimeNF::reimprime() {
 
     DestinoImpressaoNF destino;
     destino.spooler = &ctx_.spooler;
-    destino.abreImpressoraPagina =
-        impressoraPagina_ ? impressoraPagina_
-                          : impressoraPaginaDaInstalacao(ctx_, QStringLiteral("Nota Fiscal ") + nf);
+    destino.abreImpressoraPagina = [this, nf]() -> std::unique_ptr<PageCanvas> {
+        if (!ctx_.abreImpressoraPagina) return nullptr;
+        return ctx_.abreImpressoraPagina(QStringLiteral("Nota Fiscal ") + nf);
+    };
     const ResultadoImpressaoNF impressao =
         imprimeNotaFiscal(TabelaLayoutNF::Reimpressao, doc, nf, s.gCodEmpresa, s.gIdEstabelecimento, destino);
     using Estado = ResultadoImpressaoNF::Estado;

@@ -8,7 +8,6 @@
 // State between two button presses: the nota fiscal of the last successful search (its
 // number exactly as typed, its series code and its type code); a change of the number, a
 // choice of series and a successful cancellation forget it.
-#include "ImpressoraPagina.h"
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -51,9 +50,6 @@ public:
     void cmdPesquisar_Click();
     void cmdSelecionar_Click(); // reprint or cancel, by mode
     void CmdFechar_Click();
-
-    // Where the page-printer NF layout draws (tests); the installation's page printer when unset.
-    void defineImpressoraPagina(AbreImpressoraPagina abre) { impressoraPagina_ = std::move(abre); }
 
     QLabel* Label5() const { return label5_; }
     QLineEdit* txtNF() const { return txtNF_; }
@@ -105,7 +101,6 @@ private:
     QComboBox* cboMotCan_;
     QPushButton* cmdSelecionar_;
     QPushButton* cmdFechar_;
-    AbreImpressoraPagina impressoraPagina_;
     QString nota_;      // LBLNOTA's caption: the number as typed; empty: none selected
     QString serieNota_; // LBLNOTA's tag: the series code
     QString tipoNf_;    // LblTipoNf's tag: the type code, sent with the cancellation

@@ -9,9 +9,11 @@
 #include "platform/Settings.h"
 #include "platform/Spooler.h"
 #include "platform/Transport.h"
+#include "printing/PageCanvas.h"
 #include "server/Gateway.h"
 #include "server/RequestUrl.h"
 #include <functional>
+#include <memory>
 
 namespace zalt {
 
@@ -39,6 +41,11 @@ public:
     // action never returns; a test's action records the call and returns, so every caller
     // stops its own work right after calling it.
     std::function<void(int codigo)> encerraPrograma;
+
+    // Opens the page printer for one document drawn on it; the name identifies the document
+    // ("Nota Fiscal 123"). The application opens the installation's page printer; tests give a
+    // recording canvas; empty: there is no page printer.
+    std::function<std::unique_ptr<PageCanvas>(const QString& nomeDocumento)> abreImpressoraPagina;
 
     // A request to the server: base URL, the command key as the caller spells it, the command.
     RequestUrl pedido(const QString& chaveComando, const QString& comando) const {

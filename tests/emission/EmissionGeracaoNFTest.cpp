@@ -1,7 +1,6 @@
 // NF generation from the billing-order window: every end, with the requests sent in order,
 // the messages, the reload of the list, the timer and the jobs that reached the printer.
 #include "OFTTeste.h"
-#include "emission/ImpressoraPagina.h"
 #include "emission/frmMensagemAlerta.h"
 #include "nf_layouts/LayoutsNF.h"
 #include "nf_layouts/NfDocumentBuilder.h"
@@ -398,10 +397,10 @@ TEST(EmissionGeracaoNFPagina, LayoutDePaginaDesenhaNaImpressoraDePagina) {
     caminhoFeliz(j);
     QStringList desenhado;
     int aberturas = 0;
-    frm->defineImpressoraPagina([&]() -> std::unique_ptr<PageCanvas> {
+    j.t.ctx.abreImpressoraPagina = [&](const QString&) -> std::unique_ptr<PageCanvas> {
         ++aberturas;
         return std::make_unique<CanvasEspiao>(desenhado);
-    });
+    };
     frm->cmdSelecionar()->click();
     EXPECT_EQ(aberturas, 1);
     ASSERT_FALSE(desenhado.isEmpty());
@@ -410,24 +409,6 @@ TEST(EmissionGeracaoNFPagina, LayoutDePaginaDesenhaNaImpressoraDePagina) {
     EXPECT_TRUE(j.t.spooler.jobs().empty());
     EXPECT_EQ(j.recargas(), 1);
     EXPECT_TRUE(frm->Timer()->isActive());
-}
-
-// With a folder as the print destination, a page document becomes a PDF file there.
-TEST(EmissionGeracaoNFPagina, PastaDeImpressaoRecebeUmPdf) {
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    ContextoTeste t;
-    t.ctx.settings.printDestination.kind = PrintDestination::Kind::Folder;
-    t.ctx.settings.printDestination.folder = pasta.path();
-    std::unique_ptr<PageCanvas> canvas =
-        impressoraPaginaDaInstalacao(t.ctx, QStringLiteral("Nota Fiscal 12/3"))();
-    ASSERT_NE(canvas, nullptr);
-    EXPECT_TRUE(canvas->text(2, 2, QStringLiteral("NF 12/3"), PageFont{}));
-    EXPECT_TRUE(canvas->end());
-    const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
-    ASSERT_EQ(arquivos.size(), 1);
-    EXPECT_EQ(arquivos.front(), QStringLiteral("20090107-100000-Nota Fiscal 12_3.pdf"));
-    EXPECT_GT(QFileInfo(QDir(pasta.path()).filePath(arquivos.front())).size(), 0);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "nf_layouts/LayoutsNF.h"
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "nf_layouts/QtPrinters.h"
+#include "platform/page/ImpressoraPagina.h"
 #include "platform/page/QtPageCanvas.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -42,6 +45,25 @@ TEST(NfLayoutPdf, GraficoPrintsOnePageWithTheNfNumberAndTheRecipient) {
     EXPECT_TRUE(texto.contains(QStringLiteral("COMERCIAL ANDRADE & FILHOS LTDA"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("SAÍDA")));
     EXPECT_EQ(texto.count(u'\f'), 1) << "one page, no blank page after it";
+}
+
+// With a folder as the print destination, each page document becomes a PDF file there, named
+// after the time and the document (a "/" in the name cannot leave the folder).
+TEST(NfLayoutPdf, AFolderDestinationReceivesOnePdfPerDocument) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    PrintDestination destino;
+    destino.kind = PrintDestination::Kind::Folder;
+    destino.folder = pasta.path();
+    std::unique_ptr<PageCanvas> canvas = abreImpressoraPagina(
+        destino, QDateTime(QDate(2009, 1, 7), QTime(10, 0)), QStringLiteral("Nota Fiscal 12/3"));
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->text(2, 2, QStringLiteral("NF 12/3"), PageFont{}));
+    EXPECT_TRUE(canvas->end());
+    const QStringList arquivos = QDir(pasta.path()).entryList(QDir::Files);
+    ASSERT_EQ(arquivos.size(), 1);
+    EXPECT_EQ(arquivos.front(), QStringLiteral("20090107-100000-Nota Fiscal 12_3.pdf"));
+    EXPECT_GT(QFileInfo(QDir(pasta.path()).filePath(arquivos.front())).size(), 0);
 }
 
 TEST(NfLayoutPdf, AnUnwritablePdfIsOneFailureWithItsReason) {
