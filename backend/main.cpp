@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -104,9 +105,18 @@ void printDemoLogins() {
     std::fflush(stdout);
 }
 
+// Replies of tens of kilobytes are built and freed on every request. With glibc's defaults such
+// buffers are mapped and unmapped (or trimmed from the arena) each time, and the page faults cost more
+// than building the reply: keep freed memory in the process instead.
+void keepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemory();
     const Options opt = parse(argc, argv);
 
     // SIGINT/SIGTERM are taken by sigwait() below: block them before any thread starts.

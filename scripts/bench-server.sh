@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of zalt-server against the same reply bytes served as a static file by nginx.
 #
-# Builds zalt-server, starts it with --demo on a temporary database and a free port, logs in with
-# curl, and for every command of BENCH_COMMANDS measures with wrk (keep-alive, 32 connections):
+# Builds zalt-server, starts it with --demo on a temporary database and a free port, adds the
+# emission data of the benchmark (zalt-bench-seed: 200 open orders in the login's establishment, an
+# order of 40 items whose NF it generates), logs in with curl, and for every command of BENCH_COMMANDS measures with wrk (keep-alive, 32 connections):
 # requests per second and p99 latency of the server, the same of nginx serving the server's reply
 # as a static file, and the ratio. Loopback only; everything it starts is stopped at the end.
 #
@@ -16,8 +17,11 @@ cd "$(dirname "$0")/.."
 
 # One entry per command: "name|query". ${ETB}, ${SRV} and ${USER_CODE} stand for the values of the
 # login reply; more commands are added here as they come.
+# ${NF_NUMBER} is the NF of 40 items generated for the benchmark (series T2).
 BENCH_COMMANDS=(
   'sel_dados_empresa|comando=sel_dados_empresa&Id_Etb_Zalt=${ETB}&ServerName=${SRV}'
+  'sel_ordem_fatu|comando=sel_ordem_fatu&ID_ETB_ZALT=${ETB}&ServerName=${SRV}'
+  'sel_gera_nf|comando=sel_gera_nf&ID_ETB_ZALT=${ETB}&ID_NF_TORVO=${NF_NUMBER}&CD_SER_NF=T2&ServerName=${SRV}'
 )
 
 BUILD_DIR=${BUILD_DIR:-build}
@@ -31,7 +35,7 @@ PASSWORD=${BENCH_PASSWORD:-zalt-admin}
 scripts/install-deps.sh --bench
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" --target zalt-server >/dev/null
+cmake --build "$BUILD_DIR" --target zalt-server zalt-bench-seed >/dev/null
 
 work=$(mktemp -d /tmp/zalt-bench.XXXXXX)
 server_pid=""
@@ -66,6 +70,14 @@ ETB=$(attr ID_ETB_ZALT)
 SRV=$(attr SERVERNAME)
 USER_CODE=$(attr USERCODE)
 
+# ---- emission data: 200 open orders in the login's establishment, an NF of 40 items ------------
+nf_order=$("$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" | sed -n 's/^BENCH_NF_ORDER=//p')
+[[ -n "$nf_order" ]] || { echo "zalt-bench-seed failed" >&2; exit 1; }
+gen_reply=$(curl -s -H "Cookie: $cookie" \
+  "$base?COMANDO=SP_GERA_NF&ID_ETB_ZALT=$ETB&ID_ORD_FAT=$nf_order&ID_PES=$USER_CODE&ServerName=$SRV")
+NF_NUMBER=$(sed -n 's/.*<NF ID_NF_TORVO="\([0-9]*\)".*/\1/p' <<<"$gen_reply")
+[[ -n "$NF_NUMBER" ]] || { echo "SP_GERA_NF failed: $gen_reply" >&2; exit 1; }
+
 # ---- nginx on another free port, serving the replies as static files ------------------------
 mkdir -p "$work/nginx/www/static" "$work/nginx/logs"
 chmod -R a+rx "$work"
@@ -95,9 +107,11 @@ http {
 }
 EOF
 
-# wrk result: "<req/s> <p99 in ms>"
+# wrk result: "<req/s> <p99 in ms>", after a one-second warm-up run (connections opened, the server's
+# worker threads with their database connections and prepared statements, nginx's file cache).
 measure() {
   local url=$1; shift
+  wrk -t"$THREADS" -c"$CONNECTIONS" -d1s "$@" "$url" >/dev/null 2>&1 || true
   wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "$@" "$url" >"$work/wrk.out" 2>&1 || {
     cat "$work/wrk.out" >&2; return 1; }
   awk '
@@ -118,6 +132,7 @@ for entry in "${BENCH_COMMANDS[@]}"; do
   query=${query//'${ETB}'/$ETB}
   query=${query//'${SRV}'/$SRV}
   query=${query//'${USER_CODE}'/$USER_CODE}
+  query=${query//'${NF_NUMBER}'/$NF_NUMBER}
   url="$base?$query"
   curl -s -H "Cookie: $cookie" "$url" >"$work/nginx/www/static/$name.xml"
   if ! grep -q 'STATUS="OK"\|<rs:data>' "$work/nginx/www/static/$name.xml"; then

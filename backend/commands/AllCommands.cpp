@@ -1,5 +1,6 @@
 #include "commands/AllCommands.h"
 
+#include "commands/EmissionCommands.h"
 #include "commands/ShellCommands.h"
 
 namespace zalt::backend {
@@ -7,6 +8,7 @@ namespace zalt::backend {
 void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
                          const ServerSettings& settings) {
     registerShellCommands(registry, sessions, settings);
+    registerEmissionCommands(registry, settings);
 }
 
 } // namespace zalt::backend

@@ -45,11 +45,35 @@ int digitsValue(std::string_view s) {
     return v;
 }
 
+// Printable ASCII that an attribute value carries as it is.
+constexpr bool plainAttributeByte(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
 } // namespace
 
 void appendAttributeValue(std::string& out, std::string_view value) {
     std::size_t i = 0;
     while (i < value.size()) {
+        // Runs of plain bytes and valid UTF-8 sequences are copied at once (the common case).
+        std::size_t end = i;
+        while (end < value.size()) {
+            const auto b = static_cast<unsigned char>(value[end]);
+            if (plainAttributeByte(b)) {
+                ++end;
+            } else if (b >= 0x80) {
+                const std::size_t len = utf8SequenceLength(value, end);
+                if (len == 0) break;
+                end += len;
+            } else {
+                break;
+            }
+        }
+        if (end > i) {
+            out.append(value.data() + i, end - i);
+            i = end;
+            if (i == value.size()) break;
+        }
         const char c = value[i];
         switch (c) {
         case '&':
@@ -166,9 +190,17 @@ std::optional<Date> parseIsoDate(std::string_view s) {
 }
 
 std::string formatBrDate(const Date& d) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
-    return buf;
+    // Written by hand: this runs for every date of every recordset row.
+    if (d.day < 0 || d.day > 99 || d.month < 0 || d.month > 99 || d.year < 0 || d.year > 9999) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
+        return buf;
+    }
+    std::string out = "00/00/0000";
+    auto digit = [&out](std::size_t at, int value) { out[at] = static_cast<char>('0' + value % 10); };
+    digit(0, d.day / 10), digit(1, d.day), digit(3, d.month / 10), digit(4, d.month);
+    digit(6, d.year / 1000), digit(7, d.year / 100), digit(8, d.year / 10), digit(9, d.year);
+    return out;
 }
 
 std::string formatIsoDate(const Date& d) {

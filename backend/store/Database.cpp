@@ -75,6 +75,13 @@ std::optional<std::int64_t> Statement::optionalInteger(int column) const {
 // ---- Connection ------------------------------------------------------------------------------
 
 Connection::Connection(const std::filesystem::path& path) {
+    // SQLite's memory statistics take one process-wide mutex on every allocation: with a connection
+    // per thread that mutex is the busiest lock of the server. Turned off before SQLite starts (a
+    // later call is refused by SQLite and changes nothing).
+    static const bool noMemoryStatistics = [] {
+        return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    }();
+    (void)noMemoryStatistics;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "sem memória";

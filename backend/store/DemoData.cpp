@@ -2,6 +2,7 @@
 
 #include "store/CheckDigits.h"
 #include "store/Database.h"
+#include "store/DemoEmission.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
 
@@ -377,6 +378,7 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         if (hasCompanies(c)) return false; // another process filled it meanwhile
         DemoContext ctx{c, today};
         fillDemoShell(ctx, hashes);
+        fillDemoEmission(ctx);
         return true;
     });
 }
