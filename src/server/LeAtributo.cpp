@@ -1,5 +1,7 @@
 #include "LeAtributo.h"
 
+#include <cstring>
+
 namespace zalt {
 
 namespace {
@@ -25,14 +27,16 @@ bool marksNumericField(const QVariant& defaultValue) {
     }
 }
 
-QString localName(const char* name) {
-    const QString qualified = QString::fromUtf8(name);
-    return qualified.mid(qualified.indexOf(QLatin1Char(':')) + 1);
+// The attribute's name without its prefix ("z:ID" -> "ID").
+const char* localName(const char* name) {
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
 }
 
-bool hasField(const pugi::xml_node& row, const QString& upperField) {
+// Presence ignores case. Field names are ASCII, so the comparison works on the bytes.
+bool hasField(const pugi::xml_node& row, const QByteArray& field) {
     for (const pugi::xml_attribute& a : row.attributes())
-        if (localName(a.name()).toUpper() == upperField) return true;
+        if (qstricmp(localName(a.name()), field.constData()) == 0) return true;
     return false;
 }
 
@@ -43,13 +47,13 @@ QVariant LeAtributo(const pugi::xml_node& node, int row, const QString& field, c
     for (int i = 0; child && i < row; ++i)
         child = child.next_sibling();
 
-    const QString upperField = field.toUpper();
-    if (!child || !hasField(child, upperField)) return defaultValue;
+    const QByteArray name = field.toUtf8();
+    if (!child || !hasField(child, name)) return defaultValue;
 
     if (marksNumericField(defaultValue))
-        return QString::fromUtf8(child.attribute(upperField.toUtf8().constData()).value())
+        return QString::fromUtf8(child.attribute(name.toUpper().constData()).value())
             .replace(QLatin1Char('.'), QLatin1Char(','));
-    return QString::fromUtf8(child.attribute(field.toUtf8().constData()).value());
+    return QString::fromUtf8(child.attribute(name.constData()).value());
 }
 
 QString LeTexto(const pugi::xml_node& node, int row, const QString& field) {
