@@ -1,7 +1,7 @@
 #include "FrmOFT.h"
 #include "ImprimeOrdemFaturamento.h"
 #include "frmManutDetOFT.h"
-#include "nf_layouts/LayoutsNF.h"
+#include "ImpressaoNF.h"
 #include "platform/QtPlatform.h"
 #include "printing/Decimal.h"
 #include "server/ReplyDocument.h"
@@ -457,14 +457,7 @@ void FrmOFT::imprimeNotaGerada(const QString& nf, const QString& serie) {
         return;
     }
 
-    DestinoImpressaoNF destino;
-    destino.spooler = &ctx_.spooler;
-    destino.abreImpressoraPagina = [this, nf]() -> std::unique_ptr<PageCanvas> {
-        if (!ctx_.abreImpressoraPagina) return nullptr;
-        return ctx_.abreImpressoraPagina(QStringLiteral("Nota Fiscal ") + nf);
-    };
-    const ResultadoImpressaoNF impressao =
-        imprimeNotaFiscal(TabelaLayoutNF::Geracao, dados, nf, s.gCodEmpresa, s.gIdEstabelecimento, destino);
+    const ResultadoImpressaoNF impressao = imprimeNFDaSessao(ctx_, TabelaLayoutNF::Geracao, dados, nf);
     using Estado = ResultadoImpressaoNF::Estado;
     QString aviso;
     switch (impressao.estado) {

@@ -1,6 +1,6 @@
 #include "FrmReImprimeNF.h"
 
-#include "nf_layouts/LayoutsNF.h"
+#include "ImpressaoNF.h"
 #include "platform/QtPlatform.h"
 #include "printing/KeyFilters.h"
 #include "server/ReplyDocument.h"
@@ -404,14 +404,7 @@ void FrmReImprimeNF::reimprime() {
         return;
     }
 
-    DestinoImpressaoNF destino;
-    destino.spooler = &ctx_.spooler;
-    destino.abreImpressoraPagina = [this, nf]() -> std::unique_ptr<PageCanvas> {
-        if (!ctx_.abreImpressoraPagina) return nullptr;
-        return ctx_.abreImpressoraPagina(QStringLiteral("Nota Fiscal ") + nf);
-    };
-    const ResultadoImpressaoNF impressao =
-        imprimeNotaFiscal(TabelaLayoutNF::Reimpressao, doc, nf, s.gCodEmpresa, s.gIdEstabelecimento, destino);
+    const ResultadoImpressaoNF impressao = imprimeNFDaSessao(ctx_, TabelaLayoutNF::Reimpressao, doc, nf);
     using Estado = ResultadoImpressaoNF::Estado;
     switch (impressao.estado) {
     case Estado::Impressa:
