@@ -1,24 +1,15 @@
 // End to end: the real main window and login window, over libcurl, against the real
 // zalt-server (a subprocess on 127.0.0.1, a free port, a temporary demo database).
-#include "platform/CurlTransport.h"
-#include "shell/Contexto.h"
+#include "e2e/ClienteReal.h"
+#include "e2e/ServidorDemo.h"
 #include "shell/FrmLogon.h"
 #include "shell/JanelaModal.h"
 #include "shell/MDIMenu.h"
-#include "support/CountingBeeper.h"
-#include "support/FixedClock.h"
-#include "support/RecordingMessageBoxes.h"
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <memory>
-#include <sys/prctl.h>
 
 namespace zalt {
 namespace {
@@ -28,49 +19,11 @@ std::string s(const QString& t) {
 }
 
 // zalt-server with its demo data, for the whole test program.
-class ServidorDemo {
-public:
-    ServidorDemo() {
-        processo_.setProgram(QStringLiteral(ZALT_SERVER_EXE));
-        processo_.setArguments({"--listen", "127.0.0.1", "--port", "0", "--db", pasta_.filePath("demo.db"),
-                                "--demo", "--date", "07/01/2009"});
-        processo_.setProcessChannelMode(QProcess::MergedChannels);
-        // The server goes when this test program goes, even when it crashes.
-        processo_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        processo_.start();
-        if (!processo_.waitForStarted(10000)) return;
-        // "zalt-server escutando em http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp ...".
-        const QRegularExpression escutando(QStringLiteral("escutando em (http://127\\.0\\.0\\.1:\\d+/\\S+)"));
-        QString saida;
-        while (processo_.state() == QProcess::Running && processo_.waitForReadyRead(60000)) {
-            saida += QString::fromUtf8(processo_.readAll());
-            const QRegularExpressionMatch m = escutando.match(saida);
-            if (m.hasMatch()) {
-                baseUrl_ = m.captured(1) + QStringLiteral("?");
-                return;
-            }
-        }
-    }
-    ~ServidorDemo() {
-        processo_.terminate();
-        if (!processo_.waitForFinished(5000)) {
-            processo_.kill();
-            processo_.waitForFinished(5000);
-        }
-    }
-    const QString& baseUrl() const { return baseUrl_; }
-
-private:
-    QTemporaryDir pasta_;
-    QProcess processo_;
-    QString baseUrl_;
-};
-
-ServidorDemo* servidor = nullptr;
+test::ServidorDemo* servidor = nullptr;
 
 class Ambiente : public ::testing::Environment {
 public:
-    void SetUp() override { servidor = new ServidorDemo; }
+    void SetUp() override { servidor = new test::ServidorDemo; }
     void TearDown() override {
         delete servidor;
         servidor = nullptr;
@@ -78,40 +31,12 @@ public:
 };
 const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new Ambiente);
 
-// One client: real transport (its own cookie jar, so its own session) and gateway; message
-// boxes recorded so that nothing waits for a click.
-struct Cliente {
-    Cliente() : ctx(settings(), transport, boxes, beeper, clock, spooler) {
-        ctx.encerraPrograma = [this](int codigo) { encerramentos.push_back(codigo); };
-    }
-    static Settings settings() {
-        Settings s;
-        s.baseUrl = servidor->baseUrl();
-        return s;
-    }
-    CurlTransport transport;
-    test::RecordingMessageBoxes boxes;
-    test::CountingBeeper beeper;
-    test::FixedClock clock;
-    MemorySpooler spooler;
-    Contexto ctx;
-    std::vector<int> encerramentos;
+// One client of that server.
+struct Cliente : test::ClienteReal {
+    Cliente() : test::ClienteReal(servidor->baseUrl()) {}
 };
 
-// Types the login into the modal login window as a user would, ending with Enter.
-std::function<void(QWidget*)> digitaLogin(QString empresa, QString usuario, QString senha) {
-    return [=](QWidget* w) {
-        auto* logon = qobject_cast<FrmLogon*>(w);
-        ASSERT_NE(logon, nullptr);
-        logon->txtEmpresa()->setFocus();
-        test::digita(logon->txtEmpresa(), empresa);
-        test::enter(logon->txtEmpresa());
-        test::digita(logon->txtUsuario(), usuario);
-        test::enter(logon->txtUsuario());
-        test::digita(logon->txtSenha(), senha);
-        test::enter(logon->txtSenha());
-    };
-}
+using test::digitaLogin;
 
 class E2EShell : public ::testing::Test {
 protected:

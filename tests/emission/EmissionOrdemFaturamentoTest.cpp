@@ -20,7 +20,7 @@ static void PrintTo(const QString& s, std::ostream* os) {
 using namespace zalt;
 using namespace zalt::test;
 using zalt::testing::caminhoFonte;
-using zalt::testing::comparaComGolden;
+using zalt::testing::comparaComArquivoGolden;
 using zalt::testing::linhasImpressas;
 using zalt::testing::transcreve;
 
@@ -35,7 +35,7 @@ ReplyDocument fixture(const QString& nome) {
 
 // The golden files live beside the fixtures.
 QString golden(const QString& nome, const QString& atual) {
-    return comparaComGolden(QStringLiteral("../../fixtures/emission/") + nome, atual);
+    return comparaComArquivoGolden(QStringLiteral("fixtures/emission/") + nome, atual);
 }
 
 Fields itemZerado(const Fields& alterados) {

@@ -95,7 +95,12 @@ QStringList linhasImpressas(const RawJob& job) {
 }
 
 QString comparaComGolden(const QString& nome, const QString& atual) {
-    const QString caminho = caminhoFonte(QStringLiteral("tests/nf_layouts/golden/") + nome);
+    return comparaComArquivoGolden(QStringLiteral("nf_layouts/golden/") + nome, atual);
+}
+
+QString comparaComArquivoGolden(const QString& arquivo, const QString& atual) {
+    const QString& nome = arquivo;
+    const QString caminho = caminhoFonte(QStringLiteral("tests/") + arquivo);
     if (qEnvironmentVariable("ZALT_UPDATE_GOLDEN") == QLatin1String("1")) {
         QDir().mkpath(QFileInfo(caminho).path());
         QFile f(caminho);

@@ -21,5 +21,7 @@ QStringList linhasImpressas(const RawJob& job);
 // Compares with the golden file tests/nf_layouts/golden/<nome>; with ZALT_UPDATE_GOLDEN=1 the
 // file is written instead. Returns "" when equal, else a description of the first difference.
 QString comparaComGolden(const QString& nome, const QString& atual);
+// The same for a golden file anywhere under tests/ ("fixtures/e2e/nf.txt").
+QString comparaComArquivoGolden(const QString& arquivo, const QString& atual);
 
 } // namespace zalt::testing

@@ -1,0 +1,32 @@
+#pragma once
+// The real zalt-server for end-to-end tests: a subprocess on 127.0.0.1 at a free port, on a
+// temporary database filled with the demo data, its date fixed. It goes when the object goes,
+// and also when the test program dies (it is sent SIGTERM then).
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace zalt::test {
+
+class ServidorDemo {
+public:
+    // Starts the server and waits (up to a minute) for the address it announces.
+    explicit ServidorDemo(const QString& data = QStringLiteral("07/01/2009"));
+    ~ServidorDemo();
+    ServidorDemo(const ServidorDemo&) = delete;
+    ServidorDemo& operator=(const ServidorDemo&) = delete;
+
+    // The endpoint with its "?" ("http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp?"); empty when
+    // the server did not start.
+    const QString& baseUrl() const { return baseUrl_; }
+    // What the server wrote so far (for failure messages).
+    QString saida();
+
+private:
+    QTemporaryDir pasta_;
+    QProcess processo_;
+    QString saida_;
+    QString baseUrl_;
+};
+
+} // namespace zalt::test
