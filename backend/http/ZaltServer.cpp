@@ -40,6 +40,9 @@ ZaltServer::ZaltServer(ServerConfig config)
     s.set_keep_alive_timeout(5);
     s.set_read_timeout(30);
     s.set_write_timeout(30);
+    // Requests are GETs with their keys in the URL: a body is never needed, and without a cap
+    // httplib would keep any body it is sent in memory, however large.
+    s.set_payload_max_length(kMaxRequestBody);
     const int threads = config_.threads > 0 ? config_.threads : 32;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 

@@ -10,6 +10,7 @@
 #include "http/Sessions.h"
 #include "store/Database.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ namespace zalt::backend {
 
 inline constexpr std::string_view kEndpointPath = "/Zuvurazev/ZaltEmissao.asp";
 inline constexpr std::string_view kSessionCookie = "ZALTSESSAO";
+// The largest request body the server accepts (bytes); a larger one is answered 413 and not kept.
+inline constexpr std::size_t kMaxRequestBody = 8 * 1024;
 
 struct ServerConfig {
     std::string host = "127.0.0.1";

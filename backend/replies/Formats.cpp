@@ -6,7 +6,8 @@ namespace zalt::backend {
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid.
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid or encodes
+// U+FFFE/U+FFFF, which XML does not allow (a conforming parser refuses a document holding one).
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     const auto c0 = static_cast<unsigned char>(s[i]);
     std::size_t len = 0;
@@ -28,7 +29,7 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
         if ((c & 0xC0u) != 0x80u) return 0;
         cp = (cp << 6) | (c & 0x3Fu);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
     return len;
 }
 

@@ -10,7 +10,8 @@ namespace zalt::backend {
 
 // Appends `value` escaped for a double-quoted XML attribute. Tab, LF and CR become character
 // references so they survive attribute normalisation; other control characters, which XML 1.0
-// cannot carry, are dropped; invalid UTF-8 sequences become U+FFFD.
+// cannot carry, are dropped; invalid UTF-8 sequences and U+FFFE/U+FFFF (not XML characters)
+// become U+FFFD.
 void appendAttributeValue(std::string& out, std::string_view value);
 
 // A decimal held as a scaled whole number: (123456, 2) -> "1234.56"; point, no thousands separator.

@@ -197,6 +197,22 @@ TEST_F(BackendEmissionCommandsTest, MaintenanceStoresTheNoteExactlyAsTyped) {
     EXPECT_STREQ(row.attribute("PESO_LIQ").value(), "9.000");
 }
 
+// U+FFFF is valid UTF-8 but not an XML character (a conforming parser refuses the whole document):
+// the note is stored as received and the list carries U+FFFD in its place.
+TEST_F(BackendEmissionCommandsTest, ANoteCharacterXmlCannotCarryIsListedAsAReplacement) {
+    const auto order = makeOrder();
+    const std::string note = "antes\xEF\xBF\xBF"
+                             "depois";
+    ASSERT_EQ(statusOf(*get(maintenanceKeys(client(), std::to_string(order), note))), "OK");
+    EXPECT_EQ(storedNotes(store(), order), note);
+
+    auto list = get(listKeys(client()));
+    ASSERT_TRUE(list->parsed) << list->body;
+    EXPECT_EQ(listed(*list)[std::to_string(order)].attribute("DC_OBS").value(),
+              std::string("antes\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                          "depois"));
+}
+
 TEST_F(BackendEmissionCommandsTest, MaintenanceRefusesQuantitiesNotInTheShownForm) {
     const auto order = std::to_string(makeOrder());
     for (const char* bad :

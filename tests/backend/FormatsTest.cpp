@@ -21,6 +21,12 @@ TEST(BackendFormats, AttributeValuesAreEscapedAndKeptValidUtf8) {
         {std::string("\xC3\x28"), "\xEF\xBF\xBD("}, // broken two-byte sequence
         {std::string("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
         {"' OR 1=1 --", "&apos; OR 1=1 --"},
+        // U+FFFE and U+FFFF are well-formed UTF-8 but not XML characters; U+FFFD and U+10FFFF are.
+        {std::string("a\xEF\xBF\xBF"
+                     "b\xEF\xBF\xBE"),
+         "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {std::string("\xEF\xBF\xBD\xF4\x8F\xBF\xBF"), std::string("\xEF\xBF\xBD\xF4\x8F\xBF\xBF")},
     };
     for (const Case& c : cases) {
         std::string out;

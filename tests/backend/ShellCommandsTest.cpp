@@ -266,6 +266,23 @@ TEST_F(BackendShell, TheCommandKeyAndNameMayBeSpelledInAnyCase) {
     EXPECT_EQ(other->status, 404);
 }
 
+// Every request is a GET with its keys in the URL; a body larger than the cap is refused (413)
+// instead of being kept in memory whole, whatever the path.
+TEST_F(BackendShell, RequestBodiesAboveTheCapAreRefused) {
+    httplib::Client raw("127.0.0.1", server().boundPort());
+    const std::string big(kMaxRequestBody + 1, 'a');
+    for (const std::string& path : {std::string(kEndpointPath), std::string("/qualquer")}) {
+        auto post = raw.Post(path, big, "application/octet-stream");
+        ASSERT_TRUE(post) << path;
+        EXPECT_EQ(post->status, 413) << path;
+    }
+    // Within the cap nothing changes: the endpoint still answers GET only.
+    auto small = raw.Post(std::string(kEndpointPath), std::string(16, 'a'), "application/octet-stream");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 404);
+    EXPECT_EQ(statusOf(*get({{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "07/01/2009"}})), "OK");
+}
+
 TEST_F(BackendShell, AFailingCommandAnswersAGenericTextAndLogsTheDetail) {
     server().registry().add({"cmd_teste_falha",
                              [](const Request&, const Session*, Store&) -> Reply {
