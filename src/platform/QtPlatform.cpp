@@ -38,6 +38,15 @@ QMessageBox::StandardButtons qtButtons(MsgButtons buttons) {
     return QMessageBox::Ok;
 }
 
+// The texts break their lines with CR alone, CR LF or LF; a Qt label breaks only at LF and
+// would show a lone CR as nothing, running the lines together.
+QString linhasParaExibir(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 // The answer when the box was closed without one of its buttons (Escape, window close).
 MsgAnswer closedAnswer(MsgButtons buttons) {
     switch (buttons) {
@@ -55,7 +64,8 @@ MsgAnswer closedAnswer(MsgButtons buttons) {
 } // namespace
 
 MsgAnswer QtMessageBoxes::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) {
-    QMessageBox box(qtIcon(icon), title.isEmpty() ? kProgramTitle : title, text, qtButtons(buttons), parent_);
+    QMessageBox box(qtIcon(icon), title.isEmpty() ? kProgramTitle : title, linhasParaExibir(text),
+                    qtButtons(buttons), parent_);
     box.setTextFormat(Qt::PlainText);
     // Like the classic message box, the first button is the default one.
     box.setDefaultButton(buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel

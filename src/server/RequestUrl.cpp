@@ -5,7 +5,8 @@ namespace zalt {
 namespace {
 
 // Bytes that keep their own form: printable ASCII except those that delimit or escape
-// inside a query (& = # % +) and the blank.
+// inside a query (& = # % +), the blank, and "?", which the server refuses a second time in
+// a request line.
 bool keptAsIs(unsigned char byte) {
     if (byte <= 0x20 || byte >= 0x7F) return false;
     switch (byte) {
@@ -14,6 +15,7 @@ bool keptAsIs(unsigned char byte) {
     case '#':
     case '%':
     case '+':
+    case '?':
         return false;
     default:
         return true;

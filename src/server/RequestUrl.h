@@ -2,7 +2,8 @@
 // A request URL: base URL, the command key as the caller spells it ("comando", "COMANDO",
 // "Comando"), the command, then "&key=value" pairs in the caller's order. Values are
 // percent-encoded where they could change the query (& = # % + blank, control characters
-// and non-ASCII bytes of the UTF-8 text), so a value can never add or change a key.
+// and non-ASCII bytes of the UTF-8 text), so a value can never add or change a key; "?" too,
+// since the server refuses a request line holding a second one.
 #include <QString>
 
 namespace zalt {

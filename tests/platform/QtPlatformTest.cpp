@@ -65,6 +65,26 @@ TEST(PlatformMessageBoxes, MarkupIsShownAsPlainTextUnderTheProgramTitle) {
     EXPECT_EQ(answer, MsgAnswer::Ok);
 }
 
+TEST(PlatformMessageBoxes, CarriageReturnsBreakTheLinesOfTheBox) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"  UM ! \r  DOIS\r\r  TRES  \r\r", "  UM ! \n  DOIS\n\n  TRES  \n\n"}, // CR alone
+        {"Erro\r\nlinha", "Erro\nlinha"},                                       // CR LF: one break
+        {"Erro\nlinha", "Erro\nlinha"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SeenBox seen;
+        showAndDrive(
+            QString::fromLatin1(c.text), QString(), MsgIcon::Information, MsgButtons::Ok,
+            [](QMessageBox* b) { click(b, QMessageBox::Ok); }, seen);
+        ASSERT_TRUE(seen.seen);
+        EXPECT_EQ(seen.text, QString::fromLatin1(c.shown));
+    }
+}
+
 TEST(PlatformMessageBoxes, IconsButtonsAndAnswersAreMapped) {
     struct Case {
         MsgIcon icon;

@@ -140,6 +140,7 @@ TEST_F(GatewayHttp, ValuesWithQueryCharactersArriveWholeUnderTheirOwnKeys) {
         {QStringLiteral("sObs"), QStringLiteral("nº #1 de 100%")},
         {QStringLiteral("sConta"), QStringLiteral("1+1 = 2")},
         {QStringLiteral("sNome"), QStringLiteral("João da Silva")},
+        {QStringLiteral("sTexto"), QStringLiteral("a\"b<c>{d}|e\\f^g`h[i]j?k/l'm;n:o@p$q,r!s*t(u)v~w")},
         {QStringLiteral("sVazio"), QString()},
     };
     RequestUrl url = request(QStringLiteral("LOGIN"));
@@ -161,8 +162,8 @@ TEST_F(GatewayHttp, ValuesWithQueryCharactersArriveWholeUnderTheirOwnKeys) {
     }
     EXPECT_EQ(params.find("nId_Pes_Usu")->second, "15");
     const QStringList order = ScriptedTransport::keysOf(QString::fromStdString(seen[0].target));
-    EXPECT_EQ(order, (QStringList{"comando", "sSenha", "sObs", "sConta", "sNome", "sVazio", "nId_Pes_Usu",
-                                  "ServerName"}));
+    EXPECT_EQ(order, (QStringList{"comando", "sSenha", "sObs", "sConta", "sNome", "sTexto", "sVazio",
+                                  "nId_Pes_Usu", "ServerName"}));
     EXPECT_EQ(seen[0].cacheControl, "no-cache");
 }
 

@@ -21,7 +21,8 @@ TEST(RequestUrl, EncodesOnlyWhatCouldChangeTheQuery) {
         {QStringLiteral("a\tb\r\nc\x7F"), QStringLiteral("a%09b%0D%0Ac%7F")},
         {QStringLiteral("12/05/2009"), QStringLiteral("12/05/2009")},
         {QStringLiteral("R$ 1.234,56"), QStringLiteral("R$%201.234,56")},
-        {QStringLiteral("'\"()*!~:;@?/[]{}|\\^`<>_-."), QStringLiteral("'\"()*!~:;@?/[]{}|\\^`<>_-.")},
+        {QStringLiteral("'\"()*!~:;@/[]{}|\\^`<>_-."), QStringLiteral("'\"()*!~:;@/[]{}|\\^`<>_-.")},
+        {QStringLiteral("Pago?"), QStringLiteral("Pago%3F")}, // a second "?" makes the server refuse the line
         {QString(), QString()},
     };
     for (const auto& [value, encoded] : cases)
