@@ -1,7 +1,7 @@
 #include "FrmOFT.h"
+#include "ImpressaoNF.h"
 #include "ImprimeOrdemFaturamento.h"
 #include "frmManutDetOFT.h"
-#include "ImpressaoNF.h"
 #include "platform/QtPlatform.h"
 #include "printing/Decimal.h"
 #include "server/ReplyDocument.h"
@@ -273,8 +273,6 @@ void FrmOFT::selecioneOrdem() {
 
 void FrmOFT::loadSpread() {
     Ocupado ocupado(*this, false);
-    const bool primeiraCarga = !carregou_;
-    carregou_ = true;
     preenchendo_ = true;
     sprDados_->setRowCount(0); // a failed request leaves the grid empty
 
@@ -299,7 +297,9 @@ void FrmOFT::loadSpread() {
             sprDados_->item(linha, 0)->text() == ordemEscolhida_)
             linhaEscolhida = linha;
     }
-    if (primeiraCarga && !registros.empty()) {
+    // Until an order has been current, the first row is: a list that arrives after an empty
+    // or failed first load is usable at once, as a list loaded on opening is.
+    if (ordemEscolhida_.isNull() && !registros.empty()) {
         linhaEscolhida = 0;
         ordemEscolhida_ = sprDados_->item(0, 0)->text();
     }

@@ -100,8 +100,7 @@ private:
     QPushButton* cmdDetOFT_;
     QPushButton* cmdFechar_;
     TrocaAlerta alerta_;
-    QString ordemEscolhida_; // the order the user made current; null: none
-    bool carregou_ = false;
+    QString ordemEscolhida_; // the order made current (by the user, or the first listed); null: none yet
     bool preenchendo_ = false;
     bool fechando_ = false;
     int ocupado_ = 0;

@@ -3,7 +3,8 @@
 
 namespace zalt {
 
-ResultadoImpressaoNF imprimeNFDaSessao(Contexto& ctx, TabelaLayoutNF tabela, ReplyDocument& doc, const QString& nf) {
+ResultadoImpressaoNF imprimeNFDaSessao(Contexto& ctx, TabelaLayoutNF tabela, ReplyDocument& doc,
+                                       const QString& nf) {
     DestinoImpressaoNF destino;
     destino.spooler = &ctx.spooler;
     destino.abreImpressoraPagina = [&ctx, nf]() -> std::unique_ptr<PageCanvas> {

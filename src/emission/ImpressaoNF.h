@@ -7,6 +7,7 @@ namespace zalt {
 
 class Contexto;
 
-ResultadoImpressaoNF imprimeNFDaSessao(Contexto& ctx, TabelaLayoutNF tabela, ReplyDocument& doc, const QString& nf);
+ResultadoImpressaoNF imprimeNFDaSessao(Contexto& ctx, TabelaLayoutNF tabela, ReplyDocument& doc,
+                                       const QString& nf);
 
 } // namespace zalt

@@ -157,6 +157,16 @@ TEST(EmissionFrmOFT, ListaVaziaBotoesPedemOrdemENadaEnviam) {
     EXPECT_EQ(j.urls(), QStringList{j.url(kLista)});
     EXPECT_EQ(frm->sprDados()->rowCount(), 1);
     EXPECT_FALSE(frm->Timer()->isActive()); // the reload does not switch it on
+    // No order was ever current: the list that arrives later has its first row current, as
+    // a list loaded on opening has, and the buttons act on it.
+    EXPECT_EQ(frm->sprDados()->currentRow(), 0);
+    EXPECT_EQ(frm->ordemAtiva(), QStringLiteral("5001"));
+    j.t.transport.reply(QStringLiteral("Seleciona_Obs_Vnd_X_Ord"), observacao(QStringLiteral("Confira")));
+    j.t.boxes.clear();
+    RespondeAlertas alertas(QStringLiteral("N"));
+    frm->cmdDetOFT()->click();
+    EXPECT_TRUE(j.t.boxes.empty());
+    EXPECT_EQ(alertas.vistos().size(), 1u);
 }
 
 TEST(EmissionFrmOFT, CargaQueFalhaDeixaAGradeVazia) {
@@ -243,15 +253,17 @@ TEST(EmissionFrmOFT, CancelamentoDaOrdem) {
         QStringList pedidos;
         QStringList mensagens; // after the question
         QString titulo;        // of the last message
+        MsgIcon icone;         // of the last message
         bool recarrega;
     } casos[] = {
-        {"não", MsgAnswer::No, [](ScriptedTransport&) {}, {}, {}, {}, false},
+        {"não", MsgAnswer::No, [](ScriptedTransport&) {}, {}, {}, {}, MsgIcon::Question, false},
         {"cancelada",
          MsgAnswer::Yes,
          [](ScriptedTransport& t) { t.reply(QStringLiteral("sp_can_oft"), status(QStringLiteral("OK"))); },
          {pedido, kLista},
          {QStringLiteral("Ordem de Faturamento cancelada.      ")},
          QStringLiteral("Aviso "),
+         MsgIcon::Information,
          true},
         {"recusada",
          MsgAnswer::Yes,
@@ -261,6 +273,7 @@ TEST(EmissionFrmOFT, CancelamentoDaOrdem) {
          {pedido},
          {QStringLiteral("Ordem com NF")},
          QString(),
+         MsgIcon::Exclamation,
          false},
         {"sem resposta",
          MsgAnswer::Yes,
@@ -269,6 +282,7 @@ TEST(EmissionFrmOFT, CancelamentoDaOrdem) {
          {falhaInternet(QStringLiteral("0003")),
           QStringLiteral("Favor verificar se a Ordem de Faturamento nº 5002 foi cancelada. ")},
          QStringLiteral("Aviso"),
+         MsgIcon::Exclamation,
          false},
     };
     for (const auto& caso : casos) {
@@ -284,6 +298,7 @@ TEST(EmissionFrmOFT, CancelamentoDaOrdem) {
         EXPECT_EQ(questao.text, pergunta);
         EXPECT_EQ(questao.title, QStringLiteral("Aviso"));
         EXPECT_EQ(questao.buttons, MsgButtons::YesNo);
+        EXPECT_EQ(questao.icon, MsgIcon::Question);
         QStringList esperados;
         for (const QString& p : caso.pedidos)
             esperados << j.url(p);
@@ -291,6 +306,7 @@ TEST(EmissionFrmOFT, CancelamentoDaOrdem) {
         EXPECT_EQ(j.t.boxes.texts().mid(1), caso.mensagens) << caso.nome;
         if (!caso.mensagens.isEmpty()) {
             EXPECT_EQ(j.t.boxes.last().title, caso.titulo) << caso.nome;
+            EXPECT_EQ(j.t.boxes.last().icon, caso.icone) << caso.nome;
         }
         EXPECT_EQ(j.recargas() == 1, caso.recarrega) << caso.nome;
         EXPECT_TRUE(frm->Timer()->isActive()) << caso.nome;
