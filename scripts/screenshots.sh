@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the pictures of docs/screenshots: the login window and the main window after the login,
+# Takes the pictures of docs/screenshots: the login window, the main window after the login, the
+# billing-order window and the NF reprint window,
 # against zalt-server with its demo data (a temporary database, 127.0.0.1, a free port).
 # Runs under a virtual X server (xvfb-run) when there is one, else on Qt's offscreen platform.
 #   scripts/screenshots.sh [OUTPUT_DIR]     (default: docs/screenshots)

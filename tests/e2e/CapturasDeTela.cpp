@@ -1,9 +1,12 @@
 // zalt-capturas: pictures of the client for the documentation. Against a running zalt-server
-// with demo data: the login window filled in, then the main window after the login.
+// with demo data: the login window filled in, the main window after the login, the billing-order
+// window and the NF reprint window.
 //   zalt-capturas --url http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp? --saida docs/screenshots
 //                 [--empresa 3681 --usuario admin --senha zalt-admin]
 // Windows are grabbed with QWidget::grab(); a virtual X server has no window manager, so the
 // main window's title bar (its caption) is drawn above the picture by this tool.
+#include "app/Janelas.h"
+#include "emission/FrmOFT.h"
 #include "platform/CurlTransport.h"
 #include "shell/Contexto.h"
 #include "shell/FrmLogon.h"
@@ -15,6 +18,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableWidget>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -101,6 +109,7 @@ int main(int argc, char** argv) {
     ctx.encerraPrograma = [&](int) { encerrado = true; };
 
     MDIMenu menu(ctx);
+    registraJanelas(menu);
     bool loginCapturado = false;
     QTimer espera;
     espera.setInterval(20);
@@ -130,5 +139,30 @@ int main(int argc, char** argv) {
     }
     QApplication::processEvents();
     if (!salva(comTitulo(&menu), saida.filePath("principal.png"))) return 1;
+
+    // A menu entry's window, grabbed inside the main window once it shows what it loaded.
+    const auto capturaJanela = [&](const char* entrada, const std::function<bool()>& pronta, const QString& arquivo) {
+        auto* acao = menu.findChild<QAction*>(QLatin1String(entrada));
+        if (!acao) return false;
+        acao->trigger();
+        if (!esperaAte(pronta, 10000)) {
+            std::fprintf(stderr, "A janela de %s não carregou.\n", entrada);
+            return false;
+        }
+        QApplication::processEvents();
+        const bool ok = salva(comTitulo(&menu), saida.filePath(arquivo));
+        // The windows close only through their own button.
+        for (QMdiSubWindow* w : menu.mdiArea()->subWindowList())
+            if (auto* fechar = w->findChild<QAbstractButton*>(QStringLiteral("CmdFechar"))) fechar->click();
+        QApplication::processEvents();
+        return ok && esperaAte([&] { return menu.mdiArea()->subWindowList().isEmpty(); }, 5000);
+    };
+    const auto ordensCarregadas = [&] {
+        auto* frm = menu.findChild<FrmOFT*>();
+        return frm && frm->sprDados()->rowCount() > 0;
+    };
+    const auto janelaAberta = [&] { return menu.mdiArea()->subWindowList().size() == 1; };
+    if (!capturaJanela("mOFT", ordensCarregadas, QStringLiteral("ordens.png"))) return 1;
+    if (!capturaJanela("mRINF", janelaAberta, QStringLiteral("reimpressao.png"))) return 1;
     return boxes.mostradas == 0 ? 0 : 1;
 }
