@@ -215,31 +215,31 @@ QString Decimal::toShortBrazilian(int maxPlaces) const {
 
 namespace {
 
-struct MaskSpec {
+struct MaskFormat {
     bool grouping = false;
     int minWholeDigits = 0;
     int places = 0;
     int minPlaces = 0; // decimals kept even when zero (up to the last '0' placeholder)
 };
 
-MaskSpec parseMask(const QString& mask) {
-    MaskSpec spec;
+MaskFormat parseMask(const QString& mask) {
+    MaskFormat fmt;
     const qsizetype point = mask.indexOf(u'.');
     const QStringView whole = point < 0 ? QStringView(mask) : QStringView(mask).left(point);
     const QStringView decimals = point < 0 ? QStringView() : QStringView(mask).mid(point + 1);
     bool required = false;
     for (QChar c : whole) {
-        if (c == u',') spec.grouping = true;
+        if (c == u',') fmt.grouping = true;
         if (c == u'0') required = true;
-        if (required && (c == u'0' || c == u'#')) ++spec.minWholeDigits;
+        if (required && (c == u'0' || c == u'#')) ++fmt.minWholeDigits;
     }
     for (QChar c : decimals) {
-        if (c == u'0' || c == u'#') ++spec.places;
-        if (c == u'0') spec.minPlaces = spec.places;
+        if (c == u'0' || c == u'#') ++fmt.places;
+        if (c == u'0') fmt.minPlaces = fmt.places;
     }
-    spec.places = std::min(spec.places, Decimal::kScale);
-    spec.minPlaces = std::min(spec.minPlaces, spec.places);
-    return spec;
+    fmt.places = std::min(fmt.places, Decimal::kScale);
+    fmt.minPlaces = std::min(fmt.minPlaces, fmt.places);
+    return fmt;
 }
 
 QString groupThousands(const QString& digits) {
@@ -254,8 +254,8 @@ QString groupThousands(const QString& digits) {
 } // namespace
 
 QString formatMask(const Decimal& value, const QString& mask) {
-    const MaskSpec spec = parseMask(mask);
-    const Decimal r = value.rounded(spec.places);
+    const MaskFormat fmt = parseMask(mask);
+    const Decimal r = value.rounded(fmt.places);
     // The rounded value's digits, read back from its exact text.
     const QString plain = r.abs().toPointString();
     const qsizetype point = plain.indexOf(u'.');
@@ -263,9 +263,9 @@ QString formatMask(const Decimal& value, const QString& mask) {
     QString decimals = point < 0 ? QString() : plain.mid(point + 1);
 
     if (whole == u"0") whole.clear();
-    whole = whole.rightJustified(spec.minWholeDigits, u'0');
-    if (spec.grouping) whole = groupThousands(whole);
-    decimals = decimals.leftJustified(spec.minPlaces, u'0');
+    whole = whole.rightJustified(fmt.minWholeDigits, u'0');
+    if (fmt.grouping) whole = groupThousands(whole);
+    decimals = decimals.leftJustified(fmt.minPlaces, u'0');
 
     QString out = whole;
     if (!decimals.isEmpty()) out += u',' + decimals;

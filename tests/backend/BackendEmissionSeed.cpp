@@ -86,33 +86,33 @@ EmissionSeed seedEmission(Connection& c, std::int64_t company, std::int64_t esta
     return s;
 }
 
-std::int64_t makeOrder(Connection& c, const EmissionSeed& seed, const OrderSpec& spec) {
+std::int64_t makeOrder(Connection& c, const EmissionSeed& seed, const OrderPlan& plan) {
     BillingOrderRecord r;
     r.company = seed.company;
     r.establishment = seed.establishment;
     r.customer = seed.customer;
     r.nfType = seed.nfType;
     r.cfop = "5102";
-    r.series = spec.series;
+    r.series = plan.series;
     r.generatedOn = "2009-12-20";
     r.notes = "Entregar no período da manhã";
     r.paymentTerms = "30/60 dias";
     r.internalControl = "4711";
-    if (spec.withLoadOrder) r.loadOrder = seed.loadOrder;
+    if (plan.withLoadOrder) r.loadOrder = seed.loadOrder;
     r.volumes = 3000;
     r.grossWeight = 12500;
     r.netWeight = 11750;
-    if (spec.withSale)
+    if (plan.withSale)
         r.sales.push_back(insertSale(c, SaleRecord{seed.company, seed.establishment, seed.customer, "PC-889",
-                                                   "Maria Aparecida Souza", spec.observations}));
-    for (int i = 0; i < spec.items; ++i) {
+                                                   "Maria Aparecida Souza", plan.observations}));
+    for (int i = 0; i < plan.items; ++i) {
         OrderItemRecord item;
         item.productCode = seed.products[static_cast<std::size_t>(i % 40)];
         item.position = "0" + std::to_string(i % 10);
         item.cst = "00";
         item.cfop = "5102";
-        item.quantity = spec.quantity;
-        item.unitPrice = spec.unitPrice;
+        item.quantity = plan.quantity;
+        item.unitPrice = plan.unitPrice;
         item.discount = 100;
         item.icmsRate = 1800;
         item.icmsBase = 30000;
@@ -127,7 +127,7 @@ std::int64_t makeOrder(Connection& c, const EmissionSeed& seed, const OrderSpec&
         item.insurance = 40;
         r.items.push_back(item);
     }
-    if (spec.withService) {
+    if (plan.withService) {
         OrderItemRecord item;
         item.productCode = seed.products.back();
         item.cst = "00";
@@ -138,7 +138,7 @@ std::int64_t makeOrder(Connection& c, const EmissionSeed& seed, const OrderSpec&
         item.issValue = 500;
         r.items.push_back(item);
     }
-    for (int i = 1; i <= spec.installments; ++i)
+    for (int i = 1; i <= plan.installments; ++i)
         r.installments.push_back({i, "2010-0" + std::to_string(1 + (i - 1) % 9) + "-25", 10000 + i});
     return insertBillingOrder(c, r);
 }

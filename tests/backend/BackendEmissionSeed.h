@@ -20,7 +20,7 @@ struct EmissionSeed {
     std::vector<std::string> products; // "TP01".. (type P, stock plenty), then "TS01" (service)
 };
 
-struct OrderSpec {
+struct OrderPlan {
     int items = 3;
     int installments = 2;
     std::string series = "T1";
@@ -34,6 +34,6 @@ struct OrderSpec {
 
 // Sets up the data of one establishment (call once per establishment, inside a write).
 EmissionSeed seedEmission(Connection& c, std::int64_t company, std::int64_t establishment);
-std::int64_t makeOrder(Connection& c, const EmissionSeed& seed, const OrderSpec& spec = {});
+std::int64_t makeOrder(Connection& c, const EmissionSeed& seed, const OrderPlan& plan = {});
 
 } // namespace zalt::backend::test

@@ -50,8 +50,8 @@ protected:
         BackendLoggedInTest::SetUp();
         seed_ = store().write([](Connection& c) { return seedEmission(c, 100, 100); });
     }
-    std::int64_t makeOrder(const OrderSpec& spec = {}) {
-        return store().write([&](Connection& c) { return test::makeOrder(c, seed_, spec); });
+    std::int64_t makeOrder(const OrderPlan& plan = {}) {
+        return store().write([&](Connection& c) { return test::makeOrder(c, seed_, plan); });
     }
     Generated generate(std::int64_t order) {
         return generated(*get(geraNfKeys(client(), std::to_string(order))));
