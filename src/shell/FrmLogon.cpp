@@ -184,8 +184,9 @@ void FrmLogon::entra() {
     ReplyDocument doc;
     ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0001")));
 
+    // A reply without a status text says no more than an empty one.
     QString recusa;
-    if (doc.isEmpty())
+    if (doc.isEmpty() || doc.status().isEmpty())
         recusa = QStringLiteral("Houve um problema para efetuar o Login.");
     else if (doc.status() != QLatin1String("OK"))
         recusa = doc.status();

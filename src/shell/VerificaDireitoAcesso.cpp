@@ -12,7 +12,8 @@ bool VerificaDireitoAcesso(Contexto& ctx, const QString& transacao) {
                                .add(QStringLiteral("sTransacao"), transacao);
     ReplyDocument doc;
     ctx.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0002")));
-    if (doc.isEmpty()) {
+    // A reply without a status text says no more than an empty one.
+    if (doc.isEmpty() || doc.status().isEmpty()) {
         ctx.boxes.show(
             QStringLiteral("Houve um problema na verificação do Direito de Acesso do usuário na Transação ") +
                 transacao + QStringLiteral(". "),

@@ -119,6 +119,22 @@ TEST_F(ShellFrmLogon, ARefusalShowsTheServersTextAndPutsTheFocusBackOnTheCompany
     EXPECT_EQ(t.transport.countOf("LOGIN"), 2);
 }
 
+TEST_F(ShellFrmLogon, AReplyWithoutStatusIsTheLoginProblemNotAnEmptyBox) {
+    for (const QByteArray& resposta : {QByteArray("<?xml version=\"1.0\"?><PRINCIPAL/>"),
+                                       QByteArray("<?xml version=\"1.0\"?><PRINCIPAL CODIGO=\"0\"/>"),
+                                       test::statusDocument("PRINCIPAL", "")}) {
+        t.boxes.clear();
+        t.transport.reply("LOGIN", resposta);
+        preenche("3681", "ana", "x");
+        clicaLogin();
+        ASSERT_EQ(t.boxes.count(), 1) << resposta.toStdString();
+        EXPECT_EQ(s(t.boxes.last().text), "Houve um problema para efetuar o Login.");
+        EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(janela->isVisible());
+        EXPECT_FALSE(t.encerrado());
+    }
+}
+
 TEST_F(ShellFrmLogon, AnUnreachableServerShowsTheGatewaysTextThenTheLoginProblem) {
     t.transport.fail("LOGIN");
     preenche("3681", "ana", "x");

@@ -409,6 +409,14 @@ TEST_F(ShellMDIMenu, AnEmptyAccessReplyNamesTheTransactionWithItsTrailingBlank) 
     EXPECT_EQ(t.boxes.messages()[1].title, QString());
     EXPECT_EQ(t.boxes.messages()[1].icon, MsgIcon::Exclamation);
 
+    // A reply without a status text is answered like an empty one, not with an empty box.
+    t.boxes.clear();
+    t.transport.reply("verifica_direito_acesso", "<?xml version=\"1.0\"?><PRINCIPAL CODIGO=\"0\"/>");
+    EXPECT_FALSE(VerificaDireitoAcesso(t.ctx, "EMI002"));
+    ASSERT_EQ(t.boxes.count(), 1);
+    EXPECT_EQ(s(t.boxes.last().text),
+              "Houve um problema na verificação do Direito de Acesso do usuário na Transação EMI002. ");
+
     // A value with a meaning inside a URL cannot add a key.
     t.transport.reply("verifica_direito_acesso", test::statusDocument("PRINCIPAL", "OK"));
     t.logado(3681, 6001, "7&sTransacao=EMI001", "SRV01");
