@@ -1,6 +1,7 @@
 #include "FrmReImprimeNF.h"
 
 #include "ImpressaoNF.h"
+#include "RespostaStatus.h"
 #include "platform/QtPlatform.h"
 #include "printing/KeyFilters.h"
 #include "server/ReplyDocument.h"
@@ -388,21 +389,12 @@ void FrmReImprimeNF::reimprime() {
                                .add(QStringLiteral("CD_SER_NF"), serieNota_)
                                .serverName(s.gServerName);
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0008")))) {
-        aviso(QStringLiteral("Houve um problema na transferência dos dados da Nota Fiscal !!!"));
+    if (!pedeStatusOk(ctx_, url, QStringLiteral("0008"),
+                      QStringLiteral("Houve um problema na transferência dos dados da Nota Fiscal !!!"),
+                      QStringLiteral("Houve um problema na transferência dos dados da Nota Fiscal nº ") + nf +
+                          QStringLiteral(". "),
+                      doc))
         return;
-    }
-    const QString status = doc.status();
-    if (doc.isEmpty() || status.isEmpty()) {
-        aviso(QStringLiteral("Houve um problema na transferência dos dados da Nota Fiscal nº ") + nf +
-                  QStringLiteral(". "),
-              false);
-        return;
-    }
-    if (status != kOK) {
-        aviso(status, false);
-        return;
-    }
 
     const ResultadoImpressaoNF impressao = imprimeNFDaSessao(ctx_, TabelaLayoutNF::Reimpressao, doc, nf);
     using Estado = ResultadoImpressaoNF::Estado;
@@ -447,21 +439,12 @@ void FrmReImprimeNF::cancela() {
                                     optionReimp1_->isChecked() ? QStringLiteral("S") : QStringLiteral("C"))
                                .serverName(s.gServerName);
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) {
-        aviso(QStringLiteral("Favor verificar se a Nota Fiscal foi cancelada. "));
+    if (!pedeStatusOk(ctx_, url, QStringLiteral("0009"),
+                      QStringLiteral("Favor verificar se a Nota Fiscal foi cancelada. "),
+                      QStringLiteral("Houve um problema no Cancelamento da Nota Fiscal nº ") + nf +
+                          QStringLiteral(". "),
+                      doc))
         return;
-    }
-    const QString status = doc.status();
-    if (doc.isEmpty() || status.isEmpty()) {
-        aviso(QStringLiteral("Houve um problema no Cancelamento da Nota Fiscal nº ") + nf +
-                  QStringLiteral(". "),
-              false);
-        return;
-    }
-    if (status != kOK) {
-        aviso(status, false);
-        return;
-    }
     ctx_.boxes.show(QStringLiteral("Nota fiscal cancelada com sucesso"), kAviso, MsgIcon::Information);
     LimpaTela();
 }

@@ -1,4 +1,5 @@
 #include "emission/ImprimeOrdemFaturamento.h"
+#include "emission/RespostaStatus.h"
 
 #include "printing/Decimal.h"
 #include "printing/RawPrint.h"
@@ -292,21 +293,9 @@ bool imprimeOrdemFaturamento(Contexto& ctx, const QString& idOrdem, QWidget* /*p
 
     // The request is synchronous: the asking window takes no input until it returns.
     ReplyDocument doc;
-    const bool carregou = ctx.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0012")));
-    if (!carregou) {
-        ctx.boxes.show(textoFalha + u'.', QStringLiteral("Aviso"), MsgIcon::Exclamation);
+    if (!pedeStatusOk(ctx, url, QStringLiteral("0012"), textoFalha + u'.', textoFalha + QStringLiteral(". "),
+                      doc))
         return false;
-    }
-    // A document without a status holds nothing to print either.
-    const QString status = doc.status();
-    if (doc.isEmpty() || status.isEmpty()) {
-        ctx.boxes.show(textoFalha + QStringLiteral(". "), {}, MsgIcon::Exclamation);
-        return false;
-    }
-    if (status != QLatin1String("OK")) {
-        ctx.boxes.show(status, {}, MsgIcon::Exclamation);
-        return false;
-    }
 
     const std::vector<RawJob> jobs = renderizaOrdemFaturamento(ctx.sessao.gCodEmpresa, doc);
     doc.clear();

@@ -104,8 +104,11 @@ TEST_F(BackendEmissionConcurrencyTest, EightClientsRacingOnOneOrderGetOneNf) {
         const auto ok = std::count_if(replies.begin(), replies.end(),
                                       [](const Generated& g) { return g.status == "OK"; });
         EXPECT_EQ(ok, 1);
-        for (const Generated& g : replies)
-            if (g.status != "OK") EXPECT_EQ(g.status, orderInvoicedText(order));
+        for (const Generated& g : replies) {
+            if (g.status != "OK") {
+                EXPECT_EQ(g.status, orderInvoicedText(order));
+            }
+        }
         store().read([&](Connection& c) {
             const auto nf = liveNfOfOrder(c, order);
             ASSERT_TRUE(nf);
