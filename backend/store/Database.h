@@ -142,21 +142,13 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     // Runs f(Connection&) inside a transaction and commits when it returns normally.
-    template <class F> auto write(F&& f) {
+    template <class F> auto write(F&& f) { return inTransaction(Transaction::Kind::Write, std::forward<F>(f)); }
+    template <class F> auto read(F&& f) { return inTransaction(Transaction::Kind::Read, std::forward<F>(f)); }
+
+private:
+    template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {
         Connection& c = connection();
-        Transaction tx(c, Transaction::Kind::Write);
-        if constexpr (std::is_void_v<decltype(f(c))>) {
-            f(c);
-            tx.commit();
-        } else {
-            auto result = f(c);
-            tx.commit();
-            return result;
-        }
-    }
-    template <class F> auto read(F&& f) {
-        Connection& c = connection();
-        Transaction tx(c, Transaction::Kind::Read);
+        Transaction tx(c, kind);
         if constexpr (std::is_void_v<decltype(f(c))>) {
             f(c);
             tx.commit();
@@ -167,7 +159,6 @@ public:
         }
     }
 
-private:
     std::filesystem::path path_;
     std::uint64_t id_;
     std::mutex mutex_;
