@@ -1,6 +1,6 @@
 #include "FrmPesqCliente.h"
 
-#include "ConfiguraGrade.h"
+#include "ControlesFinanceiro.h"
 #include "PesquisaClientes.h"
 #include "platform/QtPlatform.h"
 #include "server/ReplyDocument.h"
@@ -34,12 +34,7 @@ FrmPesqCliente::FrmPesqCliente(Contexto& ctx, PesquisaClientes& destino, QWidget
     setWindowTitle(QStringLiteral(" "));
     setModal(true);
 
-    auto* titulo = new QLabel(QStringLiteral("Pesquisa de Clientes"), this);
-    titulo->setObjectName(QStringLiteral("lblTitulo"));
-    QFont fonte = titulo->font();
-    fonte.setBold(true);
-    fonte.setPointSizeF(fonte.pointSizeF() * 1.3);
-    titulo->setFont(fonte);
+    auto* titulo = criaTitulo(this, QStringLiteral("Pesquisa de Clientes"));
 
     txtNmCli_ = new QLineEdit(this);
     txtNmCli_->setObjectName(QStringLiteral("txtNmCli"));

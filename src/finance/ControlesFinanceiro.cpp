@@ -1,7 +1,8 @@
-#include "ConfiguraGrade.h"
+#include "ControlesFinanceiro.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -32,6 +33,17 @@ void configuraGrade(QTableWidget* grade, std::span<const ColunaGrade> colunas, c
             grade->setCurrentCell(linhas.first().row(), std::max(grade->currentColumn(), 0),
                                   QItemSelectionModel::NoUpdate);
     });
+}
+
+QLabel* criaTitulo(QWidget* parent, const QString& texto) {
+    auto* titulo = new QLabel(texto, parent);
+    titulo->setObjectName(QStringLiteral("lblTitulo"));
+    titulo->setTextFormat(Qt::PlainText);
+    QFont fonte = titulo->font();
+    fonte.setBold(true);
+    fonte.setPointSizeF(fonte.pointSizeF() * 1.3);
+    titulo->setFont(fonte);
+    return titulo;
 }
 
 } // namespace zalt

@@ -1,0 +1,466 @@
+#include "FrmPesqDupli.h"
+
+#include "ControlesFinanceiro.h"
+#include "ImpressaoDuplicatas.h"
+#include "PesquisaClientes.h"
+#include "printing/Decimal.h"
+#include "server/ReplyDocument.h"
+#include "shell/CaixaData.h"
+#include "shell/Contexto.h"
+#include "shell/Controles.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+
+namespace zalt {
+
+namespace {
+
+const QString kZAlt = QStringLiteral("ZAlt");
+
+constexpr ColunaGrade kColunasGrade[FrmPesqDupli::kColunas] = {
+    {" ", 2},
+    {"Filial", 4.12},
+    {"Dt.de Vencimento", 11.75},
+    {"Dt.de Emissão", 11.5},
+    {"Nº do Documento", 0},
+    {"Cliente", 47},
+    {"Endereço", 41.6},
+    {"Vlr.do Documento", 12.75},
+    {"CEP", -1},
+    {"Município", 32.25},
+    {"Filial", -1},
+    {"CNPJ / CPF", 10.12},
+    {"I.E.", 14.75},
+    {"TP_PES", 0},
+    {"TP_DOCTO1", 0},
+    {"TP_DOCTO2", 0},
+    {"ID_NR_CTL", 0},
+    {"IC_REF_REC", 0},
+    {"NR_DOC_NF", 0},
+    {"Endereço Cobrança", 41.25},
+    {"Município Cobrança", 13.5},
+    {"Estado Cobrança", 12.37},
+    {"CEP Cobrança", 10.62},
+};
+
+// The reply field written as text into each column (null: the column is filled otherwise).
+constexpr std::array<const char*, FrmPesqDupli::kColunas> kCampoDaColuna = {
+    nullptr,   "SG_FIL", "DT_VNC_DOC_FMA", "DT_EMS_DOC", "NR_DOC",    "NM_CLI_ETB", "DC_LG_CPL", nullptr,
+    "CD_CEP",  "NM_MUN", "SG_UF",          nullptr,      "CD_ICR_EST", nullptr,     "TIPO_DOCTO", "ID_TIP_DOC",
+    nullptr,   nullptr,  "NR_DOC_NF",      "EG_COB",     "MUN_COB",   "ES_COB",     "CD_CEP_COB",
+};
+
+const QString kFalhaInternet4 = QStringLiteral(
+    "ERRO    Zalt0009 - Não foi possível obter os dados da Internet. Verifique a conexão com a Internet.");
+
+// A grid row from one reply row; a field the row lacks reads as empty.
+std::array<QString, FrmPesqDupli::kColunas> linhaDaGrade(const pugi::xml_node& r) {
+    std::array<QString, FrmPesqDupli::kColunas> c;
+    for (int i = 0; i < FrmPesqDupli::kColunas; ++i)
+        if (kCampoDaColuna[static_cast<std::size_t>(i)]) c[static_cast<std::size_t>(i)] = attr(r, kCampoDaColuna[static_cast<std::size_t>(i)]);
+    const auto valor = Decimal::parsePoint(attr(r, "VL_PRN_DOC"));
+    c[FrmPesqDupli::ColValor] = formatMask(valor.value_or(Decimal()), QStringLiteral("###,##0.00"));
+    if (attr(r, "TIPO_DOCTO") == QLatin1String("DOCTO_RECEBER"))
+        c[FrmPesqDupli::ColControle] = attr(r, "ID_NR_CTL");
+    else
+        c[FrmPesqDupli::ColReferencia] = attr(r, "DC_REF_REC");
+    const bool cpf = attr(r, "PES_JUR") == QLatin1String("0");
+    c[FrmPesqDupli::ColCnpjCpf] = cpf ? formatCpf(attr(r, "NR_CGC_CPL")) : formatCnpj(attr(r, "NR_CGC_CPL"));
+    c[FrmPesqDupli::ColTipoPessoa] = cpf ? QStringLiteral("F") : QStringLiteral("J");
+    return c;
+}
+
+QComboBox* criaCombo(QWidget* parent, const QString& nome, const QString& rotulo) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(nome);
+    combo->setAccessibleName(rotulo);
+    combo->setEditable(false); // a list to pick from only
+    return combo;
+}
+
+// Chooses the entry whose item datum is `dado`, else the first.
+void escolhePorDado(QComboBox* combo, const QVariant& dado) {
+    const int i = dado.isValid() ? combo->findData(dado) : -1;
+    combo->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+} // namespace
+
+FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("FrmPesqDupli"));
+    setWindowTitle(QStringLiteral(" Duplicata/Recibo"));
+    setModal(true);
+
+    auto* titulo = criaTitulo(this, QStringLiteral(" Pesquisa de Documentos"));
+
+    txtCliente_ = new CaixaCliente(ctx_, QStringLiteral("FrmPesqDupli"), this);
+    auto* lblClie = criaRotulo(this, QStringLiteral("Cliente"), txtCliente_);
+    lblClie->setObjectName(QStringLiteral("lblClie"));
+    cmdPesqCli_ = criaBotaoFigura(this, QStringLiteral("cmdPesqCli"), QStyle::SP_FileDialogContentsView,
+                                  QStringLiteral("Pesquisar cliente"));
+    cmdLimpar_ = criaBotaoFigura(this, QStringLiteral("cmdLimpar"), QStyle::SP_DialogResetButton,
+                                 QStringLiteral("Limpar o cliente"));
+    cmdPesquisar_ = criaBotaoFigura(this, QStringLiteral("cmdPesquisar"), QStyle::SP_BrowserReload,
+                                    QStringLiteral("Pesquisar documentos"));
+
+    cboFilial_ = criaCombo(this, QStringLiteral("cboFilial"), QStringLiteral("Filial"));
+    auto* lblFilial = new QLabel(QStringLiteral("Filial"), this);
+    lblFilial->setObjectName(QStringLiteral("lblFilial"));
+    lblFilial->setBuddy(cboFilial_);
+    cboTpDocto_ = criaCombo(this, QStringLiteral("cboTpDocto"), QStringLiteral("Tipo Docto"));
+    auto* lblTipo = new QLabel(QStringLiteral("Tipo Docto"), this);
+    lblTipo->setBuddy(cboTpDocto_);
+
+    auto criaData = [this](const QString& nome, const QString& rotulo) {
+        auto* caixa = new CaixaData(ctx_, this);
+        caixa->setObjectName(nome);
+        caixa->setAccessibleName(rotulo);
+        caixa->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+        return caixa;
+    };
+    txtDtEmsDe_ = criaData(QStringLiteral("txtDtEmsDe"), QStringLiteral("Data Emissão De"));
+    txtDtEmsAte_ = criaData(QStringLiteral("txtDtEmsAte"), QStringLiteral("Data Emissão Até"));
+    txtDtVncDe_ = criaData(QStringLiteral("txtDtVncDe"), QStringLiteral("Data Vencto De"));
+    txtDtVncAte_ = criaData(QStringLiteral("txtDtVncAte"), QStringLiteral("Data Vencto Até"));
+    cmdVoltar_ = criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
+
+    sprDados_ = new QTableWidget(0, 0, this);
+    sprDados_->setObjectName(QStringLiteral("sprDados"));
+    configuraGrade(sprDados_, kColunasGrade, QStringLiteral("Documentos"));
+    sprDados_->setMinimumSize(760, 260);
+    connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this, &FrmPesqDupli::cabecalho_Click);
+
+    optDupl_ = new QRadioButton(QStringLiteral("Duplicata"), this);
+    optDupl_->setObjectName(QStringLiteral("optDupl"));
+    optTripl_ = new QRadioButton(QStringLiteral("Triplicata"), this);
+    optTripl_->setObjectName(QStringLiteral("optTripl"));
+    auto* vias = new QButtonGroup(this);
+    vias->addButton(optDupl_);
+    vias->addButton(optTripl_);
+    optDupl_->setChecked(true);
+    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), QStyle::SP_DialogSaveButton,
+                                   QStringLiteral("Imprimir os documentos marcados"));
+
+    auto* filtros = new QGridLayout;
+    filtros->addWidget(lblClie, 0, 0);
+    filtros->addWidget(txtCliente_, 0, 1, 1, 5);
+    auto* botoesCliente = new QHBoxLayout;
+    botoesCliente->addWidget(cmdPesqCli_);
+    botoesCliente->addWidget(cmdLimpar_);
+    botoesCliente->addWidget(cmdPesquisar_);
+    filtros->addLayout(botoesCliente, 0, 6);
+    filtros->addWidget(lblFilial, 1, 0);
+    filtros->addWidget(cboFilial_, 1, 1);
+    filtros->addWidget(new QLabel(QStringLiteral("Data Emissão:"), this), 1, 2);
+    filtros->addWidget(criaRotulo(this, QStringLiteral("De"), txtDtEmsDe_), 1, 3);
+    auto* emissao = new QHBoxLayout;
+    emissao->addWidget(txtDtEmsDe_);
+    emissao->addWidget(criaRotulo(this, QStringLiteral("Até"), txtDtEmsAte_));
+    emissao->addWidget(txtDtEmsAte_);
+    filtros->addLayout(emissao, 1, 4);
+    filtros->addWidget(cmdVoltar_, 1, 6);
+    filtros->addWidget(lblTipo, 2, 0);
+    filtros->addWidget(cboTpDocto_, 2, 1);
+    filtros->addWidget(new QLabel(QStringLiteral("Data Vencto:"), this), 2, 2);
+    filtros->addWidget(criaRotulo(this, QStringLiteral("De"), txtDtVncDe_), 2, 3);
+    auto* vencimento = new QHBoxLayout;
+    vencimento->addWidget(txtDtVncDe_);
+    vencimento->addWidget(criaRotulo(this, QStringLiteral("Até"), txtDtVncAte_));
+    vencimento->addWidget(txtDtVncAte_);
+    filtros->addLayout(vencimento, 2, 4);
+    filtros->setColumnStretch(5, 1);
+
+    auto* rodape = new QHBoxLayout;
+    rodape->addWidget(optDupl_);
+    rodape->addWidget(optTripl_);
+    rodape->addStretch();
+    rodape->addWidget(cmdImprimir_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(titulo);
+    layout->addLayout(filtros);
+    layout->addWidget(sprDados_, 1);
+    layout->addLayout(rodape);
+
+    const QList<QWidget*> ordem = {cmdPesqCli_,  cmdLimpar_,  cboFilial_,  txtDtEmsDe_,  txtDtEmsAte_,
+                                   cboTpDocto_,  txtDtVncDe_, txtDtVncAte_, cmdPesquisar_, cmdVoltar_,
+                                   sprDados_,    optDupl_,    optTripl_,   cmdImprimir_, txtCliente_};
+    for (int i = 1; i < ordem.size(); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
+
+    connect(cmdPesqCli_, &QPushButton::clicked, this, &FrmPesqDupli::cmdPesqCli_Click);
+    connect(cmdLimpar_, &QPushButton::clicked, this, &FrmPesqDupli::cmdLimpar_Click);
+    connect(cmdPesquisar_, &QPushButton::clicked, this, &FrmPesqDupli::cmdPesquisar_Click);
+    connect(cmdImprimir_, &QPushButton::clicked, this, &FrmPesqDupli::cmdImprimir_Click);
+    connect(cmdVoltar_, &QPushButton::clicked, this, &FrmPesqDupli::cmdVoltar_Click);
+}
+
+FrmPesqDupli::~FrmPesqDupli() = default;
+
+void FrmPesqDupli::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (mostrada_) return;
+    mostrada_ = true;
+    ativacao();
+    cmdPesqCli_->setFocus();
+}
+
+void FrmPesqDupli::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !mostrada_) return;
+    if (isActiveWindow()) {
+        if (ativacaoPendente_) ativacao();
+        return;
+    }
+    // Left for another window: the activation after it reloads, unless it was one of the
+    // window's own message boxes.
+    QTimer::singleShot(0, this, [this] {
+        if (!isActiveWindow() && !qobject_cast<QMessageBox*>(QApplication::activeWindow()))
+            ativacaoPendente_ = true;
+    });
+}
+
+void FrmPesqDupli::mensagem(const QString& texto, bool exclamacao) {
+    ctx_.boxes.show(texto, exclamacao ? QString() : kZAlt, exclamacao ? MsgIcon::Exclamation : MsgIcon::Information);
+}
+
+void FrmPesqDupli::ativacao() {
+    ativacaoPendente_ = false;
+    Carrega_CboTpDocto();
+    Carrega_CboFilial();
+    carregaFiguras();
+}
+
+void FrmPesqDupli::Carrega_CboTpDocto() {
+    const QVariant escolhido = cboTpDocto_->currentData();
+    cboTpDocto_->clear();
+    cboTpDocto_->addItem(QStringLiteral("-------------"), 0);
+    cboTpDocto_->addItem(QStringLiteral("DUPLICATA"), 1);
+    cboTpDocto_->addItem(QStringLiteral("RECIBO"), 12);
+    escolhePorDado(cboTpDocto_, escolhido);
+}
+
+void FrmPesqDupli::Carrega_CboFilial() {
+    const DadosSessao& s = ctx_.sessao;
+    const RequestUrl url = ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_filiais"))
+                               .add(QStringLiteral("ID_EMP_ZALT"), qint64(s.gCodEmpresa))
+                               .add(QStringLiteral("UserCode"), s.gCodUsuario)
+                               .serverName(s.gServerName);
+    ReplyDocument doc;
+    if (!ctx_.gateway.CarregaXML(url, doc, kFalhaInternet4)) return; // the combo keeps its entries
+    if (!doc.selectSingleNode("xml/rs:data")) {
+        // A refusal instead of the list: the server's text, and the combo as it was.
+        const QString status = doc.status();
+        if (!status.isEmpty()) mensagem(status, true);
+        return;
+    }
+    const QVariant escolhido = cboFilial_->currentData();
+    cboFilial_->clear();
+    cboFilial_->addItem(QStringLiteral("<-TODAS->"), 0);
+    for (const pugi::xml_node& linha : doc.recordsetRows())
+        cboFilial_->addItem(attr(linha, "SG_FIL"), attr(linha, "ID_ETB_ZALT").trimmed().toInt());
+    escolhePorDado(cboFilial_, escolhido);
+}
+
+void FrmPesqDupli::carregaFiguras() {
+    const QString pasta = ctx_.settings.picturesFolder;
+    if (pasta.isEmpty()) return;
+    const std::pair<const char*, QString*> figuras[] = {
+        {"LOGODUPL.jpg", &picLogo_}, {"VERTDUPL.jpg", &picVert_}, {"ASSEMITENTE.jpg", &picAss_}};
+    for (const auto& [nome, destino] : figuras) {
+        const QString caminho = QDir(pasta).filePath(QString::fromLatin1(nome));
+        // A missing or unreadable file leaves the picture as it was.
+        if (QFileInfo::exists(caminho) && !QImage(caminho).isNull()) *destino = caminho;
+    }
+}
+
+void FrmPesqDupli::cmdPesqCli_Click() {
+    PesquisaClientes::doContexto(ctx_).mostra();
+    ativacao(); // coming back from the customer search is an activation
+}
+
+void FrmPesqDupli::cmdLimpar_Click() {
+    txtCliente_->limpa();
+}
+
+void FrmPesqDupli::cmdVoltar_Click() {
+    reject();
+}
+
+bool FrmPesqDupli::marcada(int linha) const {
+    const QTableWidgetItem* item = sprDados_->item(linha, ColMarca);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void FrmPesqDupli::marca(int linha, bool sim) {
+    if (QTableWidgetItem* item = sprDados_->item(linha, ColMarca)) item->setCheckState(sim ? Qt::Checked : Qt::Unchecked);
+}
+
+void FrmPesqDupli::cabecalho_Click(int coluna) {
+    const int linhas = sprDados_->rowCount();
+    if (coluna != ColMarca || linhas == 0) return;
+    const bool marcar = !marcada(linhas - 1); // the last row decides for all
+    for (int r = 0; r < linhas; ++r)
+        marca(r, marcar);
+}
+
+void FrmPesqDupli::cmdPesquisar_Click() {
+    if (cboTpDocto_->currentIndex() <= 0) {
+        mensagem(QStringLiteral("Tipo de Documento Obrigatório.     "));
+        cboTpDocto_->setFocus();
+        return;
+    }
+    if (txtDtVncAte_->text().isEmpty()) {
+        mensagem(QStringLiteral("Data de Vencimento Obrigatória.     "));
+        txtDtVncAte_->setFocus();
+        return;
+    }
+    const bool duplicata = cboTpDocto_->currentIndex() == 1;
+    optDupl_->setVisible(duplicata);
+    optTripl_->setVisible(duplicata);
+
+    const DadosSessao& s = ctx_.sessao;
+    const int filial = cboFilial_->currentData().toInt();
+    const RequestUrl url =
+        ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_duplicata"))
+            .add(QStringLiteral("ID_EMP_ZALT"), qint64(s.gCodEmpresa))
+            .add(QStringLiteral("ID_TIP_DOC"), cboTpDocto_->currentData().toInt() == 1
+                                                   ? QStringLiteral("1,201,202,203,262,341,342,361")
+                                                   : QStringLiteral("12"))
+            .add(QStringLiteral("ID_PES_CLI"), txtCliente_->id())
+            .add(QStringLiteral("ID_ETB_ZALT"), filial == 0 ? QString() : QString::number(filial))
+            .add(QStringLiteral("DT_VNC_DE"), txtDtVncDe_->text())
+            .add(QStringLiteral("DT_VNC_ATE"), txtDtVncAte_->text())
+            .add(QStringLiteral("DT_EMS_DE"), txtDtEmsDe_->text())
+            .add(QStringLiteral("DT_EMS_ATE"), txtDtEmsAte_->text())
+            .add(QStringLiteral("ID_PES_USU"), s.gCodUsuario)
+            .serverName(s.gServerName);
+    ReplyDocument doc;
+    if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
+    if (!doc.selectSingleNode("xml/rs:data")) {
+        // A refusal (a date the server could not read, a session that ended): its text, and the
+        // grid as it was.
+        const QString status = doc.status();
+        mensagem(status.isEmpty() ? QStringLiteral("A resposta do servidor não pôde ser lida. ") : status, true);
+        return;
+    }
+    std::vector<std::array<QString, kColunas>> linhas;
+    for (const pugi::xml_node& r : doc.recordsetRows())
+        linhas.push_back(linhaDaGrade(r));
+
+    sprDados_->setRowCount(0);
+    for (const auto& campos : linhas) {
+        const int r = sprDados_->rowCount();
+        sprDados_->insertRow(r);
+        auto* marcaItem = new QTableWidgetItem;
+        marcaItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        marcaItem->setCheckState(Qt::Unchecked);
+        sprDados_->setItem(r, ColMarca, marcaItem);
+        for (int c = 1; c < kColunas; ++c)
+            sprDados_->setItem(r, c, new QTableWidgetItem(campos[static_cast<std::size_t>(c)]));
+        sprDados_->item(r, ColValor)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (!linhas.empty()) sprDados_->selectRow(0);
+}
+
+void FrmPesqDupli::cmdImprimir_Click() {
+    // The issuer first, on every click, before the ticks are looked at.
+    const DadosSessao& s = ctx_.sessao;
+    const RequestUrl url = ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_dados_empresa"))
+                               .add(QStringLiteral("Id_Etb_Zalt"), qint64(s.gIdEstabelecimento))
+                               .serverName(s.gServerName);
+    ReplyDocument doc;
+    if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
+    const std::vector<pugi::xml_node> emitentes = doc.recordsetRows();
+    if (!doc.selectSingleNode("xml/rs:data") || emitentes.empty()) {
+        const QString status = doc.status();
+        mensagem(status.isEmpty() || status == QLatin1String("OK")
+                     ? QStringLiteral("Os dados do emitente não foram encontrados. Nada foi impresso.")
+                     : status,
+                 true);
+        return;
+    }
+    const pugi::xml_node& e = emitentes.front();
+    const EmitenteDuplicata emitente{attr(e, "DC_RAZ_SOC_ETB"), attr(e, "DC_LG"),     attr(e, "NR_LG"),
+                                     attr(e, "NM_BRR"),         attr(e, "NM_MUN"),    attr(e, "SG_UF"),
+                                     attr(e, "NM_UF"),          attr(e, "CD_CEP"),    attr(e, "CD_ICR_EST"),
+                                     attr(e, "TELEFONE"),       attr(e, "FAX"),       attr(e, "EMAIL"),
+                                     attr(e, "PES_JUR"),        attr(e, "NR_CGC_CPL")};
+
+    std::vector<DocumentoDuplicata> documentos;
+    for (int r = 0; r < sprDados_->rowCount(); ++r) {
+        if (!marcada(r)) continue;
+        const auto cel = [&](int c) {
+            const QTableWidgetItem* item = sprDados_->item(r, c);
+            return item ? item->text() : QString();
+        };
+        documentos.push_back({cel(ColVencimento), cel(ColEmissao), cel(ColNumero), cel(ColCliente),
+                              cel(ColEndereco), cel(ColValor), cel(ColCep), cel(ColMunicipio), cel(ColUf),
+                              cel(ColCnpjCpf), cel(ColInscricao), cel(ColTipoPessoa), cel(ColTipoDocto2),
+                              cel(ColReferencia), cel(ColNotaFiscal), cel(ColEnderecoCobranca),
+                              cel(ColMunicipioCobranca), cel(ColUfCobranca), cel(ColCepCobranca)});
+    }
+    if (documentos.empty()) {
+        mensagem(QStringLiteral("Selecione um documento.     "));
+        return;
+    }
+    // A document whose amount in words would be cut stops the printout before it begins.
+    for (const DocumentoDuplicata& d : documentos) {
+        if (!extensoPreenchido(d.valor, ehTipoDuplicata(d.tipoDocumento))) {
+            mensagem(QStringLiteral("O valor por extenso do documento nº ") + d.numero +
+                         QStringLiteral(" não cabe nas linhas do formulário. Nada foi impresso."),
+                     true);
+            return;
+        }
+    }
+
+    std::unique_ptr<PageCanvas> canvas =
+        ctx_.abreImpressoraPagina ? ctx_.abreImpressoraPagina(QStringLiteral("Duplicatas e Recibos")) : nullptr;
+    if (!canvas) {
+        mensagem(QStringLiteral("Não há impressora disponível para imprimir os documentos."), true);
+        return;
+    }
+    // A picture whose file went away since the activation draws nothing.
+    const auto presente = [](const QString& caminho) { return QFileInfo::exists(caminho) ? caminho : QString(); };
+    const OpcoesDuplicata opcoes{optTripl_->isChecked(), s.gCodEmpresa,
+                                 {presente(picLogo_), presente(picVert_), presente(picAss_)}};
+    for (const DocumentoDuplicata& d : documentos) {
+        if (!imprimePaginaDuplicata(*canvas, emitente, d, opcoes) || !canvas->newPage()) {
+            const QString motivo = canvas->error();
+            canvas->end(); // releases the printer; a document that failed halfway is not sent
+            mensagem(QStringLiteral("A impressão foi interrompida no documento nº ") + d.numero +
+                         QStringLiteral(": ") + motivo,
+                     true);
+            return;
+        }
+    }
+    if (!canvas->end()) {
+        mensagem(QStringLiteral("A impressão não foi concluída: ") + canvas->error(), true);
+        return;
+    }
+    const QString& ultimoTipo = documentos.back().tipoDocumento;
+    if (ehTipoDuplicata(ultimoTipo))
+        mensagem((optDupl_->isChecked() ? QStringLiteral("Duplicata(s) ") : QStringLiteral("Triplicata(s) ")) +
+                 QStringLiteral(" impressa(s) com sucesso!     "));
+    else
+        mensagem(QStringLiteral("Recibo(s) impresso(s) com sucesso!     "));
+}
+
+} // namespace zalt
