@@ -7,7 +7,8 @@
 #   scripts/run.sh                 with a graphical session
 #   xvfb-run -a scripts/run.sh     without one (a virtual X server)
 # ZALT_DEMO_DIR chooses the data folder (default: build/demo): demo.db, server.log,
-# config/ZaltEmissao/ZaltEmissao.ini and impressoes/ (one file per raw print job).
+# config/ZaltEmissao/ZaltEmissao.ini, impressoes/ (one file per raw print job, one PDF per page
+# document) and imagens/ (the pictures of the printed documents, from scripts/demo-imagens).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,7 +25,8 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target zalt-server zaltemissao
 
 data=${ZALT_DEMO_DIR:-$root/build/demo}
-mkdir -p "$data/impressoes" "$data/config/ZaltEmissao"
+mkdir -p "$data/impressoes" "$data/config/ZaltEmissao" "$data/imagens"
+cp -n scripts/demo-imagens/*.jpg "$data/imagens/"
 [[ -f $data/demo.db ]] || echo "Criando o banco de demonstração em $data/demo.db (alguns segundos)..."
 
 source scripts/lib/demo-server.sh
@@ -45,6 +47,9 @@ url=$url?
 [impressao]
 destino=pasta
 pasta=$data/impressoes
+
+[documentos]
+pasta=$data/imagens
 INI
 
 sed -n '/^Logins de demonstração/,/^zalt-server escutando/p' "$data/server.log" | grep -v '^zalt-server escutando'
