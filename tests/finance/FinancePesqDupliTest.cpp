@@ -6,11 +6,14 @@
 
 #include "finance/PesquisaClientes.h"
 #include "shell/CaixaData.h"
+#include "shell/JanelaModal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -254,6 +257,35 @@ TEST_F(FinancePesqDupli, OptionButtonsShowOnlyForDuplicatas) {
     EXPECT_TRUE(w().optDupl()->isVisible());
     EXPECT_TRUE(w().optTripl()->isVisible());
     EXPECT_TRUE(w().optTripl()->isChecked());
+}
+
+// Another window of the program taking the focus and giving it back reloads the combos; the
+// window's own message boxes do not.
+TEST_F(FinancePesqDupli, ActivationAfterAnotherWindowReloadsButAfterAMessageBoxItDoesNot) {
+    w().activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return w().isActiveWindow(); }));
+    QApplication::processEvents();
+    const int antes = j.t.transport.countOf(QStringLiteral("sel_filiais"));
+    {
+        QMessageBox caixa(QMessageBox::Information, QStringLiteral("ZAlt"), QStringLiteral("Aviso"),
+                          QMessageBox::Ok, &w());
+        AoAbrirModal fecha([](QWidget* m) { qobject_cast<QDialog*>(m)->accept(); });
+        caixa.exec();
+        ASSERT_TRUE(fecha.executou());
+    }
+    w().activateWindow(); // what the window manager does when the box goes
+    ASSERT_TRUE(esperaAte([&] { return w().isActiveWindow(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(j.t.transport.countOf(QStringLiteral("sel_filiais")), antes);
+    {
+        QDialog outra(&w());
+        outra.setObjectName(QStringLiteral("outra"));
+        AoAbrirModal fecha([](QWidget* m) { qobject_cast<QDialog*>(m)->accept(); });
+        outra.exec();
+        ASSERT_TRUE(fecha.executou());
+    }
+    w().activateWindow();
+    EXPECT_TRUE(esperaAte([&] { return j.t.transport.countOf(QStringLiteral("sel_filiais")) == antes + 1; }));
 }
 
 TEST(FinancePesqDupliFiguras, PicturesComeFromTheFolderAndAMissingOneStaysAsItWas) {
