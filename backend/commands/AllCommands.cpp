@@ -1,5 +1,6 @@
 #include "commands/AllCommands.h"
 
+#include "commands/ChequeCommands.h"
 #include "commands/EmissionCommands.h"
 #include "commands/ShellCommands.h"
 
@@ -9,6 +10,7 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
                          const ServerSettings& settings) {
     registerShellCommands(registry, sessions, settings);
     registerEmissionCommands(registry, settings);
+    registerChequeCommands(registry);
 }
 
 } // namespace zalt::backend
