@@ -52,19 +52,14 @@ Reply selBancoAgenciaConta(const Request& req, const Session* s, Store& store) {
     return std::move(rs).finish();
 }
 
-// Number and series of a cheque: present, not empty, within the window's limits; the number
-// digits only.
-std::string requireChequeNumber(const Request& req, std::string_view key) {
+// Number and series of a cheque: present, not empty, within the window's limits (kept as typed:
+// the number box filters keys, but pasted text passes).
+std::string requireChequeText(const Request& req, std::string_view key, std::size_t maxLength) {
     const std::string_view v = req.requireText(key);
-    if (v.empty() || v.size() > kMaxChequeNumber ||
-        !std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-        throw Refused(invalidValueText(key));
-    return std::string(v);
-}
-
-std::string requireSeries(const Request& req, std::string_view key) {
-    const std::string_view v = req.requireText(key);
-    if (v.empty() || v.size() > kMaxSeries) throw Refused(invalidValueText(key));
+    // Characters, not bytes: UTF-8 continuation bytes are not counted.
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(v.begin(), v.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+    if (v.empty() || characters > maxLength) throw Refused(invalidValueText(key));
     return std::string(v);
 }
 
@@ -107,8 +102,8 @@ Reply adicionaControleChequeEmitido(const Request& req, const Session* s, Store&
                         req.requireWholeNumber("ID_PES_BAN"),
                         std::string(req.requireText("CD_AGE_BAN")),
                         std::string(req.requireText("NR_CCOR")),
-                        requireChequeNumber(req, "NR_CHE"),
-                        requireSeries(req, "NR_SER")};
+                        requireChequeText(req, "NR_CHE", kMaxChequeNumber),
+                        requireChequeText(req, "NR_SER", kMaxSeries)};
     const auto amount = parseBrMoney(req.requireText("VL_CH"));
     if (!amount) throw Refused(invalidValueText("VL_CH"));
     row.amountCents = *amount;

@@ -137,7 +137,7 @@ TEST_F(BackendChequeTest, RecordedChequeIsFoundAndTheSameNumberAndSeriesIsRefuse
 
     // Another series, or the same number on another account, is another cheque.
     Cheque otherSeries = ch;
-    otherSeries.series = "B";
+    otherSeries.series = "ÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇ"; // 15 characters, 30 bytes
     EXPECT_EQ(statusOf(*get(recordKeys(otherSeries))), "OK");
     Cheque otherAccount = ch;
     otherAccount.bank = "9033";
@@ -186,9 +186,9 @@ TEST_F(BackendChequeTest, BadValuesAreRefusedWithATextAndNothingIsRecorded) {
         {"ISO date", [](Cheque& c) { c.date = "2010-03-05"; }, invalidValueText("DT_DEP")},
         {"short date", [](Cheque& c) { c.date = "5/3/2010"; }, invalidValueText("DT_DEP")},
         {"no number", [](Cheque& c) { c.number = ""; }, invalidValueText("NR_CHE")},
-        {"number with letters", [](Cheque& c) { c.number = "12A"; }, invalidValueText("NR_CHE")},
         {"number too long", [](Cheque& c) { c.number = "1234567890123456"; }, invalidValueText("NR_CHE")},
         {"no series", [](Cheque& c) { c.series = ""; }, invalidValueText("NR_SER")},
+        {"series too long", [](Cheque& c) { c.series = "ABCDEFGHIJKLMNOP"; }, invalidValueText("NR_SER")},
         {"bank not a number", [](Cheque& c) { c.bank = "1 OR 1=1"; }, invalidValueText("ID_PES_BAN")},
         {"placeholder account",
          [](Cheque& c) {

@@ -6,6 +6,7 @@
 #include "shell/ContextoTeste.h"
 #include "shell/JanelaModal.h"
 #include "support/ReplyBuilders.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -121,15 +122,30 @@ TEST(FinanceChequeJanela, LoadsTheBankListAndTheServerDate) {
     EXPECT_EQ(f.txtValor()->maxLength(), 20);
     EXPECT_EQ(f.txtFavorecido()->maxLength(), 50);
     EXPECT_EQ(f.txtDtDeposito()->maxLength(), 10);
+    // The list: on Linux a combo's accessible name is its current text; its label comes through
+    // the "labelled by" relation.
+    QAccessibleInterface* lista = QAccessible::queryAccessibleInterface(f.cboBancoAgConta());
+    QStringList rotulosDaLista;
+    for (const auto& [outro, relacao] : lista->relations(QAccessible::Label))
+        rotulosDaLista << outro->text(QAccessible::Name);
+    EXPECT_EQ(rotulosDaLista, QStringList{QStringLiteral("Banco/Ag./Conta")});
     const std::pair<QWidget*, const char*> nomes[] = {
-        {f.cboBancoAgConta(), "Banco/Ag./Conta"}, {f.txtNumeroCheque(), "Nº Cheque"},
+        {f.txtNumeroCheque(), "Nº Cheque"},
         {f.txtSerie(), "Série"},                  {f.txtValor(), "Valor"},
         {f.txtFavorecido(), "Favorecido"},        {f.txtDtDeposito(), "Data p/ Depósito"},
         {f.txtObservacao(), "Utilizado Para"},    {f.cmdImprimir(), "Imprimir"},
         {f.cmdCancelar(), "Cancelar"},
     };
-    for (const auto& [w, nome] : nomes)
-        EXPECT_EQ(s(w->accessibleName()), nome);
+    for (const auto& [w, nome] : nomes) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << nome;
+        EXPECT_EQ(s(a->text(QAccessible::Name)), nome);
+    }
+    // What a screen reader hears as the values.
+    f.txtValor()->setText(QStringLiteral("1.234,56"));
+    EXPECT_EQ(s(QAccessible::queryAccessibleInterface(f.txtValor())->text(QAccessible::Value)), "1.234,56");
+    EXPECT_EQ(s(QAccessible::queryAccessibleInterface(f.cboBancoAgConta())->text(QAccessible::Value)),
+              "------------");
     f.txtObservacao()->setPlainText(QString(300, u'x'));
     EXPECT_EQ(f.txtObservacao()->toPlainText().size(), frmCheque::kMaximoObservacao);
 }
