@@ -502,6 +502,35 @@ TEST(FinanceChequeJanela, DuplicateCheckOnLeaving) {
     }
 }
 
+// The date check after the completion: a date that does not exist is said, emptied and takes
+// the focus; an empty box stays empty without a test.
+TEST(FinanceChequeJanela, DepositDateCheckAfterCompletion) {
+    const struct {
+        const char* completada;
+        bool valida;
+    } casos[] = {
+        {"", true},          {"05/03/2009", true}, {"29/02/2008", true}, {"29/02/2009", false},
+        {"31/04/2009", false}, {"00/01/2009", false}, {"12/13/2009", false}, {"1,/01/2009", false},
+    };
+    for (const auto& c : casos) {
+        Janela j;
+        j.mostra();
+        j.f->txtObservacao()->setFocus();
+        j.f->txtDtDeposito()->setText(QString::fromLatin1(c.completada));
+        j.f->txtDtDeposito_Completada();
+        if (c.valida) {
+            EXPECT_TRUE(j.t.boxes.empty()) << c.completada;
+            EXPECT_EQ(s(j.f->txtDtDeposito()->text()), c.completada);
+            continue;
+        }
+        EXPECT_EQ(j.t.boxes.texts(), QStringList{QStringLiteral("Data Inválida.      ")}) << c.completada;
+        EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(j.t.boxes.last().title, QStringLiteral("Aviso"));
+        EXPECT_TRUE(j.f->txtDtDeposito()->text().isEmpty()) << c.completada;
+        EXPECT_EQ(j.foco(), j.f->txtDtDeposito()) << c.completada;
+    }
+}
+
 // By keyboard alone: Enter moves on (beeping in the digit and amount boxes, whose filters drop
 // it), the filters drop what they refuse, the date is completed and judged on leaving, Enter
 // in the note moves on without a line break.
