@@ -13,6 +13,10 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <mutex>
+#include <thread>
+
 using ::testing::ElementsAre;
 
 namespace zalt::backend::test {
@@ -222,6 +226,47 @@ TEST_F(BackendChequeTest, BadValuesAreRefusedWithATextAndNothingIsRecorded) {
     EXPECT_EQ(parseBrMoney("0,5"), 50);
     EXPECT_EQ(parseBrMoney("100"), 10000);
     EXPECT_EQ(parseBrMoney("9.999.999.999.999,99"), 999999999999999);
+}
+
+// Eight clients record the same ten cheques at once: each cheque is recorded exactly once, every
+// other attempt is refused as a duplicate.
+TEST_F(BackendChequeTest, RacingRecordsOfTheSameChequeRecordItOnce) {
+    ASSERT_TRUE(loginAs(100, "cheques", "zalt-cheques"));
+    constexpr int kClients = 8, kCheques = 10;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(newClient());
+        ASSERT_TRUE(clients.back()->loginAs(100, "cheques", "zalt-cheques"));
+    }
+    std::vector<Keys> requests;
+    for (int n = 0; n < kCheques; ++n) {
+        Cheque ch;
+        ch.number = std::to_string(900001 + n);
+        requests.push_back(recordKeys(ch)); // the same user's keys serve every client
+    }
+    std::mutex mutex;
+    std::map<std::string, int> accepted, refused; // by cheque number
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kClients; ++t)
+        threads.emplace_back([&, t] {
+            for (const Keys& k : requests) {
+                const std::string status = statusOf(*clients[static_cast<std::size_t>(t)]->get(k));
+                const std::string number = k[7].second;
+                std::lock_guard lock(mutex);
+                if (status == "OK")
+                    ++accepted[number];
+                else if (status == chequeAlreadyIssuedText(number, "A"))
+                    ++refused[number];
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    ASSERT_EQ(accepted.size(), static_cast<std::size_t>(kCheques));
+    for (const auto& [number, n] : accepted) {
+        EXPECT_EQ(n, 1) << number;
+        EXPECT_EQ(refused[number], kClients - 1) << number;
+    }
+    EXPECT_EQ(registerSize(), kCheques);
 }
 
 TEST_F(BackendChequeTest, EveryCommandNeedsASession) {
