@@ -1,5 +1,6 @@
 #include "commands/AllCommands.h"
 
+#include "commands/ChequeCommands.h"
 #include "commands/EmissionCommands.h"
 #include "commands/FinanceCommands.h"
 #include "commands/ShellCommands.h"
@@ -11,6 +12,7 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
     registerShellCommands(registry, sessions, settings);
     registerEmissionCommands(registry, settings);
     registerFinanceCommands(registry);
+    registerChequeCommands(registry);
 }
 
 } // namespace zalt::backend

@@ -2,6 +2,7 @@
 
 #include "store/CheckDigits.h"
 #include "store/Database.h"
+#include "store/DemoCheque.h"
 #include "store/DemoEmission.h"
 #include "store/DemoFinance.h"
 #include "store/Passwords.h"
@@ -381,6 +382,7 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         fillDemoShell(ctx, hashes);
         fillDemoEmission(ctx);
         fillDemoFinance(ctx);
+        fillDemoCheque(ctx);
         return true;
     });
 }

@@ -477,10 +477,54 @@ CREATE TABLE finance_documents (
 CREATE INDEX finance_documents_due ON finance_documents (company_code, due_on);
 )SQL";
 
+// Version 5: the bank accounts of the companies and the register of issued cheques.
+constexpr std::string_view kChequeSchema = R"SQL(
+-- A bank account of a company, kept by one of its establishments. The bank is identified by
+-- ID_PES_BAN (its id on the server) and its official number NR_OFI_BAN ('033', '237'...).
+CREATE TABLE bank_accounts (
+    company_code     INTEGER NOT NULL,
+    establishment_id INTEGER NOT NULL,
+    bank_id          INTEGER NOT NULL,      -- ID_PES_BAN
+    bank_name        TEXT NOT NULL,         -- BANCO
+    official_number  TEXT NOT NULL,         -- NR_OFI_BAN, as the bank writes it
+    agency           TEXT NOT NULL,         -- CD_AGE_BAN
+    account          TEXT NOT NULL,         -- NR_CCOR
+    account_digit    TEXT,                  -- DC_CCOR; NULL when the account has none
+    status           TEXT NOT NULL,         -- IC_ATV_INA: 'A' active, 'I' inactive
+    PRIMARY KEY (company_code, bank_id, agency, account),
+    FOREIGN KEY (company_code, establishment_id) REFERENCES establishments (company_code, establishment_id),
+    CHECK (status IN ('A', 'I'))
+);
+
+-- One row per cheque printed and recorded; a cheque (account, number, series) is issued once
+-- per establishment.
+CREATE TABLE issued_cheques (
+    company_code     INTEGER NOT NULL,
+    establishment_id INTEGER NOT NULL,
+    bank_id          INTEGER NOT NULL,      -- ID_PES_BAN
+    agency           TEXT NOT NULL,         -- CD_AGE_BAN
+    account          TEXT NOT NULL,         -- NR_CCOR
+    cheque_number    TEXT NOT NULL,         -- NR_CHE
+    series           TEXT NOT NULL,         -- NR_SER, upper case
+    amount           INTEGER NOT NULL,      -- VL_CH x100
+    payee            TEXT NOT NULL,         -- DC_FAV
+    deposit_date     TEXT NOT NULL,         -- DT_DEP, yyyy-mm-dd
+    note             TEXT NOT NULL,         -- DC_OBS
+    issued_by        INTEGER NOT NULL REFERENCES users (user_code),
+    issued_at        TEXT NOT NULL,         -- UTC, ISO 8601
+    PRIMARY KEY (company_code, establishment_id, bank_id, agency, account, cheque_number, series),
+    FOREIGN KEY (company_code, establishment_id) REFERENCES establishments (company_code, establishment_id),
+    FOREIGN KEY (company_code, bank_id, agency, account)
+        REFERENCES bank_accounts (company_code, bank_id, agency, account),
+    CHECK (amount > 0)
+);
+)SQL";
+
 constexpr Migration kMigrations[] = {
     {1, "empresas, estabelecimentos, usuários e direitos", kShellSchema},
     {2, "ordens de faturamento e notas fiscais", kEmissionSchema},
     {3, "duplicatas, recibos e filiais visíveis", kFinanceSchema},
+    {5, "contas bancárias e cheques emitidos", kChequeSchema},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "server/ReplyDocument.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Grade.h"
 
 #include <QGuiApplication>
 #include <array>
@@ -21,7 +22,6 @@ namespace zalt {
 
 namespace {
 
-constexpr ColunaGrade kColunas[] = {{"Cliente", 45}, {"Tipo de Empresa", 20}, {"ID_PES_CLI", 0}, {"ID_ETB_CLI", 0}};
 const char* const kCampos[] = {"NM_PES_CPL", "DC_TIP_EMP", "ID_PES_CLI"};
 
 const QString kAviso = QStringLiteral("Aviso");
@@ -46,7 +46,11 @@ FrmPesqCliente::FrmPesqCliente(Contexto& ctx, PesquisaClientes& destino, QWidget
 
     sprDados_ = new QTableWidget(0, 0, this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
-    configuraGrade(sprDados_, kColunas, QStringLiteral("Clientes encontrados"));
+    configuraGrade(sprDados_, {{QStringLiteral("Cliente"), 45},
+                               {QStringLiteral("Tipo de Empresa"), 20},
+                               {QStringLiteral("ID_PES_CLI"), 0},
+                               {QStringLiteral("ID_ETB_CLI"), 0}});
+    sprDados_->setAccessibleName(QStringLiteral("Clientes encontrados"));
     sprDados_->setMinimumWidth(560);
 
     cmdSelecionar_ = criaBotaoFigura(this, QStringLiteral("cmdSelecionar"), QStyle::SP_DialogApplyButton,

@@ -8,6 +8,7 @@
 #include "shell/CaixaData.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Grade.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -34,31 +35,33 @@ namespace {
 
 const QString kZAlt = QStringLiteral("ZAlt");
 
-constexpr ColunaGrade kColunasGrade[FrmPesqDupli::kColunas] = {
-    {" ", 2},
-    {"Filial", 4.12},
-    {"Dt.de Vencimento", 11.75},
-    {"Dt.de Emissão", 11.5},
-    {"Nº do Documento", 0},
-    {"Cliente", 47},
-    {"Endereço", 41.6},
-    {"Vlr.do Documento", 12.75},
-    {"CEP", -1},
-    {"Município", 32.25},
-    {"Filial", -1},
-    {"CNPJ / CPF", 10.12},
-    {"I.E.", 14.75},
-    {"TP_PES", 0},
-    {"TP_DOCTO1", 0},
-    {"TP_DOCTO2", 0},
-    {"ID_NR_CTL", 0},
-    {"IC_REF_REC", 0},
-    {"NR_DOC_NF", 0},
-    {"Endereço Cobrança", 41.25},
-    {"Município Cobrança", 13.5},
-    {"Estado Cobrança", 12.37},
-    {"CEP Cobrança", 10.62},
-};
+std::vector<ColunaGrade> colunasGrade() {
+    return {
+        {QString::fromUtf8(" "), 2},
+        {QString::fromUtf8("Filial"), 4.12},
+        {QString::fromUtf8("Dt.de Vencimento"), 11.75},
+        {QString::fromUtf8("Dt.de Emissão"), 11.5},
+        {QString::fromUtf8("Nº do Documento"), 0},
+        {QString::fromUtf8("Cliente"), 47},
+        {QString::fromUtf8("Endereço"), 41.6},
+        {QString::fromUtf8("Vlr.do Documento"), 12.75},
+        {QString::fromUtf8("CEP"), 9},
+        {QString::fromUtf8("Município"), 32.25},
+        {QString::fromUtf8("Filial"), 9},
+        {QString::fromUtf8("CNPJ / CPF"), 10.12},
+        {QString::fromUtf8("I.E."), 14.75},
+        {QString::fromUtf8("TP_PES"), 0},
+        {QString::fromUtf8("TP_DOCTO1"), 0},
+        {QString::fromUtf8("TP_DOCTO2"), 0},
+        {QString::fromUtf8("ID_NR_CTL"), 0},
+        {QString::fromUtf8("IC_REF_REC"), 0},
+        {QString::fromUtf8("NR_DOC_NF"), 0},
+        {QString::fromUtf8("Endereço Cobrança"), 41.25},
+        {QString::fromUtf8("Município Cobrança"), 13.5},
+        {QString::fromUtf8("Estado Cobrança"), 12.37},
+        {QString::fromUtf8("CEP Cobrança"), 10.62},
+    };
+}
 
 // The reply field written as text into each column (null: the column is filled otherwise).
 constexpr std::array<const char*, FrmPesqDupli::kColunas> kCampoDaColuna = {
@@ -143,7 +146,8 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
 
     sprDados_ = new QTableWidget(0, 0, this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
-    configuraGrade(sprDados_, kColunasGrade, QStringLiteral("Documentos"));
+    configuraGrade(sprDados_, colunasGrade());
+    sprDados_->setAccessibleName(QStringLiteral("Documentos"));
     sprDados_->setMinimumSize(760, 260);
     connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this, &FrmPesqDupli::cabecalho_Click);
 
