@@ -62,17 +62,17 @@ Reply selCliente(const Request& req, const Session* s, Store& store) {
 }
 
 constexpr Column kDocumentColumns[] = {
-    {"SG_FIL", FieldType::Text, 20},      {"DT_VNC_DOC_FMA", FieldType::Date},
-    {"DT_EMS_DOC", FieldType::Date},      {"NR_DOC", FieldType::Text, 20},
-    {"NM_CLI_ETB", FieldType::Text, 80},  {"DC_LG_CPL", FieldType::Text, 120},
+    {"SG_FIL", FieldType::Text, 20},       {"DT_VNC_DOC_FMA", FieldType::Date},
+    {"DT_EMS_DOC", FieldType::Date},       {"NR_DOC", FieldType::Text, 20},
+    {"NM_CLI_ETB", FieldType::Text, 80},   {"DC_LG_CPL", FieldType::Text, 120},
     {"VL_PRN_DOC", FieldType::Decimal, 2}, {"CD_CEP", FieldType::Text, 9},
-    {"NM_MUN", FieldType::Text, 50},      {"SG_UF", FieldType::Text, 2},
-    {"CD_ICR_EST", FieldType::Text, 20},  {"TIPO_DOCTO", FieldType::Text, 20},
-    {"ID_TIP_DOC", FieldType::Integer},   {"NR_DOC_NF", FieldType::Text, 20},
-    {"EG_COB", FieldType::Text, 120},     {"MUN_COB", FieldType::Text, 50},
-    {"ES_COB", FieldType::Text, 2},       {"CD_CEP_COB", FieldType::Text, 9},
-    {"PES_JUR", FieldType::Integer},      {"NR_CGC_CPL", FieldType::Text, 14},
-    {"ID_NR_CTL", FieldType::Integer},    {"DC_REF_REC", FieldType::Text, 300},
+    {"NM_MUN", FieldType::Text, 50},       {"SG_UF", FieldType::Text, 2},
+    {"CD_ICR_EST", FieldType::Text, 20},   {"TIPO_DOCTO", FieldType::Text, 20},
+    {"ID_TIP_DOC", FieldType::Integer},    {"NR_DOC_NF", FieldType::Text, 20},
+    {"EG_COB", FieldType::Text, 120},      {"MUN_COB", FieldType::Text, 50},
+    {"ES_COB", FieldType::Text, 2},        {"CD_CEP_COB", FieldType::Text, 9},
+    {"PES_JUR", FieldType::Integer},       {"NR_CGC_CPL", FieldType::Text, 14},
+    {"ID_NR_CTL", FieldType::Integer},     {"DC_REF_REC", FieldType::Text, 300},
     {"ID_ETB_ZALT", FieldType::Integer},
 };
 

@@ -17,7 +17,8 @@ namespace {
 
 std::string isoPlusDays(const Date& d, int days) {
     using namespace std::chrono;
-    const sys_days base{year{d.year} / month{static_cast<unsigned>(d.month)} / day{static_cast<unsigned>(d.day)}};
+    const sys_days base{year{d.year} / month{static_cast<unsigned>(d.month)} /
+                        day{static_cast<unsigned>(d.day)}};
     const year_month_day r{base + std::chrono::days{days}};
     return formatIsoDate(Date{static_cast<int>(r.year()), static_cast<int>(static_cast<unsigned>(r.month())),
                               static_cast<int>(static_cast<unsigned>(r.day()))});
@@ -32,14 +33,16 @@ struct NamedCustomer {
     bool chargedElsewhere;
 };
 constexpr NamedCustomer kSharedNames[] = {
-    {"Ferragens Aurora Ltda.", false, "Rua das Palmeiras, 410", "Centro", "Campinas", "SP", "13010000", false},
+    {"Ferragens Aurora Ltda.", false, "Rua das Palmeiras, 410", "Centro", "Campinas", "SP", "13010000",
+     false},
     {"Aurora & Filhos Comércio Ltda.", false, "Avenida Brasil, 1200", "Jardim América", "Sorocaba", "SP",
      "18035000", true},
     {"Supermercado Nova Aurora Ltda.", false, "Rua XV de Novembro, 88", "Centro", "Santos", "SP", "11010150",
      false},
     {"Auto Peças 100% Aurora Ltda.", false, "Avenida Independência, 3021", "Vila Nova", "Jundiaí", "SP",
      "13201000", false},
-    {"Aurora Batista dos Santos", true, "Rua Tiradentes, 57", "Vila Rica", "São Paulo", "SP", "04110020", false},
+    {"Aurora Batista dos Santos", true, "Rua Tiradentes, 57", "Vila Rica", "São Paulo", "SP", "04110020",
+     false},
 };
 
 constexpr std::string_view kBusinessTypes[] = {"Comércio", "Indústria", "Serviços", "Atacado"};
@@ -51,7 +54,8 @@ struct DocumentKind {
 };
 constexpr DocumentKind kKinds[] = {
     {kSourceReceivable, 1, ""},
-    {kSourceCollection, 12, "Prestação de serviços de manutenção preventiva dos equipamentos, conforme contrato"},
+    {kSourceCollection, 12,
+     "Prestação de serviços de manutenção preventiva dos equipamentos, conforme contrato"},
     {kSourceReceivable, 262, ""},
     {kSourceReceivable, 201, ""},
     {kSourceCollection, 12, "Aluguel do galpão"},
@@ -74,9 +78,10 @@ std::vector<std::int64_t> addSharedCustomers(Connection& c, std::int64_t company
         r.name = std::string(k.name);
         r.personType = k.person ? "F" : "J";
         const std::string root = std::to_string(company * 100 + n);
-        r.taxId = k.person ? cpfWithCheckDigits(std::string(9 - std::min<std::size_t>(9, root.size()), '1') + root)
-                           : cnpjWithCheckDigits(std::string(8 - std::min<std::size_t>(8, root.size()), '2') + root +
-                                                 "0001");
+        r.taxId = k.person
+                      ? cpfWithCheckDigits(std::string(9 - std::min<std::size_t>(9, root.size()), '1') + root)
+                      : cnpjWithCheckDigits(std::string(8 - std::min<std::size_t>(8, root.size()), '2') +
+                                            root + "0001");
         r.stateRegistration = k.person ? "ISENTO" : "1" + std::to_string(company * 1000 + n * 37) + "1";
         r.street = std::string(k.street);
         r.district = std::string(k.district);
@@ -124,10 +129,11 @@ void fillDemoFinance(DemoContext& ctx) {
         std::vector<std::int64_t> customers(shared);
         int index = 0;
         for (const CustomerBrief& k : companyCustomers(c, company)) {
-            setCustomerFinanceData(c, k.id,
-                                   k.person ? std::string_view("Pessoa Física")
-                                            : kBusinessTypes[static_cast<std::size_t>(index) % std::size(kBusinessTypes)],
-                                   "C" + std::to_string(company % 1000) + seq.digits(4));
+            setCustomerFinanceData(
+                c, k.id,
+                k.person ? std::string_view("Pessoa Física")
+                         : kBusinessTypes[static_cast<std::size_t>(index) % std::size(kBusinessTypes)],
+                "C" + std::to_string(company % 1000) + seq.digits(4));
             ++index;
             if (std::find(shared.begin(), shared.end(), k.id) == shared.end()) customers.push_back(k.id);
         }

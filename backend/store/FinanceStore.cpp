@@ -8,8 +8,7 @@ namespace {
 
 // "12345678" -> "12345-678"; any other text as stored.
 std::string postalCodeText(std::string code) {
-    if (code.size() == 8 && code.find_first_not_of("0123456789") == std::string::npos)
-        code.insert(5, "-");
+    if (code.size() == 8 && code.find_first_not_of("0123456789") == std::string::npos) code.insert(5, "-");
     return code;
 }
 
@@ -59,10 +58,12 @@ std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company
     return out;
 }
 
-void forEachDocument(Connection& c, const DocumentFilter& f, const std::function<void(const DocumentView&)>& visit) {
+void forEachDocument(Connection& c, const DocumentFilter& f,
+                     const std::function<void(const DocumentView&)>& visit) {
     if (f.types.empty()) return;
     std::string sql =
-        "SELECT d.source, d.control_number, d.establishment_id, e.short_name, d.document_type_id, t.description,"
+        "SELECT d.source, d.control_number, d.establishment_id, e.short_name, d.document_type_id, "
+        "t.description,"
         " d.document_number, d.issued_on, d.due_on, d.amount, d.nf_number, d.reference, d.daily_interest,"
         " d.fine_rate, d.other_expenses, d.bank_id, d.bank_agency,"
         " k.customer_id, k.name, k.street, k.complement, k.postal_code, k.city, k.state_code,"
@@ -71,7 +72,8 @@ void forEachDocument(Connection& c, const DocumentFilter& f, const std::function
         " FROM finance_documents d"
         " JOIN visible_establishments v ON v.company_code = d.company_code"
         " AND v.establishment_id = d.establishment_id AND v.user_code = ?"
-        " JOIN establishments e ON e.company_code = d.company_code AND e.establishment_id = d.establishment_id"
+        " JOIN establishments e ON e.company_code = d.company_code AND e.establishment_id = "
+        "d.establishment_id"
         " JOIN document_types t ON t.document_type_id = d.document_type_id"
         " JOIN customers k ON k.customer_id = d.customer_id"
         " WHERE d.company_code = ?"
@@ -162,13 +164,14 @@ void setCustomerFinanceData(Connection& c, std::int64_t customer, std::string_vi
 }
 
 std::int64_t insertFinanceDocument(Connection& c, const FinanceDocumentRecord& r) {
-    c.prepare("INSERT INTO finance_documents (source, control_number, company_code, establishment_id,"
-              " document_type_id, document_number, customer_id, issued_on, due_on, amount, nf_number, reference,"
-              " daily_interest, fine_rate, other_expenses, bank_id, bank_agency)"
-              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bindAll(r.source, r.controlNumber, r.company, r.establishment, r.type, r.number, r.customer, r.issuedOn,
-                 r.dueOn, r.amount, r.nfNumber, r.reference, r.dailyInterest, r.fineRate, r.otherExpenses,
-                 r.bankId, r.bankAgency)
+    c.prepare(
+         "INSERT INTO finance_documents (source, control_number, company_code, establishment_id,"
+         " document_type_id, document_number, customer_id, issued_on, due_on, amount, nf_number, reference,"
+         " daily_interest, fine_rate, other_expenses, bank_id, bank_agency)"
+         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bindAll(r.source, r.controlNumber, r.company, r.establishment, r.type, r.number, r.customer,
+                 r.issuedOn, r.dueOn, r.amount, r.nfNumber, r.reference, r.dailyInterest, r.fineRate,
+                 r.otherExpenses, r.bankId, r.bankAgency)
         .execute();
     return c.lastInsertId();
 }

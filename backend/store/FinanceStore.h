@@ -36,9 +36,9 @@ std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company
 
 struct DocumentFilter {
     std::int64_t company = 0;
-    std::int64_t user = 0;                 // only the establishments the user may see
-    std::vector<std::int64_t> types;       // ID_TIP_DOC: one of them
-    std::optional<std::int64_t> customer;  // none: every customer
+    std::int64_t user = 0;                // only the establishments the user may see
+    std::vector<std::int64_t> types;      // ID_TIP_DOC: one of them
+    std::optional<std::int64_t> customer; // none: every customer
     std::optional<std::int64_t> establishment;
     std::optional<Date> dueFrom, dueTo, issuedFrom, issuedTo; // none: open bound
 };

@@ -9,7 +9,6 @@
 #include "shell/Grade.h"
 
 #include <QGuiApplication>
-#include <array>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <array>
 
 namespace zalt {
 
@@ -55,7 +55,8 @@ FrmPesqCliente::FrmPesqCliente(Contexto& ctx, PesquisaClientes& destino, QWidget
 
     cmdSelecionar_ = criaBotaoFigura(this, QStringLiteral("cmdSelecionar"), QStyle::SP_DialogApplyButton,
                                      QStringLiteral("Selecionar o cliente"));
-    cmdVoltar_ = criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
+    cmdVoltar_ =
+        criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
 
     auto* linhaNome = new QHBoxLayout;
     linhaNome->addWidget(criaRotulo(this, QStringLiteral("Cliente"), txtNmCli_));
@@ -102,8 +103,9 @@ bool FrmPesqCliente::ProcuraCliente(ReplyDocument& xdom, const QString& Nm_Cli) 
                                .serverName(s.gServerName);
     return ctx_.gateway.CarregaXML(
         url, xdom,
-        QStringLiteral("Zalt0024 - Erro na pesquisa de cliente - Não foi possível obter os dados da Internet. "
-                       "Verifique a conexão com a Internet."));
+        QStringLiteral(
+            "Zalt0024 - Erro na pesquisa de cliente - Não foi possível obter os dados da Internet. "
+            "Verifique a conexão com a Internet."));
 }
 
 void FrmPesqCliente::cmdPesquisar_Click() {

@@ -65,9 +65,10 @@ std::vector<ColunaGrade> colunasGrade() {
 
 // The reply field written as text into each column (null: the column is filled otherwise).
 constexpr std::array<const char*, FrmPesqDupli::kColunas> kCampoDaColuna = {
-    nullptr,   "SG_FIL", "DT_VNC_DOC_FMA", "DT_EMS_DOC", "NR_DOC",    "NM_CLI_ETB", "DC_LG_CPL", nullptr,
-    "CD_CEP",  "NM_MUN", "SG_UF",          nullptr,      "CD_ICR_EST", nullptr,     "TIPO_DOCTO", "ID_TIP_DOC",
-    nullptr,   nullptr,  "NR_DOC_NF",      "EG_COB",     "MUN_COB",   "ES_COB",     "CD_CEP_COB",
+    nullptr,      "SG_FIL", "DT_VNC_DOC_FMA", "DT_EMS_DOC", "NR_DOC",     "NM_CLI_ETB",
+    "DC_LG_CPL",  nullptr,  "CD_CEP",         "NM_MUN",     "SG_UF",      nullptr,
+    "CD_ICR_EST", nullptr,  "TIPO_DOCTO",     "ID_TIP_DOC", nullptr,      nullptr,
+    "NR_DOC_NF",  "EG_COB", "MUN_COB",        "ES_COB",     "CD_CEP_COB",
 };
 
 const QString kFalhaInternet4 = QStringLiteral(
@@ -77,7 +78,8 @@ const QString kFalhaInternet4 = QStringLiteral(
 std::array<QString, FrmPesqDupli::kColunas> linhaDaGrade(const pugi::xml_node& r) {
     std::array<QString, FrmPesqDupli::kColunas> c;
     for (int i = 0; i < FrmPesqDupli::kColunas; ++i)
-        if (kCampoDaColuna[static_cast<std::size_t>(i)]) c[static_cast<std::size_t>(i)] = attr(r, kCampoDaColuna[static_cast<std::size_t>(i)]);
+        if (kCampoDaColuna[static_cast<std::size_t>(i)])
+            c[static_cast<std::size_t>(i)] = attr(r, kCampoDaColuna[static_cast<std::size_t>(i)]);
     const auto valor = Decimal::parsePoint(attr(r, "VL_PRN_DOC"));
     c[FrmPesqDupli::ColValor] = formatMask(valor.value_or(Decimal()), QStringLiteral("###,##0.00"));
     if (attr(r, "TIPO_DOCTO") == QLatin1String("DOCTO_RECEBER"))
@@ -142,14 +144,16 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     txtDtEmsAte_ = criaData(QStringLiteral("txtDtEmsAte"), QStringLiteral("Data Emissão Até"));
     txtDtVncDe_ = criaData(QStringLiteral("txtDtVncDe"), QStringLiteral("Data Vencto De"));
     txtDtVncAte_ = criaData(QStringLiteral("txtDtVncAte"), QStringLiteral("Data Vencto Até"));
-    cmdVoltar_ = criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
+    cmdVoltar_ =
+        criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
 
     sprDados_ = new QTableWidget(0, 0, this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     configuraGrade(sprDados_, colunasGrade());
     sprDados_->setAccessibleName(QStringLiteral("Documentos"));
     sprDados_->setMinimumSize(760, 260);
-    connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this, &FrmPesqDupli::cabecalho_Click);
+    connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &FrmPesqDupli::cabecalho_Click);
 
     optDupl_ = new QRadioButton(QStringLiteral("Duplicata"), this);
     optDupl_->setObjectName(QStringLiteral("optDupl"));
@@ -203,9 +207,9 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     layout->addWidget(sprDados_, 1);
     layout->addLayout(rodape);
 
-    const QList<QWidget*> ordem = {cmdPesqCli_,  cmdLimpar_,  cboFilial_,  txtDtEmsDe_,  txtDtEmsAte_,
-                                   cboTpDocto_,  txtDtVncDe_, txtDtVncAte_, cmdPesquisar_, cmdVoltar_,
-                                   sprDados_,    optDupl_,    optTripl_,   cmdImprimir_, txtCliente_};
+    const QList<QWidget*> ordem = {cmdPesqCli_, cmdLimpar_,  cboFilial_,   txtDtEmsDe_,   txtDtEmsAte_,
+                                   cboTpDocto_, txtDtVncDe_, txtDtVncAte_, cmdPesquisar_, cmdVoltar_,
+                                   sprDados_,   optDupl_,    optTripl_,    cmdImprimir_,  txtCliente_};
     for (int i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -242,7 +246,8 @@ void FrmPesqDupli::changeEvent(QEvent* event) {
 }
 
 void FrmPesqDupli::mensagem(const QString& texto, bool exclamacao) {
-    ctx_.boxes.show(texto, exclamacao ? QString() : kZAlt, exclamacao ? MsgIcon::Exclamation : MsgIcon::Information);
+    ctx_.boxes.show(texto, exclamacao ? QString() : kZAlt,
+                    exclamacao ? MsgIcon::Exclamation : MsgIcon::Information);
 }
 
 void FrmPesqDupli::ativacao() {
@@ -314,7 +319,8 @@ bool FrmPesqDupli::marcada(int linha) const {
 }
 
 void FrmPesqDupli::marca(int linha, bool sim) {
-    if (QTableWidgetItem* item = sprDados_->item(linha, ColMarca)) item->setCheckState(sim ? Qt::Checked : Qt::Unchecked);
+    if (QTableWidgetItem* item = sprDados_->item(linha, ColMarca))
+        item->setCheckState(sim ? Qt::Checked : Qt::Unchecked);
 }
 
 void FrmPesqDupli::cabecalho_Click(int coluna) {
@@ -362,7 +368,8 @@ void FrmPesqDupli::cmdPesquisar_Click() {
         // A refusal (a date the server could not read, a session that ended): its text, and the
         // grid as it was.
         const QString status = doc.status();
-        mensagem(status.isEmpty() ? QStringLiteral("A resposta do servidor não pôde ser lida. ") : status, true);
+        mensagem(status.isEmpty() ? QStringLiteral("A resposta do servidor não pôde ser lida. ") : status,
+                 true);
         return;
     }
     std::vector<std::array<QString, kColunas>> linhas;
@@ -436,15 +443,18 @@ void FrmPesqDupli::cmdImprimir_Click() {
     }
 
     std::unique_ptr<PageCanvas> canvas =
-        ctx_.abreImpressoraPagina ? ctx_.abreImpressoraPagina(QStringLiteral("Duplicatas e Recibos")) : nullptr;
+        ctx_.abreImpressoraPagina ? ctx_.abreImpressoraPagina(QStringLiteral("Duplicatas e Recibos"))
+                                  : nullptr;
     if (!canvas) {
         mensagem(QStringLiteral("Não há impressora disponível para imprimir os documentos."), true);
         return;
     }
     // A picture whose file went away since the activation draws nothing.
-    const auto presente = [](const QString& caminho) { return QFileInfo::exists(caminho) ? caminho : QString(); };
-    const OpcoesDuplicata opcoes{optTripl_->isChecked(), s.gCodEmpresa,
-                                 {presente(picLogo_), presente(picVert_), presente(picAss_)}};
+    const auto presente = [](const QString& caminho) {
+        return QFileInfo::exists(caminho) ? caminho : QString();
+    };
+    const OpcoesDuplicata opcoes{
+        optTripl_->isChecked(), s.gCodEmpresa, {presente(picLogo_), presente(picVert_), presente(picAss_)}};
     for (const DocumentoDuplicata& d : documentos) {
         if (!imprimePaginaDuplicata(*canvas, emitente, d, opcoes) || !canvas->newPage()) {
             const QString motivo = canvas->error();
@@ -461,8 +471,9 @@ void FrmPesqDupli::cmdImprimir_Click() {
     }
     const QString& ultimoTipo = documentos.back().tipoDocumento;
     if (ehTipoDuplicata(ultimoTipo))
-        mensagem((optDupl_->isChecked() ? QStringLiteral("Duplicata(s) ") : QStringLiteral("Triplicata(s) ")) +
-                 QStringLiteral(" impressa(s) com sucesso!     "));
+        mensagem(
+            (optDupl_->isChecked() ? QStringLiteral("Duplicata(s) ") : QStringLiteral("Triplicata(s) ")) +
+            QStringLiteral(" impressa(s) com sucesso!     "));
     else
         mensagem(QStringLiteral("Recibo(s) impresso(s) com sucesso!     "));
 }

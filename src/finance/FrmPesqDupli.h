@@ -27,10 +27,30 @@ class FrmPesqDupli : public QDialog {
 public:
     // Grid columns, from 0 (the designed column numbers less one).
     enum Coluna {
-        ColMarca = 0, ColFilial, ColVencimento, ColEmissao, ColNumero, ColCliente, ColEndereco, ColValor,
-        ColCep, ColMunicipio, ColUf, ColCnpjCpf, ColInscricao, ColTipoPessoa, ColTipoDocto1, ColTipoDocto2,
-        ColControle, ColReferencia, ColNotaFiscal, ColEnderecoCobranca, ColMunicipioCobranca, ColUfCobranca,
-        ColCepCobranca, kColunas
+        ColMarca = 0,
+        ColFilial,
+        ColVencimento,
+        ColEmissao,
+        ColNumero,
+        ColCliente,
+        ColEndereco,
+        ColValor,
+        ColCep,
+        ColMunicipio,
+        ColUf,
+        ColCnpjCpf,
+        ColInscricao,
+        ColTipoPessoa,
+        ColTipoDocto1,
+        ColTipoDocto2,
+        ColControle,
+        ColReferencia,
+        ColNotaFiscal,
+        ColEnderecoCobranca,
+        ColMunicipioCobranca,
+        ColUfCobranca,
+        ColCepCobranca,
+        kColunas
     };
 
     explicit FrmPesqDupli(Contexto& ctx, QWidget* parent = nullptr);

@@ -87,8 +87,8 @@ constexpr Desenho T(Parte p, double x, double y, const char* fonte, double taman
     d.quando = quando;
     return d;
 }
-constexpr Desenho F(Parte p, double x, double y, const char* fonte, double tamanho, bool negrito, const char* texto,
-                    Quando quando = Quando::Sempre) {
+constexpr Desenho F(Parte p, double x, double y, const char* fonte, double tamanho, bool negrito,
+                    const char* texto, Quando quando = Quando::Sempre) {
     Desenho d = T(p, x, y, fonte, tamanho, negrito, Campo::Fixo, quando);
     d.fixo = texto;
     return d;
@@ -282,7 +282,9 @@ struct Pagina {
             return d.cep;
         case Campo::RotuloDocumentoCliente: {
             const bool cnpj = d.tipoPessoa == QLatin1String("J");
-            if (duplicata) return (cnpj ? QStringLiteral("C.N.P.J. (M.F.)") : QStringLiteral("CPF")) + QStringLiteral(" Nº");
+            if (duplicata)
+                return (cnpj ? QStringLiteral("C.N.P.J. (M.F.)") : QStringLiteral("CPF")) +
+                       QStringLiteral(" Nº");
             return (cnpj ? QStringLiteral("CNPJ") : QStringLiteral("CPF")) + QStringLiteral(" Nº");
         }
         case Campo::DocumentoCliente:
@@ -300,7 +302,8 @@ struct Pagina {
         case Campo::Extenso1:
         case Campo::Extenso2:
         case Campo::Extenso3:
-            return extenso.mid((static_cast<int>(x.campo) - static_cast<int>(Campo::Extenso1)) * pedaco, pedaco);
+            return extenso.mid((static_cast<int>(x.campo) - static_cast<int>(Campo::Extenso1)) * pedaco,
+                               pedaco);
         case Campo::Reconhecimento:
             return QStringLiteral("Reconheço(cemos) a exatidão desta ") +
                    (o.triplicata ? QStringLiteral("TRIPLICATA") : QStringLiteral("DUPLICATA")) +
@@ -312,7 +315,8 @@ struct Pagina {
         case Campo::Referencia3:
         case Campo::Referencia4:
         case Campo::Referencia5:
-            return referencia.mid((static_cast<int>(x.campo) - static_cast<int>(Campo::Referencia1)) * kReferencia,
+            return referencia.mid((static_cast<int>(x.campo) - static_cast<int>(Campo::Referencia1)) *
+                                      kReferencia,
                                   kReferencia);
         }
         return {};
@@ -339,7 +343,8 @@ struct Pagina {
             return caminho.isEmpty() || canvas->picture(x.x, x.y, caminho); // a missing picture draws nothing
         }
         case Tipo::Texto:
-            return ImprimeLinha(*canvas, texto(x), x.x, x.y, x.negrito, x.tamanho, QString::fromLatin1(x.fonte));
+            return ImprimeLinha(*canvas, texto(x), x.x, x.y, x.negrito, x.tamanho,
+                                QString::fromLatin1(x.fonte));
         }
         return false;
     }
@@ -373,7 +378,10 @@ std::optional<QString> extensoPreenchido(const QString& valor, bool duplicata) {
 bool imprimePaginaDuplicata(PageCanvas& canvas, const EmitenteDuplicata& emitente,
                             const DocumentoDuplicata& documento, const OpcoesDuplicata& opcoes) {
     const bool duplicata = ehTipoDuplicata(documento.tipoDocumento);
-    Pagina pagina{emitente, documento, opcoes, duplicata,
+    Pagina pagina{emitente,
+                  documento,
+                  opcoes,
+                  duplicata,
                   extensoPreenchido(documento.valor, duplicata).value_or(QString()),
                   (documento.referencia + QString(300, QLatin1Char(' '))).left(300)};
     pagina.canvas = &canvas;

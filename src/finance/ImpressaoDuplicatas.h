@@ -12,14 +12,14 @@ namespace zalt {
 
 // The first row of sel_dados_empresa.
 struct EmitenteDuplicata {
-    QString razaoSocial; // DC_RAZ_SOC_ETB
-    QString logradouro;  // DC_LG
-    QString numero;      // NR_LG
-    QString bairro;      // NM_BRR
-    QString municipio;   // NM_MUN
-    QString uf;          // SG_UF
-    QString nomeUf;      // NM_UF
-    QString cep;         // CD_CEP
+    QString razaoSocial;       // DC_RAZ_SOC_ETB
+    QString logradouro;        // DC_LG
+    QString numero;            // NR_LG
+    QString bairro;            // NM_BRR
+    QString municipio;         // NM_MUN
+    QString uf;                // SG_UF
+    QString nomeUf;            // NM_UF
+    QString cep;               // CD_CEP
     QString inscricaoEstadual; // CD_ICR_EST
     QString telefone, fax, email;
     QString pessoaJuridica; // PES_JUR: "0" a CPF, anything else a CNPJ
@@ -31,21 +31,21 @@ QString documentoEmitente(const EmitenteDuplicata& e);
 
 // A grid row of the duplicata search window, as the search filled it.
 struct DocumentoDuplicata {
-    QString vencimento;      // column 3
-    QString emissao;         // 4
-    QString numero;          // 5
-    QString cliente;         // 6
-    QString endereco;        // 7
-    QString valor;           // 8, "1.234,50"
-    QString cep;             // 9
-    QString municipio;       // 10
-    QString uf;              // 11
-    QString cnpjCpf;         // 12, formatted
-    QString inscricao;       // 13
-    QString tipoPessoa;      // 14, "J" or "F"
-    QString tipoDocumento;   // 16, ID_TIP_DOC
-    QString referencia;      // 18
-    QString notaFiscal;      // 19
+    QString vencimento;                                                   // column 3
+    QString emissao;                                                      // 4
+    QString numero;                                                       // 5
+    QString cliente;                                                      // 6
+    QString endereco;                                                     // 7
+    QString valor;                                                        // 8, "1.234,50"
+    QString cep;                                                          // 9
+    QString municipio;                                                    // 10
+    QString uf;                                                           // 11
+    QString cnpjCpf;                                                      // 12, formatted
+    QString inscricao;                                                    // 13
+    QString tipoPessoa;                                                   // 14, "J" or "F"
+    QString tipoDocumento;                                                // 16, ID_TIP_DOC
+    QString referencia;                                                   // 18
+    QString notaFiscal;                                                   // 19
     QString enderecoCobranca, municipioCobranca, ufCobranca, cepCobranca; // 20-23
 };
 

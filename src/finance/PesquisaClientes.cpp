@@ -8,7 +8,8 @@
 
 namespace zalt {
 
-const QStringList PesquisaClientes::kJanelas = {QStringLiteral("FrmPesqDupli"), QStringLiteral("frmPesqBoleto")};
+const QStringList PesquisaClientes::kJanelas = {QStringLiteral("FrmPesqDupli"),
+                                                QStringLiteral("frmPesqBoleto")};
 
 PesquisaClientes::PesquisaClientes(Contexto& ctx) : ctx_(ctx) {}
 

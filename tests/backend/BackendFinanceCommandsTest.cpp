@@ -26,18 +26,22 @@ protected:
         EXPECT_FALSE(r.doc.select_node("xml/rs:data")) << what;
     }
     Keys filiais() {
-        return {{"comando", "sel_filiais"}, {"ID_EMP_ZALT", company()}, {"UserCode", userCode()},
+        return {{"comando", "sel_filiais"},
+                {"ID_EMP_ZALT", company()},
+                {"UserCode", userCode()},
                 {"ServerName", serverName()}};
     }
     Keys cliente(std::string filtro) {
-        return {{"comando", "Sel_Cliente"}, {"id_emp_zalt", company()}, {"Filtro", std::move(filtro)},
+        return {{"comando", "Sel_Cliente"},
+                {"id_emp_zalt", company()},
+                {"Filtro", std::move(filtro)},
                 {"ServerName", serverName()}};
     }
     // The window's search with every filter empty but the ones given.
     Keys duplicata(std::map<std::string, std::string> v) {
         Keys k{{"comando", "sel_duplicata"}};
-        for (const char* key : {"ID_EMP_ZALT", "ID_TIP_DOC", "ID_PES_CLI", "ID_ETB_ZALT", "DT_VNC_DE", "DT_VNC_ATE",
-                                "DT_EMS_DE", "DT_EMS_ATE", "ID_PES_USU", "ServerName"}) {
+        for (const char* key : {"ID_EMP_ZALT", "ID_TIP_DOC", "ID_PES_CLI", "ID_ETB_ZALT", "DT_VNC_DE",
+                                "DT_VNC_ATE", "DT_EMS_DE", "DT_EMS_ATE", "ID_PES_USU", "ServerName"}) {
             std::string value = v.count(key) ? v[key] : "";
             if (!v.count(key)) {
                 if (std::string_view(key) == "ID_EMP_ZALT") value = company();
@@ -64,7 +68,9 @@ TEST_F(BackendFinance, BranchesAreThoseTheUserMaySee) {
         const char* password;
         std::vector<std::pair<std::string, std::string>> branches; // ID_ETB_ZALT, SG_FIL
     } cases[] = {
-        {"admin", "zalt-admin", {{"100", "SP MATRIZ"}, {"5281", "CAMPINAS"}, {"5282", "SANTOS"}, {"6001", "SOROCABA"}}},
+        {"admin",
+         "zalt-admin",
+         {{"100", "SP MATRIZ"}, {"5281", "CAMPINAS"}, {"5282", "SANTOS"}, {"6001", "SOROCABA"}}},
         {"faturista", "zalt-faturista", {{"100", "SP MATRIZ"}, {"5281", "CAMPINAS"}}},
         {"consulta", "zalt-consulta", {{"100", "SP MATRIZ"}}},
     };
@@ -87,8 +93,9 @@ TEST_F(BackendFinance, CustomerSearchMatchesPartOfTheNameOfTheCompanysCustomers)
         std::string filtro;
         std::vector<std::string> names;
     } cases[] = {
-        {"aurora", {"Aurora & Filhos Comércio Ltda.", "Aurora Batista dos Santos", "Auto Peças 100% Aurora Ltda.",
-                    "Ferragens Aurora Ltda.", "Supermercado Nova Aurora Ltda."}},
+        {"aurora",
+         {"Aurora & Filhos Comércio Ltda.", "Aurora Batista dos Santos", "Auto Peças 100% Aurora Ltda.",
+          "Ferragens Aurora Ltda.", "Supermercado Nova Aurora Ltda."}},
         {"Aurora | Filhos", {"Aurora & Filhos Comércio Ltda."}}, // the client's "|" stands for "&"
         {"100%", {"Auto Peças 100% Aurora Ltda."}},
         {"%", {"Auto Peças 100% Aurora Ltda."}}, // a wildcard matches only itself
@@ -103,7 +110,8 @@ TEST_F(BackendFinance, CustomerSearchMatchesPartOfTheNameOfTheCompanysCustomers)
         ASSERT_TRUE(r->parsed) << r->body;
         std::vector<std::string> got;
         for (pugi::xml_node row : rows(*r)) {
-            EXPECT_EQ(attributeNames(row), (std::vector<std::string>{"NM_PES_CPL", "DC_TIP_EMP", "ID_PES_CLI"}));
+            EXPECT_EQ(attributeNames(row),
+                      (std::vector<std::string>{"NM_PES_CPL", "DC_TIP_EMP", "ID_PES_CLI"}));
             EXPECT_FALSE(a(row, "DC_TIP_EMP").empty());
             got.push_back(a(row, "NM_PES_CPL"));
         }
@@ -123,9 +131,9 @@ TEST_F(BackendFinance, DocumentRowsCarryTheirFieldsBySource) {
     auto r = get(duplicata({{"ID_TIP_DOC", "1,12"}}));
     ASSERT_TRUE(r->parsed) << r->body;
     const std::vector<std::string> common = {
-        "SG_FIL", "DT_VNC_DOC_FMA", "DT_EMS_DOC", "NR_DOC", "NM_CLI_ETB", "DC_LG_CPL", "VL_PRN_DOC", "CD_CEP",
-        "NM_MUN", "SG_UF", "CD_ICR_EST", "TIPO_DOCTO", "ID_TIP_DOC", "NR_DOC_NF", "EG_COB", "MUN_COB", "ES_COB",
-        "CD_CEP_COB", "PES_JUR", "NR_CGC_CPL"};
+        "SG_FIL", "DT_VNC_DOC_FMA", "DT_EMS_DOC", "NR_DOC",     "NM_CLI_ETB", "DC_LG_CPL",  "VL_PRN_DOC",
+        "CD_CEP", "NM_MUN",         "SG_UF",      "CD_ICR_EST", "TIPO_DOCTO", "ID_TIP_DOC", "NR_DOC_NF",
+        "EG_COB", "MUN_COB",        "ES_COB",     "CD_CEP_COB", "PES_JUR",    "NR_CGC_CPL"};
     std::set<std::string> sources;
     for (pugi::xml_node row : rows(*r)) {
         std::vector<std::string> expected = common;
@@ -147,7 +155,8 @@ TEST_F(BackendFinance, FiltersNarrowTheDocumentsAndEmptyBoundsAreOpen) {
     const std::string all = "company_code = 100";
     EXPECT_EQ(rows(*get(duplicata({{"ID_TIP_DOC", "1,12,201,202,203,262,341,342,361"}}))).size(),
               countDocuments(all));
-    EXPECT_EQ(rows(*get(duplicata({{"ID_TIP_DOC", "12"}}))).size(), countDocuments(all + " AND document_type_id = 12"));
+    EXPECT_EQ(rows(*get(duplicata({{"ID_TIP_DOC", "12"}}))).size(),
+              countDocuments(all + " AND document_type_id = 12"));
     EXPECT_EQ(rows(*get(duplicata({}))).size(), countDocuments(all + " AND document_type_id <> 12"));
     EXPECT_EQ(rows(*get(duplicata({{"ID_ETB_ZALT", "5281"}}))).size(),
               countDocuments(all + " AND document_type_id <> 12 AND establishment_id = 5281"));
@@ -157,7 +166,8 @@ TEST_F(BackendFinance, FiltersNarrowTheDocumentsAndEmptyBoundsAreOpen) {
     auto first = rows(*firstReply);
     ASSERT_FALSE(first.empty());
     const std::string due = a(first[0], "DT_VNC_DOC_FMA"), issued = a(first[0], "DT_EMS_DOC");
-    const std::string dueIso = formatIsoDate(*parseBrDate(due)), issuedIso = formatIsoDate(*parseBrDate(issued));
+    const std::string dueIso = formatIsoDate(*parseBrDate(due)),
+                      issuedIso = formatIsoDate(*parseBrDate(issued));
     auto dayReply = get(duplicata({{"ID_TIP_DOC", "12"}, {"DT_VNC_DE", due}, {"DT_VNC_ATE", due}}));
     auto day = rows(*dayReply);
     EXPECT_EQ(day.size(), countDocuments(all + " AND document_type_id = 12 AND due_on = '" + dueIso + "'"));
@@ -165,10 +175,12 @@ TEST_F(BackendFinance, FiltersNarrowTheDocumentsAndEmptyBoundsAreOpen) {
         EXPECT_EQ(a(row, "DT_VNC_DOC_FMA"), due);
     auto sinceReply = get(duplicata({{"ID_TIP_DOC", "12"}, {"DT_EMS_DE", issued}}));
     auto since = rows(*sinceReply);
-    EXPECT_EQ(since.size(), countDocuments(all + " AND document_type_id = 12 AND issued_on >= '" + issuedIso + "'"));
+    EXPECT_EQ(since.size(),
+              countDocuments(all + " AND document_type_id = 12 AND issued_on >= '" + issuedIso + "'"));
     auto untilReply = get(duplicata({{"ID_TIP_DOC", "12"}, {"DT_EMS_ATE", issued}}));
     auto until = rows(*untilReply);
-    EXPECT_EQ(until.size(), countDocuments(all + " AND document_type_id = 12 AND issued_on <= '" + issuedIso + "'"));
+    EXPECT_EQ(until.size(),
+              countDocuments(all + " AND document_type_id = 12 AND issued_on <= '" + issuedIso + "'"));
     EXPECT_GT(since.size() + until.size(), first.size()); // the day itself is in both
 
     // One customer: only its documents.
@@ -207,12 +219,24 @@ TEST_F(BackendFinance, RequestsThatDoNotMatchTheSessionOrDoNotParseAreRefused) {
         {"company of another", duplicata({{"ID_EMP_ZALT", "7"}}), mismatch},
         {"another user", duplicata({{"ID_PES_USU", otherUser}}), mismatch},
         {"server name", duplicata({{"ServerName", "ZALTSQL02"}}), mismatch},
-        {"branches of another user", {{"comando", "sel_filiais"}, {"ID_EMP_ZALT", "100"}, {"UserCode", otherUser},
-                                      {"ServerName", "ZALTSQL01"}}, mismatch},
-        {"customers of another company", {{"comando", "Sel_Cliente"}, {"id_emp_zalt", "7"}, {"Filtro", "Aurora"},
-                                          {"ServerName", "ZALTSQL01"}}, mismatch},
-        {"company key spelled otherwise", {{"comando", "Sel_Cliente"}, {"ID_EMP_ZALT", "100"}, {"Filtro", "Aurora"},
-                                           {"ServerName", "ZALTSQL01"}}, missingKeyText("id_emp_zalt")},
+        {"branches of another user",
+         {{"comando", "sel_filiais"},
+          {"ID_EMP_ZALT", "100"},
+          {"UserCode", otherUser},
+          {"ServerName", "ZALTSQL01"}},
+         mismatch},
+        {"customers of another company",
+         {{"comando", "Sel_Cliente"},
+          {"id_emp_zalt", "7"},
+          {"Filtro", "Aurora"},
+          {"ServerName", "ZALTSQL01"}},
+         mismatch},
+        {"company key spelled otherwise",
+         {{"comando", "Sel_Cliente"},
+          {"ID_EMP_ZALT", "100"},
+          {"Filtro", "Aurora"},
+          {"ServerName", "ZALTSQL01"}},
+         missingKeyText("id_emp_zalt")},
         {"type list with a word", duplicata({{"ID_TIP_DOC", "1,abc"}}), invalidValueText("ID_TIP_DOC")},
         {"type list with SQL", duplicata({{"ID_TIP_DOC", "1) OR (1=1"}}), invalidValueText("ID_TIP_DOC")},
         {"type list empty", duplicata({{"ID_TIP_DOC", ""}}), invalidValueText("ID_TIP_DOC")},

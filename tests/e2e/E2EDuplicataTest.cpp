@@ -47,7 +47,9 @@ TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFo
     PrintDestination destino;
     destino.kind = PrintDestination::Kind::Folder;
     destino.folder = impressoes.path();
-    c.ctx.abreImpressoraPagina = [&](const QString& nome) { return abreImpressoraPagina(destino, c.clock.now(), nome); };
+    c.ctx.abreImpressoraPagina = [&](const QString& nome) {
+        return abreImpressoraPagina(destino, c.clock.now(), nome);
+    };
     MDIMenu menu(c.ctx);
     registraJanelas(menu);
     {
@@ -118,7 +120,8 @@ TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFo
     const QStringList pdfs = QDir(impressoes.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     ASSERT_EQ(pdfs.size(), 1);
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QDir(impressoes.path()).filePath(pdfs.front()), QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QDir(impressoes.path()).filePath(pdfs.front()), QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(20000));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(texto.count(u'\f'), 2) << "one page per ticked row";

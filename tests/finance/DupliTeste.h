@@ -21,7 +21,7 @@ QByteArray emitenteDupli(const Fields& troca = {});
 struct JanelaDupli {
     JanelaDupli();
     void pesquisa(const QString& tipo, const std::vector<Fields>& linhas); // chooses the type, types the
-                                                                          // due date and searches
+                                                                           // due date and searches
     ContextoTeste t;
     std::unique_ptr<FrmPesqDupli> janela;
 };

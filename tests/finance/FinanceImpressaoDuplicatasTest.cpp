@@ -39,7 +39,8 @@ struct T {
 };
 QString texto(const T& t) {
     return QStringLiteral("text %1 %2 %3 %4%5 \"%6\"")
-        .arg(QString::number(t.x - 0.5, 'f', 2), QString::number(t.y - 0.5, 'f', 2), QString::fromLatin1(t.font))
+        .arg(QString::number(t.x - 0.5, 'f', 2), QString::number(t.y - 0.5, 'f', 2),
+             QString::fromLatin1(t.font))
         .arg(t.size)
         .arg(t.bold ? QStringLiteral(" bold") : QString(), t.text);
 }
@@ -50,16 +51,29 @@ QString linha(double x1, double y1, double x2, double y2, int w) {
         .arg(w);
 }
 QString figura(double x, double y, const QString& arquivo) {
-    return QStringLiteral("picture %1 %2 %3").arg(QString::number(x, 'f', 2), QString::number(y, 'f', 2), arquivo);
+    return QStringLiteral("picture %1 %2 %3")
+        .arg(QString::number(x, 'f', 2), QString::number(y, 'f', 2), arquivo);
 }
 
-const FigurasDuplicata kFiguras{QStringLiteral("/figuras/LOGODUPL.jpg"), QStringLiteral("/figuras/VERTDUPL.jpg"),
+const FigurasDuplicata kFiguras{QStringLiteral("/figuras/LOGODUPL.jpg"),
+                                QStringLiteral("/figuras/VERTDUPL.jpg"),
                                 QStringLiteral("/figuras/ASSEMITENTE.jpg")};
 
 EmitenteDuplicata emitente() {
-    return {"Comercial Ribeiro & Filhos Ltda.", "Rua Vergueiro", "2045", "Vila Mariana", "São Paulo", "SP",
-            "São Paulo", "04101-000", "110.042.490.114", "(11) 3555-1234", "(11) 3555-1235",
-            "fiscal@ribeiro.com.br", "1", "10482736000105"};
+    return {"Comercial Ribeiro & Filhos Ltda.",
+            "Rua Vergueiro",
+            "2045",
+            "Vila Mariana",
+            "São Paulo",
+            "SP",
+            "São Paulo",
+            "04101-000",
+            "110.042.490.114",
+            "(11) 3555-1234",
+            "(11) 3555-1235",
+            "fiscal@ribeiro.com.br",
+            "1",
+            "10482736000105"};
 }
 
 DocumentoDuplicata documento(const QString& tipo) {
@@ -100,7 +114,8 @@ QStringList cabecalho(bool duplicata, const QString& emissao) {
                    duplicata ? "CEP: 04101-000 - São Paulo - SP" : "CEP: 04101-000 - Estado de São Paulo"}),
             texto({11.0, 2.8, "Arial", 6, true, "Inscrição CNPJ nº 10.482.736/0001-05"}),
             texto({11.0, 3.2, "Arial", 6, true, "Inscrição Estadual - 110.042.490.114"}),
-            texto({11.0, 3.6, "Arial", 6, true, "TEL.:(11) 3555-1234 - FAX.:(11) 3555-1235 - E-MAIL:fiscal@ribeiro.com.br"}),
+            texto({11.0, 3.6, "Arial", 6, true,
+                   "TEL.:(11) 3555-1234 - FAX.:(11) 3555-1235 - E-MAIL:fiscal@ribeiro.com.br"}),
             texto({11.0, 4.0, "Arial", 8, true, duplicata ? "DATA DE EMISSÃO:" : "DATA DE EMISSAO:"}),
             texto({14.3, 4.0, "Arial", 8, true, emissao})};
 }
@@ -108,27 +123,40 @@ QStringList cabecalho(bool duplicata, const QString& emissao) {
 QStringList paginaDuplicata(const DocumentoDuplicata& d, bool triplicata, bool mesmoEndereco) {
     QString extenso = palavras(d.valor) + u' ' + QStringLiteral(".X").repeated(126);
     QStringList p = cabecalho(true, d.emissao);
-    p << linha(1.1, 4.05, 20.3, 4.05, 10) << linha(3.0, 4.3, 3.0, 13.5, 3) << figura(3.2, 7.0, kFiguras.assinatura)
-      << figura(1.1, 4.6, kFiguras.vertical);
+    p << linha(1.1, 4.05, 20.3, 4.05, 10) << linha(3.0, 4.3, 3.0, 13.5, 3)
+      << figura(3.2, 7.0, kFiguras.assinatura) << figura(1.1, 4.6, kFiguras.vertical);
     const std::vector<T> corpo = {
-        {6.0, 5.0, "Arial", 9, true, "Fatura/NF"},        {6.2, 5.5, "Arial", 9, true, d.notaFiscal},
-        {8.8, 4.8, "Arial", 8, true, "Fatura/NF"},        {8.8, 5.1, "Arial", 8, true, "Valor R$"},
-        {8.3, 5.5, "Arial", 9, true, "R$ " + d.valor},    {11.0, 5.0, "Arial", 8, true, " Duplicata Nº "},
-        {11.4, 5.5, "Arial", 9, true, d.numero},          {14.1, 5.0, "Arial", 8, true, "Vencimento"},
-        {14.2, 5.5, "Arial", 9, true, d.vencimento},      {5.3, 6.2, "Arial", 7, false, "Desconto de"},
-        {5.3, 6.5, "Arial", 7, false, "Condições Especiais"}, {13.0, 6.2, "Arial", 7, false, "Até"},
+        {6.0, 5.0, "Arial", 9, true, "Fatura/NF"},
+        {6.2, 5.5, "Arial", 9, true, d.notaFiscal},
+        {8.8, 4.8, "Arial", 8, true, "Fatura/NF"},
+        {8.8, 5.1, "Arial", 8, true, "Valor R$"},
+        {8.3, 5.5, "Arial", 9, true, "R$ " + d.valor},
+        {11.0, 5.0, "Arial", 8, true, " Duplicata Nº "},
+        {11.4, 5.5, "Arial", 9, true, d.numero},
+        {14.1, 5.0, "Arial", 8, true, "Vencimento"},
+        {14.2, 5.5, "Arial", 9, true, d.vencimento},
+        {5.3, 6.2, "Arial", 7, false, "Desconto de"},
+        {5.3, 6.5, "Arial", 7, false, "Condições Especiais"},
+        {13.0, 6.2, "Arial", 7, false, "Até"},
     };
     for (const T& t : corpo)
         p << texto(t);
     p << linha(4.8, 6.55, 20.3, 6.55, 10);
     const std::vector<T> sacado = {
-        {5.4, 7.5, "Arial", 8, true, "Nome do Sacado"}, {9.0, 7.5, "Arial", 8, true, d.cliente},
-        {5.4, 7.9, "Arial", 8, true, "Endereço"},       {9.0, 7.9, "Arial", 8, true, d.endereco},
-        {5.4, 8.3, "Arial", 8, true, "Município"},      {9.0, 8.3, "Arial", 8, true, d.municipio},
-        {13.0, 8.3, "Arial", 8, true, "Estado"},        {14.3, 8.3, "Arial", 8, true, d.uf},
-        {16.5, 8.3, "Arial", 8, true, "CEP"},           {18.0, 8.3, "Arial", 8, true, d.cep},
-        {5.4, 8.7, "Arial", 8, true, "C.N.P.J. (M.F.) Nº"}, {9.0, 8.7, "Arial", 8, true, d.cnpjCpf},
-        {15.0, 8.7, "Arial", 8, true, "I.E. Nº"},       {16.0, 8.7, "Arial", 8, true, d.inscricao},
+        {5.4, 7.5, "Arial", 8, true, "Nome do Sacado"},
+        {9.0, 7.5, "Arial", 8, true, d.cliente},
+        {5.4, 7.9, "Arial", 8, true, "Endereço"},
+        {9.0, 7.9, "Arial", 8, true, d.endereco},
+        {5.4, 8.3, "Arial", 8, true, "Município"},
+        {9.0, 8.3, "Arial", 8, true, d.municipio},
+        {13.0, 8.3, "Arial", 8, true, "Estado"},
+        {14.3, 8.3, "Arial", 8, true, d.uf},
+        {16.5, 8.3, "Arial", 8, true, "CEP"},
+        {18.0, 8.3, "Arial", 8, true, d.cep},
+        {5.4, 8.7, "Arial", 8, true, "C.N.P.J. (M.F.) Nº"},
+        {9.0, 8.7, "Arial", 8, true, d.cnpjCpf},
+        {15.0, 8.7, "Arial", 8, true, "I.E. Nº"},
+        {16.0, 8.7, "Arial", 8, true, d.inscricao},
         {5.4, 9.5, "Arial", 8, true, "Endereço de Cobrança"},
     };
     for (const T& t : sacado)
@@ -153,7 +181,8 @@ QStringList paginaDuplicata(const DocumentoDuplicata& d, bool triplicata, bool m
         {9.0, 11.6, "Courier New", 10, true, extenso.mid(53, 53)},
         {9.0, 12.0, "Courier New", 10, true, extenso.mid(106, 53)},
         {5.4, 12.6, "Arial", 7, true,
-         QStringLiteral("Reconheço(cemos) a exatidão desta %1 DE VENDA MERCANTIL na importância acima, que pagarei(emos)")
+         QStringLiteral("Reconheço(cemos) a exatidão desta %1 DE VENDA MERCANTIL na importância acima, que "
+                        "pagarei(emos)")
              .arg(triplicata ? "TRIPLICATA" : "DUPLICATA")},
         {5.4, 12.9, "Arial", 7, true,
          "à Comercial Ribeiro & Filhos Ltda., ou à sua ordem na praça e vencimento acima indicado."},
@@ -171,17 +200,25 @@ QStringList paginaRecibo(const DocumentoDuplicata& d) {
     const QString ref = d.referencia + QString(300, u' ');
     QStringList p = cabecalho(false, d.emissao);
     p << linha(1.1, 4.05, 20.3, 4.05, 6) << texto({2.0, 5.0, "Arial", 14, true, "Nº " + d.numero})
-      << texto({9.8, 5.0, "Arial", 16, true, "RECIBO"}) << texto({16.0, 5.0, "Arial", 14, true, "R$ " + d.valor})
-      << linha(1.1, 5.5, 20.3, 5.5, 6);
+      << texto({9.8, 5.0, "Arial", 16, true, "RECIBO"})
+      << texto({16.0, 5.0, "Arial", 14, true, "R$ " + d.valor}) << linha(1.1, 5.5, 20.3, 5.5, 6);
     const std::vector<T> corpo = {
-        {2.0, 6.5, "Arial", 10, true, "Nome do Sacado"}, {5.0, 6.5, "Arial", 10, true, d.cliente},
-        {2.0, 7.2, "Arial", 10, true, "Endereço"},       {5.0, 7.2, "Arial", 10, true, d.endereco},
-        {2.0, 7.9, "Arial", 10, true, "Município"},      {5.0, 7.9, "Arial", 10, true, d.municipio},
-        {10.0, 7.9, "Arial", 10, true, "Estado"},        {11.5, 7.9, "Arial", 10, true, d.uf},
-        {16.5, 7.9, "Arial", 10, true, "CEP"},           {18.0, 7.9, "Arial", 10, true, d.cep},
-        {2.0, 8.6, "Arial", 10, true, "CPF Nº"},         {5.0, 8.6, "Arial", 10, true, d.cnpjCpf},
-        {14.5, 8.6, "Arial", 10, true, "I.E. Nº"},       {16.0, 8.6, "Arial", 10, true, d.inscricao},
-        {2.0, 9.3, "Arial", 10, true, " VALOR "},        {2.0, 9.7, "Arial", 10, true, "  POR  "},
+        {2.0, 6.5, "Arial", 10, true, "Nome do Sacado"},
+        {5.0, 6.5, "Arial", 10, true, d.cliente},
+        {2.0, 7.2, "Arial", 10, true, "Endereço"},
+        {5.0, 7.2, "Arial", 10, true, d.endereco},
+        {2.0, 7.9, "Arial", 10, true, "Município"},
+        {5.0, 7.9, "Arial", 10, true, d.municipio},
+        {10.0, 7.9, "Arial", 10, true, "Estado"},
+        {11.5, 7.9, "Arial", 10, true, d.uf},
+        {16.5, 7.9, "Arial", 10, true, "CEP"},
+        {18.0, 7.9, "Arial", 10, true, d.cep},
+        {2.0, 8.6, "Arial", 10, true, "CPF Nº"},
+        {5.0, 8.6, "Arial", 10, true, d.cnpjCpf},
+        {14.5, 8.6, "Arial", 10, true, "I.E. Nº"},
+        {16.0, 8.6, "Arial", 10, true, d.inscricao},
+        {2.0, 9.3, "Arial", 10, true, " VALOR "},
+        {2.0, 9.7, "Arial", 10, true, "  POR  "},
         {2.0, 10.1, "Arial", 10, true, "EXTENSO"},
         {5.0, 9.3, "Courier New", 11, true, extenso.mid(0, 60)},
         {5.0, 9.7, "Courier New", 11, true, extenso.mid(60, 60)},
@@ -225,8 +262,9 @@ TEST(FinanceImpressaoDuplicatas, PagesFollowTheFormTables) {
         RecordingCanvas canvas;
         ASSERT_TRUE(imprimePaginaDuplicata(canvas, emitente(), d, {c.triplicata, 100, kFiguras})) << c.what;
         SCOPED_TRACE(c.what);
-        comparaPagina(canvas.chamadas, ehTipoDuplicata(c.tipo) ? paginaDuplicata(d, c.triplicata, c.mesmoEndereco)
-                                                              : paginaRecibo(d));
+        comparaPagina(canvas.chamadas, ehTipoDuplicata(c.tipo)
+                                           ? paginaDuplicata(d, c.triplicata, c.mesmoEndereco)
+                                           : paginaRecibo(d));
     }
 }
 
@@ -263,7 +301,8 @@ TEST(FinanceImpressaoDuplicatas, IssuerDocumentAndPayeeSentenceByCompany) {
         QString frase;
     } cases[] = {
         {1521, "à BELCA MÓVEIS LTDA., ou à sua ordem na praça e vencimento acima indicado."},
-        {2801, "à DLK COM. E REPRES. DE PEÇAS HIDRÁULICAS LTDA., ou à sua ordem na praça e vencimento acima indicado."},
+        {2801, "à DLK COM. E REPRES. DE PEÇAS HIDRÁULICAS LTDA., ou à sua ordem na praça e vencimento acima "
+               "indicado."},
         {7, "à Comercial Ribeiro & Filhos Ltda., ou à sua ordem na praça e vencimento acima indicado."},
     };
     for (const Case& c : cases) {
@@ -300,7 +339,9 @@ protected:
         for (int r = 0; r < w().sprDados()->rowCount(); ++r)
             w().marca(r, true);
     }
-    int paginas() const { return canvas ? static_cast<int>(canvas->chamadas.count(QStringLiteral("newPage"))) : 0; }
+    int paginas() const {
+        return canvas ? static_cast<int>(canvas->chamadas.count(QStringLiteral("newPage"))) : 0;
+    }
     JanelaDupli j;
     RecordingCanvas* canvas = nullptr;
     QStringList nomes;
@@ -333,9 +374,14 @@ TEST_F(FinanceImpressaoJanela, OnePagePerTickedRowAndTheLastTickedRowDecidesTheM
         QString mensagem;
         QStringList cabecalhos; // the heading of each page
     } cases[] = {
-        {{"1", "12", "262"}, false, "Duplicata(s)  impressa(s) com sucesso!     ",
+        {{"1", "12", "262"},
+         false,
+         "Duplicata(s)  impressa(s) com sucesso!     ",
          {"DATA DE EMISSÃO:", "DATA DE EMISSAO:", "DATA DE EMISSÃO:"}},
-        {{"1", "341"}, false, "Recibo(s) impresso(s) com sucesso!     ", {"DATA DE EMISSÃO:", "DATA DE EMISSAO:"}},
+        {{"1", "341"},
+         false,
+         "Recibo(s) impresso(s) com sucesso!     ",
+         {"DATA DE EMISSÃO:", "DATA DE EMISSAO:"}},
         {{"203"}, true, "Triplicata(s)  impressa(s) com sucesso!     ", {"DATA DE EMISSÃO:"}},
     };
     for (const Case& c : cases) {
@@ -367,14 +413,16 @@ TEST_F(FinanceImpressaoJanela, OnePagePerTickedRowAndTheLastTickedRowDecidesTheM
 }
 
 TEST_F(FinanceImpressaoJanela, AnAmountThatWouldBeCutStopsThePrintoutBeforeItBegins) {
-    j.pesquisa(QStringLiteral("DUPLICATA"),
-               {documentoDupli(), documentoDupli({{"NR_DOC", "9999/1"}, {"VL_PRN_DOC", "777777777777777.77"}})});
+    j.pesquisa(
+        QStringLiteral("DUPLICATA"),
+        {documentoDupli(), documentoDupli({{"NR_DOC", "9999/1"}, {"VL_PRN_DOC", "777777777777777.77"}})});
     marcaTodas();
     j.t.boxes.clear();
     w().cmdImprimir_Click();
     EXPECT_EQ(canvas, nullptr);
     ASSERT_EQ(j.t.boxes.count(), 1);
-    EXPECT_TRUE(j.t.boxes.last().text.contains(QStringLiteral("nº 9999/1"))) << j.t.boxes.last().text.toStdString();
+    EXPECT_TRUE(j.t.boxes.last().text.contains(QStringLiteral("nº 9999/1")))
+        << j.t.boxes.last().text.toStdString();
     EXPECT_FALSE(j.t.boxes.last().text.contains(QStringLiteral("sucesso")));
 }
 
@@ -386,8 +434,9 @@ TEST_F(FinanceImpressaoJanela, APrinterFailureIsOneMessageAndNoSuccess) {
     w().cmdImprimir_Click();
     ASSERT_NE(canvas, nullptr);
     ASSERT_EQ(j.t.boxes.count(), 1);
-    EXPECT_EQ(j.t.boxes.last().text,
-              QStringLiteral("A impressão foi interrompida no documento nº 3002/1: A impressora não respondeu."));
+    EXPECT_EQ(
+        j.t.boxes.last().text,
+        QStringLiteral("A impressão foi interrompida no documento nº 3002/1: A impressora não respondeu."));
     EXPECT_EQ(canvas->fins, 1);
     EXPECT_EQ(canvas->tentativas, 80 + 1); // the failed call and the end that releases the device
 }
@@ -410,7 +459,8 @@ TEST_F(FinanceImpressaoJanela, PdfHoldsTheAmountInWordsAndTheIssuersCnpj) {
     p.start(QStringLiteral("pdftotext"), {QDir(pasta.path()).filePath(pdfs.front()), QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(20000));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(texto.contains(QStringLiteral("UM MIL, DUZENTOS E TRINTA E QUATRO REAIS"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("UM MIL, DUZENTOS E TRINTA E QUATRO REAIS")))
+        << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("CNPJ nº 10.482.736/0001-05"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("RECIBO")));
     EXPECT_EQ(texto.count(u'\f'), 2) << "two pages, no blank page after them";

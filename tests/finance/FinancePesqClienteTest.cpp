@@ -24,8 +24,9 @@ using namespace zalt::test;
 namespace {
 
 QByteArray clientes() {
-    return recordset({{{"NM_PES_CPL", "Ferragens Aurora Ltda."}, {"DC_TIP_EMP", "Comércio"}, {"ID_PES_CLI", "293"}},
-                      {{"NM_PES_CPL", "Aurora & Filhos Ltda."}, {"DC_TIP_EMP", "Atacado"}, {"ID_PES_CLI", "294"}}});
+    return recordset(
+        {{{"NM_PES_CPL", "Ferragens Aurora Ltda."}, {"DC_TIP_EMP", "Comércio"}, {"ID_PES_CLI", "293"}},
+         {{"NM_PES_CPL", "Aurora & Filhos Ltda."}, {"DC_TIP_EMP", "Atacado"}, {"ID_PES_CLI", "294"}}});
 }
 
 class FinancePesqCliente : public ::testing::Test {
@@ -111,10 +112,12 @@ TEST_F(FinancePesqCliente, ReplyThatIsNoCustomerListKeepsTheGridAndSaysSo) {
         QByteArray reply;
         QString message;
     } cases[] = {
-        {"refusal", statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("Sessão inválida ou expirada.")),
+        {"refusal",
+         statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("Sessão inválida ou expirada.")),
          QStringLiteral("Sessão inválida ou expirada.")},
         {"row without id", recordset({{{"NM_PES_CPL", "Outro"}, {"DC_TIP_EMP", "Atacado"}}}),
-         QStringLiteral("Não foi possível ler o resultado da pesquisa de clientes. A lista anterior foi mantida.")},
+         QStringLiteral(
+             "Não foi possível ler o resultado da pesquisa de clientes. A lista anterior foi mantida.")},
     };
     for (const Case& c : cases) {
         t.boxes.clear();

@@ -53,7 +53,8 @@ TEST_F(FinancePesqDupli, OpensWithBothCombosLoadedAndPickOnly) {
     EXPECT_FALSE(w().cboTpDocto()->isEditable());
     EXPECT_FALSE(w().cboFilial()->isEditable());
     const QString url = j.t.transport.urlsOf(QStringLiteral("sel_filiais")).value(0);
-    EXPECT_EQ(ScriptedTransport::keysOf(url), (QStringList{"comando", "ID_EMP_ZALT", "UserCode", "ServerName"}));
+    EXPECT_EQ(ScriptedTransport::keysOf(url),
+              (QStringList{"comando", "ID_EMP_ZALT", "UserCode", "ServerName"}));
     EXPECT_EQ(ScriptedTransport::valueOf(url, QStringLiteral("UserCode")), QStringLiteral("10001"));
     EXPECT_TRUE(w().optDupl()->isChecked());
     EXPECT_EQ(w().sprDados()->columnCount(), 23);
@@ -118,31 +119,46 @@ TEST_F(FinancePesqDupli, RequestCarriesItsKeysInOrderWithEmptyFiltersEmpty) {
 }
 
 TEST_F(FinancePesqDupli, GridColumnsCarryTheFieldsWithTheirMasks) {
-    j.pesquisa(QStringLiteral("DUPLICATA"),
-               {documentoDupli({{"PES_JUR", "0"}, {"NR_CGC_CPL", "123456789"}, {"VL_PRN_DOC", "1234.5"}}),
-                documentoDupli({{"VL_PRN_DOC", "0"}, {"TIPO_DOCTO", "DOCTO_COBRANCA"}, {"DC_REF_REC", "Aluguel"}}),
-                documentoDupli({{"VL_PRN_DOC", ""}, {"NR_CGC_CPL", "2345678000190"}}),
-                documentoDupli({{"VL_PRN_DOC", "1234567.891"}})});
+    j.pesquisa(
+        QStringLiteral("DUPLICATA"),
+        {documentoDupli({{"PES_JUR", "0"}, {"NR_CGC_CPL", "123456789"}, {"VL_PRN_DOC", "1234.5"}}),
+         documentoDupli({{"VL_PRN_DOC", "0"}, {"TIPO_DOCTO", "DOCTO_COBRANCA"}, {"DC_REF_REC", "Aluguel"}}),
+         documentoDupli({{"VL_PRN_DOC", ""}, {"NR_CGC_CPL", "2345678000190"}}),
+         documentoDupli({{"VL_PRN_DOC", "1234567.891"}})});
     ASSERT_EQ(w().sprDados()->rowCount(), 4);
     struct Case {
         int linha, coluna;
         QString texto;
     } cases[] = {
-        {0, C::ColCnpjCpf, "001.234.567-89"}, {0, C::ColTipoPessoa, "F"},
-        {0, C::ColValor, "1.234,50"},         {1, C::ColValor, "0,00"},
-        {2, C::ColValor, "0,00"},             {3, C::ColValor, "1.234.567,89"},
-        {1, C::ColCnpjCpf, "12.345.678/0001-90"}, {1, C::ColTipoPessoa, "J"},
+        {0, C::ColCnpjCpf, "001.234.567-89"},
+        {0, C::ColTipoPessoa, "F"},
+        {0, C::ColValor, "1.234,50"},
+        {1, C::ColValor, "0,00"},
+        {2, C::ColValor, "0,00"},
+        {3, C::ColValor, "1.234.567,89"},
+        {1, C::ColCnpjCpf, "12.345.678/0001-90"},
+        {1, C::ColTipoPessoa, "J"},
         {2, C::ColCnpjCpf, "02.345.678/0001-90"},
-        {0, C::ColControle, "77"},            {0, C::ColReferencia, ""},
-        {1, C::ColControle, ""},              {1, C::ColReferencia, "Aluguel"},
-        {0, C::ColFilial, "SP MATRIZ"},       {0, C::ColVencimento, "15/02/2010"},
-        {0, C::ColEmissao, "16/12/2009"},     {0, C::ColNumero, "3001/1"},
-        {0, C::ColCliente, "Ferragens Aurora Ltda."}, {0, C::ColEndereco, "Rua das Palmeiras, 410"},
-        {0, C::ColCep, "13010-000"},          {0, C::ColMunicipio, "Campinas"},
-        {0, C::ColUf, "SP"},                  {0, C::ColInscricao, "244.555.666.777"},
-        {1, C::ColTipoDocto1, "DOCTO_COBRANCA"}, {0, C::ColTipoDocto2, "1"},
-        {0, C::ColNotaFiscal, "3001"},        {0, C::ColEnderecoCobranca, "Rua das Palmeiras, 410"},
-        {0, C::ColMunicipioCobranca, "Campinas"}, {0, C::ColUfCobranca, "SP"},
+        {0, C::ColControle, "77"},
+        {0, C::ColReferencia, ""},
+        {1, C::ColControle, ""},
+        {1, C::ColReferencia, "Aluguel"},
+        {0, C::ColFilial, "SP MATRIZ"},
+        {0, C::ColVencimento, "15/02/2010"},
+        {0, C::ColEmissao, "16/12/2009"},
+        {0, C::ColNumero, "3001/1"},
+        {0, C::ColCliente, "Ferragens Aurora Ltda."},
+        {0, C::ColEndereco, "Rua das Palmeiras, 410"},
+        {0, C::ColCep, "13010-000"},
+        {0, C::ColMunicipio, "Campinas"},
+        {0, C::ColUf, "SP"},
+        {0, C::ColInscricao, "244.555.666.777"},
+        {1, C::ColTipoDocto1, "DOCTO_COBRANCA"},
+        {0, C::ColTipoDocto2, "1"},
+        {0, C::ColNotaFiscal, "3001"},
+        {0, C::ColEnderecoCobranca, "Rua das Palmeiras, 410"},
+        {0, C::ColMunicipioCobranca, "Campinas"},
+        {0, C::ColUfCobranca, "SP"},
         {0, C::ColCepCobranca, "13010-000"},
     };
     for (const Case& c : cases)
@@ -165,7 +181,7 @@ TEST_F(FinancePesqDupli, HeaderClickTicksOrUnticksAllByTheLastRow) {
         int coluna;
         QString depois;
     } cases[] = {
-        {"000", C::ColMarca, "111"}, {"111", C::ColMarca, "000"}, {"001", C::ColMarca, "000"},
+        {"000", C::ColMarca, "111"}, {"111", C::ColMarca, "000"},   {"001", C::ColMarca, "000"},
         {"110", C::ColMarca, "111"}, {"010", C::ColCliente, "010"},
     };
     for (const Case& c : cases) {
@@ -188,8 +204,9 @@ TEST_F(FinancePesqDupli, RefusalIsShownAndTheGridStaysAsItWas) {
     w().txtDtVncAte()->setText(QStringLiteral("99/99/9999"));
     j.t.transport.enqueueReply(
         QStringLiteral("sel_duplicata"),
-        statusDocument(QStringLiteral("PRINCIPAL"),
-                       QStringLiteral("Data inválida no parâmetro DT_VNC_ATE: informe a data como dd/mm/aaaa.")));
+        statusDocument(
+            QStringLiteral("PRINCIPAL"),
+            QStringLiteral("Data inválida no parâmetro DT_VNC_ATE: informe a data como dd/mm/aaaa.")));
     w().cmdPesquisar_Click();
     ASSERT_EQ(j.t.boxes.count(), 1);
     EXPECT_EQ(j.t.boxes.last().text,
@@ -225,7 +242,8 @@ TEST_F(FinancePesqDupli, ChoicesAndCustomerStayAfterAnActivation) {
     EXPECT_EQ(w().txtCliente()->id(), QStringLiteral("294"));
 
     // A branch no longer listed falls back to all branches; a failed list keeps the combo.
-    j.t.transport.enqueueReply(QStringLiteral("sel_filiais"), recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP"}}}));
+    j.t.transport.enqueueReply(QStringLiteral("sel_filiais"),
+                               recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP"}}}));
     w().ativacao();
     EXPECT_EQ(w().cboFilial()->currentData().toInt(), 0);
     escolheFilial(100);
