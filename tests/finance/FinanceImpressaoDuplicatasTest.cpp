@@ -322,16 +322,32 @@ TEST(FinanceImpressaoDuplicatas, IssuerDocumentAndPayeeSentenceByCompany) {
 
 // ---- The print run of the window ---------------------------------------------------------------
 
+// The window's page printer lives as long as one print run; the recording behind it lives as long as
+// the test, so the calls can be looked at afterwards.
+class CanvasDoTeste : public PageCanvas {
+public:
+    explicit CanvasDoTeste(RecordingCanvas& r) : r_(r) {}
+    bool text(double x, double y, const QString& t, const PageFont& f) override { return r_.text(x, y, t, f); }
+    bool line(double x1, double y1, double x2, double y2, int w) override { return r_.line(x1, y1, x2, y2, w); }
+    bool picture(double x, double y, const QString& p) override { return r_.picture(x, y, p); }
+    bool newPage() override { return r_.newPage(); }
+    bool end() override { return r_.end(); }
+    QString error() const override { return r_.error(); }
+
+private:
+    RecordingCanvas& r_;
+};
+
 class FinanceImpressaoJanela : public ::testing::Test {
 protected:
     void SetUp() override {
         j.t.transport.reply(QStringLiteral("sel_dados_empresa"), emitenteDupli());
         j.t.ctx.abreImpressoraPagina = [this](const QString& nome) {
             nomes << nome;
-            auto c = std::make_unique<RecordingCanvas>();
-            c->falhaNaChamada(falhaEm);
-            canvas = c.get();
-            return c;
+            gravacoes.push_back(std::make_unique<RecordingCanvas>());
+            gravacoes.back()->falhaNaChamada(falhaEm);
+            canvas = gravacoes.back().get();
+            return std::make_unique<CanvasDoTeste>(*canvas);
         };
     }
     FrmPesqDupli& w() { return *j.janela; }
@@ -343,7 +359,8 @@ protected:
         return canvas ? static_cast<int>(canvas->chamadas.count(QStringLiteral("newPage"))) : 0;
     }
     JanelaDupli j;
-    RecordingCanvas* canvas = nullptr;
+    std::vector<std::unique_ptr<RecordingCanvas>> gravacoes;
+    RecordingCanvas* canvas = nullptr; // the last print run's
     QStringList nomes;
     int falhaEm = 0;
 };
@@ -394,6 +411,7 @@ TEST_F(FinanceImpressaoJanela, OnePagePerTickedRowAndTheLastTickedRowDecidesTheM
         for (int r = 0; r < static_cast<int>(c.tipos.size()); ++r)
             w().marca(r, true);
         j.t.boxes.clear();
+        canvas = nullptr;
         w().cmdImprimir_Click();
         ASSERT_NE(canvas, nullptr);
         ASSERT_EQ(j.t.boxes.count(), 1);
