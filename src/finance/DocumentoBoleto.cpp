@@ -17,7 +17,8 @@ QString ultimos(const QString& texto, int n) {
 
 DocumentoBoleto leDocumentoBoleto(const pugi::xml_node& dados, int i) {
     auto texto = [&](const char* campo) { return LeTexto(dados, i, QLatin1String(campo)); };
-    auto decimal = [&](const char* campo) { return Decimal::fromField(texto(campo)); };
+    // Amounts are the values of two decimals the window shows, read once.
+    auto decimal = [&](const char* campo) { return Decimal::fromField(texto(campo)).rounded(2); };
 
     DocumentoBoleto d;
     d.filial = texto("SG_FIL");

@@ -1,7 +1,8 @@
 #pragma once
 // One document of the bank-slip search (a row of the sel_boleto reply), as the search window
 // shows it and the slip printout reads it. Amounts, fine and interest are read once from the
-// reply as exact decimals; the texts are kept as received.
+// reply as exact decimals rounded half away from zero to two places (what the window shows and
+// the slip prints); the texts are kept as received.
 #include "printing/Decimal.h"
 
 #include <QString>
