@@ -1,6 +1,7 @@
 #include "commands/AllCommands.h"
 
 #include "commands/EmissionCommands.h"
+#include "commands/BoletoCommands.h"
 #include "commands/FinanceCommands.h"
 #include "commands/ShellCommands.h"
 
@@ -11,6 +12,7 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
     registerShellCommands(registry, sessions, settings);
     registerEmissionCommands(registry, settings);
     registerFinanceCommands(registry);
+    registerBoletoCommands(registry);
 }
 
 } // namespace zalt::backend

@@ -1,6 +1,7 @@
 #include "store/DemoData.h"
 
 #include "store/CheckDigits.h"
+#include "store/DemoBoleto.h"
 #include "store/Database.h"
 #include "store/DemoEmission.h"
 #include "store/DemoFinance.h"
@@ -381,6 +382,7 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         fillDemoShell(ctx, hashes);
         fillDemoEmission(ctx);
         fillDemoFinance(ctx);
+        fillDemoBoleto(ctx);
         return true;
     });
 }
