@@ -67,7 +67,6 @@ CaixaData* criaCaixaData(Contexto& ctx, QWidget* parent, const char* nome, const
     auto* caixa = new CaixaData(ctx, parent);
     caixa->setObjectName(QLatin1String(nome));
     caixa->setAccessibleName(acessivel);
-    caixa->setMaxLength(8);
     return caixa;
 }
 
