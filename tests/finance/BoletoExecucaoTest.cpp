@@ -13,13 +13,8 @@ using namespace zalt::test;
 
 namespace {
 
-std::string s(const QString& t) {
-    return t.toStdString();
-}
-
-const QByteArray kOk = statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("OK"));
-const QStringList kMarcacoes = {QStringLiteral("altera_docto_cob"), QStringLiteral("altera_docto_rec"),
-                                QStringLiteral("insere_car_cob"), QStringLiteral("insere_car_rec")};
+const QByteArray kOk = respostaOk();
+const QStringList kMarcacoes = comandosMarcacao();
 
 class BoletoExecucao : public ::testing::Test {
 protected:

@@ -14,10 +14,6 @@ using zalt::testing::transcreve;
 
 namespace {
 
-std::string s(const QString& t) {
-    return t.toStdString();
-}
-
 // Text of printed line n (from 1) between print columns de and ate (from 1, the writer's blank
 // being column 1).
 QString colunas(const QStringList& linhas, int n, int de, int ate) {

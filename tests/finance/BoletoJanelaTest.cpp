@@ -23,11 +23,6 @@ using namespace zalt::test;
 
 namespace {
 
-std::string s(const QString& t) {
-    return t.toStdString();
-}
-
-const QByteArray kOk = statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("OK"));
 
 class BoletoJanela : public ::testing::Test {
 protected:
@@ -42,8 +37,8 @@ protected:
         t.transport.reply(QStringLiteral("sel_carteira_cob"),
                           respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
                                            QStringLiteral("1234"), QStringLiteral("567890")));
-        for (const char* c : {"altera_docto_cob", "altera_docto_rec", "insere_car_cob", "insere_car_rec"})
-            t.transport.reply(QLatin1String(c), kOk);
+        for (const QString& c : comandosMarcacao())
+            t.transport.reply(c, respostaOk());
         frm = std::make_unique<frmPesqBoleto>(t.ctx);
         frm->show();
         frm->activateWindow();

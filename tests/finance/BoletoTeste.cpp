@@ -66,6 +66,16 @@ QByteArray respostaCarteira(const QString& id, const QString& banco, const QStri
                        {"NR_CCOR_CNAB", conta}}});
 }
 
+QByteArray respostaOk() {
+    return statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("OK"));
+}
+
+const QStringList& comandosMarcacao() {
+    static const QStringList comandos = {QStringLiteral("altera_docto_cob"), QStringLiteral("altera_docto_rec"),
+                                         QStringLiteral("insere_car_cob"), QStringLiteral("insere_car_rec")};
+    return comandos;
+}
+
 QString referenciaLonga(int n) {
     QString texto;
     for (int p = 0; texto.size() < n; ++p)

@@ -5,9 +5,21 @@
 #include "support/ReplyBuilders.h"
 
 #include <QString>
+#include <QStringList>
+#include <string>
 #include <vector>
 
 namespace zalt::test {
+
+inline std::string s(const QString& t) {
+    return t.toStdString();
+}
+
+// A status document answering "OK".
+QByteArray respostaOk();
+
+// The four marking commands.
+const QStringList& comandosMarcacao();
 
 // A sel_boleto row; the keys given replace or add fields of the base row (a collection
 // document of company 100 at bank 1084, person J, fine 2.00, interest per day 0.35).
