@@ -178,6 +178,17 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     connect(cmdImprimir_, &QPushButton::clicked, this, &frmPesqBoleto::cmdImprimir_Click);
     connect(cmdVoltar_, &QPushButton::clicked, this, &frmPesqBoleto::cmdVoltar_Click);
     connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this, &frmPesqBoleto::sprDados_HeaderClick);
+    sprDados_->installEventFilter(this);
+}
+
+bool frmPesqBoleto::eventFilter(QObject* objeto, QEvent* evento) {
+    // Space ticks or unticks the selected row, whichever of its cells is current.
+    if (objeto == sprDados_ && evento->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Space && sprDados_->currentRow() >= 0) {
+        marca(sprDados_->currentRow(), !marcada(sprDados_->currentRow()));
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
 }
 
 frmPesqBoleto::~frmPesqBoleto() = default;

@@ -64,6 +64,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void carregaCombo(QComboBox* combo, const QString& url, const QString& primeiro, const char* texto,

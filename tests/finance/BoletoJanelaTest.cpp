@@ -236,6 +236,18 @@ TEST_F(BoletoJanela, ChosenCustomerIsSentAndTheCombosComeBackToTheirFirstEntries
     EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.lastUrl(), "ID_PES_CLI")), "");
 }
 
+TEST_F(BoletoJanela, SpaceTicksTheSelectedRow) {
+    pesquisa({linhaBoleto(), linhaBoleto()});
+    QTableWidget* g = frm->sprDados();
+    g->setFocus();
+    g->setCurrentCell(1, 5);
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_TRUE(frm->marcada(1));
+    EXPECT_FALSE(frm->marcada(0));
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_FALSE(frm->marcada(1));
+}
+
 TEST_F(BoletoJanela, KeyboardReachesEveryControlAndLeavesTheGrid) {
     EXPECT_FALSE(frm->sprDados()->tabKeyNavigation());
     EXPECT_EQ(frm->sprDados()->selectionMode(), QAbstractItemView::SingleSelection);
