@@ -1,6 +1,5 @@
 #include "frmPesqBoleto.h"
 
-#include "ConfiguraGrade.h"
 #include "ImpressaoBoleto.h"
 #include "PesquisaClientes.h"
 #include "platform/QtPlatform.h"
@@ -11,6 +10,7 @@
 #include "shell/CaixaData.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Grade.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,10 +33,10 @@ const QString kZAlt = QStringLiteral("ZAlt");
 const QString kFalhaCombos = QStringLiteral("ERRO    Zalt0009 - Não foi possível obter os dados da Internet. "
                                             "Verifique a conexão com a Internet.");
 
-constexpr ColunaGrade kColunas[] = {
+const std::vector<ColunaGrade> kColunas = {
     {" ", 2},           {"Filial", 4.12},       {"Vencimento", 9},        {"Tipo Documento", 14.25},
     {"Nº Documento", 10.37}, {"Cliente", 37.75}, {"Dt.de Emissão", 9.75}, {"Endereço", 41.6},
-    {"Vlr.do Documento", 12.75}, {"CEP", 10.12}, {"Município", 32.25},   {"Estado", -1},
+    {"Vlr.do Documento", 12.75}, {"CEP", 10.12}, {"Município", 32.25},   {"Estado", 6},
     {"CNPJ / CPF", 9.75}, {"I.E.", 14.5},
 };
 
@@ -123,7 +123,8 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
 
     sprDados_ = new QTableWidget(0, 0, this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
-    configuraGrade(sprDados_, kColunas, QStringLiteral("Documentos encontrados"));
+    configuraGrade(sprDados_, kColunas);
+    sprDados_->setAccessibleName(QStringLiteral("Documentos encontrados"));
     sprDados_->setMinimumSize(760, 240);
 
     auto* datas = new QGridLayout;

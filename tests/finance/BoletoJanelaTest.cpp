@@ -128,6 +128,9 @@ TEST_F(BoletoJanela, SearchSendsTheFiltersInOrderAndFillsTheGrid) {
     QTableWidget* g = frm->sprDados();
     ASSERT_EQ(g->rowCount(), 2);
     EXPECT_EQ(g->columnCount(), 14);
+    for (int c = 0; c < g->columnCount(); ++c)
+        EXPECT_FALSE(g->isColumnHidden(c)) << c; // the data the printout needs are fields of the row
+    EXPECT_EQ(s(g->horizontalHeaderItem(11)->text()), "Estado");
     EXPECT_EQ(g->item(0, 0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(s(g->item(0, 12)->text()), "012.345.678-90");
     EXPECT_EQ(s(g->item(1, 12)->text()), "12.345.678/0001-90");
