@@ -2,6 +2,8 @@
 
 #include "commands/ChequeCommands.h"
 #include "commands/EmissionCommands.h"
+#include "commands/BoletoCommands.h"
+#include "commands/FinanceCommands.h"
 #include "commands/ShellCommands.h"
 
 namespace zalt::backend {
@@ -11,6 +13,8 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
     registerShellCommands(registry, sessions, settings);
     registerEmissionCommands(registry, settings);
     registerChequeCommands(registry);
+    registerFinanceCommands(registry);
+    registerBoletoCommands(registry);
 }
 
 } // namespace zalt::backend

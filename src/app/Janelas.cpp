@@ -2,6 +2,7 @@
 #include "emission/FrmOFT.h"
 #include "emission/FrmReImprimeNF.h"
 #include "finance/frmCheque.h"
+#include "finance/frmPesqBoleto.h"
 #include "shell/MDIMenu.h"
 
 namespace zalt {
@@ -17,6 +18,7 @@ void registraJanelas(MDIMenu& menu) {
     menu.registraJanela(Janela::FrmReImprimeNF_Cancelamento,
                         [](MDIMenu& m) { FrmReImprimeNF::abre(m, FrmReImprimeNF::Modo::Cancelamento); });
     menu.registraJanela(Janela::frmCheque, [](MDIMenu& m) { frmCheque(m.contexto(), &m).exec(); });
+    menu.registraJanela(Janela::frmPesqBoleto, [](MDIMenu& m) { frmPesqBoleto(m.contexto(), &m).exec(); });
 }
 
 } // namespace zalt
