@@ -2,6 +2,7 @@
 
 #include "commands/ChequeCommands.h"
 #include "commands/EmissionCommands.h"
+#include "commands/BoletoCommands.h"
 #include "commands/FinanceCommands.h"
 #include "commands/ShellCommands.h"
 
@@ -11,8 +12,9 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
                          const ServerSettings& settings) {
     registerShellCommands(registry, sessions, settings);
     registerEmissionCommands(registry, settings);
-    registerFinanceCommands(registry);
     registerChequeCommands(registry);
+    registerFinanceCommands(registry);
+    registerBoletoCommands(registry);
 }
 
 } // namespace zalt::backend

@@ -23,8 +23,6 @@ std::string invalidDateText(std::string_view key) {
     return "Data inválida no parâmetro " + std::string(key) + ": informe a data como dd/mm/aaaa.";
 }
 
-namespace {
-
 // Empty: an open bound; otherwise a real date written dd/mm/yyyy, else refused.
 std::optional<Date> optionalDate(const Request& req, std::string_view key) {
     const std::string_view text = req.text(key);
@@ -33,6 +31,8 @@ std::optional<Date> optionalDate(const Request& req, std::string_view key) {
     if (!date) throw Refused(invalidDateText(key));
     return date;
 }
+
+namespace {
 
 constexpr Column kBranchColumns[] = {{"ID_ETB_ZALT", FieldType::Integer}, {"SG_FIL", FieldType::Text, 20}};
 

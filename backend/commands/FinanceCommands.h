@@ -12,6 +12,7 @@
 //   bound); anything else is refused with a status text naming the key.
 
 #include "commands/Registry.h"
+#include "replies/Formats.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,5 +28,8 @@ void registerFinanceCommands(CommandRegistry& registry);
 std::optional<std::vector<std::int64_t>> parseWholeNumberList(std::string_view text);
 
 std::string invalidDateText(std::string_view key);
+
+// A date key: empty is an open bound; otherwise a real date written dd/mm/yyyy, else refused.
+std::optional<Date> optionalDate(const Request& req, std::string_view key);
 
 } // namespace zalt::backend

@@ -1,6 +1,7 @@
 #include "store/DemoData.h"
 
 #include "store/CheckDigits.h"
+#include "store/DemoBoleto.h"
 #include "store/Database.h"
 #include "store/DemoCheque.h"
 #include "store/DemoEmission.h"
@@ -381,8 +382,9 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         DemoContext ctx{c, today};
         fillDemoShell(ctx, hashes);
         fillDemoEmission(ctx);
-        fillDemoFinance(ctx);
         fillDemoCheque(ctx);
+        fillDemoFinance(ctx);
+        fillDemoBoleto(ctx);
         return true;
     });
 }

@@ -477,6 +477,34 @@ CREATE TABLE finance_documents (
 CREATE INDEX finance_documents_due ON finance_documents (company_code, due_on);
 )SQL";
 
+// Version 4: the companies' collection portfolios and the slips of the documents: a document
+// carries its slip number and its portfolio; a portfolio entry per document, a slip number
+// once per portfolio.
+constexpr std::string_view kBoletoSchema = R"SQL(
+CREATE TABLE collection_portfolios (
+    portfolio_id   INTEGER PRIMARY KEY,     -- ID_CRT_COB
+    company_code   INTEGER NOT NULL REFERENCES companies (company_code),
+    description    TEXT NOT NULL,           -- DC_CRT_COB
+    bank_id        INTEGER NOT NULL,        -- ID_PES_BAN
+    cnab_portfolio INTEGER NOT NULL,        -- NR_CRT_CNAB
+    agency         TEXT NOT NULL,           -- CD_AGE_BAN_CNAB
+    account        TEXT NOT NULL            -- NR_CCOR_CNAB
+);
+
+ALTER TABLE finance_documents ADD COLUMN portfolio_id INTEGER REFERENCES collection_portfolios (portfolio_id); -- ID_CRT_COB
+ALTER TABLE finance_documents ADD COLUMN slip_number INTEGER; -- NR_BOL_BANC, its whole value
+
+CREATE TABLE portfolio_entries (
+    document_id  INTEGER PRIMARY KEY REFERENCES finance_documents (document_id),
+    portfolio_id INTEGER NOT NULL REFERENCES collection_portfolios (portfolio_id),
+    slip_number  INTEGER NOT NULL,          -- NR_BOL_BANC
+    entered_by   INTEGER NOT NULL REFERENCES users (user_code),
+    entered_at   TEXT NOT NULL,             -- UTC, ISO
+    UNIQUE (portfolio_id, slip_number)
+);
+CREATE INDEX finance_documents_portfolio ON finance_documents (portfolio_id, slip_number);
+)SQL";
+
 // Version 5: the bank accounts of the companies and the register of issued cheques.
 constexpr std::string_view kChequeSchema = R"SQL(
 -- A bank account of a company, kept by one of its establishments. The bank is identified by
@@ -524,6 +552,7 @@ constexpr Migration kMigrations[] = {
     {1, "empresas, estabelecimentos, usuários e direitos", kShellSchema},
     {2, "ordens de faturamento e notas fiscais", kEmissionSchema},
     {3, "duplicatas, recibos e filiais visíveis", kFinanceSchema},
+    {4, "carteiras de cobrança e boletos", kBoletoSchema},
     {5, "contas bancárias e cheques emitidos", kChequeSchema},
 };
 

@@ -3,6 +3,7 @@
 #include "emission/FrmReImprimeNF.h"
 #include "finance/FrmPesqDupli.h"
 #include "finance/frmCheque.h"
+#include "finance/frmPesqBoleto.h"
 #include "shell/MDIMenu.h"
 
 namespace zalt {
@@ -19,6 +20,7 @@ void registraJanelas(MDIMenu& menu) {
                         [](MDIMenu& m) { FrmReImprimeNF::abre(m, FrmReImprimeNF::Modo::Cancelamento); });
     menu.registraJanela(Janela::FrmPesqDupli, [](MDIMenu& m) { FrmPesqDupli(m.contexto(), &m).exec(); });
     menu.registraJanela(Janela::frmCheque, [](MDIMenu& m) { frmCheque(m.contexto(), &m).exec(); });
+    menu.registraJanela(Janela::frmPesqBoleto, [](MDIMenu& m) { frmPesqBoleto(m.contexto(), &m).exec(); });
 }
 
 } // namespace zalt
