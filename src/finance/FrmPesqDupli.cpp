@@ -151,6 +151,7 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     configuraGrade(sprDados_, colunasGrade());
     sprDados_->setAccessibleName(QStringLiteral("Documentos"));
+    espacoMarcaLinha(sprDados_, ColMarca);
     sprDados_->setMinimumSize(760, 260);
     connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &FrmPesqDupli::cabecalho_Click);

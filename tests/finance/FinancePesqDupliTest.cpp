@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 static void PrintTo(const QString& s, std::ostream* os) {
@@ -195,6 +196,19 @@ TEST_F(FinancePesqDupli, HeaderClickTicksOrUnticksAllByTheLastRow) {
         w().marca(r, false);
     emit w().sprDados()->horizontalHeader()->sectionClicked(C::ColMarca);
     EXPECT_EQ(marcas(), QStringLiteral("111"));
+}
+
+TEST_F(FinancePesqDupli, SpaceTicksTheSelectedRowWhicheverCellIsCurrent) {
+    j.pesquisa(QStringLiteral("DUPLICATA"), {documentoDupli(), documentoDupli()});
+    QTableWidget* g = w().sprDados();
+    g->setFocus();
+    g->setCurrentCell(1, C::ColCliente);
+    EXPECT_EQ(g->currentRow(), 1);
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_FALSE(w().marcada(0));
+    EXPECT_TRUE(w().marcada(1));
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_FALSE(w().marcada(1));
 }
 
 TEST_F(FinancePesqDupli, RefusalIsShownAndTheGridStaysAsItWas) {
