@@ -433,11 +433,17 @@ void FrmPesqDupli::cmdImprimir_Click() {
         mensagem(QStringLiteral("Selecione um documento.     "));
         return;
     }
-    // A document whose amount in words would be cut stops the printout before it begins.
+    // A document whose amount is not a number, or whose amount in words would be cut, stops the
+    // printout before it begins.
     for (const DocumentoDuplicata& d : documentos) {
-        if (!extensoPreenchido(d.valor, ehTipoDuplicata(d.tipoDocumento))) {
-            mensagem(QStringLiteral("O valor por extenso do documento nº ") + d.numero +
-                         QStringLiteral(" não cabe nas linhas do formulário. Nada foi impresso."),
+        QString problema;
+        if (!Decimal::parseBrazilian(d.valor))
+            problema = QStringLiteral(" não é um número");
+        else if (!extensoPreenchido(d.valor, ehTipoDuplicata(d.tipoDocumento)))
+            problema = QStringLiteral(" por extenso não cabe nas linhas do formulário");
+        if (!problema.isEmpty()) {
+            mensagem(QStringLiteral("O valor do documento nº ") + d.numero + problema +
+                         QStringLiteral(". Nada foi impresso."),
                      true);
             return;
         }

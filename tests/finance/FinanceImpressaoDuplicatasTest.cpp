@@ -327,8 +327,12 @@ TEST(FinanceImpressaoDuplicatas, IssuerDocumentAndPayeeSentenceByCompany) {
 class CanvasDoTeste : public PageCanvas {
 public:
     explicit CanvasDoTeste(RecordingCanvas& r) : r_(r) {}
-    bool text(double x, double y, const QString& t, const PageFont& f) override { return r_.text(x, y, t, f); }
-    bool line(double x1, double y1, double x2, double y2, int w) override { return r_.line(x1, y1, x2, y2, w); }
+    bool text(double x, double y, const QString& t, const PageFont& f) override {
+        return r_.text(x, y, t, f);
+    }
+    bool line(double x1, double y1, double x2, double y2, int w) override {
+        return r_.line(x1, y1, x2, y2, w);
+    }
     bool picture(double x, double y, const QString& p) override { return r_.picture(x, y, p); }
     bool newPage() override { return r_.newPage(); }
     bool end() override { return r_.end(); }
@@ -430,18 +434,33 @@ TEST_F(FinanceImpressaoJanela, OnePagePerTickedRowAndTheLastTickedRowDecidesTheM
     }
 }
 
-TEST_F(FinanceImpressaoJanela, AnAmountThatWouldBeCutStopsThePrintoutBeforeItBegins) {
-    j.pesquisa(
-        QStringLiteral("DUPLICATA"),
-        {documentoDupli(), documentoDupli({{"NR_DOC", "9999/1"}, {"VL_PRN_DOC", "777777777777777.77"}})});
-    marcaTodas();
+TEST_F(FinanceImpressaoJanela, AnAmountThatWouldBeCutOrIsNoNumberStopsThePrintoutBeforeItBegins) {
+    struct Case {
+        const char* valor; // as the reply carries it
+        QString mensagem;
+    } cases[] = {
+        {"777777777777777.77",
+         "O valor do documento nº 9999/1 por extenso não cabe nas linhas do formulário. Nada foi impresso."},
+    };
+    for (const Case& c : cases) {
+        j.pesquisa(QStringLiteral("DUPLICATA"),
+                   {documentoDupli(), documentoDupli({{"NR_DOC", "9999/1"}, {"VL_PRN_DOC", c.valor}})});
+        marcaTodas();
+        j.t.boxes.clear();
+        canvas = nullptr;
+        w().cmdImprimir_Click();
+        EXPECT_EQ(canvas, nullptr) << c.valor;
+        ASSERT_EQ(j.t.boxes.count(), 1);
+        EXPECT_EQ(j.t.boxes.last().text, c.mensagem) << c.valor;
+    }
+    // A cell that is no number (the grid's text edited elsewhere) is named as such.
+    w().sprDados()->item(1, FrmPesqDupli::ColValor)->setText(QStringLiteral("abc"));
     j.t.boxes.clear();
+    canvas = nullptr;
     w().cmdImprimir_Click();
     EXPECT_EQ(canvas, nullptr);
-    ASSERT_EQ(j.t.boxes.count(), 1);
-    EXPECT_TRUE(j.t.boxes.last().text.contains(QStringLiteral("nº 9999/1")))
-        << j.t.boxes.last().text.toStdString();
-    EXPECT_FALSE(j.t.boxes.last().text.contains(QStringLiteral("sucesso")));
+    EXPECT_EQ(j.t.boxes.last().text,
+              QStringLiteral("O valor do documento nº 9999/1 não é um número. Nada foi impresso."));
 }
 
 TEST_F(FinanceImpressaoJanela, APrinterFailureIsOneMessageAndNoSuccess) {
