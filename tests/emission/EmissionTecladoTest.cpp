@@ -7,6 +7,7 @@
 #include "emission/frmManutDetOFT.h"
 #include "emission/frmMensagemAlerta.h"
 #include "shell/JanelaModal.h"
+#include <QPlainTextEdit>
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
@@ -224,9 +225,10 @@ TEST(EmissionTeclado, FigurasDeImprimirECancelarSaoClarasEDistintas) {
 TEST(EmissionTeclado, EnterNosBotoesDosDialogos) {
     const struct {
         const char* botao;
+        int tabs; // from the message
         bool aceito;
         const char* resposta;
-    } casos[] = {{"cmdOk", true, "S"}, {"cmdCancelar", false, "N"}};
+    } casos[] = {{"cmdOk", 1, true, "S"}, {"cmdCancelar", 2, false, "N"}};
     for (const auto& caso : casos) {
         TrocaAlerta troca;
         troca.gMensagemAlerta = QStringLiteral("Entregar de manhã");
@@ -234,8 +236,11 @@ TEST(EmissionTeclado, EnterNosBotoesDosDialogos) {
         alerta.show();
         QApplication::setActiveWindow(&alerta);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&alerta));
+        alerta.txtMensagem()->setFocus();
+        for (int t = 0; t < caso.tabs; ++t)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         auto* botao = alerta.findChild<QPushButton*>(QString::fromLatin1(caso.botao));
-        botao->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), botao) << caso.botao;
         QTest::keyClick(botao, Qt::Key_Return);
         EXPECT_EQ(alerta.result(), caso.aceito ? QDialog::Accepted : QDialog::Rejected) << caso.botao;
         EXPECT_EQ(troca.gRespostaAlerta, QString::fromLatin1(caso.resposta)) << caso.botao;
@@ -258,6 +263,36 @@ TEST(EmissionTeclado, EnterNosBotoesDosDialogos) {
     EXPECT_EQ(t.transport.countOf(QStringLiteral("MANUTENCAO_OFT")), 1);
     EXPECT_EQ(gravou, 1);
     EXPECT_EQ(detalhe.result(), QDialog::Accepted);
+}
+
+// The read-only values of the order dialogs reach a screen reader with their caption as name
+// and the value shown as value.
+TEST(EmissionTeclado, ValoresSomenteLeituraDosDialogosTemRotuloEValor) {
+    ContextoTeste t;
+    t.logado(100, 100);
+    const QStringList linha = {"5001", "Cliente da ordem", "Matriz", "Venda", "05/01/2009", "75001",
+                               "Transportes Rápidos", "João", "Obs", "1,000", "2,000", "3,000"};
+    frmManutDetOFT detalhe(t.ctx, linha, {});
+    const std::pair<QWidget*, const char*> caixas[] = {
+        {detalhe.txtOrdFat(), "Ordem de Fat."},    {detalhe.txtCliente(), "Cliente"},
+        {detalhe.txtEstab(), "Estabelecimento"},   {detalhe.txtTpNF(), "Tipo de NF"},
+        {detalhe.txtDtEmissao(), "Data de Emissão"}, {detalhe.txtOrdCarga(), "Ordem de Carga"},
+        {detalhe.txtTransp(), "Transportadora"},   {detalhe.txtMotorista(), "Motorista"}};
+    for (int i = 0; i < int(std::size(caixas)); ++i) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(caixas[i].first);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(caixas[i].second));
+        EXPECT_EQ(a->text(QAccessible::Value), linha[i]) << caixas[i].second;
+        EXPECT_TRUE(a->state().readOnly) << caixas[i].second;
+    }
+
+    TrocaAlerta troca;
+    troca.gMensagemAlerta = QStringLiteral("Entregar de manhã\rNão aceitar devolução");
+    frmMensagemAlerta alerta(troca);
+    QAccessibleInterface* mensagem = QAccessible::queryAccessibleInterface(alerta.txtMensagem());
+    ASSERT_NE(mensagem, nullptr);
+    EXPECT_EQ(mensagem->text(QAccessible::Name), frmMensagemAlerta::kLegendaConfirmacao);
+    EXPECT_EQ(mensagem->text(QAccessible::Value), QStringLiteral("Entregar de manhã\nNão aceitar devolução"));
 }
 
 } // namespace
