@@ -182,6 +182,8 @@ TEST(EmissionTeclado, JanelaDeOrdensCresceComAJanelaPrincipal) {
         if (grade->horizontalHeader()->length() <= grade->viewport()->width()) {
             EXPECT_EQ(grade->horizontalHeader()->length(), grade->viewport()->width()) << tamanho.width();
         }
+        for (int c = 0; c < 8; ++c) // no header cut ("Estabelecimento" is wider than its 16.12 characters)
+            EXPECT_GE(grade->columnWidth(c), grade->horizontalHeader()->sectionSizeHint(c)) << c;
     }
     EXPECT_GT(frm->sprDados()->height(), 420);
 }
