@@ -37,19 +37,19 @@ public:
 };
 
 void BM_ImprimeNFLayoutPadrao(benchmark::State& state) {
-    const DocumentoNF doc(documento());
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
     for (auto _ : state)
         benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(doc, "4711", 100, 100));
 }
 
 void BM_ImprimeNFLayoutEmp7(benchmark::State& state) {
-    const DocumentoNF doc(documento());
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
     for (auto _ : state)
         benchmark::DoNotOptimize(ImprimeNFLayoutEmp7(doc, "4711", 7, 701));
 }
 
 void BM_ImprimeNFLayoutGrafico(benchmark::State& state) {
-    const DocumentoNF doc(documento());
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
     for (auto _ : state) {
         CanvasVazio canvas;
         benchmark::DoNotOptimize(ImprimeNFLayoutGrafico(doc, "4711", 2541, 2501, canvas).ok);
@@ -57,7 +57,7 @@ void BM_ImprimeNFLayoutGrafico(benchmark::State& state) {
 }
 
 void BM_ImprimeNFLayoutGraficoPdf(benchmark::State& state) {
-    const DocumentoNF doc(documento());
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("nf.pdf"));
     for (auto _ : state) {
@@ -72,7 +72,7 @@ void BM_CarregaERenderizaPadrao(benchmark::State& state) {
     for (auto _ : state) {
         ReplyDocument reply;
         reply.load(xml);
-        benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(DocumentoNF(reply), "4711", 100, 100));
+        benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(DocumentoNF::de(reply).value(), "4711", 100, 100));
     }
 }
 

@@ -187,10 +187,11 @@ ResultadoImpressaoNF imprimeComLayoutNF(LayoutNF layout, const ImplementacaoLayo
                                         int estabelecimento, const DestinoImpressaoNF& destino) {
     if (!impl.disponivel()) return {Estado::Indisponivel, layout, {}, 0};
 
-    const DocumentoNF doc(reply);
-    if (!doc.valido())
+    const std::optional<DocumentoNF> lido = DocumentoNF::de(reply);
+    if (!lido)
         return falha(layout,
                      QStringLiteral("Os dados da nota fiscal recebidos do servidor não puderam ser lidos."));
+    const DocumentoNF& doc = *lido;
 
     if (impl.pagina) {
         std::unique_ptr<PageCanvas> canvas =
