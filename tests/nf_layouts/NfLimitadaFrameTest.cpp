@@ -45,7 +45,7 @@ TEST(NfLimitadaFrame, OnlyProductRowsWithinTheFormsPositionsPrint) {
     };
     for (const Caso& c : casos) {
         const ReplyDocument reply = documento(c.limite, QLatin1String(c.tipos));
-        const DocumentoNF d(reply);
+        const DocumentoNF d = *DocumentoNF::de(reply);
         TextosLegais textos;
         QString impressas;
         const std::optional<int> limite = c.semLimite ? std::nullopt : std::optional<int>(limiteItens(d));
@@ -58,7 +58,7 @@ TEST(NfLimitadaFrame, OnlyProductRowsWithinTheFormsPositionsPrint) {
 TEST(NfLimitadaFrame, LegalTextsOfPrintedRowsAreListedOnceInOrder) {
     const ReplyDocument reply =
         documento(5, "PSPPPP", {"A", "SERVICO", "", "A", "a", "FORA"});
-    const DocumentoNF d(reply);
+    const DocumentoNF d = *DocumentoNF::de(reply);
     TextosLegais textos;
     percorreItens(d, limiteItens(d), textos, [](int) {});
     EXPECT_EQ(textos.entradas(), QStringList({"A", "", "a"}));
@@ -159,7 +159,7 @@ TEST(NfLimitadaFrame, InstallmentRowsKeepTheBlockAtItsHeight) {
         ASSERT_EQ(static_cast<int>(c.esperado.size()), c.limite + 2) << c.nome;
         for (int q = 0; q <= c.limite + 1; ++q) {
             const ReplyDocument reply = NfDocumentBuilder().parcelas(q).documento();
-            const DocumentoNF d(reply);
+            const DocumentoNF d = *DocumentoNF::de(reply);
             PadraoParcelas p;
             p.limite = c.limite;
             p.semParcelas = [](FolhaNF& f) { f.linha(QStringLiteral("<0>"), 0); };

@@ -17,7 +17,7 @@ class NfLimitadaGolden : public ::testing::TestWithParam<LayoutLimitado> {};
 
 std::vector<RawJob> imprime(const LayoutLimitado& l, const NfDocumentBuilder& b, const QString& nf) {
     const ReplyDocument reply = b.documento();
-    return l.imprime(DocumentoNF(reply), nf, l.empresa, l.estabelecimento);
+    return l.imprime(*DocumentoNF::de(reply), nf, l.empresa, l.estabelecimento);
 }
 
 TEST_P(NfLimitadaGolden, JobsAreNamedNotaFiscalAfterTheirSetUpCodes) {
