@@ -4,6 +4,7 @@
 #include "nf_layouts/ImprimeNFLayoutEmp7.h"
 #include "nf_layouts/ImprimeNFLayoutGrafico.h"
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
+#include "nf_layouts/LayoutsLimitados.h"
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "platform/page/QtPageCanvas.h"
 
@@ -76,6 +77,13 @@ void BM_CarregaERenderizaPadrao(benchmark::State& state) {
     }
 }
 
+// A layout of the limited family (the form holds all 40 items); registered in main, one per form.
+void BM_LayoutLimitado(benchmark::State& state, const zalt::testing::LayoutLimitado* l) {
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l->imprime(doc, "4711", l->empresa, l->estabelecimento));
+}
+
 void configura(benchmark::internal::Benchmark* b) {
     b->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 }
@@ -90,6 +98,9 @@ BENCHMARK(BM_CarregaERenderizaPadrao)->Apply(configura);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    for (const zalt::testing::LayoutLimitado& l : zalt::testing::kLayoutsLimitados)
+        benchmark::RegisterBenchmark(("BM_ImprimeNFLayout" + std::string(l.nome)).c_str(), BM_LayoutLimitado, &l)
+            ->Apply(configura);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts for the PDF
