@@ -235,3 +235,31 @@ TEST(NfLimitadaFrame, IpiRateIsTheWholePartAfterRoundingToThreeDecimals) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NfLimitadaFrame, TheReferenceLineLeavesNoGapForAnEmptyField) {
+    struct Caso {
+        const char* pedido;
+        const char* vendedor;
+        const char* esperado;
+    };
+    // A present field takes 28 characters and 5 blanks.
+    const auto caixa = [](const char* v) { return QString::fromLatin1(v).leftJustified(28) + QString(5, u' '); };
+    const std::string ambos = (caixa("58231") + caixa("MARCOS")).toStdString();
+    const std::string vendedor = caixa("MARCOS").toStdString();
+    const Caso casos[] = {
+        {"58231", "MARCOS", ambos.c_str()},
+        {"", "MARCOS", vendedor.c_str()},
+        {"", "", ""},
+    };
+    for (const Caso& c : casos) {
+        const ReplyDocument reply =
+            NfDocumentBuilder().cabecalho("ID_VND_DIR", c.pedido).cabecalho("VENDEDOR", c.vendedor).documento();
+        EXPECT_EQ(linhaReferencias(*DocumentoNF::de(reply), {"ID_VND_DIR", "VENDEDOR"}).str(),
+                  QLatin1String(c.esperado))
+            << c.pedido << "/" << c.vendedor;
+    }
+}
+
+} // namespace
