@@ -106,6 +106,7 @@ TEST(NfLimitadaColunas, ItemLinesPutEveryFieldInItsBox) {
         LayoutRawNF layout;
         int linha;
         std::vector<Campo> campos;
+        int estabelecimento = 1;
     };
     const Caso casos[] = {
         {"821",
@@ -125,9 +126,47 @@ TEST(NfLimitadaColunas, ItemLinesPutEveryFieldInItsBox) {
          21,
          {{2, 11, "000123    "}, {15, 22, "PARAFUSO"}, {86, 89, "000 "}, {93, 98, "CX    "}, {106, 112, "  1,500"},
           {120, 132, "        10,00"}, {137, 155, "              15,00"}, {158, 159, "18"}}},
+        {"3301",
+         &ImprimeNFLayoutEmp3301,
+         19,
+         {{2, 11, "000123    "}, {13, 20, "PARAFUSO"}, {73, 76, "1   "}, {78, 81, "000 "}, {84, 87, "CX  "},
+          {89, 93, "1.5  "}, {96, 107, "       10,00"}, {108, 120, "        15,00"}, {123, 124, "18"},
+          {128, 129, " 5"}, {131, 137, "   0,75"}}},
+        {"3601",
+         &ImprimeNFLayoutEmp3601,
+         26,
+         {{2, 11, "000123    "}, {19, 26, "PARAFUSO"}, {90, 93, "000 "}, {97, 102, "CX    "}, {110, 116, "  1,500"},
+          {122, 134, "        10,00"}, {138, 156, "              15,00"}, {159, 160, "18"}}},
+        {"5282",
+         &ImprimeNFLayoutEtb5282,
+         24,
+         {{19, 26, "PARAFUSO"}, {90, 93, "000 "}, {98, 103, "CX    "}, {110, 116, "  1,500"}}},
+        {"3881",
+         &ImprimeNFLayoutEmp3881,
+         21,
+         {{3, 8, "000123"}, {12, 19, "PARAFUSO"}, {100, 103, "000 "}, {106, 109, "CX  "}, {115, 121, "  1,500"},
+          {123, 134, "       10,00"}, {142, 154, "        15,00"}, {157, 158, "18"}}},
+        {"1521",
+         &ImprimeNFLayoutEmp1521,
+         31,
+         {{5, 20, "000123          "}, {23, 30, "PARAFUSO"}, {68, 71, "01  "}, {73, 76, "000 "}, {79, 82, "CX  "},
+          {85, 91, "  1,500"}, {93, 110, "             10,00"}, {113, 140, "                       15,00"},
+          {143, 146, "18  "}}},
+        {"4621 at 7321",
+         &ImprimeNFLayoutEmp4621,
+         16,
+         {{2, 9, "000123  "}, {13, 20, "PARAFUSO"}, {60, 63, "000 "}, {66, 68, "CX "}, {69, 75, "1,5    "},
+          {76, 86, "      10,00"}, {89, 99, "      15,00"}, {102, 103, "18"}},
+         7321},
+        {"4621 elsewhere",
+         &ImprimeNFLayoutEmp4621,
+         16,
+         {{2, 9, "000123  "}, {13, 20, "PARAFUSO"}, {69, 72, "000 "}, {75, 77, "CX "}, {79, 86, "1,5     "},
+          {87, 99, "        10,00"}, {102, 114, "        15,00"}, {117, 118, "18"}},
+         4622},
     };
     for (const Caso& c : casos) {
-        const QStringList l = linhas(c.layout, b);
+        const QStringList l = linhas(c.layout, b, "4711", c.estabelecimento);
         for (const Campo& f : c.campos)
             EXPECT_EQ(em(l, c.linha, f.de, f.ate), QLatin1String(f.texto)) << c.nome << " " << f.de << "-" << f.ate;
     }
