@@ -8,6 +8,7 @@
 #include "shell/CaixaData.h"
 #include "shell/JanelaModal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -196,6 +197,27 @@ TEST_F(FinancePesqDupli, HeaderClickTicksOrUnticksAllByTheLastRow) {
         w().marca(r, false);
     emit w().sprDados()->horizontalHeader()->sectionClicked(C::ColMarca);
     EXPECT_EQ(marcas(), QStringLiteral("111"));
+}
+
+TEST_F(FinancePesqDupli, TabWalksEveryControlInTheDesignedOrderAndLeavesTheGrid) {
+    j.pesquisa(QStringLiteral("DUPLICATA"), {documentoDupli(), documentoDupli()});
+    w().activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return w().isActiveWindow(); }));
+    w().cmdPesqCli()->setFocus();
+    QStringList visitados;
+    for (int i = 0; i < 15; ++i) {
+        QWidget* foco = QApplication::focusWidget();
+        ASSERT_NE(foco, nullptr);
+        visitados << foco->objectName();
+        // What a screen reader says of it: its own name or its caption's.
+        EXPECT_TRUE(!foco->accessibleName().isEmpty() || qobject_cast<QAbstractButton*>(foco))
+            << foco->objectName().toStdString();
+        QTest::keyClick(foco, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visitados, (QStringList{"cmdPesqCli", "cmdLimpar", "cboFilial", "txtDtEmsDe", "txtDtEmsAte",
+                                      "cboTpDocto", "txtDtVncDe", "txtDtVncAte", "cmdPesquisar", "cmdVoltar",
+                                      "sprDados", "optDupl", "cmdImprimir", "txtCliente", "cmdPesqCli"}));
+    EXPECT_EQ(w().sprDados()->rowCount(), 2); // Tab left the grid without changing it
 }
 
 TEST_F(FinancePesqDupli, SpaceTicksTheSelectedRowWhicheverCellIsCurrent) {
