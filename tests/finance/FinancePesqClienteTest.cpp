@@ -8,9 +8,11 @@
 #include "shell/JanelaModal.h"
 #include "support/ReplyBuilders.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -192,6 +194,28 @@ TEST_F(FinancePesqCliente, BackWritesNothingAndTheNextOpeningShowsTheSameNameAnd
     ASSERT_TRUE(segunda.executou());
     EXPECT_EQ(caixa.id(), QStringLiteral("294"));
     EXPECT_EQ(t.transport.countOf(QStringLiteral("Sel_Cliente")), 1);
+}
+
+TEST_F(FinancePesqCliente, KeyboardAloneSearchesAndChooses) {
+    CaixaCliente caixa(t.ctx, QStringLiteral("FrmPesqDupli"));
+    FrmPesqCliente& d = dialogo();
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return d.isActiveWindow(); }));
+    d.txtNmCli()->setFocus();
+    digita(d.txtNmCli(), QStringLiteral("Aurora"));
+    enter(d.txtNmCli()); // Enter moves on, to the search button
+    ASSERT_EQ(QApplication::focusWidget(), d.cmdPesquisar());
+    QTest::keyClick(d.cmdPesquisar(), Qt::Key_Space);
+    ASSERT_EQ(d.sprDados()->rowCount(), 2);
+    QTest::keyClick(d.cmdPesquisar(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.sprDados());
+    QTest::keyClick(d.sprDados(), Qt::Key_Down);
+    QTest::keyClick(d.sprDados(), Qt::Key_Tab); // leaves the grid
+    ASSERT_EQ(QApplication::focusWidget(), d.cmdSelecionar());
+    QTest::keyClick(d.cmdSelecionar(), Qt::Key_Space);
+    EXPECT_EQ(caixa.id(), QStringLiteral("294"));
+    EXPECT_FALSE(d.isVisible());
 }
 
 TEST_F(FinancePesqCliente, GridLetsTabOutAndKeepsOneSelectedRow) {
