@@ -1,6 +1,7 @@
 #include "store/Migrations.h"
 
 #include "store/Database.h"
+#include "store/LabelSchema.h"
 
 namespace zalt::backend {
 
@@ -421,6 +422,7 @@ CREATE TABLE nf_cancellations (
 constexpr Migration kMigrations[] = {
     {1, "empresas, estabelecimentos, usuários e direitos", kShellSchema},
     {2, "ordens de faturamento e notas fiscais", kEmissionSchema},
+    {6, "etiquetas de endereçamento", kLabelSchema},
 };
 
 } // namespace
