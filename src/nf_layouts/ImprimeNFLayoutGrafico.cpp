@@ -1,14 +1,12 @@
 #include "nf_layouts/ImprimeNFLayoutGrafico.h"
 
+#include "printing/ImprimeLinha.h"
+
 namespace zalt {
 
 bool ImprimeTextoXY(PageCanvas& canvas, const QString& texto, double x, double y, bool negrito,
                     double tamanho, const QString& fonte, bool semDeslocamento) {
-    if (!semDeslocamento) {
-        y -= 0.5;
-        x -= 0.5;
-    }
-    return canvas.text(x, y, texto, PageFont{fonte, tamanho, negrito});
+    return ImprimeLinha(canvas, texto, x, y, negrito, tamanho, fonte, semDeslocamento);
 }
 
 namespace {

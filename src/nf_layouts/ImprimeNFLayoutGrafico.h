@@ -7,8 +7,8 @@
 
 namespace zalt {
 
-// ImprimeTextoXY: one text at (x, y) cm in the given font. Without semDeslocamento the text
-// lands 0.5 cm left of and above the point. False when the page device failed.
+// ImprimeTextoXY: the layout's name for ImprimeLinha (printing/ImprimeLinha.h), the one text
+// placement of every page-printer document.
 bool ImprimeTextoXY(PageCanvas& canvas, const QString& texto, double x, double y, bool negrito,
                     double tamanho, const QString& fonte, bool semDeslocamento = false);
 
