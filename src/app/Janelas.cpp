@@ -1,6 +1,7 @@
 #include "Janelas.h"
 #include "emission/FrmOFT.h"
 #include "emission/FrmReImprimeNF.h"
+#include "labels/frmPesqEtiquetas.h"
 #include "shell/MDIMenu.h"
 
 namespace zalt {
@@ -15,6 +16,7 @@ void registraJanelas(MDIMenu& menu) {
                         [](MDIMenu& m) { FrmReImprimeNF::abre(m, FrmReImprimeNF::Modo::Reimpressao); });
     menu.registraJanela(Janela::FrmReImprimeNF_Cancelamento,
                         [](MDIMenu& m) { FrmReImprimeNF::abre(m, FrmReImprimeNF::Modo::Cancelamento); });
+    menu.registraJanela(Janela::frmPesqEtiquetas, [](MDIMenu& m) { frmPesqEtiquetas(m.contexto(), &m).exec(); });
 }
 
 } // namespace zalt

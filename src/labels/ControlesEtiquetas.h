@@ -1,0 +1,36 @@
+#pragma once
+// Pieces the label windows share: the range and filter boxes (digits, Backspace and the comma;
+// Enter moves on and beeps), the grids, the messages titled "ZAlt" and the reading of a box as
+// a number.
+#include <QString>
+
+class QLineEdit;
+class QTableWidget;
+class QWidget;
+
+namespace zalt {
+
+class Contexto;
+
+// Enter (Return) in the box moves the focus on by a simulated Tab and is then dropped with a
+// beep; every typed character other than a digit or the comma is dropped with a beep.
+void instalaFiltroFaixa(QLineEdit* caixa, Contexto& ctx);
+
+// A grid of whole rows: one row selected at a time, the current row following the selection,
+// Tab leaving the grid, no editing, no row numbers.
+void configuraGrade(QTableWidget* grade);
+// Column widths given in character widths of the grid's font.
+void larguraColunas(QTableWidget* grade, std::initializer_list<double> larguras);
+
+// The information box of the label windows (title "ZAlt").
+void avisoZAlt(Contexto& ctx, const QString& texto);
+
+// The box's text read as a number in Brazilian form, written back without leading zeros ("007"
+// -> "7", "7,50" -> "7,5"). A text that does not read as a number is refused: the message
+// "<rotulo> não é um número válido!  ", the focus into the box, and false.
+bool numeroDaCaixa(Contexto& ctx, QLineEdit* caixa, const QString& rotulo, QString& valor);
+
+// A picture button's caption row: the label above a box, with the box as its buddy.
+QWidget* comRotulo(QWidget* parent, const QString& texto, QWidget* controle, const QString& nomeRotulo);
+
+} // namespace zalt
