@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace zalt {
@@ -67,6 +68,62 @@ bool numeroDaCaixa(Contexto& ctx, QLineEdit* caixa, const QString& rotulo, QStri
     avisoZAlt(ctx, rotulo + QStringLiteral(" não é um número válido!  "));
     caixa->setFocus();
     return false;
+}
+
+QLabel* criaTitulo(QWidget* parent, const QString& texto, const QString& nome) {
+    auto* titulo = new QLabel(texto, parent);
+    titulo->setObjectName(nome);
+    QFont fonte = titulo->font();
+    fonte.setBold(true);
+    fonte.setPointSizeF(fonte.pointSizeF() * 1.3);
+    titulo->setFont(fonte);
+    return titulo;
+}
+
+FaixaSequencial montaDialogoFaixa(QWidget* dialogo, Contexto& ctx, QLabel* titulo, QWidget* combo,
+                                  const QString& rotuloCombo, QWidget* ok, QWidget* cancelar) {
+    FaixaSequencial faixa{new QLineEdit(dialogo), new QLineEdit(dialogo)};
+    faixa.de->setObjectName(QStringLiteral("txtDe"));
+    faixa.ate->setObjectName(QStringLiteral("txtAte"));
+    instalaFiltroFaixa(faixa.de, ctx);
+    instalaFiltroFaixa(faixa.ate, ctx);
+    auto* lblSequencial = new QLabel(QStringLiteral("Seqüencial"), dialogo);
+    lblSequencial->setObjectName(QStringLiteral("lblSequencial"));
+
+    auto* caixas = new QHBoxLayout;
+    caixas->addWidget(comRotulo(dialogo, QStringLiteral("De"), faixa.de, QStringLiteral("lblDe")));
+    caixas->addWidget(comRotulo(dialogo, QStringLiteral("Até"), faixa.ate, QStringLiteral("lblAte")));
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(ok);
+    botoes->addWidget(cancelar);
+    botoes->addStretch();
+    auto* layout = new QVBoxLayout(dialogo);
+    layout->addWidget(titulo);
+    layout->addWidget(comRotulo(dialogo, rotuloCombo, combo, QStringLiteral("lblTpForm")));
+    layout->addWidget(lblSequencial);
+    layout->addLayout(caixas);
+    layout->addLayout(botoes);
+    QWidget::setTabOrder(combo, faixa.de);
+    QWidget::setTabOrder(faixa.de, faixa.ate);
+    QWidget::setTabOrder(faixa.ate, ok);
+    QWidget::setTabOrder(ok, cancelar);
+    return faixa;
+}
+
+bool leFaixa(Contexto& ctx, const FaixaSequencial& faixa, QString& de, QString& ate) {
+    if (faixa.de->text().isEmpty()) {
+        avisoZAlt(ctx, QStringLiteral("De é um campo obrigatório!  "));
+        faixa.de->setFocus();
+        return false;
+    }
+    if (faixa.ate->text().isEmpty()) {
+        avisoZAlt(ctx, QStringLiteral("Até é um campo obrigatório!  "));
+        faixa.ate->setFocus();
+        return false;
+    }
+    return numeroDaCaixa(ctx, faixa.de, QStringLiteral("De"), de) &&
+           numeroDaCaixa(ctx, faixa.ate, QStringLiteral("Até"), ate);
 }
 
 QWidget* comRotulo(QWidget* parent, const QString& texto, QWidget* controle, const QString& nomeRotulo) {

@@ -4,6 +4,7 @@
 // a number.
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 class QWidget;
@@ -29,6 +30,21 @@ void avisoZAlt(Contexto& ctx, const QString& texto);
 // -> "7", "7,50" -> "7,5"). A text that does not read as a number is refused: the message
 // "<rotulo> não é um número válido!  ", the focus into the box, and false.
 bool numeroDaCaixa(Contexto& ctx, QLineEdit* caixa, const QString& rotulo, QString& valor);
+
+// The bold title line of a label window.
+QLabel* criaTitulo(QWidget* parent, const QString& texto, const QString& nome);
+
+// The range boxes of the label dialogs, "Seqüencial" over "De" and "Até", and the body of such a
+// dialog: its title, the one-entry combo under its caption, the range, and the two picture buttons.
+struct FaixaSequencial {
+    QLineEdit* de = nullptr;
+    QLineEdit* ate = nullptr;
+};
+FaixaSequencial montaDialogoFaixa(QWidget* dialogo, Contexto& ctx, QLabel* titulo, QWidget* combo,
+                                  const QString& rotuloCombo, QWidget* ok, QWidget* cancelar);
+// The tests of OK on the range, in order: "De" empty, "Até" empty (each with its message and the
+// focus into the box), then each box read as a number; false when one fails.
+bool leFaixa(Contexto& ctx, const FaixaSequencial& faixa, QString& de, QString& ate);
 
 // A picture button's caption row: the label above a box, with the box as its buddy.
 QWidget* comRotulo(QWidget* parent, const QString& texto, QWidget* controle, const QString& nomeRotulo);

@@ -49,12 +49,7 @@ FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_
     setObjectName(QStringLiteral("FrmImprEtiq"));
     setWindowTitle(QStringLiteral(" "));
 
-    auto* lblTitulo = new QLabel(QStringLiteral("Impressão de Etiqueta"), this);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    QFont titulo = lblTitulo->font();
-    titulo.setBold(true);
-    titulo.setPointSizeF(titulo.pointSizeF() * 1.3);
-    lblTitulo->setFont(titulo);
+    auto* lblTitulo = criaTitulo(this, QStringLiteral("Impressão de Etiqueta"), QStringLiteral("lblTitulo"));
 
     cboFilial_ = criaCombo(this, QStringLiteral("cboFilial"));
     cboPais_ = criaCombo(this, QStringLiteral("cboPais"));

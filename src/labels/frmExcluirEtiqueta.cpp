@@ -5,11 +5,8 @@
 #include "shell/Controles.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace zalt {
 
@@ -18,46 +15,14 @@ frmExcluirEtiqueta::frmExcluirEtiqueta(Contexto& ctx, QWidget* parent) : QDialog
     setWindowTitle(QStringLiteral("Excluir Etiquetas"));
     setModal(true);
 
-    auto* lblTitulo = new QLabel(QStringLiteral("Excluir Etiqueta"), this);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    QFont titulo = lblTitulo->font();
-    titulo.setBold(true);
-    titulo.setPointSizeF(titulo.pointSizeF() * 1.3);
-    lblTitulo->setFont(titulo);
-
     cboMotivo_ = new QComboBox(this);
     cboMotivo_->setObjectName(QStringLiteral("cboMotivo"));
-    auto* lblSequencial = new QLabel(QStringLiteral("Seqüencial"), this);
-    lblSequencial->setObjectName(QStringLiteral("lblSequencial"));
-    txtDe_ = new QLineEdit(this);
-    txtDe_->setObjectName(QStringLiteral("txtDe"));
-    txtAte_ = new QLineEdit(this);
-    txtAte_->setObjectName(QStringLiteral("txtAte"));
-    instalaFiltroFaixa(txtDe_, ctx_);
-    instalaFiltroFaixa(txtAte_, ctx_);
     cmdOk_ = criaBotaoFigura(this, QStringLiteral("cmdOk"), QStyle::SP_TrashIcon,
                              QStringLiteral("Excluir as etiquetas"));
     cmdCancelar_ = criaBotaoFigura(this, QStringLiteral("cmdCancelar"), QStyle::SP_DialogCancelButton,
                                    QStringLiteral("Cancelar"));
-
-    auto* faixa = new QHBoxLayout;
-    faixa->addWidget(comRotulo(this, QStringLiteral("De"), txtDe_, QStringLiteral("lblDe")));
-    faixa->addWidget(comRotulo(this, QStringLiteral("Até"), txtAte_, QStringLiteral("lblAte")));
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(cmdOk_);
-    botoes->addWidget(cmdCancelar_);
-    botoes->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblTitulo);
-    layout->addWidget(comRotulo(this, QStringLiteral("Motivo de Impressão"), cboMotivo_, QStringLiteral("lblTpForm")));
-    layout->addWidget(lblSequencial);
-    layout->addLayout(faixa);
-    layout->addLayout(botoes);
-    setTabOrder(cboMotivo_, txtDe_);
-    setTabOrder(txtDe_, txtAte_);
-    setTabOrder(txtAte_, cmdOk_);
-    setTabOrder(cmdOk_, cmdCancelar_);
+    faixa_ = montaDialogoFaixa(this, ctx_, criaTitulo(this, QStringLiteral("Excluir Etiqueta"), QStringLiteral("lblTitulo")),
+                               cboMotivo_, QStringLiteral("Motivo de Impressão"), cmdOk_, cmdCancelar_);
 
     connect(cmdOk_, &QPushButton::clicked, this, &frmExcluirEtiqueta::cmdOk_Click);
     connect(cmdCancelar_, &QPushButton::clicked, this, &QDialog::reject);
@@ -71,20 +36,8 @@ void frmExcluirEtiqueta::Form_Activate() {
 }
 
 void frmExcluirEtiqueta::cmdOk_Click() {
-    if (txtDe_->text().isEmpty()) {
-        avisoZAlt(ctx_, QStringLiteral("De é um campo obrigatório!  "));
-        txtDe_->setFocus();
-        return;
-    }
-    if (txtAte_->text().isEmpty()) {
-        avisoZAlt(ctx_, QStringLiteral("Até é um campo obrigatório!  "));
-        txtAte_->setFocus();
-        return;
-    }
     QString de, ate;
-    if (!numeroDaCaixa(ctx_, txtDe_, QStringLiteral("De"), de) ||
-        !numeroDaCaixa(ctx_, txtAte_, QStringLiteral("Até"), ate))
-        return;
+    if (!leFaixa(ctx_, faixa_, de, ate)) return;
     const DadosSessao& s = ctx_.sessao;
     const RequestUrl url = ctx_.pedido(QStringLiteral("comando"), QStringLiteral("exclui_etiquetas"))
                                .add(QStringLiteral("ID_EMP_ZALT"), qint64(s.gCodEmpresa))

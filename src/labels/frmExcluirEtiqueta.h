@@ -3,6 +3,8 @@
 // under the reason in force (from the label state), without a confirmation question. A reply whose
 // status is not "OK" shows the server's text and keeps the dialog open; a reply without a status
 // counts as done.
+#include "labels/ControlesEtiquetas.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -22,16 +24,15 @@ public:
     void cmdOk_Click();
 
     QComboBox* cboMotivo() const { return cboMotivo_; }
-    QLineEdit* txtDe() const { return txtDe_; }
-    QLineEdit* txtAte() const { return txtAte_; }
+    QLineEdit* txtDe() const { return faixa_.de; }
+    QLineEdit* txtAte() const { return faixa_.ate; }
     QPushButton* cmdOk() const { return cmdOk_; }
     QPushButton* cmdCancelar() const { return cmdCancelar_; }
 
 private:
     Contexto& ctx_;
     QComboBox* cboMotivo_;
-    QLineEdit* txtDe_;
-    QLineEdit* txtAte_;
+    FaixaSequencial faixa_;
     QPushButton* cmdOk_;
     QPushButton* cmdCancelar_;
 };

@@ -9,12 +9,8 @@
 #include "shell/Controles.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace zalt {
 
@@ -27,47 +23,16 @@ frmImprimirEtiqueta::frmImprimirEtiqueta(Contexto& ctx, QWidget* parent) : QDial
     setWindowTitle(QStringLiteral("Imprimir Etiquetas"));
     setModal(true);
 
-    auto* lblImprimir = new QLabel(QStringLiteral("Imprimir"), this);
-    lblImprimir->setObjectName(QStringLiteral("lblImprimir"));
-    QFont titulo = lblImprimir->font();
-    titulo.setBold(true);
-    titulo.setPointSizeF(titulo.pointSizeF() * 1.3);
-    lblImprimir->setFont(titulo);
-
     cboTpForm_ = new QComboBox(this);
     cboTpForm_->setObjectName(QStringLiteral("cboTp_Form"));
-    auto* lblSequencial = new QLabel(QStringLiteral("Seqüencial"), this);
-    lblSequencial->setObjectName(QStringLiteral("lblSequencial"));
-    txtDe_ = new QLineEdit(QStringLiteral("1"), this);
-    txtDe_->setObjectName(QStringLiteral("txtDe"));
-    txtAte_ = new QLineEdit(QStringLiteral("100000"), this);
-    txtAte_->setObjectName(QStringLiteral("txtAte"));
-    instalaFiltroFaixa(txtDe_, ctx_);
-    instalaFiltroFaixa(txtAte_, ctx_);
-
     cmdOk_ = criaBotaoFigura(this, QStringLiteral("cmdOk"), QStyle::SP_DialogApplyButton,
                              QStringLiteral("Imprimir as etiquetas"));
     cmdCancelar_ = criaBotaoFigura(this, QStringLiteral("cmdCancelar"), QStyle::SP_DialogCancelButton,
                                    QStringLiteral("Cancelar"));
-
-    auto* faixa = new QHBoxLayout;
-    faixa->addWidget(comRotulo(this, QStringLiteral("De"), txtDe_, QStringLiteral("lblDe")));
-    faixa->addWidget(comRotulo(this, QStringLiteral("Até"), txtAte_, QStringLiteral("lblAte")));
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(cmdOk_);
-    botoes->addWidget(cmdCancelar_);
-    botoes->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblImprimir);
-    layout->addWidget(comRotulo(this, QStringLiteral("Tipo de Formulário"), cboTpForm_, QStringLiteral("lblTpForm")));
-    layout->addWidget(lblSequencial);
-    layout->addLayout(faixa);
-    layout->addLayout(botoes);
-    setTabOrder(cboTpForm_, txtDe_);
-    setTabOrder(txtDe_, txtAte_);
-    setTabOrder(txtAte_, cmdOk_);
-    setTabOrder(cmdOk_, cmdCancelar_);
+    faixa_ = montaDialogoFaixa(this, ctx_, criaTitulo(this, QStringLiteral("Imprimir"), QStringLiteral("lblImprimir")),
+                               cboTpForm_, QStringLiteral("Tipo de Formulário"), cmdOk_, cmdCancelar_);
+    faixa_.de->setText(QStringLiteral("1"));
+    faixa_.ate->setText(QStringLiteral("100000"));
 
     connect(cmdOk_, &QPushButton::clicked, this, &frmImprimirEtiqueta::cmdOk_Click);
     connect(cmdCancelar_, &QPushButton::clicked, this, &QDialog::reject);
@@ -89,30 +54,18 @@ void frmImprimirEtiqueta::Form_Activate() {
                            : 4;
     cboTpForm_->addItem(nomeDoFormulario(tipo), numero);
     cboTpForm_->setCurrentIndex(0);
-    txtDe_->setFocus();
+    faixa_.de->setFocus();
 }
 
 void frmImprimirEtiqueta::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (!ativado_) txtDe_->setFocus(); // the focus starts in the first range box
+    if (!ativado_) faixa_.de->setFocus(); // the focus starts in the first range box
     ativado_ = true;
 }
 
 void frmImprimirEtiqueta::cmdOk_Click() {
-    if (txtDe_->text().isEmpty()) {
-        avisoZAlt(ctx_, QStringLiteral("De é um campo obrigatório!  "));
-        txtDe_->setFocus();
-        return;
-    }
-    if (txtAte_->text().isEmpty()) {
-        avisoZAlt(ctx_, QStringLiteral("Até é um campo obrigatório!  "));
-        txtAte_->setFocus();
-        return;
-    }
     QString de, ate;
-    if (!numeroDaCaixa(ctx_, txtDe_, QStringLiteral("De"), de) ||
-        !numeroDaCaixa(ctx_, txtAte_, QStringLiteral("Até"), ate))
-        return;
+    if (!leFaixa(ctx_, faixa_, de, ate)) return;
 
     const DadosSessao& s = ctx_.sessao;
     const EstadoEtiquetas& e = ctx_.etiquetas;

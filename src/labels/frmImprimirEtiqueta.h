@@ -4,6 +4,7 @@
 // and the sender's data, runs the stock's layout and finishes the page-printer document before it
 // says anything: success only when the document ended well. It stays open after a failed request,
 // a refusal or a failed print; it closes after printing and after the no-label message.
+#include "labels/ControlesEtiquetas.h"
 #include "labels/RegistroEtiqueta.h"
 
 #include <QDialog>
@@ -30,8 +31,8 @@ public:
     void cmdOk_Click();
 
     QComboBox* cboTp_Form() const { return cboTpForm_; }
-    QLineEdit* txtDe() const { return txtDe_; }
-    QLineEdit* txtAte() const { return txtAte_; }
+    QLineEdit* txtDe() const { return faixa_.de; }
+    QLineEdit* txtAte() const { return faixa_.ate; }
     QPushButton* cmdOk() const { return cmdOk_; }
     QPushButton* cmdCancelar() const { return cmdCancelar_; }
 
@@ -45,8 +46,7 @@ private:
 
     Contexto& ctx_;
     QComboBox* cboTpForm_;
-    QLineEdit* txtDe_;
-    QLineEdit* txtAte_;
+    FaixaSequencial faixa_;
     QPushButton* cmdOk_;
     QPushButton* cmdCancelar_;
     bool ativado_ = false;

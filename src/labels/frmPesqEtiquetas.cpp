@@ -40,12 +40,7 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
     setWindowTitle(QStringLiteral("Etiquetas"));
     setModal(true);
 
-    auto* lblPesq = new QLabel(QStringLiteral("Pesquisa de Etiquetas"), this);
-    lblPesq->setObjectName(QStringLiteral("lblPesq_Dpc"));
-    QFont titulo = lblPesq->font();
-    titulo.setBold(true);
-    titulo.setPointSizeF(titulo.pointSizeF() * 1.3);
-    lblPesq->setFont(titulo);
+    auto* lblPesq = criaTitulo(this, QStringLiteral("Pesquisa de Etiquetas"), QStringLiteral("lblPesq_Dpc"));
 
     txtTipo_ = new QLineEdit(this);
     txtTipo_->setObjectName(QStringLiteral("txtTipo"));

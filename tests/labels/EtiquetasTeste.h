@@ -6,7 +6,13 @@
 
 #include <QStringList>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Readable QStrings in the failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace zalt::test {
 
