@@ -17,7 +17,8 @@ std::optional<std::int64_t> parseBrScaled(std::string_view text, int scale) {
     const std::string_view fraction =
         comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     if (whole.empty() || whole.size() > 12) return std::nullopt;
-    if (comma != std::string_view::npos && (fraction.empty() || fraction.size() > static_cast<std::size_t>(scale)))
+    if (comma != std::string_view::npos &&
+        (fraction.empty() || fraction.size() > static_cast<std::size_t>(scale)))
         return std::nullopt;
     std::int64_t value = 0;
     for (char ch : whole) {
@@ -96,12 +97,18 @@ Reply selMotivos(const Request& req, const Session* s, Store& store) {
 }
 
 constexpr Column kLabelColumns[] = {
-    {"SEQUENCIAL", FieldType::Integer},   {"CEP", FieldType::Text, 9},
-    {"NOME", FieldType::Text, 80},        {"CODIGO", FieldType::Text, 20},
-    {"ENDERECO", FieldType::Text, 100},   {"COMPLEMENTO", FieldType::Text, 60},
-    {"BAIRRO", FieldType::Text, 60},      {"MUNICIPIO", FieldType::Text, 60},
-    {"UF", FieldType::Text, 2},           {"PAIS", FieldType::Text, 40},
-    {"SOMENTE_ENDERECO", FieldType::Text, 80}, {"NUMERO", FieldType::Text, 10},
+    {"SEQUENCIAL", FieldType::Integer},
+    {"CEP", FieldType::Text, 9},
+    {"NOME", FieldType::Text, 80},
+    {"CODIGO", FieldType::Text, 20},
+    {"ENDERECO", FieldType::Text, 100},
+    {"COMPLEMENTO", FieldType::Text, 60},
+    {"BAIRRO", FieldType::Text, 60},
+    {"MUNICIPIO", FieldType::Text, 60},
+    {"UF", FieldType::Text, 2},
+    {"PAIS", FieldType::Text, 40},
+    {"SOMENTE_ENDERECO", FieldType::Text, 80},
+    {"NUMERO", FieldType::Text, 10},
 };
 
 // The street with its number, as the list shows it.
@@ -189,7 +196,8 @@ std::vector<std::int64_t> branchList(const Request& req) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t comma = text.find(',', start);
-        std::string_view piece = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        std::string_view piece =
+            text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
         while (!piece.empty() && piece.front() == ' ')
             piece.remove_prefix(1);
         const auto id = parseWholeNumber(piece);
@@ -251,7 +259,13 @@ Reply selDadosEtq(const Request& req, const Session* s, Store& store) {
     Recordset rs(kRecipientColumns);
     if (!f.branches.empty())
         for (const SaleRecipient& r : saleRecipients(store.connection(), s->company, f))
-            rs.row().text(r.postalCode).text(r.name).text(r.street).text(r.district).text(r.stateCode).text(r.city);
+            rs.row()
+                .text(r.postalCode)
+                .text(r.name)
+                .text(r.street)
+                .text(r.district)
+                .text(r.stateCode)
+                .text(r.city);
     return std::move(rs).finish();
 }
 
@@ -271,12 +285,20 @@ void registerLabelCommands(CommandRegistry& r, const ServerSettings& settings) {
            [](const Request&, const Session* s, Store& store) { return branches(s, store); },
            Access::Session,
            {{"ID_EMP_ZALT", F::Company}, {"nId_Pes_Usu", F::User}, server}});
-    r.add({"sel_motivos", afterHousekeeping(&selMotivos), Access::Session, {{"ID_EMP_ZALT", F::Company}, server}});
-    r.add({"sel_etiquetas", afterHousekeeping(&selEtiquetas), Access::Session,
+    r.add({"sel_motivos",
+           afterHousekeeping(&selMotivos),
+           Access::Session,
            {{"ID_EMP_ZALT", F::Company}, server}});
-    r.add({"exclui_etiquetas", afterHousekeeping(&excluiEtiquetas), Access::Session,
+    r.add({"sel_etiquetas",
+           afterHousekeeping(&selEtiquetas),
+           Access::Session,
            {{"ID_EMP_ZALT", F::Company}, server}});
-    r.add({"sel_dados_remetente", &selDadosRemetente, Access::Session, {{"nId_Emp_Zalt", F::Company}, server}});
+    r.add({"exclui_etiquetas",
+           afterHousekeeping(&excluiEtiquetas),
+           Access::Session,
+           {{"ID_EMP_ZALT", F::Company}, server}});
+    r.add(
+        {"sel_dados_remetente", &selDadosRemetente, Access::Session, {{"nId_Emp_Zalt", F::Company}, server}});
     r.add({"sel_filias",
            [](const Request&, const Session* s, Store& store) { return branches(s, store); },
            Access::Session,
@@ -289,13 +311,15 @@ void registerLabelCommands(CommandRegistry& r, const ServerSettings& settings) {
            {server}});
     r.add({"sel_estado",
            [](const Request& req, const Session*, Store& store) {
-               return namedIdReply(kStateColumns, statesOf(store.connection(), req.requireWholeNumber("Pais")));
+               return namedIdReply(kStateColumns,
+                                   statesOf(store.connection(), req.requireWholeNumber("Pais")));
            },
            Access::Session,
            {server}});
     r.add({"sel_cidade",
            [](const Request& req, const Session*, Store& store) {
-               return namedIdReply(kCityColumns, citiesOf(store.connection(), req.requireWholeNumber("Estado")));
+               return namedIdReply(kCityColumns,
+                                   citiesOf(store.connection(), req.requireWholeNumber("Estado")));
            },
            Access::Session,
            {server}});

@@ -19,8 +19,9 @@ struct Addressee {
 };
 
 std::vector<Addressee> customersOf(Connection& c, std::int64_t company) {
-    auto st = c.prepare("SELECT customer_id, name, street, complement, district, city, state_code, postal_code"
-                        " FROM customers WHERE company_code = ? ORDER BY customer_id");
+    auto st =
+        c.prepare("SELECT customer_id, name, street, complement, district, city, state_code, postal_code"
+                  " FROM customers WHERE company_code = ? ORDER BY customer_id");
     st.bindAll(company);
     std::vector<Addressee> out;
     while (st.step())
@@ -52,7 +53,8 @@ LabelRecord labelOf(const Addressee& a, std::int64_t sequence) {
     l.city = a.city;
     l.stateCode = a.stateCode;
     l.country = "Brasil";
-    l.postalCode = a.postalCode.size() == 8 ? a.postalCode.substr(0, 5) + "-" + a.postalCode.substr(5) : a.postalCode;
+    l.postalCode =
+        a.postalCode.size() == 8 ? a.postalCode.substr(0, 5) + "-" + a.postalCode.substr(5) : a.postalCode;
     return l;
 }
 
@@ -130,8 +132,8 @@ void fillCompany(DemoContext& ctx, std::int64_t company) {
             s.customer = a.id;
             s.product = products[static_cast<std::size_t>(next(static_cast<int>(products.size())))];
             s.soldOn = addDays(ctx.today, -next(120));
-            s.amount = 5000 + next(500000);        // 50,00 to 5.049,99
-            s.quantity = 1000 * (1 + next(200));   // 1 to 200 units
+            s.amount = 5000 + next(500000);      // 50,00 to 5.049,99
+            s.quantity = 1000 * (1 + next(200)); // 1 to 200 units
             insertSaleLine(c, s);
         }
     }

@@ -38,12 +38,13 @@ std::vector<std::string> labelReasons(Connection& c, std::int64_t company, std::
 
 std::vector<LabelRecord> labelsOf(Connection& c, std::int64_t company, std::string_view reason,
                                   const SequenceRange& range) {
-    auto st = c.prepare("SELECT l.sequence, l.name, l.code, l.street, l.street_number, l.complement, l.district,"
-                        " l.city, l.state_code, l.country, l.postal_code"
-                        " FROM labels l JOIN label_reasons r ON r.reason_id = l.reason_id"
-                        " WHERE r.company_code = ? AND r.description = ?"
-                        " AND (? IS NULL OR l.sequence >= ?) AND (? IS NULL OR l.sequence <= ?)"
-                        " ORDER BY l.sequence");
+    auto st =
+        c.prepare("SELECT l.sequence, l.name, l.code, l.street, l.street_number, l.complement, l.district,"
+                  " l.city, l.state_code, l.country, l.postal_code"
+                  " FROM labels l JOIN label_reasons r ON r.reason_id = l.reason_id"
+                  " WHERE r.company_code = ? AND r.description = ?"
+                  " AND (? IS NULL OR l.sequence >= ?) AND (? IS NULL OR l.sequence <= ?)"
+                  " ORDER BY l.sequence");
     st.bindAll(company, reason, range.from, range.from, range.to, range.to);
     std::vector<LabelRecord> out;
     while (st.step()) {
@@ -74,7 +75,9 @@ int deleteLabels(Connection& c, std::int64_t company, std::string_view reason, s
 }
 
 int purgeExpiredLabels(Connection& c, const Date& today) {
-    c.prepare("DELETE FROM labels WHERE created_on < ?").bindAll(formatIsoDate(addDays(today, -kLabelLifetimeDays))).execute();
+    c.prepare("DELETE FROM labels WHERE created_on < ?")
+        .bindAll(formatIsoDate(addDays(today, -kLabelLifetimeDays)))
+        .execute();
     return c.changes();
 }
 
@@ -174,10 +177,12 @@ std::int64_t insertLabelReason(Connection& c, std::int64_t company, std::string_
 }
 
 void insertLabel(Connection& c, std::int64_t reasonId, const LabelRecord& r, const Date& createdOn) {
-    c.prepare("INSERT INTO labels (reason_id, sequence, name, code, street, street_number, complement, district,"
-              " city, state_code, country, postal_code, created_on) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bindAll(reasonId, r.sequence, r.name, r.code, r.street, r.streetNumber, r.complement, r.district, r.city,
-                 r.stateCode, r.country, r.postalCode, formatIsoDate(createdOn))
+    c.prepare(
+         "INSERT INTO labels (reason_id, sequence, name, code, street, street_number, complement, district,"
+         " city, state_code, country, postal_code, created_on) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+         "?)")
+        .bindAll(reasonId, r.sequence, r.name, r.code, r.street, r.streetNumber, r.complement, r.district,
+                 r.city, r.stateCode, r.country, r.postalCode, formatIsoDate(createdOn))
         .execute();
 }
 
@@ -194,9 +199,11 @@ std::int64_t cityId(Connection& c, std::string_view stateCode, std::string_view 
 }
 
 void insertSaleLine(Connection& c, const SaleLine& s) {
-    c.prepare("INSERT INTO customer_sales (company_code, establishment_id, customer_id, product_code, sold_on,"
-              " amount, quantity) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .bindAll(s.company, s.establishment, s.customer, s.product, formatIsoDate(s.soldOn), s.amount, s.quantity)
+    c.prepare(
+         "INSERT INTO customer_sales (company_code, establishment_id, customer_id, product_code, sold_on,"
+         " amount, quantity) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bindAll(s.company, s.establishment, s.customer, s.product, formatIsoDate(s.soldOn), s.amount,
+                 s.quantity)
         .execute();
 }
 

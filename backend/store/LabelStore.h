@@ -61,7 +61,7 @@ std::vector<NamedId> citiesOf(Connection& c, std::int64_t state);
 struct SalesFilter {
     std::vector<std::int64_t> branches; // at least one
     std::optional<std::int64_t> country, state, city;
-    std::string product; // empty: any
+    std::string product;                              // empty: any
     std::optional<std::int64_t> postalFrom, postalTo; // CEP as a number of 8 digits
     std::optional<Date> soldFrom, soldTo;
     std::optional<std::int64_t> amountFrom, amountTo;     // x100

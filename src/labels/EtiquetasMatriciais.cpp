@@ -22,11 +22,16 @@ QString campo(const QString& texto, int largura) {
 QString linha(const RegistroEtiqueta& r, int n) {
     const QString dois = QStringLiteral("  ");
     switch (n) {
-    case 0: return campo(r.nome, 55);
-    case 1: return campo(r.endereco, 55);
-    case 2: return campo(r.complemento, 27) + dois + campo(r.bairro, 26);
-    case 3: return campo(r.municipio, 27) + dois + campo(r.uf, 26);
-    default: return campo(r.cep, 27) + dois + campo(r.codigo, 26);
+    case 0:
+        return campo(r.nome, 55);
+    case 1:
+        return campo(r.endereco, 55);
+    case 2:
+        return campo(r.complemento, 27) + dois + campo(r.bairro, 26);
+    case 3:
+        return campo(r.municipio, 27) + dois + campo(r.uf, 26);
+    default:
+        return campo(r.cep, 27) + dois + campo(r.codigo, 26);
     }
 }
 

@@ -22,7 +22,8 @@ bool escreveCampos(DocumentosPagina& docs, const RegistroEtiqueta& r, const Camp
     for (std::size_t i = 0; i < n; ++i) {
         const Campo& c = campos[i];
         const QString& valor = r.*(c.campo);
-        if (!docs.escreve(c.corte > 0 ? corta(valor, c.corte) : valor, x + c.dx, y + c.dy, tamanho)) return false;
+        if (!docs.escreve(c.corte > 0 ? corta(valor, c.corte) : valor, x + c.dx, y + c.dy, tamanho))
+            return false;
     }
     return true;
 }
@@ -32,7 +33,7 @@ constexpr double kLaserX[] = {1, 8, 15};
 constexpr double kLaserY[] = {1.7, 4.2, 6.8, 9.4, 12.0, 14.5, 17.1, 19.7, 22.2, 24.8};
 constexpr double kLaserTamanho = 6;
 const Campo kLaserCampos[] = {
-    {0, 0, &RegistroEtiqueta::nome, 0},          {0, 0.3, &RegistroEtiqueta::endereco, 0},
+    {0, 0, &RegistroEtiqueta::nome, 0},           {0, 0.3, &RegistroEtiqueta::endereco, 0},
     {0, 0.6, &RegistroEtiqueta::complemento, 24}, {3.4, 0.6, &RegistroEtiqueta::bairro, 24},
     {0, 0.9, &RegistroEtiqueta::municipio, 24},   {3.4, 0.9, &RegistroEtiqueta::uf, 0},
     {0, 1.2, &RegistroEtiqueta::cep, 0},          {0, 1.5, &RegistroEtiqueta::codigo, 0},
@@ -41,10 +42,10 @@ const Campo kLaserCampos[] = {
 // ---- Stock 3: A5 page, one recipient ------------------------------------------------------------
 constexpr double kA5Tamanho = 15;
 const Campo kA5Campos[] = {
-    {1, 1.7, &RegistroEtiqueta::nome, 0},         {1, 2.3, &RegistroEtiqueta::endereco, 0},
-    {1, 2.9, &RegistroEtiqueta::bairro, 24},      {10.5, 2.9, &RegistroEtiqueta::complemento, 24},
-    {1, 3.5, &RegistroEtiqueta::municipio, 24},   {10.5, 3.5, &RegistroEtiqueta::uf, 0},
-    {1, 4.1, &RegistroEtiqueta::cep, 0},          {1, 4.7, &RegistroEtiqueta::codigo, 0},
+    {1, 1.7, &RegistroEtiqueta::nome, 0},       {1, 2.3, &RegistroEtiqueta::endereco, 0},
+    {1, 2.9, &RegistroEtiqueta::bairro, 24},    {10.5, 2.9, &RegistroEtiqueta::complemento, 24},
+    {1, 3.5, &RegistroEtiqueta::municipio, 24}, {10.5, 3.5, &RegistroEtiqueta::uf, 0},
+    {1, 4.1, &RegistroEtiqueta::cep, 0},        {1, 4.7, &RegistroEtiqueta::codigo, 0},
 };
 
 // ---- Stock 4: A4 page, recipient and sender -----------------------------------------------------
@@ -66,7 +67,8 @@ bool escreveDuasLinhas(DocumentosPagina& docs, const QString& texto, double& y) 
 }
 
 // Texts of one line of a block: (x, text) pairs at the same height.
-bool escreveLinha(DocumentosPagina& docs, std::initializer_list<std::pair<double, QString>> textos, double& y) {
+bool escreveLinha(DocumentosPagina& docs, std::initializer_list<std::pair<double, QString>> textos,
+                  double& y) {
     for (const auto& [x, texto] : textos)
         if (!docs.escreve(texto, x, y, kA4TamanhoTexto)) return false;
     y += kA4Passo;
@@ -82,11 +84,14 @@ bool escreveDestinatario(DocumentosPagina& docs, const RegistroEtiqueta& r) {
     double y = 2.0;
     return escreveTitulo(docs, QStringLiteral("DESTINATÁRIO"), 1.0) && escreveDuasLinhas(docs, r.nome, y) &&
            escreveDuasLinhas(docs, r.somenteEndereco, y) &&
-           escreveLinha(docs, {{1, QStringLiteral("Nº ")}, {2, semNumeroZero(r.numero)}, {12, corta(r.complemento, 24)}},
-                        y) &&
+           escreveLinha(
+               docs,
+               {{1, QStringLiteral("Nº ")}, {2, semNumeroZero(r.numero)}, {12, corta(r.complemento, 24)}},
+               y) &&
            escreveLinha(docs, {{1, corta(r.bairro, 24)}}, y) &&
            escreveLinha(docs, {{1, corta(r.municipio, 24)}, {12, r.uf}}, y) &&
-           escreveLinha(docs, {{1, QStringLiteral("CEP: ")}, {3, r.cep}}, y) && escreveLinha(docs, {{1, r.codigo}}, y);
+           escreveLinha(docs, {{1, QStringLiteral("CEP: ")}, {3, r.cep}}, y) &&
+           escreveLinha(docs, {{1, r.codigo}}, y);
 }
 
 bool escreveRemetente(DocumentosPagina& docs, const RegistroRemetente& s) {
@@ -175,7 +180,8 @@ bool imprimeEtiquetasA5(DocumentosPagina& docs, const std::vector<RegistroEtique
 bool imprimeEtiquetasA4(DocumentosPagina& docs, const std::vector<RegistroEtiqueta>& etiquetas,
                         const RegistroRemetente& remetente) {
     for (const RegistroEtiqueta& r : etiquetas)
-        if (!escreveDestinatario(docs, r) || !escreveRemetente(docs, remetente) || !docs.novaPagina()) return false;
+        if (!escreveDestinatario(docs, r) || !escreveRemetente(docs, remetente) || !docs.novaPagina())
+            return false;
     return true;
 }
 
@@ -184,15 +190,14 @@ bool imprimeEtiquetasDuasColunas(DocumentosPagina& docs, const std::vector<Etiqu
     int linha = 0;                       // rows of labels begun on the page
     bool direita = true;                 // the last label was a right one
     for (const EtiquetaVenda& e : etiquetas) {
-        if (direita)
-            ++linha;
+        if (direita) ++linha;
         direita = !direita;
         const double x = direita ? kDuasDireita : kDuasEsquerda;
         const double topo = (inicio + linha) * kDuasPasso;
         const QString cidade = corta(e.cidade, 40) + QStringLiteral(" - ") + e.uf;
         if (!docs.escreve(corta(e.nome, 40), x, topo + 0.26, 10) ||
-            !docs.escreve(corta(e.endereco, 50), x, topo + 0.76, 8) || !docs.escreve(e.cep, x, topo + 1.26, 8) ||
-            !docs.escreve(cidade, x, topo + 1.76, 8))
+            !docs.escreve(corta(e.endereco, 50), x, topo + 0.76, 8) ||
+            !docs.escreve(e.cep, x, topo + 1.26, 8) || !docs.escreve(cidade, x, topo + 1.76, 8))
             return false;
         if (direita && linha == kDuasLinhasPagina) { // the page is full: rows restart at 0
             if (!docs.novaPagina()) return false;

@@ -79,16 +79,17 @@ FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_
 
     cmdPesquisar_ = criaBotaoFigura(this, QStringLiteral("cmdPesquisar"), QStyle::SP_FileDialogContentsView,
                                     QStringLiteral("Pesquisar"));
-    cmdVoltar_ = criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
+    cmdVoltar_ =
+        criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
     cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), QStyle::SP_FileDialogDetailedView,
                                    QStringLiteral("Imprimir etiquetas"));
 
     sprDados_ = new QTableWidget(0, 7, this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     sprDados_->setAccessibleName(QStringLiteral("Destinatários"));
-    sprDados_->setHorizontalHeaderLabels({QStringLiteral(" "), QStringLiteral("Cep"), QStringLiteral("Cliente"),
-                                          QStringLiteral("Endereço"), QStringLiteral("Bairro"), QStringLiteral("Estado"),
-                                          QStringLiteral("Cidade")});
+    sprDados_->setHorizontalHeaderLabels(
+        {QStringLiteral(" "), QStringLiteral("Cep"), QStringLiteral("Cliente"), QStringLiteral("Endereço"),
+         QStringLiteral("Bairro"), QStringLiteral("Estado"), QStringLiteral("Cidade")});
     configuraGrade(sprDados_);
     larguraColunas(sprDados_, {2, 9.12, 34.35, 42.6, 11.75, 10.5, 15});
     sprDados_->installEventFilter(this); // Space ticks the current row
@@ -139,10 +140,10 @@ FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_
     layout->addWidget(rodape);
     resize(1000, 600);
 
-    QWidget* ordemTab[] = {cboFilial_, cboPais_,   cboEstado_, cboCidade_,  txtProd_,     txtCepDe_,
-                           txtCepAte_, txtDtVndDe_, txtDtVndAte_, txtVlrDe_, txtVlrAte_, txtQtde_,
-                           txtQtAte_,  optCep_,    optNome_,   cmdPesquisar_, cmdVoltar_, sprDados_,
-                           cmdImprimir_};
+    QWidget* ordemTab[] = {cboFilial_,    cboPais_,   cboEstado_,  cboCidade_,   txtProd_,
+                           txtCepDe_,     txtCepAte_, txtDtVndDe_, txtDtVndAte_, txtVlrDe_,
+                           txtVlrAte_,    txtQtde_,   txtQtAte_,   optCep_,      optNome_,
+                           cmdPesquisar_, cmdVoltar_, sprDados_,   cmdImprimir_};
     for (std::size_t i = 1; i < std::size(ordemTab); ++i)
         setTabOrder(ordemTab[i - 1], ordemTab[i]);
 
@@ -189,7 +190,8 @@ void FrmImprEtiq::CarregaCboFilial() {
 
 void FrmImprEtiq::CarregaCboPais() {
     carregaCombo(cboPais_,
-                 ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_pais")).serverName(ctx_.sessao.gServerName),
+                 ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_pais"))
+                     .serverName(ctx_.sessao.gServerName),
                  "NM_PAIS", "ID_PAIS");
 }
 
@@ -233,9 +235,9 @@ QString FrmImprEtiq::MontaURL(const QComboBox* combo) {
 
 bool FrmImprEtiq::filtrosNumericos() {
     const std::pair<QLineEdit*, QString> caixas[] = {
-        {txtCepDe_, QStringLiteral("Cep De")},         {txtCepAte_, QStringLiteral("Cep Até")},
-        {txtVlrDe_, QStringLiteral("Valor De")},       {txtVlrAte_, QStringLiteral("Valor Até")},
-        {txtQtde_, QStringLiteral("Quantidade De")},   {txtQtAte_, QStringLiteral("Quantidade Até")},
+        {txtCepDe_, QStringLiteral("Cep De")},       {txtCepAte_, QStringLiteral("Cep Até")},
+        {txtVlrDe_, QStringLiteral("Valor De")},     {txtVlrAte_, QStringLiteral("Valor Até")},
+        {txtQtde_, QStringLiteral("Quantidade De")}, {txtQtAte_, QStringLiteral("Quantidade Até")},
     };
     for (const auto& [caixa, rotulo] : caixas) {
         if (caixa->text().isEmpty()) continue;
@@ -259,7 +261,8 @@ void FrmImprEtiq::cmdPesquisar_Click() {
     if (pedeData) {
         for (CaixaData* data : {txtDtVndDe_, txtDtVndAte_}) {
             if (!data->text().isEmpty()) continue;
-            ctx_.boxes.show(QStringLiteral("Data de Venda obrigatoria nesta ocasião!"), QStringLiteral("Alert"));
+            ctx_.boxes.show(QStringLiteral("Data de Venda obrigatoria nesta ocasião!"),
+                            QStringLiteral("Alert"));
             data->setFocus();
             return;
         }
@@ -270,8 +273,10 @@ void FrmImprEtiq::cmdPesquisar_Click() {
     url.add(QStringLiteral("nIdEtbZalt"), MontaURL(cboFilial_));
     url.add(QStringLiteral("nIdPais"),
             cboPais_->currentIndex() > 0 ? QString::number(cboPais_->currentData().toInt()) : QString());
-    if (cboEstado_->currentIndex() > 0) url.add(QStringLiteral("nIdUf"), qint64(cboEstado_->currentData().toInt()));
-    if (cboCidade_->currentIndex() > 0) url.add(QStringLiteral("nIdMun"), qint64(cboCidade_->currentData().toInt()));
+    if (cboEstado_->currentIndex() > 0)
+        url.add(QStringLiteral("nIdUf"), qint64(cboEstado_->currentData().toInt()));
+    if (cboCidade_->currentIndex() > 0)
+        url.add(QStringLiteral("nIdMun"), qint64(cboCidade_->currentData().toInt()));
     url.add(QStringLiteral("nIdMatPro"), txtProd_->text())
         .add(QStringLiteral("nCepDe"), txtCepDe_->text())
         .add(QStringLiteral("nCepAte"), txtCepAte_->text())

@@ -32,6 +32,8 @@ bool leNumeroBr(const QString& texto, QString* normalizado = nullptr);
 // The text of a house number: empty when it reads as zero, as received otherwise.
 QString semNumeroZero(const QString& numero);
 // The first n characters of a text.
-inline QString corta(const QString& texto, int n) { return texto.left(n); }
+inline QString corta(const QString& texto, int n) {
+    return texto.left(n);
+}
 
 } // namespace zalt

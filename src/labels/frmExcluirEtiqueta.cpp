@@ -21,8 +21,9 @@ frmExcluirEtiqueta::frmExcluirEtiqueta(Contexto& ctx, QWidget* parent) : QDialog
                              QStringLiteral("Excluir as etiquetas"));
     cmdCancelar_ = criaBotaoFigura(this, QStringLiteral("cmdCancelar"), QStyle::SP_DialogCancelButton,
                                    QStringLiteral("Cancelar"));
-    faixa_ = montaDialogoFaixa(this, ctx_, criaTitulo(this, QStringLiteral("Excluir Etiqueta"), QStringLiteral("lblTitulo")),
-                               cboMotivo_, QStringLiteral("Motivo de Impressão"), cmdOk_, cmdCancelar_);
+    faixa_ = montaDialogoFaixa(
+        this, ctx_, criaTitulo(this, QStringLiteral("Excluir Etiqueta"), QStringLiteral("lblTitulo")),
+        cboMotivo_, QStringLiteral("Motivo de Impressão"), cmdOk_, cmdCancelar_);
 
     connect(cmdOk_, &QPushButton::clicked, this, &frmExcluirEtiqueta::cmdOk_Click);
     connect(cmdCancelar_, &QPushButton::clicked, this, &QDialog::reject);
@@ -48,7 +49,8 @@ void frmExcluirEtiqueta::cmdOk_Click() {
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
     // A status document that does not say "OK" is the server's refusal, in its own words.
-    const QString status = QLatin1String(doc.root().name()) == QLatin1String("PRINCIPAL") ? doc.status() : QString();
+    const QString status =
+        QLatin1String(doc.root().name()) == QLatin1String("PRINCIPAL") ? doc.status() : QString();
     if (!status.isEmpty() && status != QLatin1String("OK")) {
         avisoZAlt(ctx_, status);
         return;

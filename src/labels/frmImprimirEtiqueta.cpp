@@ -29,7 +29,8 @@ frmImprimirEtiqueta::frmImprimirEtiqueta(Contexto& ctx, QWidget* parent) : QDial
                              QStringLiteral("Imprimir as etiquetas"));
     cmdCancelar_ = criaBotaoFigura(this, QStringLiteral("cmdCancelar"), QStyle::SP_DialogCancelButton,
                                    QStringLiteral("Cancelar"));
-    faixa_ = montaDialogoFaixa(this, ctx_, criaTitulo(this, QStringLiteral("Imprimir"), QStringLiteral("lblImprimir")),
+    faixa_ = montaDialogoFaixa(this, ctx_,
+                               criaTitulo(this, QStringLiteral("Imprimir"), QStringLiteral("lblImprimir")),
                                cboTpForm_, QStringLiteral("Tipo de Formulário"), cmdOk_, cmdCancelar_);
     faixa_.de->setText(QStringLiteral("1"));
     faixa_.ate->setText(QStringLiteral("100000"));
@@ -108,7 +109,8 @@ void frmImprimirEtiqueta::cmdOk_Click() {
     }
     const bool a4 = tipo != QLatin1String("1") && tipo != QLatin1String("3");
     if (a4 && !temRemetente) {
-        avisoZAlt(ctx_, QStringLiteral("Escolha a Filial Remetente: não há dados do remetente para imprimir.  "));
+        avisoZAlt(ctx_,
+                  QStringLiteral("Escolha a Filial Remetente: não há dados do remetente para imprimir.  "));
         return;
     }
     if (imprimePagina(tipo, etiquetas, remetente)) accept();

@@ -51,16 +51,18 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
     cboTpForm_->setObjectName(QStringLiteral("cboTp_Form"));
     cboFilialRemet_ = new QComboBox(this);
     cboFilialRemet_->setObjectName(QStringLiteral("CboFilialRemet"));
-    blocoFilial_ = comRotulo(this, QStringLiteral("Filial Remetente"), cboFilialRemet_, QStringLiteral("LblFilialRemet"));
+    blocoFilial_ = comRotulo(this, QStringLiteral("Filial Remetente"), cboFilialRemet_,
+                             QStringLiteral("LblFilialRemet"));
     lblFilialRemet_ = blocoFilial_->findChild<QLabel*>(QStringLiteral("LblFilialRemet"));
 
     sprDados_ = new QTableWidget(0, 10, this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     sprDados_->setAccessibleName(QStringLiteral("Etiquetas"));
-    sprDados_->setHorizontalHeaderLabels({QStringLiteral("Sequencial"), QStringLiteral("Cep"), QStringLiteral("Nome"),
-                                          QStringLiteral("Código"), QStringLiteral("Endereço Nº"),
-                                          QStringLiteral("Complemento"), QStringLiteral("Bairro"),
-                                          QStringLiteral("Município"), QStringLiteral("UF"), QStringLiteral("País")});
+    sprDados_->setHorizontalHeaderLabels({QStringLiteral("Sequencial"), QStringLiteral("Cep"),
+                                          QStringLiteral("Nome"), QStringLiteral("Código"),
+                                          QStringLiteral("Endereço Nº"), QStringLiteral("Complemento"),
+                                          QStringLiteral("Bairro"), QStringLiteral("Município"),
+                                          QStringLiteral("UF"), QStringLiteral("País")});
     configuraGrade(sprDados_);
     larguraColunas(sprDados_, {12.62, 12.87, 33.35, 12.37, 32.35, 21.75, 21.25, 19.75, 5.25, 16.5});
 
@@ -68,18 +70,21 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
                                    QStringLiteral("Imprimir etiquetas"));
     cmdExcluir_ = criaBotaoFigura(this, QStringLiteral("cmdExcluir"), QStyle::SP_TrashIcon,
                                   QStringLiteral("Excluir etiquetas"));
-    cmdVoltar_ = criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
+    cmdVoltar_ =
+        criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
 
-    auto* lblObs = new QLabel(
-        QStringLiteral("* Etiquetas que não excluídas no prazo de 15 dias, serão excluídas automaticamente pelo sistema"),
-        this);
+    auto* lblObs = new QLabel(QStringLiteral("* Etiquetas que não excluídas no prazo de 15 dias, serão "
+                                             "excluídas automaticamente pelo sistema"),
+                              this);
     lblObs->setObjectName(QStringLiteral("lblObs"));
     lblObs->setTextFormat(Qt::PlainText);
 
     auto* filtros = new QHBoxLayout;
     filtros->addWidget(comRotulo(this, QStringLiteral("Tipo"), txtTipo_, QStringLiteral("lblTipo")));
-    filtros->addWidget(comRotulo(this, QStringLiteral("Motivo de Impressão"), cboMotivo_, QStringLiteral("lblMotivo")), 2);
-    filtros->addWidget(comRotulo(this, QStringLiteral("Tipo de Formulário"), cboTpForm_, QStringLiteral("lblTpForm")), 2);
+    filtros->addWidget(
+        comRotulo(this, QStringLiteral("Motivo de Impressão"), cboMotivo_, QStringLiteral("lblMotivo")), 2);
+    filtros->addWidget(
+        comRotulo(this, QStringLiteral("Tipo de Formulário"), cboTpForm_, QStringLiteral("lblTpForm")), 2);
     filtros->addWidget(blocoFilial_, 1);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
@@ -141,7 +146,8 @@ void frmPesqEtiquetas::Form_Activate() {
     // With no entry at all (the reasons never loaded) the reason in force becomes empty.
     ctx_.etiquetas.gMotivoImpressao = cboMotivo_->currentIndex() < 0 ? QString() : cboMotivo_->currentText();
     Carrega_Cbo_Motivo();
-    carregaGrade(cboMotivo_->currentIndex() < 0 ? ctx_.etiquetas.gMotivoImpressao : cboMotivo_->currentText());
+    carregaGrade(cboMotivo_->currentIndex() < 0 ? ctx_.etiquetas.gMotivoImpressao
+                                                : cboMotivo_->currentText());
 }
 
 void frmPesqEtiquetas::CarregaCboFilialRemet() {
@@ -169,8 +175,9 @@ void frmPesqEtiquetas::Carrega_Cbo_Motivo() {
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(
             url, doc,
-            QStringLiteral("ERRO    Zalt0009 - Não foi possível obter os dados da Internet. Verifique a conexão com "
-                           "a Internet.")))
+            QStringLiteral(
+                "ERRO    Zalt0009 - Não foi possível obter os dados da Internet. Verifique a conexão com "
+                "a Internet.")))
         return;
     cboMotivo_->clear();
     cboMotivo_->addItem(kPlaceholder, 0);
@@ -201,7 +208,7 @@ void frmPesqEtiquetas::carregaGrade(const QString& motivo) {
     for (const RegistroEtiqueta& r : leEtiquetas(doc)) {
         const int linha = ctx_.etiquetas.gQtdeEtiquetas++;
         sprDados_->insertRow(linha);
-        const QString campos[] = {r.sequencial, r.cep,    r.nome,      r.codigo, r.endereco,
+        const QString campos[] = {r.sequencial,  r.cep,    r.nome,      r.codigo, r.endereco,
                                   r.complemento, r.bairro, r.municipio, r.uf,     r.pais};
         for (int c = 0; c < 10; ++c)
             sprDados_->setItem(linha, c, new QTableWidgetItem(campos[c]));

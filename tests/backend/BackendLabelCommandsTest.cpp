@@ -23,17 +23,22 @@ const std::string kCatalogo = "CATÁLOGO 2010";          // 5 labels
 class BackendLabels : public BackendLoggedInTest {
 protected:
     Keys etiquetas(const std::string& reason, const std::string& de = "", const std::string& ate = "") {
-        return {{"comando", "sel_etiquetas"}, {"ID_EMP_ZALT", company()}, {"sDc_Mot_Imp", reason},
-                {"nSeq_De", de},              {"nSeq_Ate", ate},          {"ServerName", serverName()}};
+        return {{"comando", "sel_etiquetas"},
+                {"ID_EMP_ZALT", company()},
+                {"sDc_Mot_Imp", reason},
+                {"nSeq_De", de},
+                {"nSeq_Ate", ate},
+                {"ServerName", serverName()}};
     }
     Keys exclui(const std::string& de, const std::string& ate, const std::string& reason) {
-        return {{"comando", "exclui_etiquetas"}, {"ID_EMP_ZALT", company()}, {"nSeq_De", de},
-                {"nSeq_Ate", ate},              {"nId_Motivo", reason},     {"ServerName", serverName()}};
+        return {
+            {"comando", "exclui_etiquetas"}, {"ID_EMP_ZALT", company()},  {"nSeq_De", de}, {"nSeq_Ate", ate},
+            {"nId_Motivo", reason},          {"ServerName", serverName()}};
     }
     Keys dadosEtq(const std::string& branches, std::vector<std::pair<std::string, std::string>> more = {}) {
         Keys k{{"comando", "sel_dados_etq"}, {"nIdEtbZalt", branches}, {"nIdPais", ""}};
-        const char* filters[] = {"nIdMatPro", "nCepDe", "nCepAte", "dDtDe", "dDtAte",
-                                 "nVlrDe",    "nVlrAte", "nQtDe", "nQtAte"};
+        const char* filters[] = {"nIdMatPro", "nCepDe",  "nCepAte", "dDtDe", "dDtAte",
+                                 "nVlrDe",    "nVlrAte", "nQtDe",   "nQtAte"};
         for (const char* f : filters) {
             std::string v;
             for (auto& [key, value] : more)
@@ -65,15 +70,21 @@ protected:
 };
 
 TEST_F(BackendLabels, ReasonsArePerCompanyAndKind) {
-    auto c = get({{"comando", "sel_motivos"}, {"ID_EMP_ZALT", company()}, {"ServerName", serverName()},
+    auto c = get({{"comando", "sel_motivos"},
+                  {"ID_EMP_ZALT", company()},
+                  {"ServerName", serverName()},
                   {"sIc_Ver_Eti", "C"}});
     EXPECT_THAT(column(*c, "DC_MOT_IMP"), ElementsAre("CATÁLOGO 2010", "CONVITE FEIRA & EXPOSIÇÃO",
                                                       "MALA DIRETA DE NATAL", "PESQUISA DE SATISFAÇÃO"));
-    auto f = get({{"comando", "sel_motivos"}, {"ID_EMP_ZALT", company()}, {"ServerName", serverName()},
+    auto f = get({{"comando", "sel_motivos"},
+                  {"ID_EMP_ZALT", company()},
+                  {"ServerName", serverName()},
                   {"sIc_Ver_Eti", "F"}});
     EXPECT_THAT(column(*f, "DC_MOT_IMP"), ElementsAre("COTAÇÃO DE PREÇOS", "DEVOLUÇÃO DE AMOSTRAS"));
     for (const char* kind : {"", "X", "c", "C'"}) {
-        auto r = get({{"comando", "sel_motivos"}, {"ID_EMP_ZALT", company()}, {"ServerName", serverName()},
+        auto r = get({{"comando", "sel_motivos"},
+                      {"ID_EMP_ZALT", company()},
+                      {"ServerName", serverName()},
                       {"sIc_Ver_Eti", kind}});
         EXPECT_EQ(statusOf(*r), invalidValueText("sIc_Ver_Eti")) << kind;
     }
@@ -84,12 +95,13 @@ TEST_F(BackendLabels, LabelRecordShapeAndRanges) {
     ASSERT_EQ(rows(*all).size(), 35u);
     const pugi::xml_node first = rows(*all).front();
     EXPECT_THAT(attributeNames(first),
-                ElementsAre("SEQUENCIAL", "CEP", "NOME", "CODIGO", "ENDERECO", "COMPLEMENTO", "BAIRRO", "MUNICIPIO",
-                            "UF", "PAIS", "SOMENTE_ENDERECO", "NUMERO"));
+                ElementsAre("SEQUENCIAL", "CEP", "NOME", "CODIGO", "ENDERECO", "COMPLEMENTO", "BAIRRO",
+                            "MUNICIPIO", "UF", "PAIS", "SOMENTE_ENDERECO", "NUMERO"));
     EXPECT_STREQ(first.attribute("SEQUENCIAL").value(), "1");
     EXPECT_STREQ(first.attribute("PAIS").value(), "Brasil");
     EXPECT_EQ(std::string(first.attribute("ENDERECO").value()),
-              std::string(first.attribute("SOMENTE_ENDERECO").value()) + ", " + first.attribute("NUMERO").value());
+              std::string(first.attribute("SOMENTE_ENDERECO").value()) + ", " +
+                  first.attribute("NUMERO").value());
 
     struct Case {
         std::string de, ate;
@@ -119,12 +131,21 @@ TEST_F(BackendLabels, SessionRulesHoldForEveryCommand) {
     const std::vector<Keys> requests = {
         etiquetas(kMalaDireta),
         exclui("1", "35", kMalaDireta),
-        {{"comando", "sel_motivos"}, {"ID_EMP_ZALT", company()}, {"ServerName", serverName()}, {"sIc_Ver_Eti", "C"}},
-        {{"comando", "sel_filiais_remetente"}, {"ID_EMP_ZALT", company()}, {"nId_Pes_Usu", userCode()},
+        {{"comando", "sel_motivos"},
+         {"ID_EMP_ZALT", company()},
+         {"ServerName", serverName()},
+         {"sIc_Ver_Eti", "C"}},
+        {{"comando", "sel_filiais_remetente"},
+         {"ID_EMP_ZALT", company()},
+         {"nId_Pes_Usu", userCode()},
          {"ServerName", serverName()}},
-        {{"comando", "sel_dados_remetente"}, {"nId_Emp_Zalt", company()}, {"nId_Etb_Zalt", "100"},
+        {{"comando", "sel_dados_remetente"},
+         {"nId_Emp_Zalt", company()},
+         {"nId_Etb_Zalt", "100"},
          {"ServerName", serverName()}},
-        {{"comando", "sel_filias"}, {"nId_Emp_Zalt", company()}, {"nId_Pes_Usu", userCode()},
+        {{"comando", "sel_filias"},
+         {"nId_Emp_Zalt", company()},
+         {"nId_Pes_Usu", userCode()},
          {"ServerName", serverName()}},
         {{"comando", "sel_pais"}, {"ServerName", serverName()}},
         {{"comando", "sel_estado"}, {"Pais", "1"}, {"ServerName", serverName()}},
@@ -156,11 +177,10 @@ TEST_F(BackendLabels, DeletionRules) {
         std::string de, ate, reason;
         int deleted;
     } cases[] = {
-        {"12", "7", kMalaDireta, 0},   // first above last: nothing
-        {"1", "100", "--------", 0},   // the placeholder is no reason
-        {"1", "100", "SEM MOTIVO", 0}, // unknown reason
-        {"007", "12", kMalaDireta, 6},
-        {"7", "12", kMalaDireta, 0}, // already gone
+        {"12", "7", kMalaDireta, 0},                                   // first above last: nothing
+        {"1", "100", "--------", 0},                                   // the placeholder is no reason
+        {"1", "100", "SEM MOTIVO", 0},                                 // unknown reason
+        {"007", "12", kMalaDireta, 6},    {"7", "12", kMalaDireta, 0}, // already gone
         {"34", "100000", kMalaDireta, 2},
     };
     for (const Case& c : cases) {
@@ -208,16 +228,22 @@ TEST_F(BackendLabels, HousekeepingRemovesLabelsPastTheirLifetime) {
 }
 
 TEST_F(BackendLabels, SenderBranchesAndSenderData) {
-    auto f = get({{"comando", "sel_filiais_remetente"}, {"ID_EMP_ZALT", company()}, {"nId_Pes_Usu", userCode()},
+    auto f = get({{"comando", "sel_filiais_remetente"},
+                  {"ID_EMP_ZALT", company()},
+                  {"nId_Pes_Usu", userCode()},
                   {"ServerName", serverName()}});
     EXPECT_THAT(column(*f, "ID_ETB"), ::testing::Contains("100"));
     EXPECT_THAT(attributeNames(rows(*f).front()), ElementsAre("FILIAL", "ID_ETB"));
-    EXPECT_EQ(column(*f, "FILIAL"), column(*get({{"comando", "sel_filias"}, {"nId_Emp_Zalt", company()},
-                                                {"nId_Pes_Usu", userCode()}, {"ServerName", serverName()}}),
-                                          "FILIAL"));
+    EXPECT_EQ(column(*f, "FILIAL"), column(*get({{"comando", "sel_filias"},
+                                                 {"nId_Emp_Zalt", company()},
+                                                 {"nId_Pes_Usu", userCode()},
+                                                 {"ServerName", serverName()}}),
+                                           "FILIAL"));
 
     auto remetente = [&](const std::string& etb) {
-        return get({{"comando", "sel_dados_remetente"}, {"nId_Emp_Zalt", company()}, {"nId_Etb_Zalt", etb},
+        return get({{"comando", "sel_dados_remetente"},
+                    {"nId_Emp_Zalt", company()},
+                    {"nId_Etb_Zalt", etb},
                     {"ServerName", serverName()}});
     };
     auto r = remetente("100");
@@ -227,7 +253,8 @@ TEST_F(BackendLabels, SenderBranchesAndSenderData) {
     EXPECT_STREQ(rows(*r).front().attribute("ENDERECO").value(), "Rua Vergueiro");
     EXPECT_STREQ(rows(*r).front().attribute("NUMERO").value(), "2045");
     EXPECT_STREQ(rows(*r).front().attribute("CEP").value(), "04101-000");
-    for (const char* none : {"", "0", "701", "999999"}) // none chosen, placeholder, another company's, unknown
+    for (const char* none :
+         {"", "0", "701", "999999"}) // none chosen, placeholder, another company's, unknown
         EXPECT_TRUE(rows(*remetente(none)).empty()) << none;
     EXPECT_EQ(statusOf(*remetente("1 OR 1=1")), invalidValueText("nId_Etb_Zalt"));
 }
@@ -236,7 +263,8 @@ TEST_F(BackendLabels, CountriesStatesAndCities) {
     auto p = get({{"comando", "sel_pais"}, {"ServerName", serverName()}});
     EXPECT_THAT(column(*p, "NM_PAIS"), ElementsAre("Brasil"));
     EXPECT_THAT(attributeNames(rows(*p).front()), ElementsAre("NM_PAIS", "ID_PAIS"));
-    auto e = get({{"comando", "sel_estado"}, {"Pais", rows(*p).front().attribute("ID_PAIS").value()},
+    auto e = get({{"comando", "sel_estado"},
+                  {"Pais", rows(*p).front().attribute("ID_PAIS").value()},
                   {"ServerName", serverName()}});
     ASSERT_EQ(rows(*e).size(), 27u);
     std::string sp;
@@ -245,7 +273,8 @@ TEST_F(BackendLabels, CountriesStatesAndCities) {
     ASSERT_FALSE(sp.empty());
     auto c = get({{"comando", "sel_cidade"}, {"Estado", sp}, {"ServerName", serverName()}});
     EXPECT_THAT(column(*c, "NM_MUN"), ::testing::Contains("São Paulo"));
-    EXPECT_TRUE(rows(*get({{"comando", "sel_estado"}, {"Pais", "99"}, {"ServerName", serverName()}})).empty());
+    EXPECT_TRUE(
+        rows(*get({{"comando", "sel_estado"}, {"Pais", "99"}, {"ServerName", serverName()}})).empty());
     EXPECT_EQ(statusOf(*get({{"comando", "sel_estado"}, {"Pais", ""}, {"ServerName", serverName()}})),
               invalidValueText("Pais"));
     EXPECT_EQ(statusOf(*get({{"comando", "sel_cidade"}, {"Estado", "-1"}, {"ServerName", serverName()}})),
@@ -264,13 +293,16 @@ TEST_F(BackendLabels, SalesFilterNarrowsAndOrders) {
     EXPECT_EQ(byName.size(), ceps.size());
     EXPECT_EQ(std::set<std::string>(ceps.begin(), ceps.end()).size() <= ceps.size(), true);
 
-    EXPECT_TRUE(rows(*get(dadosEtq(""))).empty());     // no branch listed: no rows
-    EXPECT_TRUE(rows(*get(dadosEtq("701"))).empty());  // another company's branch matches nothing
+    EXPECT_TRUE(rows(*get(dadosEtq(""))).empty());    // no branch listed: no rows
+    EXPECT_TRUE(rows(*get(dadosEtq("701"))).empty()); // another company's branch matches nothing
     EXPECT_LE(rows(*get(dadosEtq("100"))).size(), rows(*all).size());
 
     // A CEP range keeps the recipients inside it.
     const std::string low = ceps[ceps.size() / 4], high = ceps[ceps.size() * 3 / 4];
-    auto digits = [](std::string s) { s.erase(std::remove(s.begin(), s.end(), '-'), s.end()); return s; };
+    auto digits = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+        return s;
+    };
     auto ranged = get(dadosEtq("100, 5281, 5282", {{"nCepDe", digits(low)}, {"nCepAte", digits(high)}}));
     ASSERT_FALSE(rows(*ranged).empty());
     for (const std::string& cep : column(*ranged, "CD_CEP"))
@@ -280,15 +312,18 @@ TEST_F(BackendLabels, SalesFilterNarrowsAndOrders) {
     // A city: every row stands in it.
     const std::string city = column(*all, "NM_MUN").front(), uf = column(*all, "SG_UF").front();
     std::string stateId, cityId;
-    for (pugi::xml_node n : rows(*get({{"comando", "sel_estado"}, {"Pais", "1"}, {"ServerName", serverName()}})))
-        for (pugi::xml_node m : rows(*get({{"comando", "sel_cidade"}, {"Estado", n.attribute("ID_UF").value()},
+    for (pugi::xml_node n :
+         rows(*get({{"comando", "sel_estado"}, {"Pais", "1"}, {"ServerName", serverName()}})))
+        for (pugi::xml_node m : rows(*get({{"comando", "sel_cidade"},
+                                           {"Estado", n.attribute("ID_UF").value()},
                                            {"ServerName", serverName()}})))
             if (city == m.attribute("NM_MUN").value() && cityId.empty()) {
                 stateId = n.attribute("ID_UF").value();
                 cityId = m.attribute("ID_MUN").value();
             }
     ASSERT_FALSE(cityId.empty());
-    auto inCity = get(dadosEtq("100, 5281, 5282", {{"nIdPais", "1"}, {"nIdUf", stateId}, {"nIdMun", cityId}}));
+    auto inCity =
+        get(dadosEtq("100, 5281, 5282", {{"nIdPais", "1"}, {"nIdUf", stateId}, {"nIdMun", cityId}}));
     ASSERT_FALSE(rows(*inCity).empty());
     for (const std::string& m : column(*inCity, "NM_MUN"))
         EXPECT_EQ(m, city);
@@ -296,9 +331,11 @@ TEST_F(BackendLabels, SalesFilterNarrowsAndOrders) {
         EXPECT_EQ(s, uf);
 
     // Dates, values and quantities narrow; a window in the future holds nothing.
-    EXPECT_TRUE(rows(*get(dadosEtq("100, 5281, 5282", {{"dDtDe", "01/01/2010"}, {"dDtAte", "31/01/2010"}}))).empty());
-    EXPECT_EQ(rows(*get(dadosEtq("100, 5281, 5282", {{"dDtDe", "01/01/2009"}, {"dDtAte", "25/12/2009"}}))).size(),
-              rows(*all).size());
+    EXPECT_TRUE(
+        rows(*get(dadosEtq("100, 5281, 5282", {{"dDtDe", "01/01/2010"}, {"dDtAte", "31/01/2010"}}))).empty());
+    EXPECT_EQ(
+        rows(*get(dadosEtq("100, 5281, 5282", {{"dDtDe", "01/01/2009"}, {"dDtAte", "25/12/2009"}}))).size(),
+        rows(*all).size());
     EXPECT_TRUE(rows(*get(dadosEtq("100, 5281, 5282", {{"nVlrDe", "999999,99"}}))).empty());
     EXPECT_TRUE(rows(*get(dadosEtq("100, 5281, 5282", {{"nQtAte", "0,5"}}))).empty());
     EXPECT_EQ(rows(*get(dadosEtq("100, 5281, 5282", {{"nVlrDe", "0,01"}, {"nQtDe", "1"}}))).size(),
@@ -309,12 +346,12 @@ TEST_F(BackendLabels, SalesFilterRefusesWhatDoesNotParse) {
     struct Case {
         std::string key, value;
     } cases[] = {
-        {"nIdEtbZalt", "100;5281"}, {"nIdEtbZalt", "100, x"}, {"nIdEtbZalt", "100,"}, {"nIdEtbZalt", "1 OR 1=1"},
-        {"nIdPais", "Brasil"},      {"nIdUf", "1,5"},         {"nIdMun", "-3"},
-        {"nCepDe", "01310-100"},    {"nCepAte", "123456789"}, {"dDtDe", "31/02/2009"},
-        {"dDtAte", "2009-12-01"},   {"nVlrDe", "1,2,3"},      {"nVlrAte", ","},
-        {"nVlrDe", "10,123"},       {"nQtDe", "1.000"},       {"nQtAte", "1,2345"},
-        {"nIdOrd", "CIDADE"},
+        {"nIdEtbZalt", "100;5281"}, {"nIdEtbZalt", "100, x"}, {"nIdEtbZalt", "100,"},
+        {"nIdEtbZalt", "1 OR 1=1"}, {"nIdPais", "Brasil"},    {"nIdUf", "1,5"},
+        {"nIdMun", "-3"},           {"nCepDe", "01310-100"},  {"nCepAte", "123456789"},
+        {"dDtDe", "31/02/2009"},    {"dDtAte", "2009-12-01"}, {"nVlrDe", "1,2,3"},
+        {"nVlrAte", ","},           {"nVlrDe", "10,123"},     {"nQtDe", "1.000"},
+        {"nQtAte", "1,2345"},       {"nIdOrd", "CIDADE"},
     };
     for (const Case& c : cases) {
         Keys k = c.key == "nIdEtbZalt" ? dadosEtq(c.value) : dadosEtq("100", {{c.key, c.value}});
@@ -328,10 +365,11 @@ TEST(BackendLabelNumbers, BrazilianNumbersAreReadStrictly) {
         int scale;
         std::optional<std::int64_t> value;
     } cases[] = {
-        {"12", 2, 1200},      {"12,5", 2, 1250}, {"12,05", 2, 1205}, {"0,001", 3, 1},
-        {"12,345", 2, std::nullopt}, {",5", 2, std::nullopt}, {"12,", 2, std::nullopt},
-        {"1.200", 2, std::nullopt}, {"", 2, std::nullopt}, {"-1", 2, std::nullopt},
-        {"1,2,3", 2, std::nullopt}, {" 1", 2, std::nullopt}, {"1e3", 2, std::nullopt},
+        {"12", 2, 1200},          {"12,5", 2, 1250},           {"12,05", 2, 1205},
+        {"0,001", 3, 1},          {"12,345", 2, std::nullopt}, {",5", 2, std::nullopt},
+        {"12,", 2, std::nullopt}, {"1.200", 2, std::nullopt},  {"", 2, std::nullopt},
+        {"-1", 2, std::nullopt},  {"1,2,3", 2, std::nullopt},  {" 1", 2, std::nullopt},
+        {"1e3", 2, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseBrScaled(c.text, c.scale), c.value) << c.text;

@@ -125,8 +125,8 @@ TEST(E2EEtiquetas, PrintsTheLaserSheetIntoThePrintFolderAndDeletesARange) {
     ASSERT_TRUE(entrada->isEnabled());
     entrada->trigger(); // returns when the list closes
     ASSERT_TRUE(lista && impressao && exclusao) << s(c.boxes.texts().join(" | "));
-    EXPECT_EQ(c.boxes.texts(), QStringList({" Etiquetas impressas com sucesso!   ",
-                                            "Etiquetas excluídas com sucesso!     "}));
+    EXPECT_EQ(c.boxes.texts(),
+              QStringList({" Etiquetas impressas com sucesso!   ", "Etiquetas excluídas com sucesso!     "}));
 
     // 35 labels: a full sheet and a sheet of five, each its own PDF file.
     EXPECT_EQ(antes, 35);

@@ -97,10 +97,17 @@ TEST(LabelDeletion, TheRepliesStatusDecides) {
         bool fecha;
     } casos[] = {
         {statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("OK")),
-         {QStringLiteral("Etiquetas excluídas com sucesso!     ")}, QStringLiteral("ZAlt"), true},
-        {recordset({}), {QStringLiteral("Etiquetas excluídas com sucesso!     ")}, QStringLiteral("ZAlt"), true},
+         {QStringLiteral("Etiquetas excluídas com sucesso!     ")},
+         QStringLiteral("ZAlt"),
+         true},
+        {recordset({}),
+         {QStringLiteral("Etiquetas excluídas com sucesso!     ")},
+         QStringLiteral("ZAlt"),
+         true},
         {statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("Valor inválido no parâmetro nSeq_De.")),
-         {QStringLiteral("Valor inválido no parâmetro nSeq_De.")}, QStringLiteral("ZAlt"), false},
+         {QStringLiteral("Valor inválido no parâmetro nSeq_De.")},
+         QStringLiteral("ZAlt"),
+         false},
         {QByteArray(), {falhaInternet(QStringLiteral("0009"))}, kTituloGateway, false},
     };
     for (const Caso& c : casos) {
@@ -208,8 +215,8 @@ TEST(LabelPrint, SendsLabelsThenSenderRequestsForEveryStock) {
         d.cmdOk()->click();
         ASSERT_EQ(x.t.transport.commands(), QStringList({"sel_etiquetas", "sel_dados_remetente"}));
         const QString rotulos = x.t.transport.url(0), remetente = x.t.transport.url(1);
-        EXPECT_EQ(ScriptedTransport::keysOf(rotulos),
-                  QStringList({"comando", "ID_EMP_ZALT", "sDc_Mot_Imp", "nSeq_De", "nSeq_Ate", "ServerName"}));
+        EXPECT_EQ(ScriptedTransport::keysOf(rotulos), QStringList({"comando", "ID_EMP_ZALT", "sDc_Mot_Imp",
+                                                                   "nSeq_De", "nSeq_Ate", "ServerName"}));
         EXPECT_EQ(ScriptedTransport::valueOf(rotulos, "sDc_Mot_Imp"), QStringLiteral("MALA DIRETA"));
         EXPECT_EQ(ScriptedTransport::valueOf(rotulos, "nSeq_De"), "7");
         EXPECT_EQ(ScriptedTransport::valueOf(rotulos, "nSeq_Ate"), "12");
@@ -258,7 +265,8 @@ TEST(LabelPrint, APrinterFailureIsSaidOnceAndTheDialogStays) {
 }
 
 TEST(LabelPrint, ARangeWithoutLabels) {
-    for (const QString& tipo : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}) {
+    for (const QString& tipo :
+         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}) {
         Impressao x(tipo, 0);
         frmImprimirEtiqueta d(x.t.ctx);
         d.cmdOk()->click();

@@ -59,8 +59,8 @@ TEST(LabelStocks, LaserSheetOf30ThenANewDocumentFor31) {
     const double linhas[] = {1.7, 4.2, 6.8, 9.4, 12.0, 14.5, 17.1, 19.7, 22.2, 24.8};
     std::vector<RegistroEtiqueta> rows = etiquetas(31);
     rows[4].complemento = QStringLiteral("COMPLEMENTO COM TRINTA CARACTE"); // 30: 24 printed
-    rows[5].complemento.clear();                                           // the district alone
-    rows[6].nome = QString(70, u'N');                                      // never cut
+    rows[5].complemento.clear();                                            // the district alone
+    rows[6].nome = QString(70, u'N');                                       // never cut
 
     ImpressoraGravada impressora;
     DocumentosPagina docs(impressora.abre());
@@ -85,8 +85,8 @@ TEST(LabelStocks, LaserSheetOf30ThenANewDocumentFor31) {
     const auto& t = impressora.documentos[0]->textos;
     EXPECT_NEAR(t[0].x, 0.5, 1e-9);
     EXPECT_NEAR(t[0].y, 1.2, 1e-9);
-    EXPECT_NEAR(t[3 * 8].y, 4.2 - 0.5, 1e-9);  // the 4th label opens row 2
-    EXPECT_NEAR(t[6 * 8].y, 6.8 - 0.5, 1e-9);  // the 7th row 3
+    EXPECT_NEAR(t[3 * 8].y, 4.2 - 0.5, 1e-9); // the 4th label opens row 2
+    EXPECT_NEAR(t[6 * 8].y, 6.8 - 0.5, 1e-9); // the 7th row 3
     EXPECT_EQ(t[4 * 8 + 2].texto, QStringLiteral("COMPLEMENTO COM TRINTA C"));
     EXPECT_TRUE(t[5 * 8 + 2].texto.isEmpty());
     EXPECT_EQ(t[6 * 8].texto.size(), 70);
@@ -135,7 +135,8 @@ TEST(LabelStocks, DotMatrixGroupsOfFourAndAPartialGroup) {
         EXPECT_EQ(l.mid(0, 1), QStringLiteral(" "));
         EXPECT_EQ(l.mid(1, 55), pecas(rows[0])[n]) << n;
         EXPECT_EQ(l.mid(56, 8).trimmed(), QString());
-        EXPECT_EQ(l.mid(64, 55), QString::fromLatin1(pecas(rows[1])[n].toLatin1()).replace(u'\x1B', u' ')) << n;
+        EXPECT_EQ(l.mid(64, 55), QString::fromLatin1(pecas(rows[1])[n].toLatin1()).replace(u'\x1B', u' '))
+            << n;
         EXPECT_EQ(l.mid(119, 13).trimmed(), QString());
         EXPECT_EQ(l.mid(132, 55), pecas(rows[2])[n]);
         EXPECT_EQ(l.mid(187, 13).trimmed(), QString());
@@ -244,13 +245,13 @@ TEST(LabelStocks, A4RecipientAndSenderShortTexts) {
 
 TEST(LabelStocks, A4LongNamesAndStreetsWrapAt45) {
     RegistroEtiqueta r = etiqueta(1);
-    r.nome = QString(45, u'A') + QStringLiteral("BBBBB");        // 50
-    r.somenteEndereco = QString(45, u'R');                        // exactly 45: one line
-    r.bairro = QString(40, u'D');                                 // cut to 24
+    r.nome = QString(45, u'A') + QStringLiteral("BBBBB"); // 50
+    r.somenteEndereco = QString(45, u'R');                // exactly 45: one line
+    r.bairro = QString(40, u'D');                         // cut to 24
     RegistroRemetente s = remetente();
-    s.nome = QString(45, u'S') + QString(55, u'T');               // 100: the second line is not cut
-    s.endereco = QString(46, u'E');                               // 46: one character on line 2
-    s.bairro = QString(40, u'B');                                 // never cut
+    s.nome = QString(45, u'S') + QString(55, u'T'); // 100: the second line is not cut
+    s.endereco = QString(46, u'E');                 // 46: one character on line 2
+    s.bairro = QString(40, u'B');                   // never cut
     ImpressoraGravada impressora;
     DocumentosPagina docs(impressora.abre());
     ASSERT_TRUE(imprimeEtiquetasA4(docs, {r, etiqueta(2)}, s));

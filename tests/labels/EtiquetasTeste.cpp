@@ -9,7 +9,8 @@ namespace {
 // Hands every call to the recording canvas the test keeps; counts the texts of the printing.
 class Espelho : public PageCanvas {
 public:
-    Espelho(testing::RecordingCanvas& alvo, int& textos, int falhaEm) : alvo_(alvo), textos_(textos), falhaEm_(falhaEm) {}
+    Espelho(testing::RecordingCanvas& alvo, int& textos, int falhaEm)
+        : alvo_(alvo), textos_(textos), falhaEm_(falhaEm) {}
     bool text(double x, double y, const QString& t, const PageFont& f) override {
         ++textos_;
         if (falhaEm_ > 0 && textos_ >= falhaEm_) alvo_.falhaNaChamada(alvo_.tentativas + 1);

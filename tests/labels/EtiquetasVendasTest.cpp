@@ -54,10 +54,12 @@ struct Vendas {
                                                   {{"FILIAL", "Campinas"}, {"ID_ETB", "12"}},
                                                   {{"FILIAL", "Santos"}, {"ID_ETB", "13"}}})
                                      : recordset({}));
-        t.transport.reply(QStringLiteral("sel_estado"), recordset({{{"NM_UF", "Rio de Janeiro"}, {"ID_UF", "19"}},
-                                                                    {{"NM_UF", "São Paulo"}, {"ID_UF", "25"}}}));
-        t.transport.reply(QStringLiteral("sel_cidade"), recordset({{{"NM_MUN", "Campinas"}, {"ID_MUN", "101"}},
-                                                                    {{"NM_MUN", "São Paulo"}, {"ID_MUN", "100"}}}));
+        t.transport.reply(QStringLiteral("sel_estado"),
+                          recordset({{{"NM_UF", "Rio de Janeiro"}, {"ID_UF", "19"}},
+                                     {{"NM_UF", "São Paulo"}, {"ID_UF", "25"}}}));
+        t.transport.reply(QStringLiteral("sel_cidade"),
+                          recordset({{{"NM_MUN", "Campinas"}, {"ID_MUN", "101"}},
+                                     {{"NM_MUN", "São Paulo"}, {"ID_MUN", "100"}}}));
         t.transport.reply(QStringLiteral("sel_dados_etq"), recordset(destinatarios(6)));
         janela = std::make_unique<FrmImprEtiq>(t.ctx);
     }
@@ -94,7 +96,8 @@ TEST(SalesLabels, CountryStateCityCascade) {
     v.t.transport.clearRecord();
     escolhe(v.j().cboPais(), 1);
     ASSERT_EQ(v.t.transport.commands(), QStringList({"sel_estado"}));
-    EXPECT_EQ(ScriptedTransport::keysOf(v.t.transport.url(0)), QStringList({"comando", "Pais", "ServerName"}));
+    EXPECT_EQ(ScriptedTransport::keysOf(v.t.transport.url(0)),
+              QStringList({"comando", "Pais", "ServerName"}));
     EXPECT_EQ(ScriptedTransport::valueOf(v.t.transport.url(0), "Pais"), "1");
     EXPECT_TRUE(v.j().cboEstado()->isEnabled());
     EXPECT_EQ(v.j().cboEstado()->count(), 3);
@@ -103,7 +106,8 @@ TEST(SalesLabels, CountryStateCityCascade) {
 
     escolhe(v.j().cboEstado(), 2);
     ASSERT_EQ(v.t.transport.commands(), QStringList({"sel_estado", "sel_cidade"}));
-    EXPECT_EQ(ScriptedTransport::keysOf(v.t.transport.url(1)), QStringList({"comando", "Estado", "ServerName"}));
+    EXPECT_EQ(ScriptedTransport::keysOf(v.t.transport.url(1)),
+              QStringList({"comando", "Estado", "ServerName"}));
     EXPECT_EQ(ScriptedTransport::valueOf(v.t.transport.url(1), "Estado"), "25");
     EXPECT_TRUE(v.j().cboCidade()->isEnabled());
     EXPECT_EQ(v.j().cboCidade()->itemData(2).toInt(), 100);
@@ -130,18 +134,30 @@ TEST(SalesLabels, SearchUrlKeysInOrderShownBeforeItIsSent) {
         QStringList chaves;
         QString etb, idPais;
     } casos[] = {
-        {true, 0, -1, -1,
+        {true,
+         0,
+         -1,
+         -1,
          {"comando", "nIdEtbZalt", "nIdPais", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe", "dDtAte", "nVlrDe",
           "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "11, 12, 13", ""},
-        {false, 1, 0, -1,
+         "11, 12, 13",
+         ""},
+        {false,
+         1,
+         0,
+         -1,
          {"comando", "nIdEtbZalt", "nIdPais", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe", "dDtAte", "nVlrDe",
           "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "", "1"},
-        {true, 1, 2, 1,
-         {"comando", "nIdEtbZalt", "nIdPais", "nIdUf", "nIdMun", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe", "dDtAte",
-          "nVlrDe", "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "11, 12, 13", "1"},
+         "",
+         "1"},
+        {true,
+         1,
+         2,
+         1,
+         {"comando", "nIdEtbZalt", "nIdPais", "nIdUf", "nIdMun", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe",
+          "dDtAte", "nVlrDe", "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
+         "11, 12, 13",
+         "1"},
     };
     for (const Caso& c : casos) {
         Vendas v(c.filiais);
@@ -250,7 +266,8 @@ TEST(SalesLabels, GridRowsTicksAndASecondSearch) {
     QStringList linha;
     for (int c = 1; c < 7; ++c)
         linha << g->item(2, c)->text();
-    EXPECT_EQ(linha, QStringList({"01310003", "CLIENTE 3", "AV PAULISTA 3", "BELA VISTA", "SP", "SÃO PAULO"}));
+    EXPECT_EQ(linha,
+              QStringList({"01310003", "CLIENTE 3", "AV PAULISTA 3", "BELA VISTA", "SP", "SÃO PAULO"}));
 
     // Space ticks the current row.
     g->setCurrentCell(3, 1);

@@ -37,10 +37,9 @@ struct Lista {
         t.transport.reply(QStringLiteral("sel_filiais_remetente"),
                           recordset({{{"FILIAL", "Matriz São Paulo"}, {"ID_ETB", "100"}},
                                      {{"FILIAL", "Filial Campinas"}, {"ID_ETB", "5281"}}}));
-        t.transport.reply(QStringLiteral("sel_motivos"),
-                          recordset({{{"DC_MOT_IMP", "MALA DIRETA"}},
-                                     {{"DC_MOT_IMP", "CATÁLOGO & BRINDES"}},
-                                     {{"DC_MOT_IMP", "SEM ETIQUETAS"}}}));
+        t.transport.reply(QStringLiteral("sel_motivos"), recordset({{{"DC_MOT_IMP", "MALA DIRETA"}},
+                                                                    {{"DC_MOT_IMP", "CATÁLOGO & BRINDES"}},
+                                                                    {{"DC_MOT_IMP", "SEM ETIQUETAS"}}}));
         t.transport.reply(QStringLiteral("sel_etiquetas"), respostaEtiquetas({}));
     }
     frmPesqEtiquetas& abre() {
@@ -51,7 +50,8 @@ struct Lista {
     }
     // Chooses the reason whose labels the server lists as these rows.
     void motivo(int indice, int etiquetasListadas) {
-        t.transport.enqueueReply(QStringLiteral("sel_etiquetas"), respostaEtiquetas(etiquetas(etiquetasListadas)));
+        t.transport.enqueueReply(QStringLiteral("sel_etiquetas"),
+                                 respostaEtiquetas(etiquetas(etiquetasListadas)));
         escolhe(janela->cboMotivo(), indice);
     }
 
@@ -82,9 +82,10 @@ TEST(LabelList, OpeningAsksForBranchesReasonsAndThePlaceholdersLabels) {
         EXPECT_EQ(ScriptedTransport::keysOf(motivos),
                   QStringList({"comando", "ID_EMP_ZALT", "ServerName", "sIc_Ver_Eti"}));
         EXPECT_EQ(ScriptedTransport::valueOf(motivos, "sIc_Ver_Eti"), QString::fromLatin1(caso.tipo));
-        EXPECT_TRUE(motivos.startsWith(kBaseUrlTeste + "comando=sel_motivos&ID_EMP_ZALT=100&ServerName=SRV01"));
-        EXPECT_EQ(ScriptedTransport::keysOf(rotulos),
-                  QStringList({"comando", "ID_EMP_ZALT", "sDc_Mot_Imp", "nSeq_De", "nSeq_Ate", "ServerName"}));
+        EXPECT_TRUE(
+            motivos.startsWith(kBaseUrlTeste + "comando=sel_motivos&ID_EMP_ZALT=100&ServerName=SRV01"));
+        EXPECT_EQ(ScriptedTransport::keysOf(rotulos), QStringList({"comando", "ID_EMP_ZALT", "sDc_Mot_Imp",
+                                                                   "nSeq_De", "nSeq_Ate", "ServerName"}));
         EXPECT_EQ(ScriptedTransport::valueOf(rotulos, "sDc_Mot_Imp"), kPlaceholder);
         EXPECT_EQ(ScriptedTransport::valueOf(rotulos, "nSeq_De"), "");
         EXPECT_EQ(ScriptedTransport::valueOf(rotulos, "nSeq_Ate"), "");
@@ -113,7 +114,8 @@ TEST(LabelList, AReasonFillsTheGridAndThePlaceholderEmptiesIt) {
     EXPECT_EQ(l.t.ctx.etiquetas.gMotivoImpressao, QStringLiteral("CATÁLOGO & BRINDES"));
     ASSERT_EQ(l.t.transport.count(), 1);
     // The reason goes whole under its own key: the ampersand cannot start a key.
-    EXPECT_EQ(ScriptedTransport::valueOf(l.t.transport.url(0), "sDc_Mot_Imp"), QStringLiteral("CATÁLOGO & BRINDES"));
+    EXPECT_EQ(ScriptedTransport::valueOf(l.t.transport.url(0), "sDc_Mot_Imp"),
+              QStringLiteral("CATÁLOGO & BRINDES"));
     EXPECT_EQ(ScriptedTransport::keysOf(l.t.transport.url(0)).size(), 6);
 
     QTableWidget* g = j.sprDados();
@@ -122,8 +124,8 @@ TEST(LabelList, AReasonFillsTheGridAndThePlaceholderEmptiesIt) {
     QStringList cabecalhos;
     for (int c = 0; c < g->columnCount(); ++c)
         cabecalhos << g->horizontalHeaderItem(c)->text();
-    EXPECT_EQ(cabecalhos, QStringList({"Sequencial", "Cep", "Nome", "Código", "Endereço Nº", "Complemento", "Bairro",
-                                       "Município", "UF", "País"}));
+    EXPECT_EQ(cabecalhos, QStringList({"Sequencial", "Cep", "Nome", "Código", "Endereço Nº", "Complemento",
+                                       "Bairro", "Município", "UF", "País"}));
     const RegistroEtiqueta r = etiqueta(2);
     QStringList linha;
     for (int c = 0; c < 10; ++c)
@@ -163,9 +165,9 @@ TEST(LabelList, AFailedLoadEmptiesTheGrid) {
 
 TEST(LabelList, PrintAsksForAReasonWithLabelsAndAStock) {
     struct Caso {
-        int motivo;   // -1: none chosen
-        int rotulos;  // labels listed for it
-        int estoque;  // position in the stock combo
+        int motivo;  // -1: none chosen
+        int rotulos; // labels listed for it
+        int estoque; // position in the stock combo
         QString mensagem;
         QString foco;
         QString tipo; // handed to the print dialog; empty: not opened
