@@ -1,6 +1,8 @@
 #include "commands/EmissionCommands.h"
 
 #include "commands/Guards.h"
+#include "commands/Timestamp.h"
+#include "replies/BrNumbers.h"
 #include "replies/Formats.h"
 #include "replies/Recordset.h"
 #include "replies/StatusDocument.h"
@@ -31,53 +33,10 @@ std::string nfCancelledText(std::int64_t number, std::string_view series) {
 }
 
 std::optional<std::int64_t> parseBrQuantity(std::string_view text) {
-    const std::size_t comma = text.find(',');
-    const std::string_view whole = text.substr(0, comma);
-    const std::string_view fraction =
-        comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    if (whole.empty() || (comma != std::string_view::npos && (fraction.empty() || fraction.size() > 3)))
-        return std::nullopt;
-    // The whole part: plain digits, or groups of three separated by dots after a first group of 1-3.
-    const bool grouped = whole.find('.') != std::string_view::npos;
-    std::int64_t value = 0;
-    std::size_t digitsSinceDot = 0;
-    bool sawDot = false;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        const char ch = whole[i];
-        if (ch == '.') {
-            if (digitsSinceDot == 0 || (!sawDot && digitsSinceDot > 3) || (sawDot && digitsSinceDot != 3))
-                return std::nullopt;
-            sawDot = true;
-            digitsSinceDot = 0;
-            continue;
-        }
-        if (ch < '0' || ch > '9') return std::nullopt;
-        ++digitsSinceDot;
-        value = value * 10 + (ch - '0');
-        if (value > 9'999'999) return std::nullopt;
-    }
-    if (grouped && digitsSinceDot != 3) return std::nullopt;
-    std::int64_t thousandths = 0;
-    int scale = 100;
-    for (char ch : fraction) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        thousandths += (ch - '0') * scale;
-        scale /= 10;
-    }
-    return value * 1000 + thousandths;
+    return parseBrScaled(text, 3, 9'999'999);
 }
 
 namespace {
-
-// The time a change is recorded with: UTC, ISO 8601.
-std::string utcTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
 
 std::string brDecimalText(std::int64_t scaled, int scale) {
     std::string text = formatScaledShortest(scaled, scale);

@@ -81,7 +81,7 @@ constexpr Column kBranchColumns[] = {{"FILIAL", FieldType::Text, 60}, {"ID_ETB",
 
 Reply branches(const Session* s, Store& store) {
     Recordset rs(kBranchColumns);
-    for (const NamedId& b : branchesOf(store.connection(), s->company))
+    for (const NamedId& b : branchesOf(store.connection(), s->company, s->userCode))
         rs.row().text(b.name).integer(b.id);
     return std::move(rs).finish();
 }
@@ -258,7 +258,7 @@ Reply selDadosEtq(const Request& req, const Session* s, Store& store) {
     f.byPostalCode = order == "CEP";
     Recordset rs(kRecipientColumns);
     if (!f.branches.empty())
-        for (const SaleRecipient& r : saleRecipients(store.connection(), s->company, f))
+        for (const SaleRecipient& r : saleRecipients(store.connection(), s->company, s->userCode, f))
             rs.row()
                 .text(r.postalCode)
                 .text(r.name)

@@ -1,8 +1,11 @@
 #include "store/DemoData.h"
 
 #include "store/CheckDigits.h"
+#include "store/DemoBoleto.h"
 #include "store/Database.h"
+#include "store/DemoCheque.h"
 #include "store/DemoEmission.h"
+#include "store/DemoFinance.h"
 #include "store/DemoLabels.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
@@ -380,6 +383,9 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         DemoContext ctx{c, today};
         fillDemoShell(ctx, hashes);
         fillDemoEmission(ctx);
+        fillDemoCheque(ctx);
+        fillDemoFinance(ctx);
+        fillDemoBoleto(ctx);
         fillDemoLabels(ctx);
         return true;
     });

@@ -118,8 +118,10 @@ void fillCompany(DemoContext& ctx, std::int64_t company) {
 
     // Sales over the company's branches and its customers' cities.
     std::vector<std::int64_t> branches;
-    for (const NamedId& b : branchesOf(c, company))
-        branches.push_back(b.id);
+    auto st = c.prepare("SELECT establishment_id FROM establishments WHERE company_code = ? ORDER BY establishment_id");
+    st.bindAll(company);
+    while (st.step())
+        branches.push_back(st.integer(0));
     const std::vector<std::string> products = productsOf(c, company);
     if (products.empty()) return;
     for (const Addressee& a : customers) {

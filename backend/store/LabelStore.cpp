@@ -81,10 +81,12 @@ int purgeExpiredLabels(Connection& c, const Date& today) {
     return c.changes();
 }
 
-std::vector<NamedId> branchesOf(Connection& c, std::int64_t company) {
-    auto st = c.prepare("SELECT establishment_id, branch_name FROM establishments WHERE company_code = ?"
-                        " ORDER BY establishment_id");
-    st.bindAll(company);
+std::vector<NamedId> branchesOf(Connection& c, std::int64_t company, std::int64_t user) {
+    auto st = c.prepare("SELECT e.establishment_id, e.branch_name FROM visible_establishments v"
+                        " JOIN establishments e ON e.company_code = v.company_code"
+                        " AND e.establishment_id = v.establishment_id"
+                        " WHERE v.company_code = ? AND v.user_code = ? ORDER BY e.establishment_id");
+    st.bindAll(company, user);
     return namedIds(st);
 }
 
@@ -121,7 +123,8 @@ std::vector<NamedId> citiesOf(Connection& c, std::int64_t state) {
     return namedIds(st);
 }
 
-std::vector<SaleRecipient> saleRecipients(Connection& c, std::int64_t company, const SalesFilter& f) {
+std::vector<SaleRecipient> saleRecipients(Connection& c, std::int64_t company, std::int64_t user,
+                                          const SalesFilter& f) {
     // The branches as ",11,12,": a branch matches when ",<id>," stands in it.
     std::string branches = ",";
     for (std::int64_t b : f.branches)
@@ -145,7 +148,9 @@ std::vector<SaleRecipient> saleRecipients(Connection& c, std::int64_t company, c
         "  AND (?8 = '' OR s.product_code = ?8)"
         "  AND (?9 IS NULL OR s.sold_on >= ?9) AND (?10 IS NULL OR s.sold_on <= ?10)"
         "  AND (?11 IS NULL OR s.amount >= ?11) AND (?12 IS NULL OR s.amount <= ?12)"
-        "  AND (?13 IS NULL OR s.quantity >= ?13) AND (?14 IS NULL OR s.quantity <= ?14))"
+        "  AND (?13 IS NULL OR s.quantity >= ?13) AND (?14 IS NULL OR s.quantity <= ?14)"
+        "  AND EXISTS (SELECT 1 FROM visible_establishments v WHERE v.user_code = ?16"
+        "   AND v.company_code = ?1 AND v.establishment_id = s.establishment_id))"
         " ORDER BY CASE WHEN ?15 = 1 THEN cu.postal_code ELSE cu.name END, cu.name, cu.customer_id");
     st.bind(1, company)
         .bind(2, f.country)
@@ -161,7 +166,8 @@ std::vector<SaleRecipient> saleRecipients(Connection& c, std::int64_t company, c
         .bind(12, f.amountTo)
         .bind(13, f.quantityFrom)
         .bind(14, f.quantityTo)
-        .bind(15, f.byPostalCode ? 1 : 0);
+        .bind(15, f.byPostalCode ? 1 : 0)
+        .bind(16, user);
     std::vector<SaleRecipient> out;
     while (st.step())
         out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5)});

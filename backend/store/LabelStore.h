@@ -45,8 +45,8 @@ struct NamedId {
     std::int64_t id = 0;
     std::string name;
 };
-// The company's establishments (branches), by id.
-std::vector<NamedId> branchesOf(Connection& c, std::int64_t company);
+// The company's establishments (branches) the user may see, by id.
+std::vector<NamedId> branchesOf(Connection& c, std::int64_t company, std::int64_t user);
 
 struct SenderRecord {
     std::string name, street, number, complement, district, city, stateCode, postalCode;
@@ -71,8 +71,10 @@ struct SalesFilter {
 struct SaleRecipient {
     std::string postalCode, name, street, district, stateCode, city;
 };
-// One row per customer with at least one sale line that passes every filter.
-std::vector<SaleRecipient> saleRecipients(Connection& c, std::int64_t company, const SalesFilter& f);
+// One row per customer with at least one sale line that passes every filter, of a branch the user
+// may see.
+std::vector<SaleRecipient> saleRecipients(Connection& c, std::int64_t company, std::int64_t user,
+                                          const SalesFilter& f);
 
 // ---- Setting up data (demo data, tests) -------------------------------------------------------
 std::int64_t insertLabelReason(Connection& c, std::int64_t company, std::string_view kind,

@@ -419,9 +419,142 @@ CREATE TABLE nf_cancellations (
 );
 )SQL";
 
+// Version 3: receivable and collection documents, their types, the branches each user may see, and
+// the customer fields the financial documents show. Amounts x100, rates (%) x100, dates ISO.
+constexpr std::string_view kFinanceSchema = R"SQL(
+ALTER TABLE customers ADD COLUMN business_type TEXT NOT NULL DEFAULT '';  -- DC_TIP_EMP
+ALTER TABLE customers ADD COLUMN external_code TEXT NOT NULL DEFAULT '';  -- CD_EXT
+
+-- The further establishments of the company whose documents the user may see (sel_filiais); every
+-- user sees the establishment the login opens as well (visible_establishments).
+CREATE TABLE user_establishments (
+    user_code        INTEGER NOT NULL REFERENCES users (user_code),
+    company_code     INTEGER NOT NULL,
+    establishment_id INTEGER NOT NULL,
+    PRIMARY KEY (user_code, company_code, establishment_id),
+    FOREIGN KEY (company_code, establishment_id) REFERENCES establishments (company_code, establishment_id)
+);
+CREATE VIEW visible_establishments AS
+    SELECT user_code, company_code, establishment_id FROM user_establishments
+    UNION SELECT user_code, company_code, establishment_id FROM users;
+
+CREATE TABLE document_types (
+    document_type_id INTEGER PRIMARY KEY,   -- ID_TIP_DOC
+    description      TEXT NOT NULL          -- DC_TIP_DOC
+);
+INSERT INTO document_types (document_type_id, description) VALUES
+ (1, 'DUPLICATA'), (12, 'RECIBO'), (201, 'DUPLICATA DE SERVIÇO'), (202, 'DUPLICATA MERCANTIL'),
+ (203, 'DUPLICATA RURAL'), (262, 'DUPLICATA DE VENDA A PRAZO'), (341, 'NOTA PROMISSÓRIA'),
+ (342, 'CONFISSÃO DE DÍVIDA'), (361, 'CHEQUE PRÉ-DATADO');
+
+-- Documents to receive, of two sources: 'DOCTO_RECEBER' (accounts receivable, identified by their
+-- control number) and 'DOCTO_COBRANCA' (collection documents, identified by establishment, type and
+-- number, with the text of what they refer to).
+CREATE TABLE finance_documents (
+    document_id        INTEGER PRIMARY KEY,
+    source             TEXT NOT NULL,       -- TIPO_DOCTO
+    control_number     INTEGER UNIQUE,      -- ID_NR_CTL (DOCTO_RECEBER only)
+    company_code       INTEGER NOT NULL,
+    establishment_id   INTEGER NOT NULL,    -- ID_ETB_ZALT
+    document_type_id   INTEGER NOT NULL REFERENCES document_types (document_type_id), -- ID_TIP_DOC
+    document_number    TEXT NOT NULL,       -- NR_DOC
+    customer_id        INTEGER NOT NULL REFERENCES customers (customer_id), -- ID_PES_CLI
+    issued_on          TEXT NOT NULL,       -- DT_EMS_DOC
+    due_on             TEXT NOT NULL,       -- DT_VNC_DOC_FMA
+    amount             INTEGER NOT NULL,    -- VL_PRN_DOC x100
+    nf_number          TEXT NOT NULL DEFAULT '', -- NR_DOC_NF
+    reference          TEXT NOT NULL DEFAULT '', -- DC_REF_REC
+    daily_interest     INTEGER NOT NULL DEFAULT 0, -- TX_JUR_DIA % x100
+    fine_rate          INTEGER NOT NULL DEFAULT 0, -- PC_MULTA % x100
+    other_expenses     INTEGER NOT NULL DEFAULT 0, -- VL_OUT_DSP x100
+    bank_id            INTEGER,             -- ID_PES_BAN of the bank that collects it
+    bank_agency        TEXT NOT NULL DEFAULT '', -- CD_AGE_BAN
+    FOREIGN KEY (company_code, establishment_id) REFERENCES establishments (company_code, establishment_id),
+    UNIQUE (company_code, establishment_id, source, document_type_id, document_number),
+    CHECK (source IN ('DOCTO_RECEBER', 'DOCTO_COBRANCA')),
+    CHECK ((source = 'DOCTO_RECEBER') = (control_number IS NOT NULL)),
+    CHECK (amount >= 0)
+);
+CREATE INDEX finance_documents_due ON finance_documents (company_code, due_on);
+)SQL";
+
+// Version 4: the companies' collection portfolios and the slips of the documents: a document
+// carries its slip number and its portfolio; a portfolio entry per document, a slip number
+// once per portfolio.
+constexpr std::string_view kBoletoSchema = R"SQL(
+CREATE TABLE collection_portfolios (
+    portfolio_id   INTEGER PRIMARY KEY,     -- ID_CRT_COB
+    company_code   INTEGER NOT NULL REFERENCES companies (company_code),
+    description    TEXT NOT NULL,           -- DC_CRT_COB
+    bank_id        INTEGER NOT NULL,        -- ID_PES_BAN
+    cnab_portfolio INTEGER NOT NULL,        -- NR_CRT_CNAB
+    agency         TEXT NOT NULL,           -- CD_AGE_BAN_CNAB
+    account        TEXT NOT NULL            -- NR_CCOR_CNAB
+);
+
+ALTER TABLE finance_documents ADD COLUMN portfolio_id INTEGER REFERENCES collection_portfolios (portfolio_id); -- ID_CRT_COB
+ALTER TABLE finance_documents ADD COLUMN slip_number INTEGER; -- NR_BOL_BANC, its whole value
+
+CREATE TABLE portfolio_entries (
+    document_id  INTEGER PRIMARY KEY REFERENCES finance_documents (document_id),
+    portfolio_id INTEGER NOT NULL REFERENCES collection_portfolios (portfolio_id),
+    slip_number  INTEGER NOT NULL,          -- NR_BOL_BANC
+    entered_by   INTEGER NOT NULL REFERENCES users (user_code),
+    entered_at   TEXT NOT NULL,             -- UTC, ISO
+    UNIQUE (portfolio_id, slip_number)
+);
+CREATE INDEX finance_documents_portfolio ON finance_documents (portfolio_id, slip_number);
+)SQL";
+
+// Version 5: the bank accounts of the companies and the register of issued cheques.
+constexpr std::string_view kChequeSchema = R"SQL(
+-- A bank account of a company, kept by one of its establishments. The bank is identified by
+-- ID_PES_BAN (its id on the server) and its official number NR_OFI_BAN ('033', '237'...).
+CREATE TABLE bank_accounts (
+    company_code     INTEGER NOT NULL,
+    establishment_id INTEGER NOT NULL,
+    bank_id          INTEGER NOT NULL,      -- ID_PES_BAN
+    bank_name        TEXT NOT NULL,         -- BANCO
+    official_number  TEXT NOT NULL,         -- NR_OFI_BAN, as the bank writes it
+    agency           TEXT NOT NULL,         -- CD_AGE_BAN
+    account          TEXT NOT NULL,         -- NR_CCOR
+    account_digit    TEXT,                  -- DC_CCOR; NULL when the account has none
+    status           TEXT NOT NULL,         -- IC_ATV_INA: 'A' active, 'I' inactive
+    PRIMARY KEY (company_code, bank_id, agency, account),
+    FOREIGN KEY (company_code, establishment_id) REFERENCES establishments (company_code, establishment_id),
+    CHECK (status IN ('A', 'I'))
+);
+
+-- One row per cheque printed and recorded; a cheque (account, number, series) is issued once
+-- per establishment.
+CREATE TABLE issued_cheques (
+    company_code     INTEGER NOT NULL,
+    establishment_id INTEGER NOT NULL,
+    bank_id          INTEGER NOT NULL,      -- ID_PES_BAN
+    agency           TEXT NOT NULL,         -- CD_AGE_BAN
+    account          TEXT NOT NULL,         -- NR_CCOR
+    cheque_number    TEXT NOT NULL,         -- NR_CHE
+    series           TEXT NOT NULL,         -- NR_SER, upper case
+    amount           INTEGER NOT NULL,      -- VL_CH x100
+    payee            TEXT NOT NULL,         -- DC_FAV
+    deposit_date     TEXT NOT NULL,         -- DT_DEP, yyyy-mm-dd
+    note             TEXT NOT NULL,         -- DC_OBS
+    issued_by        INTEGER NOT NULL REFERENCES users (user_code),
+    issued_at        TEXT NOT NULL,         -- UTC, ISO 8601
+    PRIMARY KEY (company_code, establishment_id, bank_id, agency, account, cheque_number, series),
+    FOREIGN KEY (company_code, establishment_id) REFERENCES establishments (company_code, establishment_id),
+    FOREIGN KEY (company_code, bank_id, agency, account)
+        REFERENCES bank_accounts (company_code, bank_id, agency, account),
+    CHECK (amount > 0)
+);
+)SQL";
+
 constexpr Migration kMigrations[] = {
     {1, "empresas, estabelecimentos, usuários e direitos", kShellSchema},
     {2, "ordens de faturamento e notas fiscais", kEmissionSchema},
+    {3, "duplicatas, recibos e filiais visíveis", kFinanceSchema},
+    {4, "carteiras de cobrança e boletos", kBoletoSchema},
+    {5, "contas bancárias e cheques emitidos", kChequeSchema},
     {6, "etiquetas de endereçamento", kLabelSchema},
 };
 

@@ -1,6 +1,8 @@
 #include "Janelas.h"
 #include "emission/FrmOFT.h"
 #include "emission/FrmReImprimeNF.h"
+#include "finance/frmCheque.h"
+#include "finance/frmPesqBoleto.h"
 #include "labels/frmPesqEtiquetas.h"
 #include "shell/MDIMenu.h"
 
@@ -16,6 +18,8 @@ void registraJanelas(MDIMenu& menu) {
                         [](MDIMenu& m) { FrmReImprimeNF::abre(m, FrmReImprimeNF::Modo::Reimpressao); });
     menu.registraJanela(Janela::FrmReImprimeNF_Cancelamento,
                         [](MDIMenu& m) { FrmReImprimeNF::abre(m, FrmReImprimeNF::Modo::Cancelamento); });
+    menu.registraJanela(Janela::frmCheque, [](MDIMenu& m) { frmCheque(m.contexto(), &m).exec(); });
+    menu.registraJanela(Janela::frmPesqBoleto, [](MDIMenu& m) { frmPesqBoleto(m.contexto(), &m).exec(); });
     menu.registraJanela(Janela::frmPesqEtiquetas, [](MDIMenu& m) { frmPesqEtiquetas(m.contexto(), &m).exec(); });
 }
 

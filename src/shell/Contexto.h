@@ -18,6 +18,8 @@
 
 namespace zalt {
 
+class PesquisaClientes; // src/finance: the customer search kept for the whole program
+
 class Contexto {
 public:
     Contexto(Settings settings, Transport& transport, MessageBoxes& boxes, Beeper& beeper, Clock& clock,
@@ -49,6 +51,10 @@ public:
     // ("Nota Fiscal 123"). The application opens the installation's page printer; tests give a
     // recording canvas; empty: there is no page printer.
     std::function<std::unique_ptr<PageCanvas>(const QString& nomeDocumento)> abreImpressoraPagina;
+
+    // The customer search dialog and the customer boxes it writes to, created by the first
+    // window that uses them (PesquisaClientes::doContexto) and kept while the program runs.
+    std::shared_ptr<PesquisaClientes> pesquisaClientes;
 
     // A request to the server: base URL, the command key as the caller spells it, the command.
     RequestUrl pedido(const QString& chaveComando, const QString& comando) const {

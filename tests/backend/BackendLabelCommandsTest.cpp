@@ -259,6 +259,24 @@ TEST_F(BackendLabels, SenderBranchesAndSenderData) {
     EXPECT_EQ(statusOf(*remetente("1 OR 1=1")), invalidValueText("nId_Etb_Zalt"));
 }
 
+TEST_F(BackendLabels, BranchesAndSalesAreThoseTheUserMaySee) {
+    // At company 100 the billing clerk sees the head office and Campinas, not Santos.
+    const auto todas = rows(*get(dadosEtq("100, 5281, 5282")));
+    const auto santos = rows(*get(dadosEtq("5282")));
+    ASSERT_FALSE(santos.empty());
+    ASSERT_TRUE(loginAs(100, "faturista", "zalt-faturista"));
+    auto f = get({{"comando", "sel_filiais_remetente"}, {"ID_EMP_ZALT", company()}, {"nId_Pes_Usu", userCode()},
+                  {"ServerName", serverName()}});
+    EXPECT_THAT(column(*f, "ID_ETB"), ElementsAre("100", "5281"));
+    EXPECT_THAT(column(*get({{"comando", "sel_filias"}, {"nId_Emp_Zalt", company()}, {"nId_Pes_Usu", userCode()},
+                             {"ServerName", serverName()}}),
+                       "ID_ETB"),
+                ElementsAre("100", "5281"));
+    EXPECT_TRUE(rows(*get(dadosEtq("5282"))).empty());
+    EXPECT_LE(rows(*get(dadosEtq("100, 5281, 5282"))).size(), todas.size());
+    EXPECT_EQ(rows(*get(dadosEtq("100, 5281, 5282"))).size(), rows(*get(dadosEtq("100, 5281"))).size());
+}
+
 TEST_F(BackendLabels, CountriesStatesAndCities) {
     auto p = get({{"comando", "sel_pais"}, {"ServerName", serverName()}});
     EXPECT_THAT(column(*p, "NM_PAIS"), ElementsAre("Brasil"));

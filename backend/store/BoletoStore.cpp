@@ -1,0 +1,135 @@
+#include "store/BoletoStore.h"
+
+#include "replies/Reply.h"
+#include "store/Database.h"
+
+namespace zalt::backend {
+
+namespace {
+
+SlipMark readMark(Statement& st) {
+    return SlipMark{st.integer(0), st.optionalInteger(1), st.optionalInteger(2)};
+}
+
+// Refuses when another document of the portfolio holds the number (marked on the document or
+// entered in the portfolio).
+void requireFreeNumber(Connection& c, std::int64_t portfolio, std::int64_t document, std::int64_t slipNumber) {
+    auto st = c.prepare("SELECT d.document_number FROM finance_documents d"
+                        " WHERE d.document_id <> ? AND ((d.portfolio_id = ? AND d.slip_number = ?)"
+                        " OR d.document_id IN (SELECT document_id FROM portfolio_entries"
+                        " WHERE portfolio_id = ? AND slip_number = ?)) LIMIT 1");
+    st.bindAll(document, portfolio, slipNumber, portfolio, slipNumber);
+    if (st.step()) throw Refused(slipTakenText(slipNumber, st.textView(0)));
+}
+
+} // namespace
+
+std::string slipTakenText(std::int64_t slipNumber, std::string_view otherDocument) {
+    return "O boleto nº " + std::to_string(slipNumber) + " já pertence ao documento " + std::string(otherDocument) +
+           " desta carteira de cobrança.";
+}
+
+std::vector<PortfolioRow> companyPortfolios(Connection& c, std::int64_t company) {
+    std::vector<PortfolioRow> out;
+    auto st = c.prepare("SELECT portfolio_id, company_code, description, bank_id, cnab_portfolio, agency, account"
+                        " FROM collection_portfolios WHERE company_code = ? ORDER BY description, portfolio_id");
+    st.bind(1, company);
+    while (st.step())
+        out.push_back(PortfolioRow{st.integer(0), st.integer(1), st.text(2), st.integer(3), st.integer(4), st.text(5),
+                                   st.text(6)});
+    return out;
+}
+
+std::optional<PortfolioRow> portfolioOf(Connection& c, std::int64_t company, std::int64_t portfolio) {
+    for (PortfolioRow& p : companyPortfolios(c, company))
+        if (p.id == portfolio) return std::move(p);
+    return std::nullopt;
+}
+
+std::int64_t insertPortfolio(Connection& c, const PortfolioRow& p) {
+    c.prepare("INSERT INTO collection_portfolios (portfolio_id, company_code, description, bank_id,"
+              " cnab_portfolio, agency, account) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bindAll(p.id, p.company, p.description, p.bankId, p.cnab, p.agency, p.account)
+        .execute();
+    return p.id;
+}
+
+std::optional<SlipMark> findDocument(Connection& c, std::int64_t company, const CollectionKey& key) {
+    auto st = c.prepare("SELECT document_id, portfolio_id, slip_number FROM finance_documents"
+                        " WHERE company_code = ? AND establishment_id = ? AND source = 'DOCTO_COBRANCA'"
+                        " AND document_type_id = ? AND document_number = ?");
+    st.bindAll(company, key.establishment, key.type, key.number);
+    if (!st.step()) return std::nullopt;
+    return readMark(st);
+}
+
+std::optional<SlipMark> findDocument(Connection& c, std::int64_t company, const ReceivableKey& key) {
+    auto st = c.prepare("SELECT document_id, portfolio_id, slip_number FROM finance_documents"
+                        " WHERE company_code = ? AND establishment_id = ? AND source = 'DOCTO_RECEBER'"
+                        " AND control_number = ?");
+    st.bindAll(company, key.establishment, key.controlNumber);
+    if (!st.step()) return std::nullopt;
+    return readMark(st);
+}
+
+void markDocument(Connection& c, const SlipMark& doc, std::int64_t slipNumber) {
+    if (doc.portfolio) requireFreeNumber(c, *doc.portfolio, doc.document, slipNumber);
+    c.prepare("UPDATE finance_documents SET slip_number = ? WHERE document_id = ?")
+        .bindAll(slipNumber, doc.document)
+        .execute();
+}
+
+void enterPortfolio(Connection& c, const SlipMark& doc, std::int64_t portfolio, std::int64_t slipNumber,
+                    std::int64_t user) {
+    requireFreeNumber(c, portfolio, doc.document, slipNumber);
+    c.prepare("INSERT INTO portfolio_entries (document_id, portfolio_id, slip_number, entered_by, entered_at)"
+              " VALUES (?, ?, ?, ?, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))"
+              " ON CONFLICT (document_id) DO UPDATE SET portfolio_id = excluded.portfolio_id,"
+              " slip_number = excluded.slip_number, entered_by = excluded.entered_by,"
+              " entered_at = excluded.entered_at"
+              " WHERE portfolio_id <> excluded.portfolio_id OR slip_number <> excluded.slip_number")
+        .bindAll(doc.document, portfolio, slipNumber, user)
+        .execute();
+    c.prepare("UPDATE finance_documents SET portfolio_id = ?, slip_number = ? WHERE document_id = ?")
+        .bindAll(portfolio, slipNumber, doc.document)
+        .execute();
+}
+
+std::map<DocumentKey, std::optional<std::int64_t>> portfolioDocuments(Connection& c, std::int64_t company,
+                                                                      std::int64_t portfolio, bool orWithout) {
+    std::map<DocumentKey, std::optional<std::int64_t>> out;
+    auto st = c.prepare("SELECT source, establishment_id, document_type_id, document_number, slip_number"
+                        " FROM finance_documents"
+                        " WHERE company_code = ? AND (portfolio_id = ? OR (? = 1 AND portfolio_id IS NULL))");
+    st.bindAll(company, portfolio, orWithout ? 1 : 0);
+    while (st.step())
+        out.emplace(DocumentKey{st.text(0), st.integer(1), st.integer(2), st.text(3)}, st.optionalInteger(4));
+    return out;
+}
+
+std::vector<std::int64_t> allDocumentTypes(Connection& c) {
+    std::vector<std::int64_t> out;
+    auto st = c.prepare("SELECT document_type_id FROM document_types ORDER BY document_type_id");
+    while (st.step())
+        out.push_back(st.integer(0));
+    return out;
+}
+
+void assignPortfolio(Connection& c, std::int64_t document, std::int64_t portfolio) {
+    c.prepare("UPDATE finance_documents SET portfolio_id = ? WHERE document_id = ?").bindAll(portfolio, document).execute();
+}
+
+void setDocumentBank(Connection& c, std::int64_t document, std::int64_t bank) {
+    c.prepare("UPDATE finance_documents SET bank_id = ? WHERE document_id = ?").bindAll(bank, document).execute();
+}
+
+std::vector<std::int64_t> companyDocuments(Connection& c, std::int64_t company) {
+    std::vector<std::int64_t> out;
+    auto st = c.prepare("SELECT document_id FROM finance_documents WHERE company_code = ? ORDER BY document_id");
+    st.bind(1, company);
+    while (st.step())
+        out.push_back(st.integer(0));
+    return out;
+}
+
+} // namespace zalt::backend

@@ -1,0 +1,19 @@
+#include "printing/Dinheiro.h"
+
+namespace zalt {
+
+std::optional<Decimal> leDinheiro(const QString& texto) {
+    const QString limpo = texto.trimmed();
+    if (limpo.startsWith(u'-') || limpo.startsWith(u'+')) return std::nullopt;
+    return Decimal::parseBrazilian(limpo);
+}
+
+qint64 centavos(const Decimal& valor) {
+    return (valor.rounded(2) * 100).wholePart();
+}
+
+QString formataDinheiro(const Decimal& valor) {
+    return formatMask(valor, kMascaraDinheiro);
+}
+
+} // namespace zalt

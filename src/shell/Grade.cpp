@@ -1,0 +1,164 @@
+#include "Grade.h"
+#include <QEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolTip>
+#include <algorithm>
+
+namespace zalt {
+
+namespace {
+
+// Shows the whole text of a cell that is too narrow for it, unless the cell has a tooltip of
+// its own.
+class DelegadoGrade : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event && event->type() == QEvent::ToolTip && index.isValid() &&
+            index.data(Qt::ToolTipRole).toString().isEmpty()) {
+            const QString texto = index.data(Qt::DisplayRole).toString();
+            if (!texto.isEmpty() && sizeHint(option, index).width() > option.rect.width()) {
+                QToolTip::showText(event->globalPos(), texto, view, option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+};
+
+// Keeps a configured grid's column widths and its current row in step with the window.
+class AjusteGrade : public QObject {
+    Q_OBJECT
+public:
+    AjusteGrade(QTableWidget* grade, std::vector<double> larguras)
+        : QObject(grade), grade_(grade), larguras_(std::move(larguras)) {
+        grade_->viewport()->installEventFilter(this);
+        grade_->installEventFilter(this);
+        QItemSelectionModel* selecao = grade_->selectionModel();
+        connect(selecao, &QItemSelectionModel::selectionChanged, this, &AjusteGrade::selecaoMudou);
+        connect(selecao, &QItemSelectionModel::currentChanged, this, &AjusteGrade::atualMudou);
+    }
+
+    // A visible column's minimum width in pixels: its width in characters, and never less
+    // than its header needs.
+    int minima(int coluna) const {
+        const int caractere = grade_->fontMetrics().averageCharWidth();
+        const int designada = int(larguras_[std::size_t(coluna)] * caractere + 0.5) + 6;
+        return std::max(designada, grade_->horizontalHeader()->sectionSizeHint(coluna));
+    }
+
+    int somaMinimas() const {
+        int soma = 0;
+        for (std::size_t c = 0; c < larguras_.size(); ++c)
+            if (larguras_[c] > 0) soma += minima(int(c));
+        return soma;
+    }
+
+    // Every visible column at least its minimum; room beyond that shared in proportion.
+    void distribui() {
+        if (distribuindo_) return;
+        distribuindo_ = true;
+        const int soma = somaMinimas();
+        const qint64 extra = std::max(0, grade_->viewport()->width() - soma);
+        int ultima = -1;
+        for (std::size_t c = 0; c < larguras_.size(); ++c)
+            if (larguras_[c] > 0) ultima = int(c);
+        qint64 dado = 0;
+        for (int c = 0; c <= ultima; ++c) {
+            if (larguras_[std::size_t(c)] <= 0) continue;
+            const int minimo = minima(c);
+            const qint64 parte = c == ultima ? extra - dado : (soma > 0 ? extra * minimo / soma : 0);
+            dado += parte;
+            grade_->horizontalHeader()->resizeSection(c, minimo + int(parte));
+        }
+        distribuindo_ = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type tipo = event->type();
+        if ((watched == grade_->viewport() && tipo == QEvent::Resize) ||
+            (watched == grade_ && (tipo == QEvent::FontChange || tipo == QEvent::StyleChange)))
+            distribui();
+        return false;
+    }
+
+private:
+    // The selection moved (by any path): the current row goes with it; no selection, no
+    // current row.
+    void selecaoMudou() {
+        QItemSelectionModel* selecao = grade_->selectionModel();
+        const QModelIndex atual = selecao->currentIndex();
+        const QModelIndexList escolhidas = selecao->selectedIndexes();
+        if (escolhidas.isEmpty()) {
+            if (atual.isValid()) selecao->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            return;
+        }
+        const int linha = escolhidas.front().row();
+        if (atual.isValid() && atual.row() == linha) return;
+        const int coluna = atual.isValid() && !grade_->isColumnHidden(atual.column()) ? atual.column()
+                                                                                      : primeiraVisivel();
+        selecao->setCurrentIndex(grade_->model()->index(linha, coluna), QItemSelectionModel::NoUpdate);
+    }
+
+    // The current row moved without the selection (a path that does not select): the
+    // selection goes with it.
+    void atualMudou(const QModelIndex& atual) {
+        if (!atual.isValid()) return;
+        QItemSelectionModel* selecao = grade_->selectionModel();
+        if (selecao->isRowSelected(atual.row(), QModelIndex())) return;
+        selecao->select(atual, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    int primeiraVisivel() const {
+        for (int c = 0; c < grade_->columnCount(); ++c)
+            if (!grade_->isColumnHidden(c)) return c;
+        return 0;
+    }
+
+    QTableWidget* grade_;
+    std::vector<double> larguras_;
+    bool distribuindo_ = false;
+};
+
+} // namespace
+
+void configuraGrade(QTableWidget* grade, const std::vector<ColunaGrade>& colunas) {
+    grade->setColumnCount(int(colunas.size()));
+    grade->verticalHeader()->setVisible(false);
+    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grade->setSelectionMode(QAbstractItemView::SingleSelection);
+    grade->setTabKeyNavigation(false); // Tab leaves the grid; the arrows move inside it
+    grade->setWordWrap(false);
+    grade->setItemDelegate(new DelegadoGrade(grade));
+    grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grade->horizontalHeader()->setStretchLastSection(false);
+    grade->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+
+    std::vector<double> larguras;
+    for (int c = 0; c < int(colunas.size()); ++c) {
+        grade->setHorizontalHeaderItem(c, new QTableWidgetItem(colunas[std::size_t(c)].cabecalho));
+        larguras.push_back(std::max(0.0, colunas[std::size_t(c)].largura));
+        grade->setColumnHidden(c, larguras.back() <= 0);
+    }
+    delete grade->findChild<AjusteGrade*>(QString(), Qt::FindDirectChildrenOnly);
+    (new AjusteGrade(grade, std::move(larguras)))->distribui();
+}
+
+int larguraNecessaria(const QTableWidget* grade) {
+    const auto* ajuste = grade->findChild<AjusteGrade*>(QString(), Qt::FindDirectChildrenOnly);
+    const int colunas = ajuste ? ajuste->somaMinimas() : grade->horizontalHeader()->length();
+    return colunas + 2 * grade->frameWidth() + grade->verticalScrollBar()->sizeHint().width();
+}
+
+} // namespace zalt
+
+#include "Grade.moc"

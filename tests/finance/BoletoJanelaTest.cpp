@@ -1,0 +1,271 @@
+// The bank-slip search window with the fake context: combos, the search and its refusals, the
+// grid, the header tick, the slip-number box, printing from the grid and the customer hand-back.
+#include "BoletoTeste.h"
+#include "finance/FrmPesqCliente.h"
+#include "finance/PesquisaClientes.h"
+#include "finance/frmPesqBoleto.h"
+#include "shell/CaixaData.h"
+#include "shell/ContextoTeste.h"
+#include "shell/JanelaModal.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zalt;
+using namespace zalt::test;
+
+namespace {
+
+
+class BoletoJanela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.logado(100, 100, QStringLiteral("10001"), QStringLiteral("ZALTSQL01"));
+        t.transport.reply(QStringLiteral("sel_filiais"),
+                          recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}},
+                                     {{"ID_ETB_ZALT", "5281"}, {"SG_FIL", "CAMPINAS"}}}));
+        t.transport.reply(QStringLiteral("sel_carteira"),
+                          recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}},
+                                     {{"ID_CRT_COB", "1002"}, {"DC_CRT_COB", "COBRANÇA REGISTRADA - CARTEIRA 101"}}}));
+        t.transport.reply(QStringLiteral("sel_carteira_cob"),
+                          respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
+                                           QStringLiteral("1234"), QStringLiteral("567890")));
+        for (const QString& c : comandosMarcacao())
+            t.transport.reply(c, respostaOk());
+        frm = std::make_unique<frmPesqBoleto>(t.ctx);
+        frm->show();
+        frm->activateWindow();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        frm.reset();
+        t.ctx.pesquisaClientes.reset();
+    }
+    // Dates and portfolio as a user fills them, then the search with the reply given.
+    void pesquisa(const std::vector<Fields>& resposta) {
+        t.transport.reply(QStringLiteral("sel_boleto"), recordset(resposta));
+        data(frm->txtDtEmsDe(), "01122009");
+        data(frm->txtDtVncAte(), "310110");
+        frm->cboCartCob()->setCurrentIndex(1);
+        frm->cmdPesquisar_Click();
+    }
+
+    // The digits typed into a date box, completed when the focus leaves it.
+    void data(CaixaData* caixa, const char* digitos) {
+        caixa->setFocus();
+        caixa->selectAll();
+        digita(caixa, QLatin1String(digitos));
+        frm->cmdVoltar()->setFocus();
+        QApplication::processEvents();
+    }
+
+    ContextoTeste t;
+    std::unique_ptr<frmPesqBoleto> frm;
+};
+
+TEST_F(BoletoJanela, OpeningLoadsBranchesThenPortfoliosWithIdsAsItemData) {
+    ASSERT_EQ(t.transport.commands(), (QStringList{"sel_filiais", "sel_carteira"}));
+    EXPECT_EQ(ScriptedTransport::keysOf(t.transport.url(0)),
+              (QStringList{"comando", "ID_EMP_ZALT", "UserCode", "ServerName"}));
+    EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.url(0), "UserCode")), "10001");
+    EXPECT_EQ(ScriptedTransport::keysOf(t.transport.url(1)), (QStringList{"comando", "ID_EMP_ZALT", "ServerName"}));
+    ASSERT_EQ(frm->cboFilial()->count(), 3);
+    EXPECT_EQ(s(frm->cboFilial()->itemText(0)), "<-TODAS->");
+    EXPECT_EQ(frm->cboFilial()->itemData(0).toLongLong(), 0);
+    EXPECT_EQ(frm->cboFilial()->itemData(2).toLongLong(), 5281);
+    ASSERT_EQ(frm->cboCartCob()->count(), 3);
+    EXPECT_EQ(s(frm->cboCartCob()->itemText(0)), "--------");
+    EXPECT_EQ(frm->cboCartCob()->itemData(1).toLongLong(), 1001);
+    EXPECT_EQ(frm->cboCartCob()->currentIndex(), 0);
+
+    // A failed reload keeps what the combo had.
+    t.transport.fail(QStringLiteral("sel_carteira"));
+    frm->Carrega_Cart_Cobranca();
+    EXPECT_EQ(frm->cboCartCob()->count(), 3);
+    EXPECT_TRUE(t.boxes.last().text.startsWith(QStringLiteral("ERRO    Zalt0009 - ")));
+}
+
+TEST_F(BoletoJanela, SearchRefusesMissingFieldsInOrderAndSendsNothing) {
+    const int antes = t.transport.count();
+    frm->cmdPesquisar_Click();
+    EXPECT_EQ(s(t.boxes.last().text), "Data Emissão De é Obrigatório.     ");
+    frm->txtDtEmsDe()->setText(QStringLiteral("01/12/2009"));
+    frm->cmdPesquisar_Click();
+    EXPECT_EQ(s(t.boxes.last().text), "Data de Vencimento Obrigatória.     ");
+    frm->txtDtVncAte()->setText(QStringLiteral("31/01/2010"));
+    frm->cmdPesquisar_Click();
+    EXPECT_EQ(s(t.boxes.last().text), "Carteira Cobrança é um campo obrigatório.     ");
+    for (const ShownMessage& m : t.boxes.messages()) {
+        EXPECT_EQ(s(m.title), "ZAlt");
+        EXPECT_EQ(m.icon, MsgIcon::Information);
+    }
+    EXPECT_EQ(t.transport.count(), antes);
+}
+
+TEST_F(BoletoJanela, SearchSendsTheFiltersInOrderAndFillsTheGrid) {
+    pesquisa({linhaBoleto({{"PES_JUR", "0"}, {"NR_CGC_CPL", "1234567890"}, {"DC_REF_REC", "Aluguel"}}),
+              linhaBoleto({{"TIPO_DOCTO", "DOCTO_RECEBER"}, {"ID_NR_CTL", "5501"}, {"VL_PRN_DOC", "1234567.5"}})});
+    const QString url = t.transport.lastUrl();
+    EXPECT_EQ(ScriptedTransport::keysOf(url),
+              (QStringList{"comando", "ID_EMP_ZALT", "ID_PES_CLI", "ID_ETB_ZALT", "ID_CRT_COB", "DT_VNC_DE",
+                           "DT_VNC_ATE", "DT_EMS_DE", "DT_EMS_ATE", "ID_PES_USU", "IC_INC_CAR", "ServerName"}));
+    EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_PES_CLI")), "");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_ETB_ZALT")), "");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_CRT_COB")), "1001");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(url, "DT_VNC_DE")), "");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(url, "DT_VNC_ATE")), "31/01/2010");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(url, "DT_EMS_DE")), "01/12/2009");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_PES_USU")), "10001");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(url, "IC_INC_CAR")), "N");
+
+    QTableWidget* g = frm->sprDados();
+    ASSERT_EQ(g->rowCount(), 2);
+    EXPECT_EQ(g->columnCount(), 14);
+    for (int c = 0; c < g->columnCount(); ++c)
+        EXPECT_FALSE(g->isColumnHidden(c)) << c; // the data the printout needs are fields of the row
+    EXPECT_EQ(s(g->horizontalHeaderItem(11)->text()), "Estado");
+    EXPECT_EQ(g->item(0, 0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(s(g->item(0, 12)->text()), "012.345.678-90");
+    EXPECT_EQ(s(g->item(1, 12)->text()), "12.345.678/0001-90");
+    EXPECT_EQ(s(g->item(1, 8)->text()), "1.234.567,50");
+    EXPECT_EQ(s(frm->documento(0).tipoPessoa), "F");
+    EXPECT_EQ(s(frm->documento(0).idNrCtl), "");
+    EXPECT_EQ(s(frm->documento(0).icRefRec), "Aluguel");
+    EXPECT_EQ(s(frm->documento(1).idNrCtl), "5501");
+    EXPECT_EQ(s(frm->documento(1).icRefRec), "");
+
+    // A search without documents empties the grid and says so.
+    pesquisa({});
+    EXPECT_EQ(g->rowCount(), 0);
+    EXPECT_EQ(s(t.boxes.last().text), "Não foi encontrado nenhum documento para esta pesquisa. ");
+    EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
+}
+
+TEST_F(BoletoJanela, HeaderOfTheTickColumnTicksOrUnticksAllByTheLastRow) {
+    pesquisa({linhaBoleto(), linhaBoleto(), linhaBoleto()});
+    frm->marca(2, true);
+    frm->sprDados_HeaderClick(0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frm->marcada(i)) << i;
+    frm->marca(0, true);
+    frm->sprDados_HeaderClick(0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(frm->marcada(i)) << i;
+    frm->sprDados_HeaderClick(3); // other headers do nothing
+    EXPECT_TRUE(frm->marcada(1));
+}
+
+TEST_F(BoletoJanela, IncludeBoxExplainsItselfOnlyWhenTicked) {
+    QTest::mouseClick(frm->chkInc_Carteira(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(t.boxes.count(), 1);
+    EXPECT_TRUE(t.boxes.last().text.startsWith(QStringLiteral("Esta opção só deverá ser selecionada")));
+    EXPECT_TRUE(t.boxes.last().text.endsWith(QStringLiteral("combo acima.      ")));
+    QTest::mouseClick(frm->chkInc_Carteira(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(t.boxes.count(), 1);
+}
+
+TEST_F(BoletoJanela, SlipNumberBoxTakesDigitsAndCommaAndEnterMovesOn) {
+    QLineEdit* caixa = frm->txtNr_Bol_Banc();
+    caixa->setFocus();
+    const int bipes = t.beeper.count();
+    digita(caixa, QStringLiteral("12a-3,4"));
+    EXPECT_EQ(s(caixa->text()), "123,4");
+    EXPECT_EQ(t.beeper.count(), bipes + 2);
+    enter(caixa);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), frm->cmdPesquisar());
+    EXPECT_EQ(t.beeper.count(), bipes + 3);
+    EXPECT_EQ(caixa->maxLength(), 13);
+}
+
+TEST_F(BoletoJanela, PrintingClearsTheTicksOfPrintedRowsAndEmptiesTheBox) {
+    pesquisa({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}, {"ID_PES_BAN", "999"}}),
+              linhaBoleto({{"NR_DOC", "C-3"}})});
+    for (int i = 0; i < 3; ++i)
+        frm->marca(i, true);
+    frm->txtNr_Bol_Banc()->setText(QStringLiteral("123"));
+    frm->cmdImprimir_Click();
+    EXPECT_FALSE(frm->marcada(0));
+    EXPECT_TRUE(frm->marcada(1)); // the unserved bank keeps its tick
+    EXPECT_FALSE(frm->marcada(2));
+    EXPECT_EQ(t.spooler.jobs().size(), 4u);
+    EXPECT_TRUE(frm->txtNr_Bol_Banc()->text().isEmpty());
+    EXPECT_TRUE(t.boxes.last().text.contains(QStringLiteral("Nº B-2")));
+
+    // A refusal up front keeps the box and sends the focus back to it.
+    frm->txtNr_Bol_Banc()->setText(QStringLiteral("12,5"));
+    frm->marca(0, true);
+    const int requests = t.transport.count();
+    frm->cmdImprimir_Click();
+    QApplication::processEvents();
+    EXPECT_EQ(s(frm->txtNr_Bol_Banc()->text()), "12,5");
+    EXPECT_TRUE(frm->marcada(0));
+    EXPECT_EQ(t.transport.count(), requests);
+    EXPECT_EQ(QApplication::focusWidget(), frm->txtNr_Bol_Banc());
+}
+
+TEST_F(BoletoJanela, ChosenCustomerIsSentAndTheCombosComeBackToTheirFirstEntries) {
+    t.transport.reply(QStringLiteral("Sel_Cliente"),
+                      recordset({{{"NM_PES_CPL", "Ferragens Aurora Ltda."}, {"DC_TIP_EMP", "Comércio"},
+                                  {"ID_PES_CLI", "4242"}}}));
+    frm->cboCartCob()->setCurrentIndex(2);
+    frm->cboFilial()->setCurrentIndex(2);
+    AoAbrirModal escolha([&](QWidget* w) {
+        auto* d = qobject_cast<FrmPesqCliente*>(w);
+        ASSERT_NE(d, nullptr);
+        d->txtNmCli()->setText(QStringLiteral("Aurora"));
+        d->cmdPesquisar_Click();
+        d->sprDados()->selectRow(0);
+        d->cmdSelecionar_Click();
+    });
+    frm->cmdPesqCli_Click();
+    EXPECT_TRUE(escolha.executou());
+    EXPECT_EQ(s(frm->txtCliente()->text()), "Ferragens Aurora Ltda.");
+    EXPECT_EQ(frm->cboCartCob()->currentIndex(), 0);
+    EXPECT_EQ(frm->cboFilial()->currentIndex(), 0);
+
+    pesquisa({linhaBoleto()});
+    EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.lastUrl(), "ID_PES_CLI")), "4242");
+    frm->cmdLimpar_Click();
+    EXPECT_TRUE(frm->txtCliente()->text().isEmpty());
+    pesquisa({linhaBoleto()});
+    EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.lastUrl(), "ID_PES_CLI")), "");
+}
+
+TEST_F(BoletoJanela, SpaceTicksTheSelectedRow) {
+    pesquisa({linhaBoleto(), linhaBoleto()});
+    QTableWidget* g = frm->sprDados();
+    g->setFocus();
+    g->setCurrentCell(1, 5);
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_TRUE(frm->marcada(1));
+    EXPECT_FALSE(frm->marcada(0));
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_FALSE(frm->marcada(1));
+}
+
+TEST_F(BoletoJanela, KeyboardReachesEveryControlAndLeavesTheGrid) {
+    EXPECT_FALSE(frm->sprDados()->tabKeyNavigation());
+    EXPECT_EQ(frm->sprDados()->selectionMode(), QAbstractItemView::SingleSelection);
+    for (QPushButton* b : {frm->cmdPesqCli(), frm->cmdPesquisar(), frm->cmdLimpar(), frm->cmdImprimir(), frm->cmdVoltar()}) {
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << s(b->objectName());
+        EXPECT_FALSE(b->toolTip().isEmpty()) << s(b->objectName());
+        EXPECT_NE(b->focusPolicy() & Qt::TabFocus, 0) << s(b->objectName());
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{frm->txtDtEmsDe(), frm->txtDtEmsAte(), frm->txtDtVncDe(),
+                                                      frm->txtDtVncAte(), frm->cboCartCob(), frm->cboFilial(),
+                                                      frm->txtNr_Bol_Banc()})
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << s(w->objectName());
+    // The date boxes' tab order of the window: issue from, issue to, due from, due to, portfolio.
+    EXPECT_EQ(frm->txtDtEmsDe()->nextInFocusChain(), frm->txtDtEmsAte());
+    EXPECT_EQ(frm->txtDtVncAte()->nextInFocusChain(), frm->cboCartCob());
+}
+
+} // namespace

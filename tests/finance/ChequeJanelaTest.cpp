@@ -1,0 +1,587 @@
+// The cheque window with the fake context: the bank list, the leave rules, the issue checks,
+// the successful sequence, a failed record and its record-only retry, the duplicate check.
+#include "finance/ImprimeCheque.h"
+#include "finance/frmCheque.h"
+#include "shell/CaixaData.h"
+#include "shell/ContextoTeste.h"
+#include "shell/JanelaModal.h"
+#include "support/ReplyBuilders.h"
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zalt::test {
+namespace {
+
+std::string s(const QString& t) {
+    return t.toStdString();
+}
+
+const QString kFalhaQuatroBrancos = QStringLiteral(
+    "ERRO    Zalt0009 - Não foi possível obter os dados da Internet. Verifique a conexão com a Internet.");
+const QString kFalhaUmBranco = QStringLiteral(
+    "ERRO Zalt0009 - Não foi possível obter os dados da Internet. Verifique a conexão com a Internet.");
+
+Fields conta(const char* id, const char* banco, const char* agencia, const char* conta, const char* oficial) {
+    return {{"ID_PES_BAN", id},
+            {"BANCO", QString::fromUtf8(banco)},
+            {"CD_AGE_BAN", agencia},
+            {"NR_CCOR", conta},
+            {"NR_OFI_BAN", oficial}};
+}
+
+// Entry 1: with the account digit; entry 2: the bank of official number 033 (id with blanks
+// around); entry 3: a lower-case dc_ccor, which is no DC_CCOR; entry 4: an official number
+// that is not a whole number.
+std::vector<Fields> contas() {
+    Fields bb = conta("9001", "BANCO DO BRASIL S.A.", "3321-9", "45012", "001");
+    bb.emplace_back("DC_CCOR", "7");
+    Fields bradesco = conta("9237", "BRADESCO", "2268", "0098123", "237");
+    bradesco.emplace_back("dc_ccor", "5");
+    return {bb, conta(" 9033 ", "SANTANDER", "0412", "13002754", " 033"), bradesco,
+            conta("9999", "BANCO TORTO", "1", "2", "0X3")};
+}
+
+QByteArray cidade(const QString& municipio) {
+    return recordset({{{"ID_ETB_ZALT", "100"}, {"NM_FIL", "Matriz"}, {"NM_MUN", municipio}}});
+}
+
+QByteArray statusOk(const QString& texto = QStringLiteral("OK")) {
+    return statusDocument(QStringLiteral("PRINCIPAL"), texto);
+}
+
+struct Janela {
+    explicit Janela(const std::vector<Fields>& linhas = contas(), bool falhaLista = false) {
+        t.logado(100, 100, QStringLiteral("10005"), QStringLiteral("SRV01"), QStringLiteral("07/01/2009"));
+        t.clock.set(QDate(2009, 1, 7));
+        if (falhaLista)
+            t.transport.fail(QStringLiteral("sel_banco_agencia_conta"));
+        else
+            t.transport.reply(QStringLiteral("sel_banco_agencia_conta"), recordset(linhas));
+        t.transport.reply(QStringLiteral("seleciona_um_controle_cheque_emitido"), recordset({}));
+        t.transport.reply(QStringLiteral("sel_dados_empresa"), cidade(QStringLiteral("São Paulo")));
+        t.transport.reply(QStringLiteral("adiciona_controle_cheque_emitido"), statusOk());
+        f = std::make_unique<frmCheque>(t.ctx);
+        t.transport.clearRecord();
+        t.boxes.clear();
+    }
+    // Shown and active, so that focus moves are real.
+    void mostra() {
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    }
+    // A complete cheque on entry `entrada`.
+    void preenche(int entrada = 1, const char* valor = "1.234,56", const char* favorecido = "fornecedor ltda") {
+        f->cboBancoAgConta()->setCurrentIndex(entrada);
+        f->txtNumeroCheque()->setText(QStringLiteral("850001"));
+        f->txtSerie()->setText(QStringLiteral(" a "));
+        f->txtValor()->setText(QString::fromUtf8(valor));
+        f->txtFavorecido()->setText(QString::fromUtf8(favorecido));
+        f->txtObservacao()->setPlainText(QStringLiteral("compra de bobinas"));
+    }
+    QWidget* foco() const { return QApplication::focusWidget(); }
+
+    ContextoTeste t;
+    std::unique_ptr<frmCheque> f;
+};
+
+TEST(FinanceChequeJanela, LoadsTheBankListAndTheServerDate) {
+    ContextoTeste t;
+    t.logado(100, 100, QStringLiteral("10005"), QStringLiteral("SRV01"), QStringLiteral("07/01/2009"));
+    t.transport.reply(QStringLiteral("sel_banco_agencia_conta"), recordset(contas()));
+    frmCheque f(t.ctx);
+    EXPECT_EQ(t.transport.urls(),
+              QStringList{kBaseUrlTeste + QStringLiteral("comando=sel_banco_agencia_conta&ID_EMP_ZALT=100&ID_ETB_ZALT="
+                                                         "&UserCode=10005&IC_ATV_INA=A&ServerName=SRV01")});
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Impressão de Cheque"));
+    EXPECT_EQ(f.lblImprimir()->text(), QStringLiteral("Imprimir Cheque"));
+    QStringList textos;
+    QList<qint64> dados;
+    for (int i = 0; i < f.cboBancoAgConta()->count(); ++i) {
+        textos << f.cboBancoAgConta()->itemText(i);
+        dados << f.cboBancoAgConta()->itemData(i).toLongLong();
+    }
+    EXPECT_EQ(textos, (QStringList{"------------", "BANCO DO BRASIL S.A. - 3321-9 - 45012 - 7",
+                                   "SANTANDER - 0412 - 13002754", "BRADESCO - 2268 - 0098123",
+                                   "BANCO TORTO - 1 - 2"}));
+    EXPECT_EQ(dados, (QList<qint64>{0, 9001, 9033, 9237, 9999}));
+    EXPECT_EQ(f.cboBancoAgConta()->currentIndex(), 0);
+    EXPECT_EQ(f.txtDtDeposito()->text(), QStringLiteral("07/01/2009"));
+    EXPECT_TRUE(t.boxes.empty());
+
+    // Limits, and every input named by its caption.
+    EXPECT_EQ(f.txtNumeroCheque()->maxLength(), 15);
+    EXPECT_EQ(f.txtSerie()->maxLength(), 15);
+    EXPECT_EQ(f.txtValor()->maxLength(), 20);
+    EXPECT_EQ(f.txtFavorecido()->maxLength(), 50);
+    EXPECT_EQ(f.txtDtDeposito()->maxLength(), 10);
+    // The list: on Linux a combo's accessible name is its current text; its label comes through
+    // the "labelled by" relation.
+    QAccessibleInterface* lista = QAccessible::queryAccessibleInterface(f.cboBancoAgConta());
+    QStringList rotulosDaLista;
+    for (const auto& [outro, relacao] : lista->relations(QAccessible::Label))
+        rotulosDaLista << outro->text(QAccessible::Name);
+    EXPECT_EQ(rotulosDaLista, QStringList{QStringLiteral("Banco/Ag./Conta")});
+    const std::pair<QWidget*, const char*> nomes[] = {
+        {f.txtNumeroCheque(), "Nº Cheque"},
+        {f.txtSerie(), "Série"},                  {f.txtValor(), "Valor"},
+        {f.txtFavorecido(), "Favorecido"},        {f.txtDtDeposito(), "Data p/ Depósito"},
+        {f.txtObservacao(), "Utilizado Para"},    {f.cmdImprimir(), "Imprimir"},
+        {f.cmdCancelar(), "Cancelar"},
+    };
+    for (const auto& [w, nome] : nomes) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << nome;
+        EXPECT_EQ(s(a->text(QAccessible::Name)), nome);
+    }
+    // What a screen reader hears as the values.
+    f.txtValor()->setText(QStringLiteral("1.234,56"));
+    EXPECT_EQ(s(QAccessible::queryAccessibleInterface(f.txtValor())->text(QAccessible::Value)), "1.234,56");
+    EXPECT_EQ(s(QAccessible::queryAccessibleInterface(f.cboBancoAgConta())->text(QAccessible::Value)),
+              "------------");
+    f.txtObservacao()->setPlainText(QString(300, u'x'));
+    EXPECT_EQ(f.txtObservacao()->toPlainText().size(), frmCheque::kMaximoObservacao);
+}
+
+TEST(FinanceChequeJanela, EmptyOrFailedBankListLeavesThePlaceholderOrNothing) {
+    Janela vazia(std::vector<Fields>{});
+    EXPECT_EQ(vazia.f->cboBancoAgConta()->count(), 1);
+    EXPECT_EQ(vazia.f->cboBancoAgConta()->currentText(), QStringLiteral("------------"));
+
+    Janela falha(std::vector<Fields>{}, true);
+    EXPECT_EQ(falha.f->cboBancoAgConta()->count(), 0);
+    EXPECT_EQ(falha.f->txtDtDeposito()->text(), QStringLiteral("07/01/2009"));
+}
+
+// The issue checks, in their order: the first that fails says so, takes the focus and sends
+// and prints nothing.
+TEST(FinanceChequeJanela, IssueChecksInOrder) {
+    enum Foco { Banco, Numero, Serie, Valor, Favorecido, Data };
+    struct Caso {
+        const char* nome;
+        std::function<void(Janela&)> prepara;
+        const char* mensagem;
+        MsgIcon icone;
+        const char* titulo;
+        Foco foco;
+        int consultas; // duplicate checks sent
+    };
+    const QString duplicado = QStringLiteral("Cheque com este número e série já foi emitido já emitido. \r\nNúmero: "
+                                             "850001\r\nSérie:  a ");
+    const Caso casos[] = {
+        {"placeholder", [](Janela& j) { j.f->cboBancoAgConta()->setCurrentIndex(0); },
+         "Banco/Ag./Conta é um campo obrigatório. ", MsgIcon::Exclamation, "", Banco, 0},
+        {"number", [](Janela& j) { j.f->txtNumeroCheque()->setText(QStringLiteral("  ")); },
+         "Nº Cheque é um campo obrigatório. ", MsgIcon::Exclamation, "", Numero, 0},
+        {"series", [](Janela& j) { j.f->txtSerie()->clear(); }, "Série é um campo obrigatório. ",
+         MsgIcon::Exclamation, "", Serie, 0},
+        {"amount", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral(" ")); }, "Valor é um campo obrigatório. ",
+         MsgIcon::Exclamation, "", Valor, 0},
+        {"two commas", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("1,2,3")); },
+         "Valor inválido. Digite o valor no formato 1.234,56. ", MsgIcon::Exclamation, "", Valor, 0},
+        {"pasted letters", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("12abc")); },
+         "Valor inválido. Digite o valor no formato 1.234,56. ", MsgIcon::Exclamation, "", Valor, 0},
+        {"above maximum", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("10000000000000")); },
+         "O valor máximo permitido é de R$ 9.999.999.999.999,99", MsgIcon::Exclamation, "", Valor, 0},
+        {"zero", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("0")); },
+         "Valor deve ser maior que R$ 0,00. ", MsgIcon::Exclamation, "", Valor, 0},
+        {"100,01 without payee",
+         [](Janela& j) {
+             j.f->txtValor()->setText(QStringLiteral("100,01"));
+             j.f->txtFavorecido()->setText(QStringLiteral("   "));
+         },
+         "Favorecido é um campo obrigatório para cheques com valores maiores que R$ 100,00. ",
+         MsgIcon::Exclamation, "", Favorecido, 0},
+        {"date", [](Janela& j) { j.f->txtDtDeposito()->clear(); }, "Data para Depósito é um campo obrigatório. ",
+         MsgIcon::Exclamation, "", Data, 0},
+        {"date not left yet", [](Janela& j) { j.f->txtDtDeposito()->setText(QStringLiteral("3102")); },
+         "Data Inválida.      ", MsgIcon::Critical, "Aviso", Data, 0},
+        {"official number not whole", [](Janela& j) { j.f->cboBancoAgConta()->setCurrentIndex(4); },
+         "Os dados do banco escolhido não são válidos: banco BANCO TORTO, número oficial \"0X3\". ",
+         MsgIcon::Exclamation, "", Banco, 0},
+        {"16 characters on a standard cheque",
+         [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("1000000000")); },
+         "O valor R$ 1.000.000.000,00 não cabe no cheque deste banco (até 14 caracteres). ",
+         MsgIcon::Exclamation, "", Valor, 0},
+        {"already issued",
+         [](Janela& j) {
+             j.t.transport.reply(QStringLiteral("seleciona_um_controle_cheque_emitido"),
+                                 recordset({{{"NR_CHE", "850001"}}}));
+         },
+         nullptr, MsgIcon::Exclamation, "", Numero, 1},
+        {"duplicate check failed",
+         [](Janela& j) { j.t.transport.fail(QStringLiteral("seleciona_um_controle_cheque_emitido")); }, nullptr,
+         MsgIcon::Critical, "ZaltEMISSAO - ERRO INESPERADO", Numero, 1},
+    };
+    for (const Caso& c : casos) {
+        Janela j;
+        j.mostra();
+        j.preenche();
+        c.prepara(j);
+        j.f->txtObservacao()->setFocus();
+        j.f->cmdImprimir()->click();
+        QApplication::processEvents();
+        QString esperada = c.mensagem ? QString::fromUtf8(c.mensagem) : QString();
+        if (QLatin1String(c.nome) == QLatin1String("already issued")) esperada = duplicado;
+        if (QLatin1String(c.nome) == QLatin1String("duplicate check failed")) esperada = kFalhaQuatroBrancos;
+        EXPECT_EQ(s(j.t.boxes.texts().join(u'|')), s(esperada)) << c.nome;
+        EXPECT_EQ(j.t.boxes.last().icon, c.icone) << c.nome;
+        EXPECT_EQ(s(j.t.boxes.last().title), c.titulo) << c.nome;
+        QWidget* focos[] = {j.f->cboBancoAgConta(), j.f->txtNumeroCheque(), j.f->txtSerie(),
+                            j.f->txtValor(),        j.f->txtFavorecido(),   j.f->txtDtDeposito()};
+        if (QLatin1String(c.nome) != QLatin1String("duplicate check failed"))
+            EXPECT_EQ(j.foco(), focos[c.foco]) << c.nome;
+        EXPECT_EQ(j.t.transport.countOf(QStringLiteral("seleciona_um_controle_cheque_emitido")), c.consultas)
+            << c.nome;
+        EXPECT_EQ(j.t.transport.count(), c.consultas) << c.nome; // no city, no record
+        EXPECT_TRUE(j.t.spooler.jobs().empty()) << c.nome;
+        EXPECT_FALSE(j.f->aguardaGravacao()) << c.nome;
+    }
+}
+
+// The successful sequence: the duplicate check, the city, the print, the record; then the
+// number, amount, payee and note are emptied and the focus goes to the number.
+TEST(FinanceChequeJanela, IssuesPrintsAndRecordsACheque) {
+    Janela j;
+    j.mostra();
+    j.preenche(1, "1234,5", " fornecedor ltda ");
+    j.f->txtDtDeposito()->setText(QStringLiteral("05/03/2009"));
+    j.f->cmdImprimir()->click();
+
+    const QString base = kBaseUrlTeste;
+    EXPECT_EQ(j.t.transport.urls(),
+              (QStringList{base + "comando=seleciona_um_controle_cheque_emitido&ID_EMP_ZALT=100&ID_ETB_ZALT=100"
+                                  "&Id_Pes_Ban=9001&Cd_Age_Ban=3321-9&Nr_Ccor=45012&Nr_Che=850001&Nr_Ser=A"
+                                  "&ServerName=SRV01",
+                           base + "comando=sel_dados_empresa&Id_Etb_Zalt=100&ServerName=SRV01",
+                           base + "comando=adiciona_controle_cheque_emitido&ID_EMP_ZALT=100&ID_ETB_ZALT=100"
+                                  "&UserCode=10005&ID_PES_BAN=9001&CD_AGE_BAN=3321-9&NR_CCOR=45012&NR_CHE=850001"
+                                  "&NR_SER=A&VL_CH=1.234,50&DC_FAV=FORNECEDOR%20LTDA&DT_DEP=05/03/2009"
+                                  "&DC_OBS=COMPRA%20DE%20BOBINAS&ServerName=SRV01"}));
+    ASSERT_EQ(j.t.spooler.jobs().size(), 1u);
+    const RawJob esperado = ImprimeChequePadrao(QStringLiteral("1.234,50"), QStringLiteral("FORNECEDOR LTDA"),
+                                                QStringLiteral("05/03/2009"), QStringLiteral("São Paulo"));
+    EXPECT_EQ(j.t.spooler.jobs()[0].bytes, esperado.bytes);
+    EXPECT_EQ(j.t.spooler.jobs()[0].documentName, QStringLiteral("Impressao de Cheque"));
+
+    ASSERT_EQ(j.t.boxes.count(), 1);
+    EXPECT_EQ(j.t.boxes.last().text, QStringLiteral("Cheque emitido com sucesso!     "));
+    EXPECT_EQ(j.t.boxes.last().title, QStringLiteral("ZAlt"));
+    EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Information);
+    EXPECT_TRUE(j.f->txtNumeroCheque()->text().isEmpty());
+    EXPECT_TRUE(j.f->txtValor()->text().isEmpty());
+    EXPECT_TRUE(j.f->txtFavorecido()->text().isEmpty());
+    EXPECT_TRUE(j.f->txtObservacao()->toPlainText().isEmpty());
+    EXPECT_EQ(j.f->cboBancoAgConta()->currentIndex(), 1);
+    EXPECT_EQ(j.f->txtSerie()->text(), QStringLiteral(" a "));
+    EXPECT_EQ(j.f->txtDtDeposito()->text(), QStringLiteral("05/03/2009"));
+    EXPECT_EQ(j.foco(), j.f->txtNumeroCheque());
+    EXPECT_FALSE(j.f->aguardaGravacao());
+}
+
+// 100,00 with no payee passes check 6; the row of official number " 033" prints the bank-33
+// layout; the placeholder's and the bank's ids are 64-bit whole numbers.
+TEST(FinanceChequeJanela, Bank33AndAHundredWithoutPayee) {
+    Janela j;
+    j.preenche(2, "100", "");
+    j.f->cmdImprimir()->click();
+    ASSERT_EQ(j.t.spooler.jobs().size(), 1u);
+    EXPECT_EQ(j.t.spooler.jobs()[0].bytes,
+              ImprimeChequeBanco33(QStringLiteral("100,00"), QString(), QStringLiteral("07/01/2009"),
+                                   QStringLiteral("São Paulo"))
+                  .bytes);
+    EXPECT_EQ(s(ScriptedTransport::valueOf(j.t.transport.lastUrl(), QStringLiteral("ID_PES_BAN"))), "9033");
+    EXPECT_EQ(j.t.boxes.last().text, QStringLiteral("Cheque emitido com sucesso!     "));
+
+    // 23 characters fit between the marks of the bank-33 layout.
+    j.t.boxes.clear();
+    j.preenche(2, "1000000000", "x");
+    j.f->txtNumeroCheque()->setText(QStringLiteral("850002"));
+    j.f->cmdImprimir()->click();
+    EXPECT_EQ(j.t.spooler.jobs().size(), 2u);
+    EXPECT_EQ(j.t.boxes.last().text, QStringLiteral("Cheque emitido com sucesso!     "));
+
+    Janela grande(std::vector<Fields>{conta("9223372036854775807", "BANCO GRANDE", "1", "2", "1")});
+    grande.preenche(1);
+    grande.f->cmdImprimir()->click();
+    EXPECT_EQ(s(ScriptedTransport::valueOf(grande.t.transport.lastUrl(), QStringLiteral("ID_PES_BAN"))),
+              "9223372036854775807");
+}
+
+// The record fails after the print: the boxes keep the cheque; the next "Imprimir" records it
+// without printing a second leaf, and says so.
+TEST(FinanceChequeJanela, FailedRecordThenRecordOnlyRetry) {
+    struct Falha {
+        const char* nome;
+        std::function<void(Janela&)> arma;
+        QString mensagem;
+    };
+    const Falha falhas[] = {
+        {"unreachable",
+         [](Janela& j) { j.t.transport.enqueueFailure(QStringLiteral("adiciona_controle_cheque_emitido")); },
+         kFalhaUmBranco},
+        {"refused",
+         [](Janela& j) {
+             j.t.transport.enqueueReply(QStringLiteral("adiciona_controle_cheque_emitido"),
+                                        statusOk(QStringLiteral("Conta <b>bancária</b> inativa.")));
+         },
+         QStringLiteral("Conta <b>bancária</b> inativa.")},
+    };
+    for (const Falha& falha : falhas) {
+        Janela j;
+        j.preenche();
+        falha.arma(j);
+        j.f->cmdImprimir()->click();
+        EXPECT_EQ(j.t.spooler.jobs().size(), 1u) << falha.nome;
+        EXPECT_EQ(j.t.boxes.texts(), QStringList{falha.mensagem}) << falha.nome;
+        EXPECT_TRUE(j.f->aguardaGravacao()) << falha.nome;
+        EXPECT_EQ(j.f->txtNumeroCheque()->text(), QStringLiteral("850001")) << falha.nome;
+        EXPECT_EQ(j.f->txtValor()->text(), QStringLiteral("1.234,56")) << falha.nome;
+
+        // The user changes the amount box meanwhile: the record carries what was printed.
+        j.f->txtValor()->setText(QStringLiteral("5,00"));
+        j.t.boxes.clear();
+        j.t.transport.clearRecord();
+        j.f->cmdImprimir()->click();
+        EXPECT_EQ(j.t.spooler.jobs().size(), 1u) << falha.nome; // no second leaf
+        EXPECT_EQ(j.t.transport.commands(),
+                  (QStringList{"seleciona_um_controle_cheque_emitido", "adiciona_controle_cheque_emitido"}))
+            << falha.nome;
+        EXPECT_EQ(s(ScriptedTransport::valueOf(j.t.transport.lastUrl(), QStringLiteral("VL_CH"))), "1.234,56");
+        EXPECT_EQ(j.t.boxes.texts(),
+                  (QStringList{QStringLiteral("O cheque nº 850001, série A, já foi impresso. Ele será apenas "
+                                              "gravado, com os valores impressos, sem imprimir outra folha. "),
+                               QStringLiteral("Cheque emitido com sucesso!     ")}))
+            << falha.nome;
+        EXPECT_EQ(j.t.boxes.messages()[0].icon, MsgIcon::Information);
+        EXPECT_FALSE(j.f->aguardaGravacao()) << falha.nome;
+        EXPECT_TRUE(j.f->txtNumeroCheque()->text().isEmpty()) << falha.nome;
+    }
+
+    // Another cheque (other number) after a failed record is printed as usual.
+    Janela j;
+    j.preenche();
+    j.t.transport.enqueueFailure(QStringLiteral("adiciona_controle_cheque_emitido"));
+    j.f->cmdImprimir()->click();
+    j.f->txtNumeroCheque()->setText(QStringLiteral("850002"));
+    j.f->cmdImprimir()->click();
+    EXPECT_EQ(j.t.spooler.jobs().size(), 2u);
+
+    // A retry that finds the cheque in the register (the lost reply had been recorded): the
+    // duplicate message, nothing printed or recorded, nothing left waiting.
+    Janela r;
+    r.preenche();
+    r.t.transport.enqueueFailure(QStringLiteral("adiciona_controle_cheque_emitido"));
+    r.f->cmdImprimir()->click();
+    r.t.transport.reply(QStringLiteral("seleciona_um_controle_cheque_emitido"), recordset({{{"NR_CHE", "850001"}}}));
+    r.t.boxes.clear();
+    r.f->cmdImprimir()->click();
+    EXPECT_EQ(r.t.spooler.jobs().size(), 1u);
+    EXPECT_EQ(r.t.transport.countOf(QStringLiteral("adiciona_controle_cheque_emitido")), 1);
+    EXPECT_TRUE(r.t.boxes.last().text.startsWith(QStringLiteral("Cheque com este número e série já foi emitido")));
+    EXPECT_FALSE(r.f->aguardaGravacao());
+}
+
+// Nothing on paper, nothing recorded: a spooler refusal, a failed or empty company-data reply.
+TEST(FinanceChequeJanela, NoRecordWithoutAPrintedLeaf) {
+    struct Caso {
+        const char* nome;
+        std::function<void(Janela&)> arma;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"spooler", [](Janela& j) { j.t.spooler.failAll(true); }, QString()},
+        {"city unreachable", [](Janela& j) { j.t.transport.fail(QStringLiteral("sel_dados_empresa")); },
+         kFalhaUmBranco},
+        {"no company row",
+         [](Janela& j) { j.t.transport.reply(QStringLiteral("sel_dados_empresa"), recordset({})); },
+         QStringLiteral("Os dados do estabelecimento não foram encontrados no servidor; o cheque não foi impresso. ")},
+    };
+    for (const Caso& c : casos) {
+        Janela j;
+        j.preenche();
+        c.arma(j);
+        j.f->cmdImprimir()->click();
+        EXPECT_EQ(j.t.transport.countOf(QStringLiteral("adiciona_controle_cheque_emitido")), 0) << c.nome;
+        ASSERT_EQ(j.t.boxes.count(), 1) << c.nome;
+        if (!c.mensagem.isEmpty()) EXPECT_EQ(j.t.boxes.last().text, c.mensagem) << c.nome;
+        else EXPECT_TRUE(j.t.boxes.last().text.startsWith(QStringLiteral("Não foi possível imprimir o cheque; ele não foi gravado. ")));
+        EXPECT_FALSE(j.f->aguardaGravacao()) << c.nome;
+        EXPECT_EQ(j.f->txtNumeroCheque()->text(), QStringLiteral("850001")) << c.nome;
+    }
+}
+
+// Leaving the amount: formatted when it is a number up to the maximum; otherwise a message, the
+// text as typed and the focus back.
+TEST(FinanceChequeJanela, AmountLeaveRule) {
+    const struct {
+        const char* digitado;
+        const char* fica;
+        const char* mensagem;
+    } casos[] = {
+        {"1234,5", "1.234,50", nullptr},
+        {"0", "0,00", nullptr},
+        {",5", "0,50", nullptr},
+        {"9999999999999,99", "9.999.999.999.999,99", nullptr},
+        {"", "", nullptr},
+        {"10000000000000", "10000000000000", "O valor máximo permitido é de R$ 9.999.999.999.999,99"},
+        {"9999999999999,991", "9999999999999,991", "O valor máximo permitido é de R$ 9.999.999.999.999,99"},
+        {"1,2,3", "1,2,3", "Valor inválido. Digite o valor no formato 1.234,56. "},
+        {"abc", "abc", "Valor inválido. Digite o valor no formato 1.234,56. "},
+    };
+    for (const auto& c : casos) {
+        Janela j;
+        j.mostra();
+        j.f->txtFavorecido()->setFocus();
+        j.f->txtValor()->setText(QString::fromUtf8(c.digitado));
+        j.f->txtValor_LostFocus();
+        EXPECT_EQ(s(j.f->txtValor()->text()), c.fica) << c.digitado;
+        EXPECT_EQ(j.t.boxes.texts(), c.mensagem ? QStringList{QString::fromUtf8(c.mensagem)} : QStringList())
+            << c.digitado;
+        if (c.mensagem) {
+            EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Exclamation);
+            EXPECT_TRUE(j.t.boxes.last().title.isEmpty());
+            EXPECT_EQ(j.foco(), j.f->txtValor()) << c.digitado;
+        }
+    }
+}
+
+// Leaving the number or the series sends the duplicate check when both are filled; a cheque
+// found says so in the words of the box left; a failed check shows only the gateway's text.
+TEST(FinanceChequeJanela, DuplicateCheckOnLeaving) {
+    Janela j;
+    j.f->cboBancoAgConta()->setCurrentIndex(1);
+    j.f->txtNumeroCheque()->setText(QStringLiteral("12"));
+    j.f->txtNumeroCheque_LostFocus();
+    j.f->txtSerie_LostFocus();
+    EXPECT_EQ(j.t.transport.count(), 0); // series empty
+
+    j.f->txtSerie()->setText(QStringLiteral("b "));
+    j.f->txtNumeroCheque_LostFocus();
+    j.f->txtSerie_LostFocus();
+    EXPECT_EQ(j.t.transport.countOf(QStringLiteral("seleciona_um_controle_cheque_emitido")), 2);
+    EXPECT_EQ(s(ScriptedTransport::valueOf(j.t.transport.lastUrl(), QStringLiteral("Nr_Ser"))), "B");
+    EXPECT_TRUE(j.t.boxes.empty());
+
+    j.t.transport.reply(QStringLiteral("seleciona_um_controle_cheque_emitido"), recordset({{{"NR_CHE", "12"}}}));
+    j.f->txtNumeroCheque_LostFocus();
+    j.f->txtSerie_LostFocus();
+    EXPECT_EQ(j.t.boxes.texts(),
+              (QStringList{
+                  QStringLiteral("Cheque com este número e série já foi emitido já emitido. \r\nNúmero: 12\r\nSérie: b "),
+                  QStringLiteral(
+                      "Cheque com este número e série já foi emitido pelo sistema. \r\nNúmero: 12\r\nSérie: b ")}));
+    EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(j.t.boxes.last().title.isEmpty());
+
+    j.t.boxes.clear();
+    j.t.transport.fail(QStringLiteral("seleciona_um_controle_cheque_emitido"));
+    j.f->txtNumeroCheque_LostFocus();
+    EXPECT_EQ(j.t.boxes.texts(), QStringList{kFalhaQuatroBrancos});
+    EXPECT_EQ(j.t.boxes.last().title, QStringLiteral("ZaltEMISSAO - ERRO INESPERADO"));
+
+    // The placeholder, and a list that never loaded: bank 0 with no agency or account.
+    for (bool falhaLista : {false, true}) {
+        Janela p(std::vector<Fields>{}, falhaLista);
+        p.f->txtNumeroCheque()->setText(QStringLiteral("12"));
+        p.f->txtSerie()->setText(QStringLiteral("B"));
+        p.f->txtSerie_LostFocus();
+        EXPECT_EQ(s(p.t.transport.lastUrl()),
+                  s(kBaseUrlTeste + QStringLiteral("comando=seleciona_um_controle_cheque_emitido&ID_EMP_ZALT=100"
+                                                   "&ID_ETB_ZALT=100&Id_Pes_Ban=0&Cd_Age_Ban=&Nr_Ccor=&Nr_Che=12"
+                                                   "&Nr_Ser=B&ServerName=SRV01")));
+        p.f->cmdImprimir()->click();
+        EXPECT_EQ(p.t.boxes.last().text, QStringLiteral("Banco/Ag./Conta é um campo obrigatório. "));
+    }
+}
+
+// The date check after the completion: a date that does not exist is said, emptied and takes
+// the focus; an empty box stays empty without a test.
+TEST(FinanceChequeJanela, DepositDateCheckAfterCompletion) {
+    const struct {
+        const char* completada;
+        bool valida;
+    } casos[] = {
+        {"", true},          {"05/03/2009", true}, {"29/02/2008", true}, {"29/02/2009", false},
+        {"31/04/2009", false}, {"00/01/2009", false}, {"12/13/2009", false}, {"1,/01/2009", false},
+    };
+    for (const auto& c : casos) {
+        Janela j;
+        j.mostra();
+        j.f->txtObservacao()->setFocus();
+        j.f->txtDtDeposito()->setText(QString::fromLatin1(c.completada));
+        j.f->txtDtDeposito_Completada();
+        if (c.valida) {
+            EXPECT_TRUE(j.t.boxes.empty()) << c.completada;
+            EXPECT_EQ(s(j.f->txtDtDeposito()->text()), c.completada);
+            continue;
+        }
+        EXPECT_EQ(j.t.boxes.texts(), QStringList{QStringLiteral("Data Inválida.      ")}) << c.completada;
+        EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(j.t.boxes.last().title, QStringLiteral("Aviso"));
+        EXPECT_TRUE(j.f->txtDtDeposito()->text().isEmpty()) << c.completada;
+        EXPECT_EQ(j.foco(), j.f->txtDtDeposito()) << c.completada;
+    }
+}
+
+// By keyboard alone: Enter moves on (beeping in the digit and amount boxes, whose filters drop
+// it), the filters drop what they refuse, the date is completed and judged on leaving, Enter
+// in the note moves on without a line break.
+TEST(FinanceChequeJanela, KeyboardAndDateBox) {
+    Janela j;
+    j.mostra();
+    EXPECT_EQ(j.foco(), j.f->cboBancoAgConta());
+    enter(j.f->cboBancoAgConta());
+    EXPECT_EQ(j.foco(), j.f->txtNumeroCheque());
+    digita(j.f->txtNumeroCheque(), QStringLiteral("12a,3"));
+    EXPECT_EQ(j.f->txtNumeroCheque()->text(), QStringLiteral("123"));
+    EXPECT_EQ(j.t.beeper.count(), 2);
+    enter(j.f->txtNumeroCheque());
+    EXPECT_EQ(j.foco(), j.f->txtSerie());
+    EXPECT_EQ(j.t.beeper.count(), 3);
+    digita(j.f->txtSerie(), QStringLiteral("x-1"));
+    enter(j.f->txtSerie());
+    EXPECT_EQ(j.foco(), j.f->txtValor());
+    EXPECT_EQ(j.t.beeper.count(), 3);
+    digita(j.f->txtValor(), QStringLiteral("1500,5x"));
+    enter(j.f->txtValor());
+    EXPECT_EQ(j.t.beeper.count(), 5);
+    EXPECT_TRUE(esperaAte([&] { return j.f->txtValor()->text() == QLatin1String("1.500,50"); }));
+    EXPECT_EQ(j.foco(), j.f->txtFavorecido());
+    enter(j.f->txtFavorecido());
+    EXPECT_EQ(j.foco(), j.f->txtDtDeposito());
+    EXPECT_EQ(j.f->txtDtDeposito()->text(), QStringLiteral("07012009")); // slashes gone on entry
+    j.f->txtDtDeposito()->selectAll();
+    digita(j.f->txtDtDeposito(), QStringLiteral("3102"));
+    enter(j.f->txtDtDeposito());
+    EXPECT_TRUE(esperaAte([&] { return j.t.boxes.count() == 1 && j.foco() == j.f->txtDtDeposito(); }));
+    EXPECT_EQ(j.t.boxes.last().text, QStringLiteral("Data Inválida.      "));
+    EXPECT_EQ(j.t.boxes.last().title, QStringLiteral("Aviso"));
+    EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(j.f->txtDtDeposito()->text().isEmpty());
+
+    digita(j.f->txtDtDeposito(), QStringLiteral("0503"));
+    QTest::keyClick(j.f->txtDtDeposito(), Qt::Key_Tab);
+    EXPECT_EQ(j.f->txtDtDeposito()->text(), QStringLiteral("05/03/2009"));
+    EXPECT_EQ(j.foco(), j.f->txtObservacao());
+    QTest::qWait(5);
+    EXPECT_EQ(j.t.boxes.count(), 1);
+    digita(j.f->txtObservacao(), QStringLiteral("nota"));
+    enter(j.f->txtObservacao());
+    EXPECT_EQ(j.f->txtObservacao()->toPlainText(), QStringLiteral("nota"));
+    EXPECT_EQ(j.foco(), j.f->cmdImprimir());
+    QTest::keyClick(j.f->cmdImprimir(), Qt::Key_Tab);
+    EXPECT_EQ(j.foco(), j.f->cmdCancelar());
+    QTest::keyClick(j.f->cmdCancelar(), Qt::Key_Space);
+    EXPECT_FALSE(j.f->isVisible());
+}
+
+} // namespace
+} // namespace zalt::test

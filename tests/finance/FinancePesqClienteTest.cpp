@@ -1,0 +1,208 @@
+// The customer search dialog with the fake context: the short-name refusal, the request, a search
+// without results, a reply that is no customer list, the choice handed to the customer boxes of
+// both search windows (one of them not open yet), and the dialog kept between openings.
+#include "finance/FrmPesqCliente.h"
+#include "finance/PesquisaClientes.h"
+
+#include "shell/ContextoTeste.h"
+#include "shell/JanelaModal.h"
+#include "support/ReplyBuilders.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+using namespace zalt;
+using namespace zalt::test;
+
+namespace {
+
+QByteArray clientes() {
+    return recordset({{{"NM_PES_CPL", "Ferragens Aurora Ltda."}, {"DC_TIP_EMP", "Comércio"}, {"ID_PES_CLI", "293"}},
+                      {{"NM_PES_CPL", "Aurora & Filhos Ltda."}, {"DC_TIP_EMP", "Atacado"}, {"ID_PES_CLI", "294"}}});
+}
+
+class FinancePesqCliente : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.logado(100, 100, QStringLiteral("10001"), QStringLiteral("ZALTSQL01"));
+        t.transport.reply(QStringLiteral("Sel_Cliente"), clientes());
+    }
+    PesquisaClientes& pesquisa() { return PesquisaClientes::doContexto(t.ctx); }
+    FrmPesqCliente& dialogo() { return pesquisa().dialogo(); }
+    void pesquisaPor(const QString& nome) {
+        dialogo().txtNmCli()->setText(nome);
+        dialogo().cmdPesquisar_Click();
+    }
+    QStringList nomes() {
+        QStringList out;
+        for (int r = 0; r < dialogo().sprDados()->rowCount(); ++r)
+            out << dialogo().sprDados()->item(r, 0)->text();
+        return out;
+    }
+    ContextoTeste t;
+};
+
+TEST_F(FinancePesqCliente, NamesShorterThanThreeLettersAreRefusedBeforeAnyRequest) {
+    const QString refusal = QStringLiteral("Nome do cliente deve ter no mínimo 3 letras.    ");
+    struct Case {
+        QString typed;
+        bool sent;
+    } cases[] = {{"", false}, {"Au", false}, {"  Au  ", false}, {"Aur", true}, {" Aur ", true}};
+    for (const Case& c : cases) {
+        t.transport.clearRecord();
+        t.boxes.clear();
+        pesquisaPor(c.typed);
+        EXPECT_EQ(t.transport.count(), c.sent ? 1 : 0) << c.typed.toStdString();
+        if (!c.sent) {
+            ASSERT_EQ(t.boxes.count(), 1);
+            EXPECT_EQ(t.boxes.last().text, refusal);
+            EXPECT_EQ(t.boxes.last().title, QStringLiteral("Aviso"));
+            EXPECT_EQ(t.boxes.last().icon, MsgIcon::Information);
+        } else {
+            // Sent untrimmed.
+            EXPECT_EQ(ScriptedTransport::valueOf(t.transport.lastUrl(), QStringLiteral("Filtro")), c.typed);
+        }
+    }
+}
+
+TEST_F(FinancePesqCliente, RequestCarriesCompanyFilterWithBarForAmpersandAndServer) {
+    pesquisaPor(QStringLiteral("Aurora & Filhos"));
+    const QString url = t.transport.lastUrl();
+    EXPECT_EQ(ScriptedTransport::keysOf(url),
+              (QStringList{"comando", "id_emp_zalt", "Filtro", "ServerName"}));
+    EXPECT_EQ(ScriptedTransport::commandOf(url), QStringLiteral("Sel_Cliente"));
+    EXPECT_EQ(ScriptedTransport::valueOf(url, QStringLiteral("id_emp_zalt")), QStringLiteral("100"));
+    EXPECT_EQ(ScriptedTransport::valueOf(url, QStringLiteral("Filtro")), QStringLiteral("Aurora | Filhos"));
+    EXPECT_EQ(ScriptedTransport::valueOf(url, QStringLiteral("ServerName")), QStringLiteral("ZALTSQL01"));
+    EXPECT_EQ(nomes(), (QStringList{"Ferragens Aurora Ltda.", "Aurora & Filhos Ltda."}));
+    EXPECT_EQ(dialogo().sprDados()->item(1, 1)->text(), QStringLiteral("Atacado"));
+    EXPECT_EQ(dialogo().sprDados()->item(1, 2)->text(), QStringLiteral("294"));
+    EXPECT_TRUE(t.boxes.empty());
+}
+
+TEST_F(FinancePesqCliente, NoResultEmptiesTheGridAndChoosingThenAsksForASearch) {
+    pesquisaPor(QStringLiteral("Aurora"));
+    ASSERT_EQ(dialogo().sprDados()->rowCount(), 2);
+    t.transport.enqueueReply(QStringLiteral("Sel_Cliente"), recordset({}));
+    pesquisaPor(QStringLiteral("Zzzz"));
+    EXPECT_EQ(dialogo().sprDados()->rowCount(), 0);
+    ASSERT_EQ(t.boxes.count(), 1);
+    EXPECT_EQ(t.boxes.last().text, QStringLiteral("Pesquisa nao encontrou nenhum registro.     "));
+    EXPECT_EQ(t.boxes.last().icon, MsgIcon::Information);
+
+    CaixaCliente caixa(t.ctx, QStringLiteral("FrmPesqDupli"));
+    dialogo().cmdSelecionar_Click();
+    EXPECT_EQ(t.boxes.last().text, QStringLiteral("Faça uma pesquisa para selecionar um cliente.     "));
+    EXPECT_TRUE(caixa.text().isEmpty());
+}
+
+TEST_F(FinancePesqCliente, ReplyThatIsNoCustomerListKeepsTheGridAndSaysSo) {
+    pesquisaPor(QStringLiteral("Aurora"));
+    ASSERT_EQ(dialogo().sprDados()->rowCount(), 2);
+    struct Case {
+        const char* what;
+        QByteArray reply;
+        QString message;
+    } cases[] = {
+        {"refusal", statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("Sessão inválida ou expirada.")),
+         QStringLiteral("Sessão inválida ou expirada.")},
+        {"row without id", recordset({{{"NM_PES_CPL", "Outro"}, {"DC_TIP_EMP", "Atacado"}}}),
+         QStringLiteral("Não foi possível ler o resultado da pesquisa de clientes. A lista anterior foi mantida.")},
+    };
+    for (const Case& c : cases) {
+        t.boxes.clear();
+        t.transport.enqueueReply(QStringLiteral("Sel_Cliente"), c.reply);
+        pesquisaPor(QStringLiteral("Outro"));
+        EXPECT_EQ(nomes(), (QStringList{"Ferragens Aurora Ltda.", "Aurora & Filhos Ltda."})) << c.what;
+        ASSERT_EQ(t.boxes.count(), 1) << c.what;
+        EXPECT_EQ(t.boxes.last().text, c.message) << c.what;
+    }
+    // The server unreachable: the gateway's message only, the grid as it was.
+    t.boxes.clear();
+    t.transport.enqueueFailure(QStringLiteral("Sel_Cliente"));
+    pesquisaPor(QStringLiteral("Outro"));
+    EXPECT_EQ(dialogo().sprDados()->rowCount(), 2);
+    ASSERT_EQ(t.boxes.count(), 1);
+    EXPECT_TRUE(t.boxes.last().text.startsWith(QStringLiteral("Zalt0024 - Erro na pesquisa de cliente")));
+}
+
+TEST_F(FinancePesqCliente, ChoiceReachesTheOpenBoxAndTheWindowOpenedLater) {
+    auto dupli = std::make_unique<CaixaCliente>(t.ctx, QStringLiteral("FrmPesqDupli"));
+    pesquisaPor(QStringLiteral("Aurora"));
+    dialogo().sprDados()->selectRow(1); // the row the user sees selected is the one handed back
+    dialogo().cmdSelecionar_Click();
+    EXPECT_EQ(dupli->text(), QStringLiteral("Aurora & Filhos Ltda."));
+    EXPECT_EQ(dupli->id(), QStringLiteral("294"));
+    EXPECT_FALSE(dialogo().isVisible());
+
+    // The bank-slip window was not open: it shows the customer when it opens, once.
+    {
+        CaixaCliente boleto(t.ctx, QStringLiteral("frmPesqBoleto"));
+        EXPECT_EQ(boleto.text(), QStringLiteral("Aurora & Filhos Ltda."));
+        EXPECT_EQ(boleto.id(), QStringLiteral("294"));
+        boleto.limpa();
+        EXPECT_TRUE(boleto.id().isEmpty());
+        EXPECT_EQ(dupli->id(), QStringLiteral("294")); // clearing one box leaves the other
+    }
+    CaixaCliente reaberta(t.ctx, QStringLiteral("frmPesqBoleto"));
+    EXPECT_TRUE(reaberta.text().isEmpty()); // the window was unloaded in between
+
+    // Chosen while the duplicata window is closed: it gets it when it opens again.
+    dupli.reset();
+    dialogo().sprDados()->selectRow(0);
+    dialogo().cmdSelecionar_Click();
+    EXPECT_EQ(reaberta.text(), QStringLiteral("Ferragens Aurora Ltda."));
+    CaixaCliente dupli2(t.ctx, QStringLiteral("FrmPesqDupli"));
+    EXPECT_EQ(dupli2.id(), QStringLiteral("293"));
+}
+
+TEST_F(FinancePesqCliente, BackWritesNothingAndTheNextOpeningShowsTheSameNameAndRows) {
+    CaixaCliente caixa(t.ctx, QStringLiteral("FrmPesqDupli"));
+    AoAbrirModal primeira([&](QWidget* w) {
+        auto* d = qobject_cast<FrmPesqCliente*>(w);
+        ASSERT_NE(d, nullptr);
+        digita(d->txtNmCli(), QStringLiteral("Aurora"));
+        d->cmdPesquisar()->click();
+        d->sprDados()->selectRow(1);
+        d->cmdVoltar()->click();
+    });
+    pesquisa().mostra();
+    ASSERT_TRUE(primeira.executou());
+    EXPECT_TRUE(caixa.text().isEmpty());
+
+    AoAbrirModal segunda([&](QWidget* w) {
+        auto* d = qobject_cast<FrmPesqCliente*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->txtNmCli()->text(), QStringLiteral("Aurora"));
+        EXPECT_EQ(d->sprDados()->rowCount(), 2);
+        EXPECT_EQ(d->sprDados()->currentRow(), 1);
+        d->cmdSelecionar()->click();
+    });
+    pesquisa().mostra();
+    ASSERT_TRUE(segunda.executou());
+    EXPECT_EQ(caixa.id(), QStringLiteral("294"));
+    EXPECT_EQ(t.transport.countOf(QStringLiteral("Sel_Cliente")), 1);
+}
+
+TEST_F(FinancePesqCliente, GridLetsTabOutAndKeepsOneSelectedRow) {
+    QTableWidget* g = dialogo().sprDados();
+    EXPECT_FALSE(g->tabKeyNavigation());
+    EXPECT_EQ(g->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(g->selectionBehavior(), QAbstractItemView::SelectRows);
+    pesquisaPor(QStringLiteral("Aurora"));
+    g->selectRow(1);
+    EXPECT_EQ(g->currentRow(), 1);
+    for (QPushButton* b : {dialogo().cmdPesquisar(), dialogo().cmdSelecionar(), dialogo().cmdVoltar()}) {
+        EXPECT_FALSE(b->accessibleName().isEmpty());
+        EXPECT_EQ(b->toolTip(), b->accessibleName());
+    }
+}
+
+} // namespace
