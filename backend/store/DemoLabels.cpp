@@ -118,7 +118,8 @@ void fillCompany(DemoContext& ctx, std::int64_t company) {
 
     // Sales over the company's branches and its customers' cities.
     std::vector<std::int64_t> branches;
-    auto st = c.prepare("SELECT establishment_id FROM establishments WHERE company_code = ? ORDER BY establishment_id");
+    auto st = c.prepare(
+        "SELECT establishment_id FROM establishments WHERE company_code = ? ORDER BY establishment_id");
     st.bindAll(company);
     while (st.step())
         branches.push_back(st.integer(0));

@@ -5,14 +5,10 @@
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
 
-#include <QAbstractItemView>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace zalt {
@@ -41,22 +37,6 @@ private:
 void instalaFiltroFaixa(QLineEdit* caixa, Contexto& ctx) {
     caixa->installEventFilter(new KeyFilter(KeyFilter::Kind::Valor, ctx.beeper, caixa));
     caixa->installEventFilter(new EnterPassaAdiante(ctx, caixa)); // the last installed sees keys first
-}
-
-void configuraGrade(QTableWidget* grade) {
-    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grade->setSelectionMode(QAbstractItemView::SingleSelection);
-    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grade->setTabKeyNavigation(false);
-    grade->verticalHeader()->setVisible(false);
-    grade->setFocusPolicy(Qt::StrongFocus);
-}
-
-void larguraColunas(QTableWidget* grade, std::initializer_list<double> larguras) {
-    const double caractere = QFontMetricsF(grade->font()).averageCharWidth();
-    int coluna = 0;
-    for (double l : larguras)
-        grade->setColumnWidth(coluna++, static_cast<int>(l * caractere + 0.5));
 }
 
 void avisoZAlt(Contexto& ctx, const QString& texto) {

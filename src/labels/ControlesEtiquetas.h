@@ -1,12 +1,11 @@
 #pragma once
 // Pieces the label windows share: the range and filter boxes (digits, Backspace and the comma;
-// Enter moves on and beeps), the grids, the messages titled "ZAlt" and the reading of a box as
-// a number.
+// Enter moves on and beeps), the body of the two range dialogs, the bold title, the captions,
+// the messages titled "ZAlt" and the reading of a box as a number.
 #include <QString>
 
 class QLabel;
 class QLineEdit;
-class QTableWidget;
 class QWidget;
 
 namespace zalt {
@@ -16,12 +15,6 @@ class Contexto;
 // Enter (Return) in the box moves the focus on by a simulated Tab and is then dropped with a
 // beep; every typed character other than a digit or the comma is dropped with a beep.
 void instalaFiltroFaixa(QLineEdit* caixa, Contexto& ctx);
-
-// A grid of whole rows: one row selected at a time, the current row following the selection,
-// Tab leaving the grid, no editing, no row numbers.
-void configuraGrade(QTableWidget* grade);
-// Column widths given in character widths of the grid's font.
-void larguraColunas(QTableWidget* grade, std::initializer_list<double> larguras);
 
 // The information box of the label windows (title "ZAlt").
 void avisoZAlt(Contexto& ctx, const QString& texto);

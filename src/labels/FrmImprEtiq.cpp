@@ -6,6 +6,7 @@
 #include "shell/CaixaData.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Grade.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zalt {
 
@@ -87,11 +89,13 @@ FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_
     sprDados_ = new QTableWidget(0, 7, this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     sprDados_->setAccessibleName(QStringLiteral("Destinatários"));
-    sprDados_->setHorizontalHeaderLabels(
-        {QStringLiteral(" "), QStringLiteral("Cep"), QStringLiteral("Cliente"), QStringLiteral("Endereço"),
-         QStringLiteral("Bairro"), QStringLiteral("Estado"), QStringLiteral("Cidade")});
-    configuraGrade(sprDados_);
-    larguraColunas(sprDados_, {2, 9.12, 34.35, 42.6, 11.75, 10.5, 15});
+    configuraGrade(sprDados_, {{QStringLiteral(" "), 2},
+                               {QStringLiteral("Cep"), 9.12},
+                               {QStringLiteral("Cliente"), 34.35},
+                               {QStringLiteral("Endereço"), 42.6},
+                               {QStringLiteral("Bairro"), 11.75},
+                               {QStringLiteral("Estado"), 10.5},
+                               {QStringLiteral("Cidade"), 15}});
     sprDados_->installEventFilter(this); // Space ticks the current row
 
     // Five filter rows: caption and control on the left, the "De"/"Até" pair on the right.
@@ -138,7 +142,7 @@ FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_
     layout->addWidget(sprDados_, 1);
     layout->addWidget(cmdImprimir_, 0, Qt::AlignHCenter);
     layout->addWidget(rodape);
-    resize(1000, 600);
+    resize(std::max(1000, larguraNecessaria(sprDados_) + 24), 600);
 
     QWidget* ordemTab[] = {cboFilial_,    cboPais_,   cboEstado_,  cboCidade_,   txtProd_,
                            txtCepDe_,     txtCepAte_, txtDtVndDe_, txtDtVndAte_, txtVlrDe_,

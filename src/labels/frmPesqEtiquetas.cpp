@@ -6,6 +6,7 @@
 #include "labels/frmImprimirEtiqueta.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Grade.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zalt {
 
@@ -58,13 +60,16 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
     sprDados_ = new QTableWidget(0, 10, this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     sprDados_->setAccessibleName(QStringLiteral("Etiquetas"));
-    sprDados_->setHorizontalHeaderLabels({QStringLiteral("Sequencial"), QStringLiteral("Cep"),
-                                          QStringLiteral("Nome"), QStringLiteral("Código"),
-                                          QStringLiteral("Endereço Nº"), QStringLiteral("Complemento"),
-                                          QStringLiteral("Bairro"), QStringLiteral("Município"),
-                                          QStringLiteral("UF"), QStringLiteral("País")});
-    configuraGrade(sprDados_);
-    larguraColunas(sprDados_, {12.62, 12.87, 33.35, 12.37, 32.35, 21.75, 21.25, 19.75, 5.25, 16.5});
+    configuraGrade(sprDados_, {{QStringLiteral("Sequencial"), 12.62},
+                               {QStringLiteral("Cep"), 12.87},
+                               {QStringLiteral("Nome"), 33.35},
+                               {QStringLiteral("Código"), 12.37},
+                               {QStringLiteral("Endereço Nº"), 32.35},
+                               {QStringLiteral("Complemento"), 21.75},
+                               {QStringLiteral("Bairro"), 21.25},
+                               {QStringLiteral("Município"), 19.75},
+                               {QStringLiteral("UF"), 5.25},
+                               {QStringLiteral("País"), 16.5}});
 
     cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), QStyle::SP_FileDialogDetailedView,
                                    QStringLiteral("Imprimir etiquetas"));
@@ -97,7 +102,7 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
     layout->addWidget(sprDados_, 1);
     layout->addWidget(lblObs);
     layout->addLayout(botoes);
-    resize(1000, 520);
+    resize(std::max(1000, larguraNecessaria(sprDados_) + 24), 520);
     setTabOrder(txtTipo_, cboMotivo_);
     setTabOrder(cboMotivo_, cboTpForm_);
     setTabOrder(cboTpForm_, cboFilialRemet_);

@@ -265,10 +265,14 @@ TEST_F(BackendLabels, BranchesAndSalesAreThoseTheUserMaySee) {
     const auto santos = rows(*get(dadosEtq("5282")));
     ASSERT_FALSE(santos.empty());
     ASSERT_TRUE(loginAs(100, "faturista", "zalt-faturista"));
-    auto f = get({{"comando", "sel_filiais_remetente"}, {"ID_EMP_ZALT", company()}, {"nId_Pes_Usu", userCode()},
+    auto f = get({{"comando", "sel_filiais_remetente"},
+                  {"ID_EMP_ZALT", company()},
+                  {"nId_Pes_Usu", userCode()},
                   {"ServerName", serverName()}});
     EXPECT_THAT(column(*f, "ID_ETB"), ElementsAre("100", "5281"));
-    EXPECT_THAT(column(*get({{"comando", "sel_filias"}, {"nId_Emp_Zalt", company()}, {"nId_Pes_Usu", userCode()},
+    EXPECT_THAT(column(*get({{"comando", "sel_filias"},
+                             {"nId_Emp_Zalt", company()},
+                             {"nId_Pes_Usu", userCode()},
                              {"ServerName", serverName()}}),
                        "ID_ETB"),
                 ElementsAre("100", "5281"));
