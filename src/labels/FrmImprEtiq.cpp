@@ -230,6 +230,7 @@ void FrmImprEtiq::cboEstado_Click() {
 }
 
 QString FrmImprEtiq::MontaURL(const QComboBox* combo) {
+    if (combo->currentIndex() < 0) return {}; // the list never loaded: no branch
     if (combo->currentIndex() != 0) return QString::number(combo->currentData().toInt());
     QStringList ids;
     for (int i = 1; i < combo->count(); ++i)

@@ -188,6 +188,20 @@ TEST(SalesLabels, SearchUrlKeysInOrderShownBeforeItIsSent) {
     }
 }
 
+TEST(SalesLabels, ChoosingOneBranchSendsItAloneAndAnUnloadedListSendsNone) {
+    Vendas v;
+    escolhe(v.j().cboFilial(), 2);
+    EXPECT_EQ(FrmImprEtiq::MontaURL(v.j().cboFilial()), QStringLiteral("12"));
+    EXPECT_EQ(FrmImprEtiq::MontaURL(v.j().cboPais()), QStringLiteral("1")) << "<-TODAS->: every listed id";
+
+    ContextoTeste t; // both lists fail: two messages, four empty combos
+    t.logado(100, 100);
+    FrmImprEtiq j(t.ctx);
+    EXPECT_EQ(t.boxes.count(), 2);
+    EXPECT_EQ(j.cboFilial()->count(), 0);
+    EXPECT_EQ(FrmImprEtiq::MontaURL(j.cboFilial()), QString());
+}
+
 TEST(SalesLabels, SaleDatesAreRequiredWithProductValueOrQuantity) {
     struct Caso {
         QString caixa, valor, de, ate;
