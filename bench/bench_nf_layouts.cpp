@@ -4,6 +4,7 @@
 #include "nf_layouts/ImprimeNFLayoutEmp7.h"
 #include "nf_layouts/ImprimeNFLayoutGrafico.h"
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
+#include "nf_layouts/LayoutsLimitados.h"
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "platform/page/QtPageCanvas.h"
 
@@ -37,19 +38,19 @@ public:
 };
 
 void BM_ImprimeNFLayoutPadrao(benchmark::State& state) {
-    const DocumentoNF doc(documento());
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
     for (auto _ : state)
         benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(doc, "4711", 100, 100));
 }
 
 void BM_ImprimeNFLayoutEmp7(benchmark::State& state) {
-    const DocumentoNF doc(documento());
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
     for (auto _ : state)
         benchmark::DoNotOptimize(ImprimeNFLayoutEmp7(doc, "4711", 7, 701));
 }
 
 void BM_ImprimeNFLayoutGrafico(benchmark::State& state) {
-    const DocumentoNF doc(documento());
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
     for (auto _ : state) {
         CanvasVazio canvas;
         benchmark::DoNotOptimize(ImprimeNFLayoutGrafico(doc, "4711", 2541, 2501, canvas).ok);
@@ -57,7 +58,7 @@ void BM_ImprimeNFLayoutGrafico(benchmark::State& state) {
 }
 
 void BM_ImprimeNFLayoutGraficoPdf(benchmark::State& state) {
-    const DocumentoNF doc(documento());
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("nf.pdf"));
     for (auto _ : state) {
@@ -72,8 +73,15 @@ void BM_CarregaERenderizaPadrao(benchmark::State& state) {
     for (auto _ : state) {
         ReplyDocument reply;
         reply.load(xml);
-        benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(DocumentoNF(reply), "4711", 100, 100));
+        benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(DocumentoNF::de(reply).value(), "4711", 100, 100));
     }
+}
+
+// A layout of the limited family (the form holds all 40 items); registered in main, one per form.
+void BM_LayoutLimitado(benchmark::State& state, const zalt::testing::LayoutLimitado* l) {
+    const DocumentoNF doc = DocumentoNF::de(documento()).value();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l->imprime(doc, "4711", l->empresa, l->estabelecimento));
 }
 
 void configura(benchmark::internal::Benchmark* b) {
@@ -90,6 +98,9 @@ BENCHMARK(BM_CarregaERenderizaPadrao)->Apply(configura);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    for (const zalt::testing::LayoutLimitado& l : zalt::testing::kLayoutsLimitados)
+        benchmark::RegisterBenchmark(("BM_ImprimeNFLayout" + std::string(l.nome)).c_str(), BM_LayoutLimitado, &l)
+            ->Apply(configura);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts for the PDF

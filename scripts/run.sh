@@ -51,7 +51,7 @@ sed -n '/^Logins de demonstração/,/^zalt-server escutando/p' "$data/server.log
 echo
 echo "Servidor:   $url (log em $data/server.log)"
 echo "Impressões: $data/impressoes (um arquivo por trabalho de impressão)"
-echo "Exemplo de login: empresa 3681, usuário admin, senha zalt-admin"
+echo "Login de demonstração: empresa 100, usuário admin, senha zalt-admin"
 echo
 
 status=0

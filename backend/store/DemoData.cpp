@@ -6,6 +6,7 @@
 #include "store/DemoCheque.h"
 #include "store/DemoEmission.h"
 #include "store/DemoFinance.h"
+#include "store/DemoLimitada.h"
 #include "store/DemoLabels.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
@@ -386,6 +387,7 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         fillDemoCheque(ctx);
         fillDemoFinance(ctx);
         fillDemoBoleto(ctx);
+        fillDemoLimitada(ctx);
         fillDemoLabels(ctx);
         return true;
     });

@@ -667,8 +667,8 @@ FormSpec formOf(std::int64_t company, std::int64_t establishment) {
     return {company, establishment, 20, 0};
 }
 
-// The layouts of these companies and establishments read the quantity column through the
-// workstation's number settings, where "1.5" would not read as one and a half: whole quantities only.
+// These companies and establishments keep whole quantities in their generated orders; their orders
+// with decimal quantities are the ones of DemoLimitada.cpp.
 bool wholeQuantitiesOnly(std::int64_t company, std::int64_t establishment) {
     return company == 821 || company == 3681 || company == 3601 || establishment == 5281 ||
            establishment == 5282;

@@ -7,12 +7,13 @@
 #include "server/ReplyDocument.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Grade.h"
+#include "shell/Icones.h"
 #include "shell/MDIMenu.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -90,21 +91,17 @@ QString descricaoNF(const QString& nf, const QString& serie) {
 // buttons as they are: its request waits for the reply without running the event loop.
 class FrmOFT::Ocupado {
 public:
-    explicit Ocupado(FrmOFT& janela, bool desligaBotoes = true)
-        : janela_(janela), desligou_(desligaBotoes && janela.botoes_->isEnabled()) {
+    explicit Ocupado(FrmOFT& janela, bool desligaBotoes = true) : janela_(janela) {
         ++janela_.ocupado_;
-        if (desligou_) janela_.botoes_->setEnabled(false);
+        if (desligaBotoes) botoes_.emplace(&janela, std::initializer_list<QWidget*>{janela.botoes_});
     }
-    ~Ocupado() {
-        --janela_.ocupado_;
-        if (desligou_) janela_.botoes_->setEnabled(true);
-    }
+    ~Ocupado() { --janela_.ocupado_; }
     Ocupado(const Ocupado&) = delete;
     Ocupado& operator=(const Ocupado&) = delete;
 
 private:
     FrmOFT& janela_;
-    bool desligou_;
+    std::optional<ControlesDesligados> botoes_;
 };
 
 FrmOFT::FrmOFT(Contexto& ctx, MDIMenu& menu, QWidget* parent) : QWidget(parent), ctx_(ctx), menu_(menu) {
@@ -117,23 +114,10 @@ FrmOFT::FrmOFT(Contexto& ctx, MDIMenu& menu, QWidget* parent) : QWidget(parent),
     sprDados_ = new QTableWidget(0, kColunas, frmDados_);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     sprDados_->setAccessibleName(QStringLiteral("Ordens de Faturamento"));
-    sprDados_->verticalHeader()->setVisible(false);
-    sprDados_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sprDados_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sprDados_->setSelectionMode(QAbstractItemView::SingleSelection);
-    sprDados_->setWordWrap(false);
-    const int caractere = sprDados_->fontMetrics().averageCharWidth();
-    for (int c = 0; c < kColunas; ++c) {
-        sprDados_->setHorizontalHeaderItem(c,
-                                           new QTableWidgetItem(QString::fromUtf8(kColunasOFT[c].cabecalho)));
-        if (kColunasOFT[c].largura > 0) {
-            const int cabecalho =
-                sprDados_->fontMetrics().horizontalAdvance(sprDados_->horizontalHeaderItem(c)->text()) + 12;
-            sprDados_->setColumnWidth(c,
-                                      std::max(int(kColunasOFT[c].largura * caractere + 0.5) + 6, cabecalho));
-        } else
-            sprDados_->setColumnHidden(c, true); // carries what the detail dialog shows
-    }
+    std::vector<ColunaGrade> colunas;
+    for (const Coluna& coluna : kColunasOFT) // width 0: carries what the detail dialog shows
+        colunas.push_back({QString::fromUtf8(coluna.cabecalho), coluna.largura});
+    configuraGrade(sprDados_, colunas);
     connect(sprDados_, &QTableWidget::currentCellChanged, this, [this](int linha) {
         if (preenchendo_ || linha < 0) return;
         ordemEscolhida_ = sprDados_->item(linha, 0) ? sprDados_->item(linha, 0)->text() : QString();
@@ -147,9 +131,9 @@ FrmOFT::FrmOFT(Contexto& ctx, MDIMenu& menu, QWidget* parent) : QWidget(parent),
                                      QStringLiteral("Gerar Nota Fiscal"));
     cmdAtualizar_ = criaBotaoFigura(botoes_, QStringLiteral("CmdAtualizar"), QStyle::SP_BrowserReload,
                                     QStringLiteral("Atualizar a lista"));
-    cmdCanOft_ = criaBotaoFigura(botoes_, QStringLiteral("CmdCanOft"), QStyle::SP_TrashIcon,
+    cmdCanOft_ = criaBotaoFigura(botoes_, QStringLiteral("CmdCanOft"), iconeCancelarDocumento(),
                                  QStringLiteral("Cancelar a Ordem de Faturamento"));
-    cmdImprimirOF_ = criaBotaoFigura(botoes_, QStringLiteral("cmdImprimirOF"), QStyle::SP_FileIcon,
+    cmdImprimirOF_ = criaBotaoFigura(botoes_, QStringLiteral("cmdImprimirOF"), iconeImprimir(),
                                      QStringLiteral("Imprimir a Ordem de Faturamento"));
     cmdDetOFT_ = criaBotaoFigura(botoes_, QStringLiteral("cmdDetOFT"), QStyle::SP_FileDialogDetailedView,
                                  QStringLiteral("Alterar os dados da Ordem de Faturamento"));
@@ -188,13 +172,11 @@ FrmOFT* FrmOFT::abre(MDIMenu& menu) {
         menu.mdiArea()->addSubWindow(janela, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(QStringLiteral("FrmOFTSubjanela"));
-    // Wide enough for the visible columns, within the main window.
-    int largura = 0;
-    for (int c = 0; c < kColunas; ++c)
-        largura += janela->sprDados_->columnWidth(c);
-    const int disponivel = menu.mdiArea()->width();
-    sub->resize(std::min(largura + 80, std::max(disponivel, 640)), std::max(sub->height(), 420));
     janela->subjanela_ = sub;
+    // The window takes the main window's working area and follows it when the user enlarges,
+    // maximises or shrinks the main window: the grid gets the room.
+    menu.mdiArea()->viewport()->installEventFilter(janela);
+    janela->ocupaArea();
     connect(menu.mdiArea(), &QMdiArea::subWindowActivated, janela, [janela](QMdiSubWindow* ativa) {
         if (ativa && ativa == janela->subjanela_) janela->centra();
     });
@@ -209,6 +191,18 @@ void FrmOFT::Form_Load() {
     centra();
     timer_->start();
     loadSpread();
+}
+
+void FrmOFT::ocupaArea() {
+    if (!subjanela_ || !menu_.mdiArea()) return;
+    subjanela_->resize(menu_.mdiArea()->viewport()->size().expandedTo(subjanela_->minimumSizeHint()));
+    centra();
+}
+
+bool FrmOFT::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && menu_.mdiArea() && watched == menu_.mdiArea()->viewport())
+        ocupaArea();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmOFT::centra() {

@@ -3,7 +3,8 @@
 // invoicing, reloaded every 60 seconds, and six actions on the order of the grid's current
 // row: generate its nota fiscal, reload the list, cancel the order, print it, edit its
 // shipping details, close. A child window of the main window without a close box: CmdFechar
-// is the only way out and gives the main window's menus back.
+// is the only way out and gives the main window's menus back. It fills the main window's
+// working area and follows its size.
 #include "frmMensagemAlerta.h"
 #include <QPointer>
 #include <QStringList>
@@ -71,11 +72,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Ocupado;
 
     void centra();
+    void ocupaArea(); // the child window sized to the main window's working area
     void Timer_Timer();
     void preencheLinha(int linha, const pugi::xml_node& registro);
     QStringList celulasAtivas() const;

@@ -7,11 +7,12 @@
 #include "server/ReplyDocument.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Icones.h"
 #include "shell/MDIMenu.h"
+#include "shell/Mostrador.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QColor>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace zalt {
 
@@ -50,20 +52,6 @@ QString dataEmissao(const QString& texto) {
     return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : texto;
 }
 
-QLabel* criaMostrador(QWidget* parent, const QString& nome) {
-    auto* mostrador = new QLabel(parent);
-    mostrador->setObjectName(nome);
-    mostrador->setTextFormat(Qt::PlainText); // the server's texts are never markup
-    mostrador->setFrameStyle(QFrame::Panel | QFrame::Plain);
-    mostrador->setLineWidth(1);
-    mostrador->setAutoFillBackground(true);
-    QPalette cores = mostrador->palette();
-    cores.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
-    mostrador->setPalette(cores);
-    mostrador->setMinimumWidth(320);
-    return mostrador;
-}
-
 // Unchecks every button of an exclusive group (an exclusive group keeps one checked).
 void desmarcaTodos(QButtonGroup* grupo) {
     grupo->setExclusive(false);
@@ -78,20 +66,17 @@ void desmarcaTodos(QButtonGroup* grupo) {
 class FrmReImprimeNF::Ocupado {
 public:
     explicit Ocupado(FrmReImprimeNF& janela) : janela_(janela) {
-        if (janela_.ocupado_++ == 0) habilita(false);
+        if (janela_.ocupado_++ == 0)
+            botoes_.emplace(&janela, std::initializer_list<QWidget*>{janela.cmdPesquisar_, janela.cmdSelecionar_,
+                                                                     janela.cmdFechar_});
     }
-    ~Ocupado() {
-        if (--janela_.ocupado_ == 0) habilita(true);
-    }
+    ~Ocupado() { --janela_.ocupado_; }
     Ocupado(const Ocupado&) = delete;
     Ocupado& operator=(const Ocupado&) = delete;
 
 private:
-    void habilita(bool sim) {
-        for (QPushButton* b : {janela_.cmdPesquisar_, janela_.cmdSelecionar_, janela_.cmdFechar_})
-            b->setEnabled(sim);
-    }
     FrmReImprimeNF& janela_;
+    std::optional<ControlesDesligados> botoes_;
 };
 
 FrmReImprimeNF::FrmReImprimeNF(Contexto& ctx, MDIMenu& menu, QWidget* parent)
@@ -129,12 +114,11 @@ FrmReImprimeNF::FrmReImprimeNF(Contexto& ctx, MDIMenu& menu, QWidget* parent)
         criaBotaoFigura(frmDados_, QStringLiteral("cmdPesquisar"), QStyle::SP_FileDialogContentsView,
                         QStringLiteral("Pesquisar a Nota Fiscal"));
 
-    lblCliente_ = criaMostrador(frmDados_, QStringLiteral("LBLCliente"));
-    lblCliente_->setAccessibleName(QStringLiteral("Cliente"));
-    lblTipoNf_ = criaMostrador(frmDados_, QStringLiteral("LblTipoNf"));
-    lblTipoNf_->setAccessibleName(QStringLiteral("Tipo NF"));
-    lblDtEm_ = criaMostrador(frmDados_, QStringLiteral("LblDtEm"));
-    lblDtEm_->setAccessibleName(QStringLiteral("Dt.Emissão"));
+    lblCliente_ = criaMostrador(frmDados_, QStringLiteral("LBLCliente"), QStringLiteral("Cliente"));
+    lblTipoNf_ = criaMostrador(frmDados_, QStringLiteral("LblTipoNf"), QStringLiteral("Tipo NF"));
+    lblDtEm_ = criaMostrador(frmDados_, QStringLiteral("LblDtEm"), QStringLiteral("Dt.Emissão"));
+    for (QLabel* mostrador : {lblCliente_, lblTipoNf_, lblDtEm_})
+        mostrador->setMinimumWidth(320);
 
     frmCancelaNF_ = new QGroupBox(frmDados_);
     frmCancelaNF_->setObjectName(QStringLiteral("FrmCancelaNF"));
@@ -169,9 +153,8 @@ FrmReImprimeNF::FrmReImprimeNF(Contexto& ctx, MDIMenu& menu, QWidget* parent)
     linhaBusca->addWidget(cmdPesquisar_, 0, Qt::AlignVCenter);
 
     auto* mostra = new QFormLayout;
-    mostra->addRow(new QLabel(QStringLiteral("Cliente"), frmDados_), lblCliente_);
-    mostra->addRow(new QLabel(QStringLiteral("Tipo NF"), frmDados_), lblTipoNf_);
-    mostra->addRow(new QLabel(QStringLiteral("Dt.Emissão"), frmDados_), lblDtEm_);
+    for (QLabel* mostrador : {lblCliente_, lblTipoNf_, lblDtEm_})
+        mostra->addRow(new QLabel(mostrador->accessibleName(), frmDados_), mostrador);
 
     cmdSelecionar_ = criaBotaoFigura(frmDados_, QStringLiteral("cmdSelecionar"), QStyle::SP_DialogApplyButton,
                                      QStringLiteral("Executar"));
@@ -227,11 +210,16 @@ void FrmReImprimeNF::Form_Load() {
 }
 
 void FrmReImprimeNF::defineModo(Modo modo) {
-    frmCancelaNF_->setVisible(modo == Modo::Cancelamento);
-    const QString acao = modo == Modo::Cancelamento ? QStringLiteral("Cancelar a Nota Fiscal")
-                                                    : QStringLiteral("Reimprimir a Nota Fiscal");
-    cmdSelecionar_->setToolTip(acao);
-    cmdSelecionar_->setAccessibleName(acao);
+    const bool cancela = modo == Modo::Cancelamento;
+    frmCancelaNF_->setVisible(cancela);
+    // The cancellation runs at the click, with no question: its picture and tooltip say so,
+    // unlike the confirm buttons of the other windows.
+    cmdSelecionar_->setIcon(cancela ? iconeCancelarDocumento() : iconeImprimir());
+    cmdSelecionar_->setAccessibleName(cancela ? QStringLiteral("Cancelar a Nota Fiscal")
+                                              : QStringLiteral("Reimprimir a Nota Fiscal"));
+    cmdSelecionar_->setToolTip(
+        cancela ? QStringLiteral("Cancelar a Nota Fiscal (cancela ao clicar, sem pedir confirmação)")
+                : QStringLiteral("Reimprimir a Nota Fiscal"));
     label5_->setText(modo == Modo::Cancelamento ? QStringLiteral("Cancelamento de Nota Fiscal")
                                                 : QStringLiteral("Reimpressão de Nota Fiscal"));
 }

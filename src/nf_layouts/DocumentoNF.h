@@ -1,7 +1,12 @@
 #pragma once
 // The NF data document: the reply of sel_gera_nf as the layouts read it. Under PRINCIPAL,
 // child 0 is the header, child 1 the totals, child 2 the form's parameters and the children
-// from 3 on named ITEM are the item rows. Every value is read through LeAtributo.
+// from 3 on named ITEM are the item rows. Fields are read as LeAtributo reads them: present
+// when a name matches ignoring case; a text under the name as written, a number under the
+// upper-case name.
+//
+// Each row's attributes are read once into an index when the document is made, so a field
+// costs one search in its own row and a layout's cost grows with its items only.
 //
 // Values that come from the server never carry printer codes: a control character inside
 // a text becomes a blank. Numbers are exact decimals; a missing, empty or unreadable number
@@ -9,8 +14,11 @@
 #include "printing/Decimal.h"
 #include "server/ReplyDocument.h"
 
+#include <QByteArray>
 #include <QString>
-#include <pugixml.hpp>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zalt {
@@ -22,31 +30,73 @@ public:
     static constexpr int kParametros = 2;
     static constexpr int kPrimeiroItem = 3;
 
-    // Selects PRINCIPAL once; the reply must outlive this view.
-    explicit DocumentoNF(const ReplyDocument& reply);
+    // The only way to make a document. No value when the reply has no PRINCIPAL element: it is
+    // not an NF data document. The document is a view: the reply must outlive it, so a
+    // temporary reply is refused at compile time.
+    static std::optional<DocumentoNF> de(const ReplyDocument& reply);
+    static std::optional<DocumentoNF> de(ReplyDocument&&) = delete;
+    static std::optional<DocumentoNF> de(const ReplyDocument&&) = delete;
 
-    // False when the reply has no PRINCIPAL element: it is not an NF data document.
-    bool valido() const { return static_cast<bool>(principal_); }
+    // Always true: a document exists only for a reply with PRINCIPAL.
+    bool valido() const { return true; }
 
     // A text field as sent ("" when missing).
+    QString texto(int linha, std::string_view campo) const;
     QString texto(int linha, const QString& campo) const;
+    QString texto(int linha, const char* campo) const { return texto(linha, std::string_view(campo)); }
     // A numeric field as an exact decimal.
+    Decimal numero(int linha, std::string_view campo) const;
     Decimal numero(int linha, const QString& campo) const;
+    Decimal numero(int linha, const char* campo) const { return numero(linha, std::string_view(campo)); }
     // A numeric field as read, decimal comma in place of the point ("12,5"); "0" when the
     // field is missing, empty or not a number.
+    QString numeroComoLido(int linha, std::string_view campo) const;
     QString numeroComoLido(int linha, const QString& campo) const;
+    QString numeroComoLido(int linha, const char* campo) const {
+        return numeroComoLido(linha, std::string_view(campo));
+    }
     // A count (QTDE_PARC, QT_MAX_IT): the number rounded to a whole one, within -32768 to
     // 32767; 0 when missing, empty or not a number.
+    int inteiro(int linha, std::string_view campo) const;
     int inteiro(int linha, const QString& campo) const;
+    int inteiro(int linha, const char* campo) const { return inteiro(linha, std::string_view(campo)); }
 
+    QString cabecalho(std::string_view campo) const { return texto(kCabecalho, campo); }
     QString cabecalho(const QString& campo) const { return texto(kCabecalho, campo); }
+    QString cabecalho(const char* campo) const { return texto(kCabecalho, campo); }
+    Decimal total(std::string_view campo) const { return numero(kTotais, campo); }
     Decimal total(const QString& campo) const { return numero(kTotais, campo); }
+    Decimal total(const char* campo) const { return numero(kTotais, campo); }
 
     // The row indices of the item rows: every child from index 3 named ITEM, in order.
-    std::vector<int> itens() const;
+    const std::vector<int>& itens() const { return dados_->itens; }
 
 private:
-    pugi::xml_node principal_;
+    // One attribute: its name as written, the upper-case form of its name without prefix
+    // (what presence is tested against), its value as text (control characters blanked)
+    // and as a number (none when it does not read as one).
+    struct Atributo {
+        std::size_t hash; // of chave: the row is sorted by it
+        QByteArray chave;
+        const char* nome; // owned by the reply
+        QString texto;
+        std::optional<Decimal> numero;
+    };
+    // A row's attributes sorted by key.
+    using Linha = std::vector<Atributo>;
+    struct Dados {
+        std::vector<Linha> linhas; // by child index
+        std::vector<int> itens;
+    };
+
+    explicit DocumentoNF(std::shared_ptr<const Dados> dados) : dados_(std::move(dados)) {}
+
+    // The attribute LeAtributo reads for a present field: null when the field is absent, the
+    // empty attribute when it is present under another spelling only. numerico: read under
+    // the upper-case name, as for the numeric default.
+    const Atributo* valor(int linha, std::string_view campo, bool numerico) const;
+
+    std::shared_ptr<const Dados> dados_;
 };
 
 } // namespace zalt

@@ -1,6 +1,16 @@
 #include "nf_layouts/LayoutsNF.h"
 
+#include "nf_layouts/ImprimeNFLayoutEmp1521.h"
+#include "nf_layouts/ImprimeNFLayoutEmp3081.h"
+#include "nf_layouts/ImprimeNFLayoutEmp3301.h"
+#include "nf_layouts/ImprimeNFLayoutEmp3601.h"
+#include "nf_layouts/ImprimeNFLayoutEmp3681.h"
+#include "nf_layouts/ImprimeNFLayoutEmp3881.h"
+#include "nf_layouts/ImprimeNFLayoutEmp4621.h"
 #include "nf_layouts/ImprimeNFLayoutEmp7.h"
+#include "nf_layouts/ImprimeNFLayoutEmp821.h"
+#include "nf_layouts/ImprimeNFLayoutEtb5282.h"
+#include "nf_layouts/ImprimeNFLayoutEtb6001.h"
 #include "nf_layouts/ImprimeNFLayoutGrafico.h"
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
 #include "printing/RawPrint.h"
@@ -119,6 +129,26 @@ ImplementacaoLayoutNF implementacaoLayoutNF(LayoutNF layout) {
         return {nullptr, &ImprimeNFLayoutGrafico};
     case L::Emp7:
         return {&ImprimeNFLayoutEmp7, nullptr};
+    case L::Emp821:
+        return {&ImprimeNFLayoutEmp821, nullptr};
+    case L::Emp3301:
+        return {&ImprimeNFLayoutEmp3301, nullptr};
+    case L::Emp3081:
+        return {&ImprimeNFLayoutEmp3081, nullptr};
+    case L::Emp3681:
+        return {&ImprimeNFLayoutEmp3681, nullptr};
+    case L::Emp3601:
+        return {&ImprimeNFLayoutEmp3601, nullptr};
+    case L::Etb5282:
+        return {&ImprimeNFLayoutEtb5282, nullptr};
+    case L::Emp3881:
+        return {&ImprimeNFLayoutEmp3881, nullptr};
+    case L::Etb6001:
+        return {&ImprimeNFLayoutEtb6001, nullptr};
+    case L::Emp1521:
+        return {&ImprimeNFLayoutEmp1521, nullptr};
+    case L::Emp4621:
+        return {&ImprimeNFLayoutEmp4621, nullptr};
     // Not in this version yet.
     case L::Emp1361:
     case L::Emp2041:
@@ -129,16 +159,6 @@ ImplementacaoLayoutNF implementacaoLayoutNF(LayoutNF layout) {
     case L::Emp1581:
     case L::Emp2801:
     case L::Emp2421:
-    case L::Emp1521:
-    case L::Emp821:
-    case L::Emp3301:
-    case L::Emp3881:
-    case L::Emp3601:
-    case L::Etb6001:
-    case L::Emp3081:
-    case L::Etb5282:
-    case L::Emp3681:
-    case L::Emp4621:
         return {};
     }
     return {};
@@ -167,10 +187,11 @@ ResultadoImpressaoNF imprimeComLayoutNF(LayoutNF layout, const ImplementacaoLayo
                                         int estabelecimento, const DestinoImpressaoNF& destino) {
     if (!impl.disponivel()) return {Estado::Indisponivel, layout, {}, 0};
 
-    const DocumentoNF doc(reply);
-    if (!doc.valido())
+    const std::optional<DocumentoNF> lido = DocumentoNF::de(reply);
+    if (!lido)
         return falha(layout,
                      QStringLiteral("Os dados da nota fiscal recebidos do servidor não puderam ser lidos."));
+    const DocumentoNF& doc = *lido;
 
     if (impl.pagina) {
         std::unique_ptr<PageCanvas> canvas =

@@ -7,7 +7,7 @@
 namespace zalt {
 
 LinhaNF& LinhaNF::brancos(int n) {
-    if (n > 0) texto_ += QString(n, u' ');
+    if (n > 0) texto_.resize(texto_.size() + n, u' ');
     return *this;
 }
 
@@ -17,8 +17,16 @@ LinhaNF& LinhaNF::texto(const QString& t) {
 }
 
 LinhaNF& LinhaNF::campo(const QString& valor, int largura, Alinha alinha) {
-    QString v = valor;
-    texto_ += FormataCampo(v, largura, alinha == Alinha::Direita);
+    // FormataCampo's rule, written straight into the line.
+    largura = std::max(largura, 0);
+    const qsizetype falta = largura - valor.size();
+    if (falta <= 0) {
+        texto_ += QStringView(valor).left(largura);
+        return *this;
+    }
+    if (alinha == Alinha::Direita) brancos(static_cast<int>(falta));
+    texto_ += valor;
+    if (alinha == Alinha::Esquerda) brancos(static_cast<int>(falta));
     return *this;
 }
 

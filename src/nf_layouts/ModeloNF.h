@@ -21,6 +21,7 @@ enum class Alinha { Esquerda, Direita };
 // pushes the rest of the line to the right.
 class LinhaNF {
 public:
+    LinhaNF() { texto_.reserve(192); } // the widest form's line, without regrowing
     LinhaNF& brancos(int n);
     // Fixed text of the layout, or a value printed whole (the NF number, a document number).
     LinhaNF& texto(const QString& t);

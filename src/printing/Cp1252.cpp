@@ -25,10 +25,16 @@ char encodeOne(char16_t c) {
 
 QByteArray toCp1252(const QString& text) {
     QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        out.append(encodeOne(c.unicode()));
+    appendCp1252(out, text);
     return out;
+}
+
+void appendCp1252(QByteArray& out, QStringView text) {
+    const qsizetype antes = out.size();
+    out.resize(antes + text.size());
+    char* o = out.data() + antes;
+    for (QChar c : text)
+        *o++ = encodeOne(c.unicode());
 }
 
 QString fromCp1252(const QByteArray& bytes) {

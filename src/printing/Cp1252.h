@@ -9,6 +9,8 @@
 namespace zalt {
 
 QByteArray toCp1252(const QString& text);
+// The same, appended to out.
+void appendCp1252(QByteArray& out, QStringView text);
 // Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, which have no character, give U+0081 and so on.
 QString fromCp1252(const QByteArray& bytes);
 

@@ -88,26 +88,39 @@ std::optional<i128> parseNumber(const QString& text, QChar separator, bool group
     return unitsFromDigits(wholeDigits, decimals, negative);
 }
 
-QString digitsOf(u128 v) {
-    if (v == 0) return QStringLiteral("0");
-    QString out;
-    while (v > 0) {
-        out.prepend(QChar(char16_t(u'0' + int(v % 10))));
+// The decimal digits of v into the end of buf (at least 40 chars); returns where they start.
+char* digitsInto(u128 v, char* end) {
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + int(v % 10));
         v /= 10;
-    }
-    return out;
+    } while (v > 0);
+    return p;
 }
 
 // Whole part, separator and the decimals without trailing zeros; no separator when none.
 QString plainText(i128 units, QChar separator) {
     const u128 m = magnitude(units);
-    QString out = digitsOf(m / u128(kUnit));
-    QString decimals = digitsOf(m % u128(kUnit)).rightJustified(Decimal::kScale, u'0');
-    while (decimals.endsWith(u'0'))
-        decimals.chop(1);
-    if (!decimals.isEmpty()) out += separator + decimals;
-    if (units < 0) out.prepend(u'-');
-    return out;
+    char buf[96];
+    char* const end = buf + sizeof buf;
+    // Decimals first (right to left), without trailing zeros.
+    u128 frac = m % u128(kUnit);
+    char* p = end;
+    if (frac != 0) {
+        int places = Decimal::kScale;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --places;
+        }
+        for (int i = 0; i < places; ++i) {
+            *--p = static_cast<char>('0' + int(frac % 10));
+            frac /= 10;
+        }
+        *--p = static_cast<char>(separator.unicode());
+    }
+    p = digitsInto(m / u128(kUnit), p);
+    if (units < 0) *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 int clampPlaces(int places) {
@@ -242,35 +255,42 @@ MaskFormat parseMask(const QString& mask) {
     return fmt;
 }
 
-QString groupThousands(const QString& digits) {
-    QString out;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += u'.';
-        out += digits[i];
-    }
-    return out;
-}
-
 } // namespace
 
 QString formatMask(const Decimal& value, const QString& mask) {
     const MaskFormat fmt = parseMask(mask);
     const Decimal r = value.rounded(fmt.places);
-    // The rounded value's digits, read back from its exact text.
-    const QString plain = r.abs().toPointString();
-    const qsizetype point = plain.indexOf(u'.');
-    QString whole = point < 0 ? plain : plain.left(point);
-    QString decimals = point < 0 ? QString() : plain.mid(point + 1);
+    const u128 m = magnitude(r.units_);
+    const u128 whole = m / u128(kUnit);
 
-    if (whole == u"0") whole.clear();
-    whole = whole.rightJustified(fmt.minWholeDigits, u'0');
-    if (fmt.grouping) whole = groupThousands(whole);
-    decimals = decimals.leftJustified(fmt.minPlaces, u'0');
+    // Built right to left: decimals (down to minPlaces where zero), comma, grouped whole part.
+    char buf[128];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    u128 frac = (m % u128(kUnit)) / u128(pow10(Decimal::kScale - fmt.places));
+    int places = fmt.places;
+    while (places > fmt.minPlaces && frac % 10 == 0) {
+        frac /= 10;
+        --places;
+    }
+    for (int i = 0; i < places; ++i) {
+        *--p = static_cast<char>('0' + int(frac % 10));
+        frac /= 10;
+    }
+    if (places > 0) *--p = ',';
 
-    QString out = whole;
-    if (!decimals.isEmpty()) out += u',' + decimals;
-    if (r.isNegative()) out.prepend(u'-');
-    return out;
+    char digits[48];
+    char* const dEnd = digits + sizeof digits;
+    char* d = whole == 0 ? dEnd : digitsInto(whole, dEnd);
+    while (dEnd - d < fmt.minWholeDigits)
+        *--d = '0';
+    const qsizetype n = dEnd - d;
+    for (qsizetype i = n - 1, k = 0; i >= 0; --i, ++k) {
+        if (fmt.grouping && k > 0 && k % 3 == 0) *--p = '.';
+        *--p = d[i];
+    }
+    if (r.isNegative()) *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString formatMask(const QString& fieldText, const QString& mask) {

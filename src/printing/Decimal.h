@@ -51,6 +51,7 @@ public:
     QString toShortBrazilian(int maxPlaces) const;
 
 private:
+    friend QString formatMask(const Decimal& value, const QString& mask);
     explicit Decimal(__int128 units) : units_(units) {}
     __int128 units_ = 0;
 };

@@ -9,8 +9,9 @@ namespace zalt {
 void TrabalhoImpressao::EnviaLinhaImpressora(int column, QString& text, int count) {
     for (int i = 0; i < count; ++i)
         text += QStringLiteral("\r\n");
-    job_.bytes += QByteArray(std::max(column, 0), ' ');
-    job_.bytes += toCp1252(text);
+    if (job_.bytes.capacity() == 0) job_.bytes.reserve(8192); // a page, without regrowing
+    job_.bytes.append(std::max(column, 0), ' ');
+    appendCp1252(job_.bytes, text);
 }
 
 PrintOutcome enviaTrabalhos(RawSpooler& spooler, const std::vector<RawJob>& jobs) {

@@ -262,22 +262,51 @@ TEST_F(BackendDemoEmissionData, InstallmentsAddUpToTheOrderTotal) {
 
 // The layouts of companies 821, 3681, 3601 and of establishments 5281/5282 read the quantity by
 // regional settings: their orders and notas fiscais carry whole quantities only.
-TEST_F(BackendDemoEmissionData, WholeQuantitiesWhereTheLayoutsNeedThem) {
+// The layouts of these companies and establishments read the quantity with its decimal point,
+// so their open orders carry fractional quantities too (the limited-family demo orders).
+TEST_F(BackendDemoEmissionData, FractionalQuantitiesReachTheLayoutsThatOnceNeededWholeOnes) {
     const char* restricted = "(o.company_code IN (821, 3681, 3601) OR o.establishment_id IN (5281, 5282))";
-    EXPECT_EQ(scalar(c(), std::string("SELECT COUNT(*) FROM billing_order_items i JOIN billing_orders o"
+    EXPECT_GT(scalar(c(), std::string("SELECT COUNT(*) FROM billing_order_items i JOIN billing_orders o"
                                       " ON o.order_id = i.order_id WHERE i.quantity % 1000 <> 0 AND ") +
                               restricted),
               0);
-    EXPECT_EQ(
-        scalar(c(), std::string("SELECT COUNT(*) FROM nf_items i JOIN notas_fiscais o ON o.nf_id = i.nf_id"
-                                " WHERE i.quantity % 1000 <> 0 AND ") +
-                        restricted),
-        0);
     // Elsewhere some are fractional, with at most three decimals by construction of the scale.
     EXPECT_GT(scalar(c(), std::string("SELECT COUNT(*) FROM billing_order_items i JOIN billing_orders o"
                                       " ON o.order_id = i.order_id WHERE i.quantity % 1000 <> 0 AND NOT ") +
                               restricted),
               0);
+}
+
+// One establishment of each limited-family form has open orders with decimal quantities, an
+// IPI value of R$ 1.000,00 or more, a long observation, installments up to the form's limit
+// and one above it (at most 12).
+TEST_F(BackendDemoEmissionData, LimitedFamilyFormsGetOrdersAtTheirInstallmentLimits) {
+    const struct {
+        std::int64_t company, establishment;
+        int limit;
+    } forms[] = {{821, 8201, 4},  {3301, 3302, 2},  {3081, 3001, 4},  {3681, 3682, 9},
+                 {3601, 3602, 12}, {3601, 5282, 12}, {3881, 3801, 3},  {3881, 6001, 3},
+                 {1521, 1502, 12}, {4621, 7321, 6},  {4621, 4622, 6}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(std::to_string(f.company) + "/" + std::to_string(f.establishment));
+        const char* openOrders = "FROM billing_orders o WHERE o.company_code = ? AND o.establishment_id = ?"
+                                 " AND o.status = 'A'";
+        EXPECT_GT(scalar(c(), std::string("SELECT COUNT(*) FROM billing_order_items i WHERE i.quantity % 1000 <> 0"
+                                          " AND i.order_id IN (SELECT o.order_id ") + openOrders + ")",
+                         f.company, f.establishment),
+                  0);
+        EXPECT_GT(scalar(c(), std::string("SELECT COUNT(*) FROM billing_order_items i WHERE i.ipi_value >= 100000"
+                                          " AND i.order_id IN (SELECT o.order_id ") + openOrders + ")",
+                         f.company, f.establishment),
+                  0);
+        EXPECT_GT(scalar(c(), std::string("SELECT MAX(LENGTH(o.notes)) ") + openOrders, f.company, f.establishment),
+                  200);
+        const std::string parcelas = std::string("SELECT COUNT(*) FROM (SELECT o.order_id ") + openOrders +
+                                     " AND (SELECT COUNT(*) FROM billing_order_installments p"
+                                     " WHERE p.order_id = o.order_id) = ?)";
+        EXPECT_GT(scalar(c(), parcelas, f.company, f.establishment, f.limit), 0);
+        EXPECT_GT(scalar(c(), parcelas, f.company, f.establishment, std::min(f.limit + 1, 12)), 0);
+    }
 }
 
 TEST_F(BackendDemoEmissionData, IssuedNotasFiscaisAreConsistent) {

@@ -2,7 +2,7 @@
 // with demo data: the login window filled in, the main window after the login, the billing-order
 // window and the NF reprint window.
 //   zalt-capturas --url http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp? --saida docs/screenshots
-//                 [--empresa 3681 --usuario admin --senha zalt-admin]
+//                 [--empresa 100 --usuario admin --senha zalt-admin]
 // Windows are grabbed with QWidget::grab(); a virtual X server has no window manager, so the
 // main window's title bar (its caption) is drawn above the picture by this tool.
 #include "app/Janelas.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     QCommandLineParser opcoes;
     opcoes.addOption({"url", "URL base do servidor.", "url"});
     opcoes.addOption({"saida", "Pasta das imagens.", "pasta"});
-    opcoes.addOption({"empresa", "Empresa do login.", "empresa", "3681"});
+    opcoes.addOption({"empresa", "Empresa do login.", "empresa", "100"});
     opcoes.addOption({"usuario", "Usuário do login.", "usuario", "admin"});
     opcoes.addOption({"senha", "Senha do login.", "senha", "zalt-admin"});
     opcoes.process(app);

@@ -11,7 +11,10 @@
 #include "shell/MDIMenu.h"
 #include "support/ReplyBuilders.h"
 
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -667,6 +671,75 @@ TEST(EmissionFrmReImprimeNFFechar, OnlyTheCloseButtonClosesAndGivesTheMenusBack)
     j.abre(Modo::Cancelamento, false);
     EXPECT_EQ(j.t.transport.commands(), QStringList({"SEL_SERIE_NF", "SEL_MOT_CAN"}));
     EXPECT_EQ(j.frm->cboSerie()->count(), 2);
+}
+
+// --- Keyboard and screen readers ---------------------------------------------------------
+
+// What a screen reader gets from the three result fields: the caption as name, the value shown
+// as value and as text, read-only; empty before a search and after the nota is forgotten.
+TEST(EmissionFrmReImprimeNFAcessivel, ResultFieldsGiveTheirCaptionAsNameAndTheirValue) {
+    Janela j;
+    j.abre(Modo::Cancelamento);
+    const struct {
+        QLabel* campo;
+        const char* nome;
+        const char* valor;
+    } casos[] = {{j.frm->LBLCliente(), "Cliente", "COMERCIAL ANDRADE"},
+                 {j.frm->LblTipoNf(), "Tipo NF", "VENDA"},
+                 {j.frm->LblDtEm(), "Dt.Emissão", "07/01/2009"}};
+    auto confere = [&](bool encontrada, const char* quando) {
+        for (const auto& caso : casos) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(caso.campo);
+            ASSERT_NE(a, nullptr) << caso.nome;
+            const QString valor = encontrada ? QString::fromUtf8(caso.valor) : QString();
+            EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(caso.nome)) << quando;
+            EXPECT_EQ(a->text(QAccessible::Value), valor) << caso.nome << ' ' << quando;
+            EXPECT_TRUE(a->state().readOnly) << caso.nome;
+            QAccessibleTextInterface* texto = a->textInterface();
+            ASSERT_NE(texto, nullptr) << caso.nome;
+            EXPECT_EQ(texto->characterCount(), valor.size()) << caso.nome << ' ' << quando;
+            EXPECT_EQ(texto->text(0, texto->characterCount()), valor) << caso.nome << ' ' << quando;
+        }
+    };
+    confere(false, "antes da pesquisa");
+    j.encontra(QStringLiteral("4689"), notaFiscal("S", "2009-01-07"));
+    confere(true, "depois da pesquisa");
+    j.frm->txtNF()->setText(QStringLiteral("4690"));
+    confere(false, "número mudado");
+}
+
+// The whole reprint by keyboard: number, Tab, series by arrow, Tab, Enter searches, Tab,
+// Enter reprints, Tab, Space closes.
+TEST(EmissionFrmReImprimeNFAcessivel, ReprintsByKeyboardAlone) {
+    Janela j;
+    j.menu->show();
+    QApplication::setActiveWindow(j.menu.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.menu.get()));
+    QPointer<FrmReImprimeNF> frm = j.abre(Modo::Reimpressao);
+    j.t.transport.reply(QStringLiteral("SEL_NF"), recordset({notaFiscal()}));
+    j.t.transport.reply(QStringLiteral("sel_gera_nf"), respostaStatus(QStringLiteral("Sem dados")));
+    ASSERT_TRUE(esperaAte([&] { return frm->txtNF()->hasFocus(); }));
+
+    auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    QTest::keyClicks(frm->txtNF(), "4689");
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), frm->cboSerie());
+    QTest::keyClick(frm->cboSerie(), Qt::Key_Down);
+    EXPECT_EQ(frm->cboSerie()->currentIndex(), 0);
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), frm->cmdPesquisar());
+    QTest::keyClick(frm->cmdPesquisar(), Qt::Key_Return);
+    EXPECT_EQ(j.t.transport.commands(), QStringList{"SEL_NF"});
+    EXPECT_EQ(frm->notaSelecionada(), QStringLiteral("4689"));
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), frm->cmdSelecionar());
+    QTest::keyClick(frm->cmdSelecionar(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(j.t.transport.commands(), QStringList({"SEL_NF", "sel_gera_nf"}));
+    EXPECT_EQ(j.t.boxes.texts(), QStringList{"Sem dados"});
+    tab();
+    ASSERT_EQ(QApplication::focusWidget(), frm->CmdFechar());
+    QTest::keyClick(frm->CmdFechar(), Qt::Key_Space);
+    EXPECT_TRUE(esperaAte([&] { return frm.isNull(); }));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(NfLayoutDriver, DefaultLayoutPrintsItsOneJob) {
     ASSERT_EQ(c.spooler.jobs().size(), 1u);
     EXPECT_TRUE(c.spooler.jobs()[0].documentName.isEmpty());
     EXPECT_EQ(c.spooler.jobs()[0].bytes,
-              ImprimeNFLayoutPadrao(DocumentoNF(reply), "4711", 100, 100)[0].bytes);
+              ImprimeNFLayoutPadrao(DocumentoNF::de(reply).value(), "4711", 100, 100)[0].bytes);
     EXPECT_EQ(c.canvasAbertos, 0);
 }
 

@@ -37,7 +37,7 @@ TEST_P(NfLayoutGolden, RawLayoutsMatchTheirTranscripts) {
     const Fixture f = GetParam();
     const ReplyDocument reply = carregaFixture(QLatin1String(f.arquivo));
     ASSERT_FALSE(reply.isEmpty()) << f.arquivo;
-    const DocumentoNF doc(reply);
+    const DocumentoNF doc = DocumentoNF::de(reply).value();
     const QString padrao = transcreve(ImprimeNFLayoutPadrao(doc, QLatin1String(f.nf), 100, 100));
     EXPECT_EQ(comparaComGolden(QStringLiteral("Padrao-%1.txt").arg(f.golden), padrao), QString());
     const QString emp7 = transcreve(ImprimeNFLayoutEmp7(doc, QLatin1String(f.nf), 7, 701));
@@ -49,7 +49,7 @@ TEST_P(NfLayoutGolden, PagePrinterLayoutMatchesItsRecordedCalls) {
     const ReplyDocument reply = carregaFixture(QLatin1String(f.arquivo));
     ASSERT_FALSE(reply.isEmpty()) << f.arquivo;
     RecordingCanvas canvas;
-    ASSERT_TRUE(ImprimeNFLayoutGrafico(DocumentoNF(reply), QLatin1String(f.nf), 2541, 2501, canvas).ok);
+    ASSERT_TRUE(ImprimeNFLayoutGrafico(DocumentoNF::de(reply).value(), QLatin1String(f.nf), 2541, 2501, canvas).ok);
     EXPECT_EQ(
         comparaComGolden(QStringLiteral("Grafico-%1.txt").arg(f.golden), canvas.chamadas.join(u'\n') + u'\n'),
         QString());

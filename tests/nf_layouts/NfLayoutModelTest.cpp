@@ -3,6 +3,7 @@
 #include "nf_layouts/ModeloNF.h"
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "nf_layouts/QtPrinters.h"
+#include "server/LeAtributo.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(NfLayoutModel, RecipientDocumentIsZeroFilledAndMasked) {
     for (const Caso& c : casos) {
         const ReplyDocument reply =
             NfDocumentBuilder().cabecalho("IC_TIP_PES", c.tipo).cabecalho("CGC_CPF", c.numero).documento();
-        EXPECT_EQ(documentoDestinatario(DocumentoNF(reply)), QString::fromLatin1(c.esperado))
+        EXPECT_EQ(documentoDestinatario(DocumentoNF::de(reply).value()), QString::fromLatin1(c.esperado))
             << c.tipo << " " << c.numero;
     }
 }
@@ -167,7 +168,7 @@ TEST(NfLayoutModel, DocumentReadsTextsWithoutControlCharactersAndNumbersSafely) 
                                     .parametro("QT_MAX_IT", "99999")
                                     .item({{"ICMS", "7.5"}, {"IPI", ""}, {"QTDE", "ABC"}})
                                     .documento();
-    const DocumentoNF d(reply);
+    const DocumentoNF d = DocumentoNF::de(reply).value();
     ASSERT_TRUE(d.valido());
     EXPECT_EQ(d.cabecalho("RAZAO"), QStringLiteral("ACME @  LTDA "));
     EXPECT_EQ(d.cabecalho("AUSENTE"), QString());
@@ -191,10 +192,54 @@ TEST(NfLayoutModel, DocumentReadsTextsWithoutControlCharactersAndNumbersSafely) 
 TEST(NfLayoutModel, AReplyWithoutPrincipalIsNoNfDocument) {
     ReplyDocument reply;
     ASSERT_TRUE(reply.load("<?xml version=\"1.0\"?><OUTRO A=\"1\" B=\"OK\"/>"));
-    const DocumentoNF d(reply);
-    EXPECT_FALSE(d.valido());
-    EXPECT_TRUE(d.itens().empty());
-    EXPECT_EQ(d.cabecalho("RAZAO"), QString());
+    EXPECT_FALSE(DocumentoNF::de(reply).has_value());
+    ReplyDocument vazio;
+    EXPECT_FALSE(DocumentoNF::de(vazio).has_value());
+}
+
+// The document is a view over the reply: it is made from a reply that outlives it only.
+template <typename R>
+concept FazDocumento = requires(R&& r) { DocumentoNF::de(std::forward<R>(r)); };
+static_assert(FazDocumento<const ReplyDocument&>);
+static_assert(FazDocumento<ReplyDocument&>);
+static_assert(!FazDocumento<ReplyDocument>);
+static_assert(!FazDocumento<const ReplyDocument>);
+
+// The index gives what the row reader gives, for every row and name form.
+TEST(NfLayoutModel, IndexedFieldsReadAsTheRowReaderReadsThem) {
+    ReplyDocument reply;
+    ASSERT_TRUE(reply.load(
+        "<?xml version=\"1.0\"?><PRINCIPAL A=\"x\" B=\"OK\">"
+        "<H Razao=\"ACME\" QTDE_PARC=\"2\" vl_prn_doc1=\"10.5\" VL_PRN_DOC2=\"3.25\" z:DC_OBS=\"obs\"/>"
+        "<T VALOR_TOTAL=\"1234.5\"/><P QT_MAX_IT=\"12\"/>"
+        "<ITEM CD_PRO=\"7\" cd_pro=\"8\" QTDE=\"2.5\"/></PRINCIPAL>"));
+    const DocumentoNF d = DocumentoNF::de(reply).value();
+    const pugi::xml_node principal = reply.selectSingleNode("PRINCIPAL");
+    struct Caso {
+        int linha;
+        const char* campo;
+    };
+    const Caso casos[] = {{0, "Razao"},       {0, "RAZAO"},       {0, "razao"},       {0, "QTDE_PARC"},
+                          {0, "vl_prn_doc1"}, {0, "VL_PRN_DOC1"}, {0, "VL_PRN_DOC2"}, {0, "DC_OBS"},
+                          {0, "AUSENTE"},     {1, "VALOR_TOTAL"}, {2, "QT_MAX_IT"},   {3, "CD_PRO"},
+                          {3, "cd_pro"},      {3, "QTDE"},        {4, "CD_PRO"},      {-1, "CD_PRO"}};
+    for (const Caso& c : casos) {
+        EXPECT_EQ(d.texto(c.linha, c.campo), LeTexto(principal, c.linha, QLatin1String(c.campo)))
+            << c.linha << " " << c.campo;
+        EXPECT_EQ(d.texto(c.linha, QLatin1String(c.campo)), d.texto(c.linha, c.campo)) << c.campo;
+        const QString numero = LeNumero(principal, c.linha, QLatin1String(c.campo));
+        const Decimal esperado = Decimal::parseBrazilian(numero).value_or(Decimal());
+        EXPECT_EQ(d.numero(c.linha, c.campo), esperado) << c.linha << " " << c.campo;
+    }
+    // Spot values, so the comparison above is not between two equal faults.
+    EXPECT_EQ(d.cabecalho("RAZAO"), QString());         // present, but not under that exact name
+    EXPECT_EQ(d.cabecalho("Razao"), QStringLiteral("ACME"));
+    EXPECT_EQ(d.numero(0, "vl_prn_doc1"), Decimal());   // a number is read under the upper-case name
+    EXPECT_EQ(d.numero(0, "VL_PRN_DOC2"), *Decimal::parsePoint("3.25"));
+    EXPECT_EQ(d.texto(3, "cd_pro"), QStringLiteral("8"));
+    EXPECT_EQ(d.numeroComoLido(3, "QTDE"), QStringLiteral("2,5"));
+    EXPECT_EQ(d.inteiro(2, "QT_MAX_IT"), 12);
+    EXPECT_EQ(d.itens(), std::vector<int>{3});
 }
 
 TEST(NfLayoutModel, ItemLoopVisitsTheChildrenFromIndexThreeNamedItem) {
@@ -216,7 +261,7 @@ TEST(NfLayoutModel, ItemLoopVisitsTheChildrenFromIndexThreeNamedItem) {
     };
     for (const Caso& c : casos) {
         const ReplyDocument reply = c.doc.documento();
-        EXPECT_EQ(DocumentoNF(reply).itens(), c.esperado) << c.nome;
+        EXPECT_EQ(DocumentoNF::de(reply).value().itens(), c.esperado) << c.nome;
     }
 }
 
@@ -241,7 +286,7 @@ TEST(NfLayoutModel, InstallmentGridWritesFullLinesThenTheRest) {
     const auto escreve = [&](const NfDocumentBuilder& b) {
         const ReplyDocument reply = b.documento();
         FolhaNF f;
-        escreveParcelas(f, DocumentoNF(reply), g);
+        escreveParcelas(f, DocumentoNF::de(reply).value(), g);
         return bytes(f.conclui());
     };
     const QString crlf9 = QStringLiteral("\r\n").repeated(9);

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<RawJob> renderiza(const NfDocumentBuilder& b, const QString& nf = QStringLiteral("4711")) {
     const ReplyDocument reply = b.documento();
-    return ImprimeNFLayoutPadrao(DocumentoNF(reply), nf, 100, 100);
+    return ImprimeNFLayoutPadrao(DocumentoNF::de(reply).value(), nf, 100, 100);
 }
 
 QStringList linhas(const NfDocumentBuilder& b, const QString& nf = QStringLiteral("4711")) {
