@@ -7,6 +7,7 @@
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
 #include "shell/Grade.h"
+#include "shell/Icones.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -83,7 +84,7 @@ FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_
                                     QStringLiteral("Pesquisar"));
     cmdVoltar_ =
         criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
-    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), QStyle::SP_FileDialogDetailedView,
+    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), iconeImprimir(),
                                    QStringLiteral("Imprimir etiquetas"));
 
     sprDados_ = new QTableWidget(0, 7, this);

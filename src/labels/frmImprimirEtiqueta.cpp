@@ -7,6 +7,7 @@
 #include "printing/RawPrint.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Icones.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ frmImprimirEtiqueta::frmImprimirEtiqueta(Contexto& ctx, QWidget* parent) : QDial
 
     cboTpForm_ = new QComboBox(this);
     cboTpForm_->setObjectName(QStringLiteral("cboTp_Form"));
-    cmdOk_ = criaBotaoFigura(this, QStringLiteral("cmdOk"), QStyle::SP_DialogApplyButton,
+    cmdOk_ = criaBotaoFigura(this, QStringLiteral("cmdOk"), iconeImprimir(),
                              QStringLiteral("Imprimir as etiquetas"));
     cmdCancelar_ = criaBotaoFigura(this, QStringLiteral("cmdCancelar"), QStyle::SP_DialogCancelButton,
                                    QStringLiteral("Cancelar"));

@@ -7,6 +7,7 @@
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
 #include "shell/Grade.h"
+#include "shell/Icones.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -71,7 +72,7 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
                                {QStringLiteral("UF"), 5.25},
                                {QStringLiteral("País"), 16.5}});
 
-    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), QStyle::SP_FileDialogDetailedView,
+    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), iconeImprimir(),
                                    QStringLiteral("Imprimir etiquetas"));
     cmdExcluir_ = criaBotaoFigura(this, QStringLiteral("cmdExcluir"), QStyle::SP_TrashIcon,
                                   QStringLiteral("Excluir etiquetas"));
