@@ -4,6 +4,7 @@
 #include "commands/EmissionCommands.h"
 #include "commands/BoletoCommands.h"
 #include "commands/FinanceCommands.h"
+#include "commands/LabelCommands.h"
 #include "commands/ShellCommands.h"
 
 namespace zalt::backend {
@@ -15,6 +16,7 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
     registerChequeCommands(registry);
     registerFinanceCommands(registry);
     registerBoletoCommands(registry);
+    registerLabelCommands(registry, settings);
 }
 
 } // namespace zalt::backend

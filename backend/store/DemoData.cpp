@@ -7,6 +7,7 @@
 #include "store/DemoEmission.h"
 #include "store/DemoFinance.h"
 #include "store/DemoLimitada.h"
+#include "store/DemoLabels.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
 
@@ -387,6 +388,7 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         fillDemoFinance(ctx);
         fillDemoBoleto(ctx);
         fillDemoLimitada(ctx);
+        fillDemoLabels(ctx);
         return true;
     });
 }

@@ -1,6 +1,7 @@
 #include "store/Migrations.h"
 
 #include "store/Database.h"
+#include "store/LabelSchema.h"
 
 namespace zalt::backend {
 
@@ -554,6 +555,7 @@ constexpr Migration kMigrations[] = {
     {3, "duplicatas, recibos e filiais visíveis", kFinanceSchema},
     {4, "carteiras de cobrança e boletos", kBoletoSchema},
     {5, "contas bancárias e cheques emitidos", kChequeSchema},
+    {6, "etiquetas de endereçamento", kLabelSchema},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "finance/FrmPesqDupli.h"
 #include "finance/frmCheque.h"
 #include "finance/frmPesqBoleto.h"
+#include "labels/frmPesqEtiquetas.h"
 #include "shell/MDIMenu.h"
 
 namespace zalt {
@@ -21,6 +22,7 @@ void registraJanelas(MDIMenu& menu) {
     menu.registraJanela(Janela::FrmPesqDupli, [](MDIMenu& m) { FrmPesqDupli(m.contexto(), &m).exec(); });
     menu.registraJanela(Janela::frmCheque, [](MDIMenu& m) { frmCheque(m.contexto(), &m).exec(); });
     menu.registraJanela(Janela::frmPesqBoleto, [](MDIMenu& m) { frmPesqBoleto(m.contexto(), &m).exec(); });
+    menu.registraJanela(Janela::frmPesqEtiquetas, [](MDIMenu& m) { frmPesqEtiquetas(m.contexto(), &m).exec(); });
 }
 
 } // namespace zalt

@@ -3,6 +3,7 @@
 // and the platform services. The application builds it from the real services
 // (src/app/main.cpp); tests build it from fakes. Windows reach for nothing else.
 #include "DadosSessao.h"
+#include "EstadoEtiquetas.h"
 #include "platform/Beeper.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
@@ -38,6 +39,8 @@ public:
     // Kind of addressee of the labels: "C" customers, "F" suppliers; set by the main
     // window's label entries right before the label list opens; empty until then.
     QString gTipoCadastro;
+    // The other choices the label windows share (EstadoEtiquetas.h).
+    EstadoEtiquetas etiquetas;
 
     // Ends the program at once with the exit code (nothing is saved). The application's
     // action never returns; a test's action records the call and returns, so every caller

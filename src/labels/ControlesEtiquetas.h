@@ -1,0 +1,45 @@
+#pragma once
+// Pieces the label windows share: the range and filter boxes (digits, Backspace and the comma;
+// Enter moves on and beeps), the body of the two range dialogs, the bold title, the captions,
+// the messages titled "ZAlt" and the reading of a box as a number.
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace zalt {
+
+class Contexto;
+
+// Enter (Return) in the box moves the focus on by a simulated Tab and is then dropped with a
+// beep; every typed character other than a digit or the comma is dropped with a beep.
+void instalaFiltroFaixa(QLineEdit* caixa, Contexto& ctx);
+
+// The information box of the label windows (title "ZAlt").
+void avisoZAlt(Contexto& ctx, const QString& texto);
+
+// The box's text read as a number in Brazilian form, written back without leading zeros ("007"
+// -> "7", "7,50" -> "7,5"). A text that does not read as a number is refused: the message
+// "<rotulo> não é um número válido!  ", the focus into the box, and false.
+bool numeroDaCaixa(Contexto& ctx, QLineEdit* caixa, const QString& rotulo, QString& valor);
+
+// The bold title line of a label window.
+QLabel* criaTitulo(QWidget* parent, const QString& texto, const QString& nome);
+
+// The range boxes of the label dialogs, "Seqüencial" over "De" and "Até", and the body of such a
+// dialog: its title, the one-entry combo under its caption, the range, and the two picture buttons.
+struct FaixaSequencial {
+    QLineEdit* de = nullptr;
+    QLineEdit* ate = nullptr;
+};
+FaixaSequencial montaDialogoFaixa(QWidget* dialogo, Contexto& ctx, QLabel* titulo, QWidget* combo,
+                                  const QString& rotuloCombo, QWidget* ok, QWidget* cancelar);
+// The tests of OK on the range, in order: "De" empty, "Até" empty (each with its message and the
+// focus into the box), then each box read as a number; false when one fails.
+bool leFaixa(Contexto& ctx, const FaixaSequencial& faixa, QString& de, QString& ate);
+
+// A picture button's caption row: the label above a box, with the box as its buddy.
+QWidget* comRotulo(QWidget* parent, const QString& texto, QWidget* controle, const QString& nomeRotulo);
+
+} // namespace zalt

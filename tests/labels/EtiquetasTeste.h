@@ -1,0 +1,41 @@
+#pragma once
+// What the label tests share: a page printer that records every document it opens, and label rows.
+#include "labels/EtiquetasPagina.h"
+#include "labels/RegistroEtiqueta.h"
+#include "nf_layouts/RecordingCanvas.h"
+
+#include <QStringList>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable QStrings in the failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace zalt::test {
+
+// The page printer of a test: every document opened gets a recording canvas kept here after the
+// document ended. falhaNoTexto(n) makes the n-th text of the whole printing (from 1) fail, like a
+// printer that goes away.
+class ImpressoraGravada {
+public:
+    DocumentosPagina::Abre abre();
+    void falhaNoTexto(int n) { falhaEm_ = n; }
+
+    std::vector<std::unique_ptr<testing::RecordingCanvas>> documentos;
+    QStringList nomes;
+    int textos = 0;
+
+private:
+    int falhaEm_ = 0;
+};
+
+// A label row whose fields all carry its number: "NOME 1", "END 1", ...
+RegistroEtiqueta etiqueta(int n);
+std::vector<RegistroEtiqueta> etiquetas(int quantas);
+// The same rows as the sel_etiquetas reply.
+QByteArray respostaEtiquetas(const std::vector<RegistroEtiqueta>& linhas);
+
+} // namespace zalt::test
