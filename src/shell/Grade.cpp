@@ -38,8 +38,8 @@ class AjusteGrade : public QObject {
     Q_OBJECT
 public:
     AjusteGrade(QTableWidget* grade, std::vector<double> larguras)
-        : QObject(grade), grade_(grade), larguras_(std::move(larguras)) {
-        grade_->viewport()->installEventFilter(this);
+        : QObject(grade), grade_(grade), viewport_(grade->viewport()), larguras_(std::move(larguras)) {
+        viewport_->installEventFilter(this);
         grade_->installEventFilter(this);
         QItemSelectionModel* selecao = grade_->selectionModel();
         connect(selecao, &QItemSelectionModel::selectionChanged, this, &AjusteGrade::selecaoMudou);
@@ -84,7 +84,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type tipo = event->type();
-        if ((watched == grade_->viewport() && tipo == QEvent::Resize) ||
+        // The viewport kept from the setup: while the grid is being destroyed its events still
+        // arrive here, and asking the half-destroyed grid for its viewport is not allowed.
+        if ((watched == viewport_ && tipo == QEvent::Resize) ||
             (watched == grade_ && (tipo == QEvent::FontChange || tipo == QEvent::StyleChange)))
             distribui();
         return false;
@@ -124,6 +126,7 @@ private:
     }
 
     QTableWidget* grade_;
+    QObject* viewport_;
     std::vector<double> larguras_;
     bool distribuindo_ = false;
 };
