@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libpugixml-dev libcurl4-openssl-dev libcups2-dev
-  libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
+  libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups fonts-liberation poppler-utils xvfb xauth ca-certificates
 )

@@ -3,6 +3,8 @@
 // statements, RAII transactions. Every value reaches SQL as a bound parameter; the SQL texts of
 // the server live in the store/ units only.
 
+#include "store/WriterQueue.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -141,13 +143,18 @@ public:
     Connection& connection();
     const std::filesystem::path& path() const { return path_; }
 
-    // Runs f(Connection&) inside a transaction and commits when it returns normally.
+    // Runs f(Connection&) inside a transaction and commits when it returns normally. Writers take
+    // turns in arrival order (WriterQueue); readers run side by side.
     template <class F> auto write(F&& f) { return inTransaction(Transaction::Kind::Write, std::forward<F>(f)); }
     template <class F> auto read(F&& f) { return inTransaction(Transaction::Kind::Read, std::forward<F>(f)); }
 
 private:
     template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {
         Connection& c = connection();
+        // Writers of this process queue for their turn before BEGIN IMMEDIATE (a nested write is
+        // refused by Transaction, so it must not wait for the turn its own thread holds).
+        std::unique_lock<WriterQueue> turn(writers_, std::defer_lock);
+        if (kind == Transaction::Kind::Write && !c.inTransaction()) turn.lock();
         Transaction tx(c, kind);
         if constexpr (std::is_void_v<decltype(f(c))>) {
             f(c);
@@ -161,6 +168,7 @@ private:
 
     std::filesystem::path path_;
     std::uint64_t id_;
+    WriterQueue writers_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
 };
