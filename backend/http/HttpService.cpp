@@ -14,7 +14,6 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
@@ -35,8 +34,8 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// The first read of a request takes what is there, up to this much.
-constexpr std::size_t kFirstRead = 4096;
+// One read takes what is there, up to this much.
+constexpr std::size_t kReadSize = 4096;
 // After a refusal the connection is closed gracefully: what the client still sends is thrown away
 // (at most this much, for at most this long), so its unread bytes do not turn our close into a
 // reset that would destroy the refusal before the client reads it.
@@ -76,7 +75,7 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, HttpService::Impl& service)
-        : stream_(std::move(socket)), service_(service), buffer_(service.limits.maxHeaderBytes + kFirstRead) {}
+        : stream_(std::move(socket)), service_(service), buffer_(service.limits.maxHeaderBytes + kReadSize) {}
 
     void start() {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->awaitRequest(); });
@@ -90,35 +89,49 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         parser_->body_limit(0);
-        if (buffer_.size() > 0) return readHeader(); // a pipelined request is already here
+        headerBytes_ = 0;
+        if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
         stream_.expires_after(limits().idleTimeout);
-        stream_.async_read_some(buffer_.prepare(kFirstRead),
-                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                    if (ec) return self->close(); // closed by the client, or idle too long
+        readMore([self = shared_from_this()] { self->startRequest(); });
+    }
+
+    // From the first byte of a request to its last header byte, one time limit in all.
+    void startRequest() {
+        stream_.expires_after(limits().requestTimeout);
+        parseBuffered();
+    }
+
+    template <class Then> void readMore(Then then) {
+        const std::size_t room = buffer_.max_size() - buffer_.size();
+        stream_.async_read_some(buffer_.prepare(std::min(room, kReadSize)),
+                                [self = shared_from_this(), then](beast::error_code ec, std::size_t n) {
+                                    if (ec) return self->close(); // closed by the client, or a timeout
                                     self->buffer_.commit(n);
-                                    self->readHeader();
+                                    then();
                                 });
     }
 
-    // The rest of the request line and headers, under the request limit.
-    void readHeader() {
-        stream_.expires_after(limits().requestTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                    self->onHeader(ec);
-                                });
+    // The parser takes whole lines and keeps what it took; the limit counts every byte of the
+    // request line and headers together, however they were split on the way.
+    void parseBuffered() {
+        beast::error_code ec;
+        const std::size_t used = parser_->put(buffer_.data(), ec);
+        buffer_.consume(used);
+        headerBytes_ += used;
+        if (ec == http::error::need_more) ec = {};
+        const bool done = parser_->is_header_done();
+        if (!ec && (headerBytes_ > limits().maxHeaderBytes ||
+                    (!done && headerBytes_ + buffer_.size() > limits().maxHeaderBytes)))
+            ec = http::error::header_limit;
+        if (ec || done) return onHeader(ec);
+        readMore([self = shared_from_this()] { self->parseBuffered(); });
     }
 
     void onHeader(beast::error_code ec) {
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large);
         if (ec == http::error::body_limit) return refuse(http::status::payload_too_large);
-        if (ec == http::error::end_of_stream || ec == http::error::partial_message) return close();
-        if (ec) {
-            if (ec.category() == http::make_error_code(http::error::bad_target).category())
-                return refuse(http::status::bad_request);
-            return close(); // the read timeout, or a network error
-        }
+        if (ec) return refuse(http::status::bad_request);
         const auto length = parser_->content_length();
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
         asio::post(service_.workers, [self = shared_from_this()] { self->handle(); });
@@ -203,6 +216,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     http::response<http::string_body> reply_;
+    std::size_t headerBytes_ = 0; // of the request being read, taken by the parser
     std::unique_ptr<std::array<char, 4096>> scratch_;
     std::size_t discarded_ = 0;
 };

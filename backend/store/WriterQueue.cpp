@@ -26,4 +26,9 @@ void WriterQueue::unlock() {
     next->wake.notify_one();
 }
 
+std::size_t WriterQueue::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
+}
+
 } // namespace zalt::backend

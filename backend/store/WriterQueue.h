@@ -5,6 +5,7 @@
 // woken only when its turn comes. Readers never pass through this queue.
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -14,13 +15,14 @@ class WriterQueue {
 public:
     void lock();   // waits for the turn of the calling thread
     void unlock(); // hands the turn to the longest waiting writer
+    std::size_t waiting() const; // writers waiting for their turn now
 
 private:
     struct Waiter {
         std::condition_variable wake;
         bool granted = false;
     };
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool busy_ = false;
     std::deque<Waiter*> waiting_;
 };
