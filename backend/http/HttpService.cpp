@@ -5,10 +5,8 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -49,21 +47,17 @@ unsigned orDefault(unsigned n, unsigned fallback) {
 } // namespace
 
 struct HttpService::Impl {
-    Impl(HttpLimits l, unsigned workerCount, unsigned ioCount, Handler h)
-        : limits(l), handler(std::move(h)), ioThreads(ioCount), workers(workerCount) {}
+    Impl(HttpLimits l, unsigned threadCount, Handler h) : limits(l), handler(std::move(h)), threadCount(threadCount) {}
 
     void accept();
 
     HttpLimits limits;
     Handler handler;
-    unsigned ioThreads;
-    // Declared before the pool: handlers still queued there hold connections whose sockets belong
-    // to this context, so it must be destroyed last.
+    unsigned threadCount;
     asio::io_context ioc;
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
     tcp::acceptor acceptor{ioc};
     asio::steady_timer acceptPause{ioc};
-    asio::thread_pool workers;
     std::mutex threadsMutex;
     std::vector<std::thread> threads;
     bool stopped = false;
@@ -134,11 +128,11 @@ private:
         if (ec) return refuse(http::status::bad_request);
         const auto length = parser_->content_length();
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
-        asio::post(service_.workers, [self = shared_from_this()] { self->handle(); });
+        handle();
     }
 
-    // On a worker thread. The connection does nothing else meanwhile: the parser and the reply are
-    // this thread's until the reply is handed back to the connection's strand.
+    // The handler runs on this thread of the pool, then the reply is written: a connection holds a
+    // thread only while its command runs.
     void handle() {
         const auto& req = parser_->get();
         HttpExchange ex;
@@ -161,7 +155,7 @@ private:
         reply_.body() = std::move(ex.body);
         reply_.keep_alive(req.keep_alive());
         reply_.prepare_payload();
-        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->write(); });
+        write();
     }
 
     void write() {
@@ -240,9 +234,8 @@ void HttpService::Impl::accept() {
     });
 }
 
-HttpService::HttpService(HttpLimits limits, unsigned workers, unsigned ioThreads, Handler handler) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    impl_ = std::make_unique<Impl>(limits, orDefault(workers, cores), orDefault(ioThreads, cores / 4),
+HttpService::HttpService(HttpLimits limits, unsigned threads, Handler handler) {
+    impl_ = std::make_unique<Impl>(limits, orDefault(threads, std::thread::hardware_concurrency()),
                                    std::move(handler));
 }
 
@@ -280,7 +273,7 @@ int HttpService::bind(const std::string& host, int port) {
 void HttpService::start() {
     std::lock_guard lock(impl_->threadsMutex);
     if (impl_->stopped) return;
-    for (unsigned i = 0; i < impl_->ioThreads; ++i)
+    for (unsigned i = 0; i < impl_->threadCount; ++i)
         impl_->threads.emplace_back([this] { impl_->ioc.run(); });
 }
 
@@ -306,10 +299,7 @@ void HttpService::stop() {
     for (auto& t : threads)
         t.join();
     beast::error_code ignored;
-    s.acceptor.close(ignored); // no I/O thread runs any more
-    // Handlers already running finish (their replies are dropped); queued ones never start.
-    s.workers.stop();
-    s.workers.join();
+    s.acceptor.close(ignored); // no thread of the pool runs any more
 }
 
 } // namespace zalt::backend

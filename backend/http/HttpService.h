@@ -1,8 +1,9 @@
 #pragma once
 // The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio. A connection costs
 // memory only: while it waits for its next request, or while a request trickles in, it holds no
-// thread. A few I/O threads read and write every connection; each complete request head goes to a
-// pool of worker threads (one per core by default), which runs the handler and hands the reply back.
+// thread. One pool of threads (one per core by default) reads and writes every connection and runs
+// the handler of each complete request on the thread that read it, so a connection holds a thread
+// only while its command runs (handing requests to a second pool cost half the throughput).
 //
 // Per connection: an idle limit between requests, a limit on the time from a request's first byte
 // to its last header byte, 8 KiB for the request line and the headers together (431 beyond it),
@@ -42,10 +43,10 @@ struct HttpExchange {
 
 class HttpService {
 public:
-    using Handler = std::function<void(HttpExchange&)>; // runs on a worker thread
+    using Handler = std::function<void(HttpExchange&)>; // runs on a thread of the pool
 
-    // workers / ioThreads 0: one worker per core / one I/O thread per four cores (at least one).
-    HttpService(HttpLimits limits, unsigned workers, unsigned ioThreads, Handler handler);
+    // threads 0: one per core.
+    HttpService(HttpLimits limits, unsigned threads, Handler handler);
     ~HttpService();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;
@@ -56,7 +57,7 @@ public:
     void run();   // start(), then waits until stop()
     void stop();  // from any thread; closes every connection, waits for running handlers
 
-    struct Impl; // the I/O context, the listener, the worker pool
+    struct Impl; // the I/O context, the listener, the threads
 
 private:
     std::unique_ptr<Impl> impl_;

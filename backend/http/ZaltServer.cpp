@@ -28,7 +28,6 @@ ZaltServer::ZaltServer(ServerConfig config)
       dispatcher_(registry_, sessions_, store_, log_) {
     registerAllCommands(registry_, sessions_, config_.settings);
     http_ = std::make_unique<HttpService>(config_.limits, static_cast<unsigned>(std::max(0, config_.threads)),
-                                          static_cast<unsigned>(std::max(0, config_.ioThreads)),
                                           [this](HttpExchange& ex) { serve(ex); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The running server: the store, the sessions, the command table and the HTTP endpoint
-// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections, a pool of worker threads
-// for the commands). main() and the tests build it the same way.
+// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections, one pool of threads that
+// also runs the commands). main() and the tests build it the same way.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"
@@ -27,8 +27,7 @@ inline constexpr std::size_t kMaxRequestBody = 0;
 struct ServerConfig {
     std::string host = "127.0.0.1";
     int port = 8080; // 0: any free port (see boundPort())
-    int threads = 0;   // workers that run the commands; 0: one per core
-    int ioThreads = 0; // threads that read and write the connections; 0: one per four cores
+    int threads = 0;   // threads that serve the connections and run the commands; 0: one per core
     HttpLimits limits; // header size, read, idle and write timeouts per connection
     std::filesystem::path database;
     ServerSettings settings;

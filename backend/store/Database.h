@@ -143,20 +143,32 @@ public:
     Connection& connection();
     const std::filesystem::path& path() const { return path_; }
 
-    // Runs f(Connection&) inside a transaction and commits when it returns normally. Writers take
-    // turns in arrival order (WriterQueue); readers run side by side.
+    // Runs f(Connection&) inside a transaction and commits when it returns normally (an exception
+    // undoes what f wrote and reaches the caller). Writes queue in arrival order and are committed
+    // by one writer at a time, possibly together with the writes queued beside them (WriterQueue):
+    // f gets the connection of that writer, which need not be the calling thread's. Readers run
+    // side by side.
     template <class F> auto write(F&& f) { return inTransaction(Transaction::Kind::Write, std::forward<F>(f)); }
     template <class F> auto read(F&& f) { return inTransaction(Transaction::Kind::Read, std::forward<F>(f)); }
 
 private:
     template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {
         Connection& c = connection();
-        // Writers of this process queue for their turn before BEGIN IMMEDIATE (a nested write is
-        // refused by Transaction, so it must not wait for the turn its own thread holds).
-        std::unique_lock<WriterQueue> turn(writers_, std::defer_lock);
-        if (kind == Transaction::Kind::Write && !c.inTransaction()) turn.lock();
+        using Result = decltype(f(c));
+        if (kind == Transaction::Kind::Write) {
+            // A write inside a write would wait for its own batch: refused at once.
+            if (c.inTransaction()) throw StoreError("transação aninhada");
+            if constexpr (std::is_void_v<Result>) {
+                writers_.run(c, [&](Connection& wc) { f(wc); });
+                return;
+            } else {
+                std::optional<Result> result;
+                writers_.run(c, [&](Connection& wc) { result.emplace(f(wc)); });
+                return Result(std::move(*result));
+            }
+        }
         Transaction tx(c, kind);
-        if constexpr (std::is_void_v<decltype(f(c))>) {
+        if constexpr (std::is_void_v<Result>) {
             f(c);
             tx.commit();
         } else {

@@ -3,24 +3,17 @@
 // in values, and logins that take as long for an unknown user as for a wrong password.
 
 #include "BackendServerFixture.h"
+#include "RawHttpClient.h"
 
 #include "commands/ShellCommands.h"
 #include "store/Database.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 namespace zalt::backend::test {
@@ -31,100 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kVersionRequest = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
                                     "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-
-struct RawReply {
-    int status = 0;
-    std::string head;
-    std::string body;
-};
-
-// A client socket that sends exactly the bytes it is given and reads replies by hand.
-class RawConnection {
-public:
-    explicit RawConnection(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        timeval limit{5, 0}; // a send the server no longer reads fails instead of blocking the test
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    }
-    ~RawConnection() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool connected() const { return connected_; }
-
-    bool send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    // The next whole reply (status line, headers, Content-Length bytes of body); none when the
-    // connection ends or the time runs out first.
-    std::optional<RawReply> readReply(std::chrono::milliseconds within) {
-        const auto deadline = Clock::now() + within;
-        for (;;) {
-            const std::size_t headEnd = pending_.find("\r\n\r\n");
-            if (headEnd != std::string::npos) {
-                RawReply r;
-                r.head = pending_.substr(0, headEnd + 4);
-                r.status = std::atoi(r.head.substr(9, 3).c_str());
-                std::string lower = r.head;
-                std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-                std::size_t length = 0;
-                if (const auto at = lower.find("\r\ncontent-length:"); at != std::string::npos)
-                    length = std::strtoul(lower.c_str() + at + 17, nullptr, 10);
-                if (pending_.size() >= headEnd + 4 + length) {
-                    r.body = pending_.substr(headEnd + 4, length);
-                    pending_.erase(0, headEnd + 4 + length);
-                    return r;
-                }
-            }
-            if (!receive(deadline)) return std::nullopt;
-        }
-    }
-
-    // True when the server ends the connection (end of stream or reset) within the time.
-    bool endsWithin(std::chrono::milliseconds within) {
-        const auto deadline = Clock::now() + within;
-        while (receive(deadline)) {
-        }
-        return ended_;
-    }
-
-private:
-    // Reads what arrives before the deadline; false at the end of the connection or of the time.
-    bool receive(Clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-        char buf[16384];
-        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-        if (n <= 0) {
-            ended_ = true;
-            return false;
-        }
-        pending_.append(buf, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    int fd_ = -1;
-    bool connected_ = false;
-    bool ended_ = false;
-    std::string pending_;
-};
 
 std::size_t residentKiB() {
     std::ifstream status("/proc/self/status");
@@ -378,15 +277,16 @@ TEST_F(BackendRawValues, RawQuestionMarksAndEqualsSignsArriveWholeInsideValues) 
 
 // ---- login timing -----------------------------------------------------------------------------
 
-double medianMs(std::vector<double> v) {
+double quantileMs(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
 // Every stored hash gets a cost whose work clearly outweighs the rest of a login; then an unknown
-// user or company must take as long as a wrong password, within a quarter of that work.
+// user or company must take as long as a wrong password, within a quarter of that work plus the
+// spread the wrong-password logins themselves show in this run.
 TEST_F(BackendRawValues, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
-    const std::string hash = hashPassword("s3nha-certa", HashCost{2, 16u << 20});
+    const std::string hash = hashPassword("s3nha-certa", HashCost{3, 32u << 20});
     store().write([&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
 
     struct Kind {
@@ -401,7 +301,7 @@ TEST_F(BackendRawValues, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
                                {"company not a number", "abc", "admin", {}},
                                {"no user", "100", "", {}}};
     std::vector<double> plain; // a request without hash work, for scale
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < 11; ++round) {
         for (Kind& k : kinds) {
             const auto t0 = Clock::now();
             const auto r = login(k.company, k.user, "s3nha-errada");
@@ -414,11 +314,11 @@ TEST_F(BackendRawValues, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
     }
     ASSERT_TRUE(loginAs(100, "admin", "s3nha-certa"));
 
-    const double wrong = medianMs(kinds[0].ms);
-    ASSERT_GT(wrong, 3 * medianMs(plain)) << "the hash work does not dominate a login here";
-    const double tolerance = wrong / 4;
+    const double wrong = quantileMs(kinds[0].ms, 0.5);
+    ASSERT_GT(wrong, 3 * quantileMs(plain, 0.5)) << "the hash work does not dominate a login here";
+    const double tolerance = wrong / 4 + (quantileMs(kinds[0].ms, 0.75) - quantileMs(kinds[0].ms, 0.25));
     for (const Kind& k : kinds)
-        EXPECT_NEAR(medianMs(k.ms), wrong, tolerance) << k.what << " against a wrong password";
+        EXPECT_NEAR(quantileMs(k.ms, 0.5), wrong, tolerance) << k.what << " against a wrong password";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "BackendServerFixture.h"
 
+#include "replies/Reply.h"
 #include "store/Database.h"
 #include "store/WriterQueue.h"
 
@@ -7,7 +8,6 @@
 
 #include <chrono>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,35 +16,71 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Writers get the turn in the order they asked for it, whoever the scheduler wakes first.
-TEST(BackendWriterQueue, WritersTakeTurnsInArrivalOrder) {
-    WriterQueue queue;
-    std::mutex orderMutex;
-    std::vector<int> order;
+std::vector<std::int64_t> column(Connection& c, const char* sql) {
+    std::vector<std::int64_t> out;
+    auto st = c.prepare(sql);
+    while (st.step())
+        out.push_back(st.integer(0));
+    return out;
+}
 
-    queue.lock(); // held by the test while the writers line up
+// While one write runs, twelve more queue up one after another; then they are committed in the
+// order they arrived, each caller getting back only its own failure.
+TEST(BackendWriterQueue, QueuedWritesRunInArrivalOrderAndAFailureUndoesOnlyItsOwnWrite) {
+    test::TempDir dir;
+    const auto path = dir.path() / "q.db";
+    Connection(path).executeScript("CREATE TABLE t (seq INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER)");
+    WriterQueue queue;
+
+    std::promise<void> started, release;
+    auto go = release.get_future().share();
+    std::thread first([&] {
+        Connection own(path);
+        queue.run(own, [&](Connection& c) {
+            c.prepare("INSERT INTO t (n) VALUES (0)").execute();
+            started.set_value();
+            go.wait();
+        });
+    });
+    started.get_future().wait();
+
+    constexpr int kWriters = 12;
     std::vector<std::thread> writers;
-    for (int i = 0; i < 12; ++i) {
+    std::vector<int> failed(kWriters + 1, 0), committed(kWriters + 1, 0);
+    for (int i = 1; i <= kWriters; ++i) {
         writers.emplace_back([&, i] {
-            queue.lock();
-            {
-                std::lock_guard lock(orderMutex);
-                order.push_back(i);
+            Connection own(path);
+            try {
+                queue.run(own, [i](Connection& c) {
+                    c.prepare("INSERT INTO t (n) VALUES (?)").bindAll(i).execute();
+                    if (i % 4 == 0) throw Refused("recusado " + std::to_string(i)); // after writing
+                });
+                // Returned: the write is committed, visible to a fresh reader.
+                committed[i] = Connection(path).prepare("SELECT 1 FROM t WHERE n = ?").bindAll(i).step();
+            } catch (const Refused& r) {
+                failed[i] = r.what() == "recusado " + std::to_string(i);
             }
-            queue.unlock();
         });
         // The next writer starts only once this one waits in the queue: the arrival order is known.
-        while (queue.waiting() != static_cast<std::size_t>(i + 1))
+        while (queue.waiting() != static_cast<std::size_t>(i))
             std::this_thread::yield();
     }
-    queue.unlock();
+    release.set_value();
+    first.join();
     for (auto& t : writers)
         t.join();
 
-    std::vector<int> expected(12);
-    for (int i = 0; i < 12; ++i)
-        expected[i] = i;
-    EXPECT_EQ(order, expected);
+    Connection check(path);
+    std::vector<std::int64_t> expected{0};
+    for (int i = 1; i <= kWriters; ++i) {
+        if (i % 4 == 0) {
+            EXPECT_TRUE(failed[i]) << i;
+        } else {
+            expected.push_back(i);
+            EXPECT_TRUE(committed[i]) << i;
+        }
+    }
+    EXPECT_EQ(column(check, "SELECT n FROM t ORDER BY seq"), expected);
 }
 
 // One writer inside its transaction: other writers wait for their turn, readers do not.
