@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk, nginx)
 set -euo pipefail
 
+# libboost1.81-dev: the server's HTTP layer (Boost.Beast/Asio, header-only). libcpp-httplib-dev: HTTP
+# clients and a TLS listener in the tests only.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libpugixml-dev libcurl4-openssl-dev libcups2-dev
