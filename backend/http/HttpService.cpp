@@ -141,7 +141,7 @@ private:
         ex.cookie = req[http::field::cookie];
         try {
             service_.handler(ex);
-        } catch (const std::exception&) {
+        } catch (...) {
             ex = HttpExchange{};
             ex.status = 500;
             ex.contentType = "text/plain";
@@ -274,7 +274,16 @@ void HttpService::start() {
     std::lock_guard lock(impl_->threadsMutex);
     if (impl_->stopped) return;
     for (unsigned i = 0; i < impl_->threadCount; ++i)
-        impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+        impl_->threads.emplace_back([this] {
+            // A fault inside one connection's work (out of memory...) costs that connection only.
+            for (;;) {
+                try {
+                    impl_->ioc.run();
+                    return; // stopped
+                } catch (...) {
+                }
+            }
+        });
 }
 
 void HttpService::run() {
