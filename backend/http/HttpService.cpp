@@ -6,7 +6,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -46,18 +47,38 @@ unsigned orDefault(unsigned n, unsigned fallback) {
 
 } // namespace
 
+// One event loop per thread: a connection belongs to one loop for its whole life, so its reads,
+// writes and timers never meet another thread, and the loops share no queue (one loop run by every
+// thread served half as many requests, its threads waiting on each other's locks).
+struct Loop {
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+};
+
 struct HttpService::Impl {
-    Impl(HttpLimits l, unsigned threadCount, Handler h) : limits(l), handler(std::move(h)), threadCount(threadCount) {}
+    Impl(HttpLimits l, unsigned threadCount, Handler h, SlowTest slowTest)
+        : limits(l), handler(std::move(h)), isSlow(std::move(slowTest)), loops(makeLoops(threadCount)),
+          slowPool(threadCount) {}
+
+    static std::vector<std::unique_ptr<Loop>> makeLoops(unsigned n) {
+        std::vector<std::unique_ptr<Loop>> v;
+        for (unsigned i = 0; i < n; ++i)
+            v.push_back(std::make_unique<Loop>());
+        return v;
+    }
 
     void accept();
 
     HttpLimits limits;
     Handler handler;
-    unsigned threadCount;
-    asio::io_context ioc;
-    asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
-    tcp::acceptor acceptor{ioc};
-    asio::steady_timer acceptPause{ioc};
+    SlowTest isSlow;
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::size_t nextLoop = 0; // the listener's loop only
+    tcp::acceptor acceptor{loops.front()->ioc}; // at least one loop
+    asio::steady_timer acceptPause{loops[0]->ioc};
+    // Declared after the loops, so destroyed first: what is queued here holds connections whose
+    // sockets belong to the loops.
+    asio::thread_pool slowPool;
     std::mutex threadsMutex;
     std::vector<std::thread> threads;
     bool stopped = false;
@@ -128,11 +149,19 @@ private:
         if (ec) return refuse(http::status::bad_request);
         const auto length = parser_->content_length();
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
+        if (service_.isSlow && service_.isSlow(parser_->get().target())) {
+            // Long work would hold up the other connections of this loop: it runs on the slow pool and
+            // the reply comes back to the loop.
+            return asio::post(service_.slowPool, [self = shared_from_this()] {
+                self->handle();
+                asio::post(self->stream_.get_executor(), [self] { self->write(); });
+            });
+        }
         handle();
+        write();
     }
 
-    // The handler runs on this thread of the pool, then the reply is written: a connection holds a
-    // thread only while its command runs.
+    // Runs the handler; a connection holds a thread only while its command runs.
     void handle() {
         const auto& req = parser_->get();
         HttpExchange ex;
@@ -155,7 +184,6 @@ private:
         reply_.body() = std::move(ex.body);
         reply_.keep_alive(req.keep_alive());
         reply_.prepare_payload();
-        write();
     }
 
     void write() {
@@ -218,7 +246,7 @@ private:
 } // namespace
 
 void HttpService::Impl::accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(loops[nextLoop++ % loops.size()]->ioc, [this](beast::error_code ec, tcp::socket socket) {
         if (!acceptor.is_open() || ec == asio::error::operation_aborted) return;
         if (ec) {
             // Out of file descriptors or a similar passing fault: try again shortly instead of spinning.
@@ -234,9 +262,9 @@ void HttpService::Impl::accept() {
     });
 }
 
-HttpService::HttpService(HttpLimits limits, unsigned threads, Handler handler) {
+HttpService::HttpService(HttpLimits limits, unsigned threads, Handler handler, SlowTest isSlow) {
     impl_ = std::make_unique<Impl>(limits, orDefault(threads, std::thread::hardware_concurrency()),
-                                   std::move(handler));
+                                   std::move(handler), std::move(isSlow));
 }
 
 HttpService::~HttpService() {
@@ -252,7 +280,7 @@ int HttpService::bind(const std::string& host, int port) {
         if (!ec) {
             endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
         } else {
-            tcp::resolver resolver(s.ioc);
+            tcp::resolver resolver(s.loops[0]->ioc);
             const auto found = resolver.resolve(host, std::to_string(port));
             if (found.empty()) throw std::runtime_error("endereço desconhecido: " + host);
             endpoint = *found.begin();
@@ -273,12 +301,12 @@ int HttpService::bind(const std::string& host, int port) {
 void HttpService::start() {
     std::lock_guard lock(impl_->threadsMutex);
     if (impl_->stopped) return;
-    for (unsigned i = 0; i < impl_->threadCount; ++i)
-        impl_->threads.emplace_back([this] {
+    for (auto& loop : impl_->loops)
+        impl_->threads.emplace_back([&ioc = loop->ioc] {
             // A fault inside one connection's work (out of memory...) costs that connection only.
             for (;;) {
                 try {
-                    impl_->ioc.run();
+                    ioc.run();
                     return; // stopped
                 } catch (...) {
                 }
@@ -299,8 +327,10 @@ void HttpService::stop() {
         std::lock_guard lock(s.threadsMutex);
         if (!s.stopped) {
             s.stopped = true;
-            s.work.reset();
-            s.ioc.stop();
+            for (auto& loop : s.loops) {
+                loop->work.reset();
+                loop->ioc.stop();
+            }
             s.stoppedChanged.notify_all();
         }
         threads.swap(s.threads);
@@ -308,7 +338,10 @@ void HttpService::stop() {
     for (auto& t : threads)
         t.join();
     beast::error_code ignored;
-    s.acceptor.close(ignored); // no thread of the pool runs any more
+    s.acceptor.close(ignored); // no loop runs any more
+    // Slow work already running finishes (its reply is dropped); work still queued never starts.
+    s.slowPool.stop();
+    s.slowPool.join();
 }
 
 } // namespace zalt::backend

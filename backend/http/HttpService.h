@@ -1,9 +1,12 @@
 #pragma once
 // The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio. A connection costs
 // memory only: while it waits for its next request, or while a request trickles in, it holds no
-// thread. One pool of threads (one per core by default) reads and writes every connection and runs
-// the handler of each complete request on the thread that read it, so a connection holds a thread
-// only while its command runs (handing requests to a second pool cost half the throughput).
+// thread. One pool of threads (one per core by default), each running its own event loop, reads and
+// writes the connections (each connection stays on one loop) and runs the handler of each complete
+// request on the thread that read it, so a connection holds a thread only while its command runs
+// (handing every request to a second pool cost half the throughput). Requests the caller marks as
+// slow (a password hash) run on a second pool of the same size instead, so that they do not hold up
+// the other connections of their loop.
 //
 // Per connection: an idle limit between requests, a limit on the time from a request's first byte
 // to its last header byte, 8 KiB for the request line and the headers together (431 beyond it),
@@ -44,9 +47,10 @@ struct HttpExchange {
 class HttpService {
 public:
     using Handler = std::function<void(HttpExchange&)>; // runs on a thread of the pool
+    using SlowTest = std::function<bool(std::string_view target)>; // true: the handler may take long
 
     // threads 0: one per core.
-    HttpService(HttpLimits limits, unsigned threads, Handler handler);
+    HttpService(HttpLimits limits, unsigned threads, Handler handler, SlowTest isSlow = {});
     ~HttpService();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;
@@ -57,7 +61,7 @@ public:
     void run();   // start(), then waits until stop()
     void stop();  // from any thread; closes every connection, waits for running handlers
 
-    struct Impl; // the I/O context, the listener, the threads
+    struct Impl; // the event loops, the listener, the threads
 
 private:
     std::unique_ptr<Impl> impl_;

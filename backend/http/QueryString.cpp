@@ -32,17 +32,10 @@ std::string percentDecode(std::string_view text) {
 
 Request::Params parseQueryString(std::string_view query) {
     Request::Params params;
-    while (!query.empty()) {
-        const std::size_t amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-        if (pair.empty()) continue;
-        const std::size_t eq = pair.find('=');
-        if (eq == std::string_view::npos)
-            params.emplace_back(percentDecode(pair), std::string());
-        else
-            params.emplace_back(percentDecode(pair.substr(0, eq)), percentDecode(pair.substr(eq + 1)));
-    }
+    forEachRawPair(query, [&](std::string_view key, std::string_view value) {
+        params.emplace_back(percentDecode(key), percentDecode(value));
+        return true;
+    });
     return params;
 }
 

@@ -19,4 +19,18 @@ std::string percentDecode(std::string_view text);
 // without "=" is a key with an empty value.
 Request::Params parseQueryString(std::string_view query);
 
+// The pairs as they stand, not decoded: visit(key, value) for each, in order, until it returns false.
+template <class Visit> void forEachRawPair(std::string_view query, Visit visit) {
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty()) continue;
+        const std::size_t eq = pair.find('=');
+        const bool more = eq == std::string_view::npos ? visit(pair, std::string_view())
+                                                       : visit(pair.substr(0, eq), pair.substr(eq + 1));
+        if (!more) return;
+    }
+}
+
 } // namespace zalt::backend

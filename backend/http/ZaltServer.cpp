@@ -23,12 +23,30 @@ std::string cookieValue(std::string_view header, std::string_view name) {
     return {};
 }
 
+namespace {
+
+// LOGIN hashes a password (a fifth of a second at the interactive cost): it runs on the slow pool.
+// Read from the raw query without decoding; a command name sent encoded just runs in line.
+bool isLoginRequest(std::string_view target) {
+    const std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos) return false;
+    bool login = false;
+    forEachRawPair(target.substr(mark + 1), [&](std::string_view key, std::string_view value) {
+        if (!equalsIgnoringAsciiCase(key, "comando")) return true;
+        login = equalsIgnoringAsciiCase(value, "LOGIN");
+        return false; // the first command key counts, as for the dispatcher
+    });
+    return login;
+}
+
+} // namespace
+
 ZaltServer::ZaltServer(ServerConfig config)
     : config_(std::move(config)), store_(config_.database), log_(config_.logSink),
       dispatcher_(registry_, sessions_, store_, log_) {
     registerAllCommands(registry_, sessions_, config_.settings);
     http_ = std::make_unique<HttpService>(config_.limits, static_cast<unsigned>(std::max(0, config_.threads)),
-                                          [this](HttpExchange& ex) { serve(ex); });
+                                          [this](HttpExchange& ex) { serve(ex); }, &isLoginRequest);
 }
 
 ZaltServer::~ZaltServer() {

@@ -110,6 +110,32 @@ TEST_F(BackendManyConnections, IdleKeepAliveAndSlowClientsLeaveRoomForANormalCli
     }
 }
 
+// One thread serves every connection; a login hashing a password for most of a second runs beside
+// it, so a request on another connection is answered while the login is still hashing.
+class BackendOneThread : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override { config.threads = 1; }
+};
+
+TEST_F(BackendOneThread, ALoginHashingAPasswordDoesNotHoldUpTheOtherConnections) {
+    const std::string hash = hashPassword("s3nha-lenta", HashCost{8, 64u << 20});
+    store().write([&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
+
+    RawConnection login(server().boundPort()), other(server().boundPort());
+    ASSERT_TRUE(login.connected() && other.connected());
+    ASSERT_TRUE(login.send("GET /Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=s3nha-lenta "
+                           "HTTP/1.1\r\nHost: a\r\n\r\n"));
+    std::this_thread::sleep_for(50ms); // the login is hashing now
+    ASSERT_TRUE(other.send(kVersionRequest));
+    const auto answered = other.readReply(10s);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_FALSE(login.readReply(0ms)) << "the login was answered first: it held up the other connection";
+    const auto loggedIn = login.readReply(30s);
+    ASSERT_TRUE(loggedIn);
+    EXPECT_NE(loggedIn->body.find("STATUS=\"OK\""), std::string::npos) << loggedIn->body;
+}
+
 // ---- timeouts ---------------------------------------------------------------------------------
 
 class BackendTimeouts : public BackendServerTest {
