@@ -75,7 +75,7 @@ struct HttpService::Impl {
     std::vector<std::unique_ptr<Loop>> loops;
     std::size_t nextLoop = 0; // the listener's loop only
     tcp::acceptor acceptor{loops.front()->ioc}; // at least one loop
-    asio::steady_timer acceptPause{loops[0]->ioc};
+    asio::steady_timer acceptPause{loops.front()->ioc};
     // Declared after the loops, so destroyed first: what is queued here holds connections whose
     // sockets belong to the loops.
     asio::thread_pool slowPool;
@@ -280,7 +280,7 @@ int HttpService::bind(const std::string& host, int port) {
         if (!ec) {
             endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
         } else {
-            tcp::resolver resolver(s.loops[0]->ioc);
+            tcp::resolver resolver(s.loops.front()->ioc);
             const auto found = resolver.resolve(host, std::to_string(port));
             if (found.empty()) throw std::runtime_error("endereço desconhecido: " + host);
             endpoint = *found.begin();
