@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <optional>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <string>
 #include <string_view>
 
@@ -113,10 +114,21 @@ void keepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
+// Every open connection is a file descriptor: the usual soft limit (1024) would refuse connections long
+// before memory runs short, so take the hard limit.
+void raiseOpenFileLimit() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     keepFreedMemory();
+    raiseOpenFileLimit();
     const Options opt = parse(argc, argv);
 
     // SIGINT/SIGTERM are taken by sigwait() below: block them before any thread starts.

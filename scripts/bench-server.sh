@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Benchmark of zalt-server against the same reply bytes served as a static file by nginx.
+# Benchmark of zalt-server against the same reply bytes served as a static file by nginx, plus two
+# load runs of the server alone.
 #
 # Builds zalt-server, starts it with --demo on a temporary database and a free port, adds the
 # emission data of the benchmark (zalt-bench-seed: 200 open orders in the login's establishment, an
-# order of 40 items whose NF it generates), logs in with curl, and for every command of BENCH_COMMANDS measures with wrk (keep-alive, 32 connections):
-# requests per second and p99 latency of the server, the same of nginx serving the server's reply
-# as a static file, and the ratio. Loopback only; everything it starts is stopped at the end.
+# order of 40 items whose NF it generates; and the orders of the generation load in establishment
+# 6001), logs in with curl, and measures:
+#   1. for every command of BENCH_COMMANDS, with wrk (keep-alive, 32 connections): requests per
+#      second and p99 latency of the server, the same of nginx serving the server's reply as a static
+#      file, and the ratio;
+#   2. the first command of BENCH_COMMANDS again, by the same 32 busy connections while 1,000 idle
+#      keep-alive connections stay open beside them (zalt-bench-load idle);
+#   3. NF generation (SP_GERA_NF, every request a new order) by 1 client and by 16 clients at once
+#      (zalt-bench-load generate): NFs per second, p50 and p99 latency.
+# Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
 #   BENCH_DURATION=10s scripts/bench-server.sh
 #
-# Environment: BUILD_DIR (default build), BENCH_DURATION (5s), BENCH_CONNECTIONS (32),
-# BENCH_THREADS (2), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin).
+# Environment: BUILD_DIR (default build), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32),
+# BENCH_THREADS (2), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
+# BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,16 +40,21 @@ THREADS=${BENCH_THREADS:-2}
 COMPANY=${BENCH_COMPANY:-100}
 LOGIN_USER=${BENCH_USER:-admin}
 PASSWORD=${BENCH_PASSWORD:-zalt-admin}
+IDLE=${BENCH_IDLE:-1000}
+WRITERS=${BENCH_WRITERS:-16}
+SECONDS_EACH=${DURATION%s}
 
 scripts/install-deps.sh --bench
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" --target zalt-server zalt-bench-seed >/dev/null
+cmake --build "$BUILD_DIR" --target zalt-server zalt-bench-seed zalt-bench-load >/dev/null
 
 work=$(mktemp -d /tmp/zalt-bench.XXXXXX)
 server_pid=""
 nginx_pid=""
+idle_pid=""
 cleanup() {
+  [[ -n "$idle_pid" ]] && kill "$idle_pid" 2>/dev/null && wait "$idle_pid" 2>/dev/null || true
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -77,6 +91,17 @@ gen_reply=$(curl -s -H "Cookie: $cookie" \
   "$base?COMANDO=SP_GERA_NF&ID_ETB_ZALT=$ETB&ID_ORD_FAT=$nf_order&ID_PES=$USER_CODE&ServerName=$SRV")
 NF_NUMBER=$(sed -n 's/.*<NF ID_NF_TORVO="\([0-9]*\)".*/\1/p' <<<"$gen_reply")
 [[ -n "$NF_NUMBER" ]] || { echo "SP_GERA_NF failed: $gen_reply" >&2; exit 1; }
+
+# ---- the generation load: open orders in company 100, establishment 6001 (user filial6001) ------
+"$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" --gen-orders $((SECONDS_EACH * 5000 + 2000)) |
+  sed -n 's/^BENCH_GEN_ORDER=//p' >"$work/gen-orders"
+gen_login=$(curl -s -D "$work/gen.headers" \
+  "$base?comando=LOGIN&EMPRESA=100&USUARIO=filial6001&SENHA=zalt-filial")
+gen_cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/gen.headers" | tr -d '\r')
+[[ -n "$gen_cookie" ]] || { echo "login of filial6001 failed: $gen_login" >&2; exit 1; }
+gen_attr() { sed -n "s/.* $1=\"\([^\"]*\)\".*/\1/p" <<<"$gen_login"; }
+gen_query="COMANDO=SP_GERA_NF&ID_ETB_ZALT=$(gen_attr ID_ETB_ZALT)&ID_ORD_FAT={ORDER}&ID_PES=$(gen_attr USERCODE)"
+gen_query+="&ServerName=$(gen_attr SERVERNAME)"
 
 # ---- nginx on another free port, serving the replies as static files ------------------------
 mkdir -p "$work/nginx/www/static" "$work/nginx/logs"
@@ -141,6 +166,39 @@ for entry in "${BENCH_COMMANDS[@]}"; do
   results+=("$name $(wc -c <"$work/nginx/www/static/$name.xml") $(measure "$url" -H "Cookie: $cookie")")
 done
 
+# ---- the first command again, 1,000 idle keep-alive connections open beside the busy ones ------
+first_name=${BENCH_COMMANDS[0]%%|*}
+query=${BENCH_COMMANDS[0]#*|}
+query=${query//'${ETB}'/$ETB}
+query=${query//'${SRV}'/$SRV}
+first_url="$base?$query"
+"$BUILD_DIR/tests/backend/zalt-bench-load" idle --port "$port" --connections "$IDLE" \
+  --seconds $((SECONDS_EACH + 4)) >"$work/idle.out" &
+idle_pid=$!
+for _ in $(seq 1 300); do
+  grep -q '^READY' "$work/idle.out" 2>/dev/null && break
+  kill -0 "$idle_pid" 2>/dev/null || { echo "zalt-bench-load idle failed" >&2; exit 1; }
+  sleep 0.1
+done
+idle_result=$(measure "$first_url" -H "Cookie: $cookie")
+wait "$idle_pid"
+idle_open=$(sed -n 's/^OPEN //p' "$work/idle.out")
+
+# ---- NF generation: one client, then many at once; each order is generated once ---------------
+total_orders=$(wc -l <"$work/gen-orders")
+slice() { sed -n "$1,$2p" "$work/gen-orders" >"$work/gen-slice"; }
+generate() {
+  "$BUILD_DIR/tests/backend/zalt-bench-load" generate --port "$port" --cookie "$gen_cookie" \
+    --query "$gen_query" --orders "$work/gen-slice" --clients "$1" --seconds "$2"
+}
+slice 1 1000
+generate 4 1 >/dev/null # warm-up: connections, statements
+third=$(( (total_orders - 1000) / 3 ))
+slice 1001 $((1000 + third))
+gen_one=$(generate 1 "$SECONDS_EACH")
+slice $((1001 + third)) "$total_orders"
+gen_many=$(generate "$WRITERS" "$SECONDS_EACH")
+
 /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
 nginx_pid=$!
 for _ in $(seq 1 100); do
@@ -158,3 +216,19 @@ for r in "${results[@]}"; do
   printf '%-22s %8s %14s %10s %14s %10s %8s\n' "$name" "$bytes" "$srps" "$sp99" "$nrps" "$np99" "$ratio"
 done
 echo "(wrk -t$THREADS -c$CONNECTIONS -d$DURATION, keep-alive, 127.0.0.1; ratio = server / nginx)"
+
+read -r idle_rps idle_p99 <<<"$idle_result"
+echo
+echo "$first_name with $IDLE idle keep-alive connections open beside the $CONNECTIONS busy ones:"
+printf '  %s req/s, p99 %s ms; idle connections still open afterwards: %s of %s\n' \
+  "$idle_rps" "$idle_p99" "$idle_open" "$IDLE"
+
+echo
+echo "NF generation (SP_GERA_NF, a new order per request):"
+printf '  %-10s %8s %8s %8s %10s %9s %9s\n' clients NFs refused seconds "NF/s" "p50 ms" "p99 ms"
+read -r n1 r1 s1 rps1 p50_1 p99_1 <<<"$gen_one"
+read -r n2 r2 s2 rps2 p50_2 p99_2 <<<"$gen_many"
+printf '  %-10s %8s %8s %8s %10s %9s %9s\n' 1 "$n1" "$r1" "$s1" "$rps1" "$p50_1" "$p99_1"
+printf '  %-10s %8s %8s %8s %10s %9s %9s\n' "$WRITERS" "$n2" "$r2" "$s2" "$rps2" "$p50_2" "$p99_2"
+printf '  throughput of %s clients / 1 client: %s\n' "$WRITERS" \
+  "$(awk -v a="$rps2" -v b="$rps1" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"

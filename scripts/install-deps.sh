@@ -5,10 +5,12 @@
 #   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk, nginx)
 set -euo pipefail
 
+# libboost1.81-dev: the server's HTTP layer (Boost.Beast/Asio, header-only). libcpp-httplib-dev: HTTP
+# clients and a TLS listener in the tests only.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libpugixml-dev libcurl4-openssl-dev libcups2-dev
-  libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
+  libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups fonts-liberation poppler-utils xvfb xauth ca-certificates
 )

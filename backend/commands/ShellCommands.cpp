@@ -30,11 +30,16 @@ Reply login(const Request& req, SessionManager& sessions, Store& store, const Se
     const auto company = parseWholeNumber(req.text("EMPRESA"));
     const std::string_view user = req.text("USUARIO");
     const std::string_view password = req.text("SENHA");
-    if (!company || user.empty()) throw Refused(std::string(kLoginFailedText));
 
-    const auto found = findLogin(store.connection(), *company, user);
-    if (!found || !verifyPassword(found->user.passwordHash, password))
+    const auto found = company && !user.empty() ? findLogin(store.connection(), *company, user) : std::nullopt;
+    if (!found) {
+        // As slow as a wrong password: the same hash work against a dummy of the stored hashes' cost.
+        const auto stored = anyPasswordHash(store.connection());
+        const auto cost = stored ? hashCostOf(*stored) : std::nullopt;
+        verifyPassword(dummyPasswordHash(cost.value_or(kInteractiveHashCost)), password);
         throw Refused(std::string(kLoginFailedText));
+    }
+    if (!verifyPassword(found->user.passwordHash, password)) throw Refused(std::string(kLoginFailedText));
 
     sessions.remove(req.sessionToken()); // a new login replaces the session this client had
     std::string token =

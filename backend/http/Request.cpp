@@ -4,8 +4,6 @@
 
 namespace zalt::backend {
 
-namespace {
-
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -16,8 +14,6 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-} // namespace
 
 std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
     if (text.empty() || text.size() > 18) return std::nullopt;

@@ -16,6 +16,9 @@ namespace zalt::backend {
 // character. "12abc", "1 OR 1=1", " 7", "-1", "" all give nothing.
 std::optional<std::int64_t> parseWholeNumber(std::string_view text);
 
+// ASCII letters compared without case, every other byte as it is ("comando" equals "COMANDO").
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 class Request {
 public:
     using Params = std::vector<std::pair<std::string, std::string>>;

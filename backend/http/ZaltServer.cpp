@@ -1,18 +1,13 @@
 #include "http/ZaltServer.h"
 
 #include "commands/AllCommands.h"
+#include "http/QueryString.h"
 
-#include <httplib.h>
-
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
 namespace zalt::backend {
-
-struct ZaltServer::Http {
-    httplib::Server server;
-};
 
 std::string cookieValue(std::string_view header, std::string_view name) {
     while (!header.empty()) {
@@ -28,52 +23,63 @@ std::string cookieValue(std::string_view header, std::string_view name) {
     return {};
 }
 
+namespace {
+
+// LOGIN hashes a password (a fifth of a second at the interactive cost): it runs on the slow pool.
+// Read from the raw query without decoding; a command name sent encoded just runs in line.
+bool isLoginRequest(std::string_view target) {
+    const std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos) return false;
+    bool login = false;
+    forEachRawPair(target.substr(mark + 1), [&](std::string_view key, std::string_view value) {
+        if (!equalsIgnoringAsciiCase(key, "comando")) return true;
+        login = equalsIgnoringAsciiCase(value, "LOGIN");
+        return false; // the first command key counts, as for the dispatcher
+    });
+    return login;
+}
+
+} // namespace
+
 ZaltServer::ZaltServer(ServerConfig config)
     : config_(std::move(config)), store_(config_.database), log_(config_.logSink),
-      dispatcher_(registry_, sessions_, store_, log_), http_(std::make_unique<Http>()) {
+      dispatcher_(registry_, sessions_, store_, log_) {
     registerAllCommands(registry_, sessions_, config_.settings);
-
-    httplib::Server& s = http_->server;
-    // Without TCP_NODELAY, Nagle's algorithm meets delayed ACKs: ~40 ms per keep-alive request.
-    s.set_tcp_nodelay(true);
-    s.set_keep_alive_max_count(100000);
-    s.set_keep_alive_timeout(5);
-    s.set_read_timeout(30);
-    s.set_write_timeout(30);
-    // Requests are GETs with their keys in the URL: a body is never needed, and without a cap
-    // httplib would keep any body it is sent in memory, however large.
-    s.set_payload_max_length(kMaxRequestBody);
-    const int threads = config_.threads > 0 ? config_.threads : 32;
-    s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-
-    s.Get(std::string(kEndpointPath), [this](const httplib::Request& hreq, httplib::Response& hres) {
-        const auto started = std::chrono::steady_clock::now();
-        Request::Params params(hreq.params.begin(), hreq.params.end());
-        Request req(std::move(params), cookieValue(hreq.get_header_value("Cookie"), kSessionCookie));
-
-        Dispatcher::Outcome out = dispatcher_.dispatch(req);
-        if (!out.reply.newSessionToken.empty())
-            hres.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + out.reply.newSessionToken +
-                                              "; Path=/; HttpOnly; SameSite=Strict");
-        hres.set_header("Cache-Control", "no-store");
-        hres.set_content(std::move(out.reply.body), "text/xml; charset=utf-8");
-        log_.request(out.command, out.reply.logResult, std::chrono::steady_clock::now() - started);
-    });
+    http_ = std::make_unique<HttpService>(config_.limits, static_cast<unsigned>(std::max(0, config_.threads)),
+                                          [this](HttpExchange& ex) { serve(ex); }, &isLoginRequest);
 }
 
 ZaltServer::~ZaltServer() {
     stop();
 }
 
+void ZaltServer::serve(HttpExchange& ex) {
+    // The path ends at the first "?"; everything after it is the query, "?" and "=" included.
+    const std::size_t mark = ex.target.find('?');
+    const std::string_view path = ex.target.substr(0, mark);
+    if (ex.method != "GET" || path != kEndpointPath) {
+        ex.status = 404;
+        ex.contentType = "text/plain";
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const std::string_view query = mark == std::string_view::npos ? std::string_view() : ex.target.substr(mark + 1);
+    Request req(parseQueryString(query), cookieValue(ex.cookie, kSessionCookie));
+
+    Dispatcher::Outcome out = dispatcher_.dispatch(req);
+    if (!out.reply.newSessionToken.empty())
+        ex.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + out.reply.newSessionToken +
+                                                  "; Path=/; HttpOnly; SameSite=Strict");
+    ex.headers.emplace_back("Cache-Control", "no-store");
+    ex.body = std::move(out.reply.body);
+    log_.request(out.command, out.reply.logResult, std::chrono::steady_clock::now() - started);
+}
+
 void ZaltServer::bind() {
     if (port_ >= 0) return;
-    httplib::Server& s = http_->server;
-    if (config_.port == 0) {
-        port_ = s.bind_to_any_port(config_.host);
-    } else if (s.bind_to_port(config_.host, config_.port)) {
-        port_ = config_.port;
-    }
-    if (port_ <= 0) {
+    try {
+        port_ = http_->bind(config_.host, config_.port);
+    } catch (const std::exception&) {
         port_ = -1;
         throw std::runtime_error("não foi possível escutar em " + config_.host + ":" +
                                  std::to_string(config_.port));
@@ -82,28 +88,16 @@ void ZaltServer::bind() {
 
 void ZaltServer::run() {
     bind();
-    http_->server.listen_after_bind();
+    http_->run();
 }
 
 void ZaltServer::start() {
     bind();
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, ended] {
-        http_->server.listen_after_bind();
-        *ended = true;
-    });
-    // stop() before the listen loop runs would not reach it: wait until it does (or gave up).
-    while (!http_->server.is_running() && !*ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (*ended) {
-        thread_.join();
-        throw std::runtime_error("o servidor HTTP não pôde iniciar");
-    }
+    http_->start();
 }
 
 void ZaltServer::stop() {
-    http_->server.stop();
-    if (thread_.joinable()) thread_.join();
+    http_->stop();
 }
 
 } // namespace zalt::backend

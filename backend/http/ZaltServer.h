@@ -1,12 +1,13 @@
 #pragma once
 // The running server: the store, the sessions, the command table and the HTTP endpoint
-// /Zuvurazev/ZaltEmissao.asp on cpp-httplib (TCP_NODELAY, long keep-alive, a pool of worker
-// threads). main() and the tests build it the same way.
+// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections, one pool of threads that
+// also runs the commands). main() and the tests build it the same way.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"
 #include "http/AccessLog.h"
 #include "http/Dispatcher.h"
+#include "http/HttpService.h"
 #include "http/Sessions.h"
 #include "store/Database.h"
 
@@ -14,19 +15,20 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace zalt::backend {
 
 inline constexpr std::string_view kEndpointPath = "/Zuvurazev/ZaltEmissao.asp";
 inline constexpr std::string_view kSessionCookie = "ZALTSESSAO";
-// The largest request body the server accepts (bytes); a larger one is answered 413 and not kept.
-inline constexpr std::size_t kMaxRequestBody = 8 * 1024;
+// Every command is a GET with its keys in the URL: a request that announces a body of more than this
+// many bytes is answered 413 from its headers, and the body is never read.
+inline constexpr std::size_t kMaxRequestBody = 0;
 
 struct ServerConfig {
     std::string host = "127.0.0.1";
     int port = 8080; // 0: any free port (see boundPort())
-    int threads = 32;
+    int threads = 0;   // threads that serve the connections and run the commands; 0: one per core
+    HttpLimits limits; // header size, read, idle and write timeouts per connection
     std::filesystem::path database;
     ServerSettings settings;
     AccessLog::Sink logSink; // empty: standard error
@@ -47,20 +49,20 @@ public:
     void bind(); // throws std::runtime_error when the address cannot be bound
     int boundPort() const { return port_; }
     void run();   // serves until stop(); binds first when not bound yet
-    void start(); // bind, then serve on a thread of its own; returns once it accepts connections
-    void stop();  // from any thread; joins the thread of start()
+    void start(); // bind, then serve on threads of their own; returns once it accepts connections
+    void stop();  // from any thread; closes every connection and waits for running commands
 
 private:
-    struct Http;
+    void serve(HttpExchange& ex);
+
     ServerConfig config_;
     Store store_;
     SessionManager sessions_;
     CommandRegistry registry_;
     AccessLog log_;
     Dispatcher dispatcher_;
-    std::unique_ptr<Http> http_;
+    std::unique_ptr<HttpService> http_;
     int port_ = -1;
-    std::thread thread_;
 };
 
 // The cookie header's value of `name` ("a=1; ZALTSESSAO=ab12" -> "ab12"), or empty.

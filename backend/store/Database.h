@@ -3,6 +3,8 @@
 // statements, RAII transactions. Every value reaches SQL as a bound parameter; the SQL texts of
 // the server live in the store/ units only.
 
+#include "store/WriterQueue.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -141,15 +143,32 @@ public:
     Connection& connection();
     const std::filesystem::path& path() const { return path_; }
 
-    // Runs f(Connection&) inside a transaction and commits when it returns normally.
+    // Runs f(Connection&) inside a transaction and commits when it returns normally (an exception
+    // undoes what f wrote and reaches the caller). Writes queue in arrival order and are committed
+    // by one writer at a time, possibly together with the writes queued beside them (WriterQueue):
+    // f gets the connection of that writer, which need not be the calling thread's. Readers run
+    // side by side.
     template <class F> auto write(F&& f) { return inTransaction(Transaction::Kind::Write, std::forward<F>(f)); }
     template <class F> auto read(F&& f) { return inTransaction(Transaction::Kind::Read, std::forward<F>(f)); }
 
 private:
     template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {
         Connection& c = connection();
+        using Result = decltype(f(c));
+        if (kind == Transaction::Kind::Write) {
+            // A write inside a write would wait for its own batch: refused at once.
+            if (c.inTransaction()) throw StoreError("transação aninhada");
+            if constexpr (std::is_void_v<Result>) {
+                writers_.run(c, [&](Connection& wc) { f(wc); });
+                return;
+            } else {
+                std::optional<Result> result;
+                writers_.run(c, [&](Connection& wc) { result.emplace(f(wc)); });
+                return Result(std::move(*result));
+            }
+        }
         Transaction tx(c, kind);
-        if constexpr (std::is_void_v<decltype(f(c))>) {
+        if constexpr (std::is_void_v<Result>) {
             f(c);
             tx.commit();
         } else {
@@ -161,6 +180,7 @@ private:
 
     std::filesystem::path path_;
     std::uint64_t id_;
+    WriterQueue writers_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
 };

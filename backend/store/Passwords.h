@@ -4,6 +4,7 @@
 // one takes 64 MiB: a burst of logins cannot exhaust the server's memory.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,12 @@ extern const HashCost kMinimalHashCost;
 void initSodium(); // idempotent; throws when libsodium cannot start
 std::string hashPassword(std::string_view password, const HashCost& cost = kInteractiveHashCost);
 bool verifyPassword(std::string_view hash, std::string_view password);
+
+// The cost written in a hash text ("$argon2id$v=19$m=65536,t=2,p=1$..."); none when unreadable.
+std::optional<HashCost> hashCostOf(std::string_view hash);
+// A hash of a fixed text that no password is checked against for real, made once per cost. A login
+// of an unknown user verifies the password against it, at the cost of the stored hashes, so that it
+// takes as long as a wrong password and user names cannot be told apart by timing.
+const std::string& dummyPasswordHash(const HashCost& cost);
 
 } // namespace zalt::backend

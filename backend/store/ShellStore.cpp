@@ -59,6 +59,12 @@ std::optional<EstablishmentRow> findEstablishment(Connection& c, std::int64_t co
     return r;
 }
 
+std::optional<std::string> anyPasswordHash(Connection& c) {
+    auto st = c.prepare("SELECT password_hash FROM users ORDER BY user_code LIMIT 1");
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
 bool hasCompanies(Connection& c) {
     auto st = c.prepare("SELECT 1 FROM companies LIMIT 1");
     return st.step();

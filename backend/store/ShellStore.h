@@ -45,6 +45,8 @@ struct LoginRecord {
     std::string serverName;
 };
 std::optional<LoginRecord> findLogin(Connection& c, std::int64_t company, std::string_view login);
+// The stored hash of one user (the lowest code), to learn the hash cost in use; none without users.
+std::optional<std::string> anyPasswordHash(Connection& c);
 
 bool userHasRight(Connection& c, std::int64_t userCode, std::string_view transactionCode);
 std::optional<EstablishmentRow> findEstablishment(Connection& c, std::int64_t company, std::int64_t id);

@@ -129,13 +129,14 @@ void BackendServerTest::SetUp() {
     ServerConfig config;
     config.host = "127.0.0.1";
     config.port = 0;
-    config.threads = 32; // a keep-alive connection holds a worker: room for many test clients
+    config.threads = 32; // room for many test clients running commands at once
     config.database = dbPath_;
     config.settings.fixedDate = kFixtureDate;
     config.logSink = [this](std::string_view line) {
         std::lock_guard lock(logMutex_);
         log_.emplace_back(line);
     };
+    configure(config);
     server_ = std::make_unique<ZaltServer>(config);
     server_->start();
     client_ = newClient();

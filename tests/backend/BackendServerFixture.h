@@ -105,6 +105,8 @@ class BackendServerTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Called by SetUp with the fixture's configuration before the server is built (limits, threads).
+    virtual void configure(ServerConfig&) {}
 
     ZaltServer& server() { return *server_; }
     Store& store() { return server_->store(); }

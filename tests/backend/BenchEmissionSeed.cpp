@@ -1,24 +1,42 @@
 // zalt-bench-seed: adds the benchmark's emission data to a database that already holds the demo
 // companies: in company 100, establishment 100, open billing orders up to 200 (the demo's own count
 // too) and one order of 40 items whose NF the benchmark generates. Prints "BENCH_NF_ORDER=<id>".
+// With --gen-orders N instead: N open orders of two items in company 100, establishment 6001 (whose
+// demo user is filial6001), for the generation load; prints one "BENCH_GEN_ORDER=<id>" per order.
 //
-//   zalt-bench-seed --db PATH
+//   zalt-bench-seed --db PATH [--gen-orders N]
 
 #include "BackendEmissionSeed.h"
 
 #include "store/Database.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <string_view>
 
 int main(int argc, char** argv) {
     namespace zb = zalt::backend;
-    if (argc != 3 || std::string_view(argv[1]) != "--db") {
-        std::fprintf(stderr, "Uso: zalt-bench-seed --db CAMINHO\n");
+    const bool generation = argc == 5 && std::string_view(argv[3]) == "--gen-orders";
+    if ((argc != 3 && !generation) || std::string_view(argv[1]) != "--db") {
+        std::fprintf(stderr, "Uso: zalt-bench-seed --db CAMINHO [--gen-orders N]\n");
         return 2;
     }
     try {
         zb::Store store(argv[2]);
+        if (generation) {
+            const int count = std::atoi(argv[4]);
+            const auto orders = store.write([count](zb::Connection& c) {
+                const auto seed = zb::test::seedEmission(c, 100, 6001);
+                std::vector<std::int64_t> ids;
+                for (int i = 0; i < count; ++i)
+                    ids.push_back(zb::test::makeOrder(c, seed, {.items = 2, .installments = 1}));
+                return ids;
+            });
+            for (const std::int64_t id : orders)
+                std::printf("BENCH_GEN_ORDER=%lld\n", static_cast<long long>(id));
+            return 0;
+        }
         const std::int64_t nfOrder = store.write([](zb::Connection& c) {
             const auto seed = zb::test::seedEmission(c, 100, 100);
             int open = 0;

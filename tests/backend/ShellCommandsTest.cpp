@@ -266,20 +266,20 @@ TEST_F(BackendShell, TheCommandKeyAndNameMayBeSpelledInAnyCase) {
     EXPECT_EQ(other->status, 404);
 }
 
-// Every request is a GET with its keys in the URL; a body larger than the cap is refused (413)
-// instead of being kept in memory whole, whatever the path.
+// Every request is a GET with its keys in the URL; a body larger than the cap (the server takes
+// none) is refused (413) instead of being kept in memory, whatever the path.
 TEST_F(BackendShell, RequestBodiesAboveTheCapAreRefused) {
     httplib::Client raw("127.0.0.1", server().boundPort());
-    const std::string big(kMaxRequestBody + 1, 'a');
-    for (const std::string& path : {std::string(kEndpointPath), std::string("/qualquer")}) {
-        auto post = raw.Post(path, big, "application/octet-stream");
-        ASSERT_TRUE(post) << path;
-        EXPECT_EQ(post->status, 413) << path;
-    }
-    // Within the cap nothing changes: the endpoint still answers GET only.
-    auto small = raw.Post(std::string(kEndpointPath), std::string(16, 'a'), "application/octet-stream");
-    ASSERT_TRUE(small);
-    EXPECT_EQ(small->status, 404);
+    for (const std::size_t size : {kMaxRequestBody + 1, kMaxRequestBody + 16, std::size_t{8 * 1024 + 1}})
+        for (const std::string& path : {std::string(kEndpointPath), std::string("/qualquer")}) {
+            auto post = raw.Post(path, std::string(size, 'a'), "application/octet-stream");
+            ASSERT_TRUE(post) << path << " " << size;
+            EXPECT_EQ(post->status, 413) << path << " " << size;
+        }
+    // Without a body nothing changes: the endpoint still answers GET only.
+    auto empty = raw.Post(std::string(kEndpointPath), std::string(), "application/octet-stream");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 404);
     EXPECT_EQ(statusOf(*get({{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "07/01/2009"}})), "OK");
 }
 

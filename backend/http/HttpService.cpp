@@ -1,0 +1,347 @@
+#include "http/HttpService.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace zalt::backend {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// One read takes what is there, up to this much.
+constexpr std::size_t kReadSize = 4096;
+// After a refusal the connection is closed gracefully: what the client still sends is thrown away
+// (at most this much, for at most this long), so its unread bytes do not turn our close into a
+// reset that would destroy the refusal before the client reads it.
+constexpr std::size_t kMaxDiscard = 64 * 1024;
+constexpr std::chrono::milliseconds kMaxLinger{1000};
+
+unsigned orDefault(unsigned n, unsigned fallback) {
+    return n > 0 ? n : std::max(1u, fallback);
+}
+
+} // namespace
+
+// One event loop per thread: a connection belongs to one loop for its whole life, so its reads,
+// writes and timers never meet another thread, and the loops share no queue (one loop run by every
+// thread served half as many requests, its threads waiting on each other's locks).
+struct Loop {
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+};
+
+struct HttpService::Impl {
+    Impl(HttpLimits l, unsigned threadCount, Handler h, SlowTest slowTest)
+        : limits(l), handler(std::move(h)), isSlow(std::move(slowTest)), loops(makeLoops(threadCount)),
+          slowPool(threadCount) {}
+
+    static std::vector<std::unique_ptr<Loop>> makeLoops(unsigned n) {
+        std::vector<std::unique_ptr<Loop>> v;
+        for (unsigned i = 0; i < n; ++i)
+            v.push_back(std::make_unique<Loop>());
+        return v;
+    }
+
+    void accept();
+
+    HttpLimits limits;
+    Handler handler;
+    SlowTest isSlow;
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::size_t nextLoop = 0; // the listener's loop only
+    tcp::acceptor acceptor{loops.front()->ioc}; // at least one loop
+    asio::steady_timer acceptPause{loops.front()->ioc};
+    // Declared after the loops, so destroyed first: what is queued here holds connections whose
+    // sockets belong to the loops.
+    asio::thread_pool slowPool;
+    std::mutex threadsMutex;
+    std::vector<std::thread> threads;
+    bool stopped = false;
+    std::condition_variable stoppedChanged;
+};
+
+namespace {
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, HttpService::Impl& service)
+        : stream_(std::move(socket)), service_(service), buffer_(service.limits.maxHeaderBytes + kReadSize) {}
+
+    void start() {
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->awaitRequest(); });
+    }
+
+private:
+    const HttpLimits& limits() const { return service_.limits; }
+
+    // Between requests: wait for the first bytes of the next one under the idle limit.
+    void awaitRequest() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
+        parser_->body_limit(0);
+        headerBytes_ = 0;
+        if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
+        stream_.expires_after(limits().idleTimeout);
+        readMore([self = shared_from_this()] { self->startRequest(); });
+    }
+
+    // From the first byte of a request to its last header byte, one time limit in all.
+    void startRequest() {
+        stream_.expires_after(limits().requestTimeout);
+        parseBuffered();
+    }
+
+    template <class Then> void readMore(Then then) {
+        const std::size_t room = buffer_.max_size() - buffer_.size();
+        stream_.async_read_some(buffer_.prepare(std::min(room, kReadSize)),
+                                [self = shared_from_this(), then](beast::error_code ec, std::size_t n) {
+                                    if (ec) return self->close(); // closed by the client, or a timeout
+                                    self->buffer_.commit(n);
+                                    then();
+                                });
+    }
+
+    // The parser takes whole lines and keeps what it took; the limit counts every byte of the
+    // request line and headers together, however they were split on the way.
+    void parseBuffered() {
+        beast::error_code ec;
+        const std::size_t used = parser_->put(buffer_.data(), ec);
+        buffer_.consume(used);
+        headerBytes_ += used;
+        if (ec == http::error::need_more) ec = {};
+        const bool done = parser_->is_header_done();
+        if (!ec && (headerBytes_ > limits().maxHeaderBytes ||
+                    (!done && headerBytes_ + buffer_.size() > limits().maxHeaderBytes)))
+            ec = http::error::header_limit;
+        if (ec || done) return onHeader(ec);
+        readMore([self = shared_from_this()] { self->parseBuffered(); });
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            return refuse(http::status::request_header_fields_too_large);
+        if (ec == http::error::body_limit) return refuse(http::status::payload_too_large);
+        if (ec) return refuse(http::status::bad_request);
+        const auto length = parser_->content_length();
+        if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
+        if (service_.isSlow && service_.isSlow(parser_->get().target())) {
+            // Long work would hold up the other connections of this loop: it runs on the slow pool and
+            // the reply comes back to the loop.
+            return asio::post(service_.slowPool, [self = shared_from_this()] {
+                self->handle();
+                asio::post(self->stream_.get_executor(), [self] { self->write(); });
+            });
+        }
+        handle();
+        write();
+    }
+
+    // Runs the handler; a connection holds a thread only while its command runs.
+    void handle() {
+        const auto& req = parser_->get();
+        HttpExchange ex;
+        ex.method = req.method_string();
+        ex.target = req.target();
+        ex.cookie = req[http::field::cookie];
+        try {
+            service_.handler(ex);
+        } catch (...) {
+            ex = HttpExchange{};
+            ex.status = 500;
+            ex.contentType = "text/plain";
+        }
+        reply_ = {};
+        reply_.result(static_cast<unsigned>(ex.status));
+        reply_.version(req.version());
+        reply_.set(http::field::content_type, ex.contentType);
+        for (const auto& [name, value] : ex.headers)
+            reply_.insert(name, value);
+        reply_.body() = std::move(ex.body);
+        reply_.keep_alive(req.keep_alive());
+        reply_.prepare_payload();
+    }
+
+    void write() {
+        stream_.expires_after(limits().writeTimeout);
+        http::async_write(stream_, reply_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            if (self->reply_.need_eof()) return self->lingeringClose();
+            self->reply_ = {};
+            self->awaitRequest();
+        });
+    }
+
+    // A request the server will not read: the status, then the connection closes.
+    void refuse(http::status status) {
+        parser_.reset();
+        buffer_.clear();
+        reply_ = {};
+        reply_.result(status);
+        reply_.version(11);
+        reply_.set(http::field::content_type, "text/plain");
+        reply_.keep_alive(false);
+        reply_.body() = std::string(http::obsolete_reason(status)) + "\n";
+        reply_.prepare_payload();
+        write();
+    }
+
+    void lingeringClose() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(std::min(kMaxLinger, limits().requestTimeout));
+        discard();
+    }
+
+    void discard() {
+        if (!scratch_) scratch_ = std::make_unique<std::array<char, 4096>>();
+        stream_.async_read_some(asio::buffer(*scratch_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->discarded_ += n;
+                                    if (ec || self->discarded_ >= kMaxDiscard) return self->close();
+                                    self->discard();
+                                });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    HttpService::Impl& service_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    http::response<http::string_body> reply_;
+    std::size_t headerBytes_ = 0; // of the request being read, taken by the parser
+    std::unique_ptr<std::array<char, 4096>> scratch_;
+    std::size_t discarded_ = 0;
+};
+
+} // namespace
+
+void HttpService::Impl::accept() {
+    acceptor.async_accept(loops[nextLoop++ % loops.size()]->ioc, [this](beast::error_code ec, tcp::socket socket) {
+        if (!acceptor.is_open() || ec == asio::error::operation_aborted) return;
+        if (ec) {
+            // Out of file descriptors or a similar passing fault: try again shortly instead of spinning.
+            acceptPause.expires_after(std::chrono::milliseconds(50));
+            acceptPause.async_wait([this](beast::error_code) { accept(); });
+            return;
+        }
+        beast::error_code ignored;
+        // Without TCP_NODELAY, Nagle's algorithm meets delayed ACKs: ~40 ms per keep-alive request.
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::make_shared<Connection>(std::move(socket), *this)->start();
+        accept();
+    });
+}
+
+HttpService::HttpService(HttpLimits limits, unsigned threads, Handler handler, SlowTest isSlow) {
+    impl_ = std::make_unique<Impl>(limits, orDefault(threads, std::thread::hardware_concurrency()),
+                                   std::move(handler), std::move(isSlow));
+}
+
+HttpService::~HttpService() {
+    stop();
+}
+
+int HttpService::bind(const std::string& host, int port) {
+    Impl& s = *impl_;
+    try {
+        beast::error_code ec;
+        const auto address = asio::ip::make_address(host, ec);
+        tcp::endpoint endpoint;
+        if (!ec) {
+            endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
+        } else {
+            tcp::resolver resolver(s.loops.front()->ioc);
+            const auto found = resolver.resolve(host, std::to_string(port));
+            if (found.empty()) throw std::runtime_error("endereço desconhecido: " + host);
+            endpoint = *found.begin();
+        }
+        s.acceptor.open(endpoint.protocol());
+        s.acceptor.set_option(asio::socket_base::reuse_address(true));
+        s.acceptor.bind(endpoint);
+        s.acceptor.listen(asio::socket_base::max_listen_connections);
+        s.accept();
+        return s.acceptor.local_endpoint().port();
+    } catch (const boost::system::system_error& e) {
+        beast::error_code ignored;
+        s.acceptor.close(ignored);
+        throw std::runtime_error(e.what());
+    }
+}
+
+void HttpService::start() {
+    std::lock_guard lock(impl_->threadsMutex);
+    if (impl_->stopped) return;
+    for (auto& loop : impl_->loops)
+        impl_->threads.emplace_back([&ioc = loop->ioc] {
+            // A fault inside one connection's work (out of memory...) costs that connection only.
+            for (;;) {
+                try {
+                    ioc.run();
+                    return; // stopped
+                } catch (...) {
+                }
+            }
+        });
+}
+
+void HttpService::run() {
+    start();
+    std::unique_lock lock(impl_->threadsMutex);
+    impl_->stoppedChanged.wait(lock, [this] { return impl_->stopped; });
+}
+
+void HttpService::stop() {
+    Impl& s = *impl_;
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(s.threadsMutex);
+        if (!s.stopped) {
+            s.stopped = true;
+            for (auto& loop : s.loops) {
+                loop->work.reset();
+                loop->ioc.stop();
+            }
+            s.stoppedChanged.notify_all();
+        }
+        threads.swap(s.threads);
+    }
+    for (auto& t : threads)
+        t.join();
+    beast::error_code ignored;
+    s.acceptor.close(ignored); // no loop runs any more
+    // Slow work already running finishes (its reply is dropped); work still queued never starts.
+    s.slowPool.stop();
+    s.slowPool.join();
+}
+
+} // namespace zalt::backend

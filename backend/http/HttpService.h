@@ -1,0 +1,70 @@
+#pragma once
+// The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio. A connection costs
+// memory only: while it waits for its next request, or while a request trickles in, it holds no
+// thread. One pool of threads (one per core by default), each running its own event loop, reads and
+// writes the connections (each connection stays on one loop) and runs the handler of each complete
+// request on the thread that read it, so a connection holds a thread only while its command runs
+// (handing every request to a second pool cost half the throughput). Requests the caller marks as
+// slow (a password hash) run on a second pool of the same size instead, so that they do not hold up
+// the other connections of their loop.
+//
+// Per connection: an idle limit between requests, a limit on the time from a request's first byte
+// to its last header byte, 8 KiB for the request line and the headers together (431 beyond it),
+// and no request body at all: a request that announces one (Content-Length above zero, or chunked;
+// "Expect: 100-continue" gets no "100 Continue") is answered 413 from its headers alone and the
+// connection is closed without the body being kept.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zalt::backend {
+
+struct HttpLimits {
+    std::size_t maxHeaderBytes = 8 * 1024;         // request line and headers together
+    std::chrono::milliseconds requestTimeout{10'000}; // first byte of a request to its last header byte
+    std::chrono::milliseconds idleTimeout{120'000};   // keep-alive connection waiting for its next request
+    std::chrono::milliseconds writeTimeout{30'000};   // one whole reply
+};
+
+// One request as the handler sees it, and the reply it fills in.
+struct HttpExchange {
+    std::string_view method;
+    std::string_view target; // path and query, as sent
+    std::string_view cookie; // the Cookie header, or empty
+
+    int status = 200;
+    std::string contentType = "text/xml; charset=utf-8";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+class HttpService {
+public:
+    using Handler = std::function<void(HttpExchange&)>; // runs on a thread of the pool
+    using SlowTest = std::function<bool(std::string_view target)>; // true: the handler may take long
+
+    // threads 0: one per core.
+    HttpService(HttpLimits limits, unsigned threads, Handler handler, SlowTest isSlow = {});
+    ~HttpService();
+    HttpService(const HttpService&) = delete;
+    HttpService& operator=(const HttpService&) = delete;
+
+    // Listens on host:port (port 0: any free port) and returns the port; throws std::runtime_error.
+    int bind(const std::string& host, int port);
+    void start(); // serves on threads of its own; returns at once
+    void run();   // start(), then waits until stop()
+    void stop();  // from any thread; closes every connection, waits for running handlers
+
+    struct Impl; // the event loops, the listener, the threads
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace zalt::backend

@@ -1,0 +1,351 @@
+// The HTTP layer from outside, on 127.0.0.1: many idle and slow connections beside a working client,
+// the read and idle timeouts, the header limit, bodies refused from their headers, raw "?" and "="
+// in values, and logins that take as long for an unknown user as for a wrong password.
+
+#include "BackendServerFixture.h"
+#include "RawHttpClient.h"
+
+#include "commands/ShellCommands.h"
+#include "store/Database.h"
+#include "store/Passwords.h"
+#include "store/ShellStore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace zalt::backend::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kVersionRequest = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
+                                    "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+std::size_t residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtoul(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// ---- many connections -------------------------------------------------------------------------
+
+class BackendManyConnections : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override {
+        config.threads = 2; // far fewer workers than open connections
+        config.limits.idleTimeout = 60s;
+        config.limits.requestTimeout = 60s;
+    }
+};
+
+// A server that tied a worker to each connection would keep the new client waiting for the
+// connections' timeouts (60 s here); the 5 s given to it are far above a normal answer.
+TEST_F(BackendManyConnections, IdleKeepAliveAndSlowClientsLeaveRoomForANormalClient) {
+    const int port = server().boundPort();
+    std::vector<std::unique_ptr<RawConnection>> idle, slow;
+    for (int i = 0; i < 200; ++i) {
+        auto c = std::make_unique<RawConnection>(port);
+        ASSERT_TRUE(c->connected());
+        ASSERT_TRUE(c->send(kVersionRequest));
+        const auto r = c->readReply(10s);
+        ASSERT_TRUE(r) << "idle connection " << i;
+        ASSERT_EQ(r->status, 200);
+        idle.push_back(std::move(c)); // stays open, keep-alive, sending nothing
+    }
+    const std::string slowStart = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
+                                  "HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Devagar: ";
+    for (int i = 0; i < 50; ++i) {
+        auto c = std::make_unique<RawConnection>(port);
+        ASSERT_TRUE(c->connected());
+        ASSERT_TRUE(c->send(slowStart));
+        slow.push_back(std::move(c));
+    }
+    // The slow clients keep trickling their header, one byte each every 200 ms.
+    std::atomic<bool> trickle{true};
+    std::thread trickler([&] {
+        while (trickle) {
+            for (auto& c : slow)
+                c->send("a");
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+
+    RawConnection fresh(port);
+    ASSERT_TRUE(fresh.connected());
+    ASSERT_TRUE(fresh.send(kVersionRequest));
+    const auto answered = fresh.readReply(5s);
+    ASSERT_TRUE(answered) << "a new client was not answered while 250 connections were open";
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_NE(answered->body.find("STATUS=\"OK\""), std::string::npos) << answered->body;
+
+    // A whole conversation of a desktop client meanwhile: login and a recordset.
+    auto client = newClient();
+    ASSERT_TRUE(client->loginAs(100, "admin", "zalt-admin"));
+    EXPECT_EQ(rows(*client->get({{"comando", "sel_dados_empresa"},
+                                 {"Id_Etb_Zalt", client->etb()},
+                                 {"ServerName", client->serverName()}}))
+                  .size(),
+              1u);
+
+    trickle = false;
+    trickler.join();
+    // Nobody was dropped: the slow clients finish their requests, the idle ones send another.
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        ASSERT_TRUE(slow[i]->send("\r\n\r\n")) << "slow client " << i;
+        const auto r = slow[i]->readReply(10s);
+        ASSERT_TRUE(r) << "slow client " << i;
+        EXPECT_EQ(r->status, 200);
+    }
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        ASSERT_TRUE(idle[i]->send(kVersionRequest)) << "idle client " << i;
+        const auto r = idle[i]->readReply(10s);
+        ASSERT_TRUE(r) << "idle client " << i;
+        EXPECT_EQ(r->status, 200);
+    }
+}
+
+// One thread serves every connection; a login hashing a password for most of a second runs beside
+// it, so a request on another connection is answered while the login is still hashing.
+class BackendOneThread : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override { config.threads = 1; }
+};
+
+TEST_F(BackendOneThread, ALoginHashingAPasswordDoesNotHoldUpTheOtherConnections) {
+    const std::string hash = hashPassword("s3nha-lenta", HashCost{8, 64u << 20});
+    store().write([&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
+
+    RawConnection login(server().boundPort()), other(server().boundPort());
+    ASSERT_TRUE(login.connected() && other.connected());
+    ASSERT_TRUE(login.send("GET /Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=s3nha-lenta "
+                           "HTTP/1.1\r\nHost: a\r\n\r\n"));
+    std::this_thread::sleep_for(50ms); // the login is hashing now
+    ASSERT_TRUE(other.send(kVersionRequest));
+    const auto answered = other.readReply(10s);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_FALSE(login.readReply(0ms)) << "the login was answered first: it held up the other connection";
+    const auto loggedIn = login.readReply(30s);
+    ASSERT_TRUE(loggedIn);
+    EXPECT_NE(loggedIn->body.find("STATUS=\"OK\""), std::string::npos) << loggedIn->body;
+}
+
+// ---- timeouts ---------------------------------------------------------------------------------
+
+class BackendTimeouts : public BackendServerTest {
+protected:
+    static constexpr std::chrono::milliseconds kRequest{1500}, kIdle{3000};
+    void configure(ServerConfig& config) override {
+        config.limits.requestTimeout = kRequest;
+        config.limits.idleTimeout = kIdle;
+    }
+};
+
+// Bytes arriving every second would keep a per-read timer alive for ever: the request limit runs
+// from the first byte of the request to its last header byte.
+TEST_F(BackendTimeouts, HeadersArrivingOneByteASecondAreCutAtTheReadTimeout) {
+    RawConnection c(server().boundPort());
+    ASSERT_TRUE(c.connected());
+    std::atomic<bool> ended{false};
+    std::atomic<int> sent{0};
+    const auto started = Clock::now();
+    std::thread sender([&] {
+        for (char ch : kVersionRequest) {
+            if (ended || !c.send(std::string_view(&ch, 1))) return;
+            ++sent;
+            for (int i = 0; i < 10 && !ended; ++i)
+                std::this_thread::sleep_for(100ms);
+        }
+    });
+    const bool closed = c.endsWithin(kRequest + 3s);
+    const auto elapsed = Clock::now() - started;
+    ended = true;
+    sender.join();
+    EXPECT_TRUE(closed);
+    EXPECT_GE(elapsed, kRequest - 100ms);
+    EXPECT_LT(sent.load(), static_cast<int>(kVersionRequest.size()));
+}
+
+TEST_F(BackendTimeouts, AKeepAliveConnectionIsClosedAfterTheIdleTimeout) {
+    RawConnection c(server().boundPort());
+    ASSERT_TRUE(c.connected());
+    ASSERT_TRUE(c.send(kVersionRequest));
+    ASSERT_TRUE(c.readReply(5s));
+    const auto answered = Clock::now();
+    EXPECT_TRUE(c.endsWithin(kIdle + 3s));
+    EXPECT_GE(Clock::now() - answered, kIdle - 100ms); // the idle limit, not the shorter request limit
+}
+
+// ---- header and body limits -------------------------------------------------------------------
+
+class BackendRequestLimits : public BackendServerTest {};
+
+TEST_F(BackendRequestLimits, RequestLinesAndHeadersAbove8KiBAreRefusedWith431) {
+    const std::string target = "/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009";
+    std::string manyHeaders;
+    for (int i = 0; i < 200; ++i)
+        manyHeaders += "X-Campo-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"long request line", "GET " + target + "&X=" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: a\r\n\r\n", 431},
+        {"long header line", "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Longo: " + std::string(9000, 'b') + "\r\n\r\n",
+         431},
+        {"many headers", "GET " + target + " HTTP/1.1\r\nHost: a\r\n" + manyHeaders + "\r\n", 431},
+        // No line end ever comes: refused once the limit is passed, not buffered further.
+        {"header line without end", "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Sem-Fim: " + std::string(9000, 'c'),
+         431},
+        {"request line without end", "GET " + target + "&X=" + std::string(9000, 'd'), 431},
+        // Just within the limit everything is answered.
+        {"7 KiB of headers", "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Grande: " + std::string(7000, 'e') + "\r\n\r\n",
+         200},
+    };
+    for (const Case& c : cases) {
+        RawConnection conn(server().boundPort());
+        ASSERT_TRUE(conn.connected());
+        ASSERT_TRUE(conn.send(c.request)) << c.what;
+        const auto r = conn.readReply(5s);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+        if (c.status != 200) {
+        EXPECT_TRUE(conn.endsWithin(5s)) << c.what;
+    }
+    }
+}
+
+// Nothing announces a body in this protocol: the refusal comes from the headers alone, while the
+// client has not sent a byte of its body, and no "100 Continue" invites it.
+TEST_F(BackendRequestLimits, ARequestAnnouncingABodyIsRefusedWith413BeforeTheBodyIsSent) {
+    const std::string target = "/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009";
+    struct Case {
+        const char* what;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"GET with 50 MB", "GET " + target + " HTTP/1.1\r\nHost: a\r\nContent-Length: 52428800\r\n\r\n"},
+        {"GET with 1 GB and Expect: 100-continue",
+         "GET " + target + " HTTP/1.1\r\nHost: a\r\nContent-Length: 1073741824\r\nExpect: 100-continue\r\n\r\n"},
+        {"GET chunked", "GET " + target + " HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n"},
+        {"POST of one byte elsewhere", "POST /qualquer HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        RawConnection conn(server().boundPort());
+        ASSERT_TRUE(conn.connected());
+        ASSERT_TRUE(conn.send(c.head)) << c.what;
+        const auto r = conn.readReply(5s);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, 413) << c.what << "\n" << r->head;
+        EXPECT_TRUE(conn.endsWithin(5s)) << c.what;
+    }
+}
+
+// What the server keeps of a request is bounded by the header limit, whatever the client pushes.
+TEST_F(BackendRequestLimits, MemoryStaysFlatUnderEndlessHeadersAndAnnouncedBodies) {
+    const std::string target = "/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009";
+    const std::string chunk(64 * 1024, 'x');
+    auto push = [&](const std::string& head, std::size_t total) {
+        RawConnection conn(server().boundPort());
+        ASSERT_TRUE(conn.connected());
+        if (!conn.send(head)) return;
+        for (std::size_t sent = 0; sent < total && conn.send(chunk); sent += chunk.size()) {
+        }
+    };
+    push("GET " + target + " HTTP/1.1\r\nHost: a\r\n\r\n", 0); // warm-up
+    const std::size_t before = residentKiB();
+    for (int i = 0; i < 16; ++i) {
+        push("GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Sem-Fim: ", 4u << 20);               // 4 MiB, no line end
+        push("GET " + target + " HTTP/1.1\r\nHost: a\r\nContent-Length: 52428800\r\n\r\n", 4u << 20); // a body pushed anyway
+    }
+    const std::size_t after = residentKiB();
+    EXPECT_LT(after, before + 16 * 1024) << "RSS grew from " << before << " KiB to " << after << " KiB";
+    // The server still answers.
+    EXPECT_EQ(statusOf(*get({{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "07/01/2009"}})), "OK");
+}
+
+// ---- values in the URL ------------------------------------------------------------------------
+
+class BackendRawValues : public BackendServerTest {};
+
+TEST_F(BackendRawValues, RawQuestionMarksAndEqualsSignsArriveWholeInsideValues) {
+    store().write([](Connection& c) {
+        insertUser(c, UserRow{10098, 100, 100, "sinais", "Teste", hashPassword("a?b=c", kMinimalHashCost)});
+    });
+    struct Case {
+        const char* query; // sent as it stands, not encoded
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"comando=LOGIN&EMPRESA=100&USUARIO=sinais&SENHA=a?b=c", true},
+        {"comando=LOGIN&EMPRESA=100&USUARIO=sinais&SENHA=a%3Fb%3Dc", true},
+        {"comando=LOGIN&EMPRESA=100&USUARIO=sinais&SENHA=a?b", false},
+        {"comando=LOGIN&EMPRESA=100&USUARIO=sinais&SENHA=a", false},
+        {"comando=LOGIN&EMPRESA=100&USUARIO=sinais&SENHA=a?b=c?", false},
+        {"comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-admin", true},
+        {"comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-admin?", false},
+        {"comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-admin=", false},
+    };
+    for (const Case& c : cases) {
+        forgetCookie();
+        const auto r = getQuery(c.query);
+        EXPECT_EQ(r->status, 200) << c.query;
+        EXPECT_EQ(statusOf(*r), c.accepted ? std::string("OK") : std::string(kLoginFailedText)) << c.query;
+    }
+}
+
+// ---- login timing -----------------------------------------------------------------------------
+
+double quantileMs(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+// Every stored hash gets a cost whose work clearly outweighs the rest of a login; then an unknown
+// user or company must take as long as a wrong password, within a quarter of that work plus the
+// spread the wrong-password logins themselves show in this run.
+TEST_F(BackendRawValues, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
+    const std::string hash = hashPassword("s3nha-certa", HashCost{3, 32u << 20});
+    store().write([&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
+
+    struct Kind {
+        const char* what;
+        const char* company;
+        const char* user;
+        std::vector<double> ms;
+    };
+    std::vector<Kind> kinds = {{"wrong password", "100", "admin", {}},
+                               {"unknown user", "100", "ninguem", {}},
+                               {"unknown company", "999999", "admin", {}},
+                               {"company not a number", "abc", "admin", {}},
+                               {"no user", "100", "", {}}};
+    std::vector<double> plain; // a request without hash work, for scale
+    for (int round = 0; round < 11; ++round) {
+        for (Kind& k : kinds) {
+            const auto t0 = Clock::now();
+            const auto r = login(k.company, k.user, "s3nha-errada");
+            k.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            ASSERT_EQ(statusOf(*r), kLoginFailedText) << k.what;
+        }
+        const auto t0 = Clock::now();
+        get({{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "07/01/2009"}});
+        plain.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    ASSERT_TRUE(loginAs(100, "admin", "s3nha-certa"));
+
+    const double wrong = quantileMs(kinds[0].ms, 0.5);
+    ASSERT_GT(wrong, 3 * quantileMs(plain, 0.5)) << "the hash work does not dominate a login here";
+    const double tolerance = wrong / 4 + (quantileMs(kinds[0].ms, 0.75) - quantileMs(kinds[0].ms, 0.25));
+    for (const Kind& k : kinds)
+        EXPECT_NEAR(quantileMs(k.ms, 0.5), wrong, tolerance) << k.what << " against a wrong password";
+}
+
+} // namespace
+} // namespace zalt::backend::test

@@ -1,0 +1,91 @@
+#include "RawHttpClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace zalt::backend::test {
+
+using Clock = std::chrono::steady_clock;
+
+RawConnection::RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval limit{5, 0}; // a send the server no longer reads fails instead of blocking
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawConnection::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::optional<RawReply> RawConnection::readReply(std::chrono::milliseconds within) {
+    const auto deadline = Clock::now() + within;
+    for (;;) {
+        const std::size_t headEnd = pending_.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            RawReply r;
+            r.head = pending_.substr(0, headEnd + 4);
+            r.status = r.head.size() > 12 ? std::atoi(r.head.substr(9, 3).c_str()) : 0;
+            std::string lower = r.head;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            std::size_t length = 0;
+            if (const auto at = lower.find("\r\ncontent-length:"); at != std::string::npos)
+                length = std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+            if (pending_.size() >= headEnd + 4 + length) {
+                r.body = pending_.substr(headEnd + 4, length);
+                pending_.erase(0, headEnd + 4 + length);
+                return r;
+            }
+        }
+        if (!receive(deadline)) return std::nullopt;
+    }
+}
+
+bool RawConnection::endsWithin(std::chrono::milliseconds within) {
+    const auto deadline = Clock::now() + within;
+    while (receive(deadline)) {
+    }
+    return ended_;
+}
+
+// Reads what arrives before the deadline; false at the end of the connection or of the time.
+bool RawConnection::receive(Clock::time_point deadline) {
+    if (ended_) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count()))) <= 0) return false;
+    char buf[16384];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) {
+        ended_ = true;
+        return false;
+    }
+    pending_.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+} // namespace zalt::backend::test

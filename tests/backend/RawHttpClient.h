@@ -1,0 +1,46 @@
+#pragma once
+// A client socket on 127.0.0.1 that sends exactly the bytes it is given and reads HTTP/1.1 replies
+// by hand: for tests and benchmarks that need what a library client hides (partial headers, bodies
+// announced and never sent, many connections held open).
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zalt::backend::test {
+
+struct RawReply {
+    int status = 0;
+    std::string head; // status line and headers, up to the blank line
+    std::string body;
+};
+
+class RawConnection {
+public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    // All the bytes, or false when the connection no longer takes them (a send waits at most 5 s).
+    bool send(std::string_view bytes);
+    // The next whole reply (status line, headers, Content-Length bytes of body); none when the
+    // connection ends or the time runs out first.
+    std::optional<RawReply> readReply(std::chrono::milliseconds within);
+    // True when the server ends the connection (end of stream or reset) within the time.
+    bool endsWithin(std::chrono::milliseconds within);
+    // True when the server has ended the connection already (looks without waiting).
+    bool ended() { return endsWithin(std::chrono::milliseconds(0)) || ended_; }
+
+private:
+    bool receive(std::chrono::steady_clock::time_point deadline);
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool ended_ = false;
+    std::string pending_;
+};
+
+} // namespace zalt::backend::test
