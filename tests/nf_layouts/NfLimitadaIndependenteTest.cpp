@@ -1,4 +1,4 @@
-// A second rendering of four limited layouts, written line by line from their forms' page
+// A second rendering of seven limited layouts, written line by line from their forms' page
 // tables with its own reading of the reply, its own masks and its own line writer, compared
 // byte for byte with what the layouts send over the golden documents and a few more.
 #include "nf_layouts/LayoutsLimitados.h"
@@ -447,13 +447,14 @@ QByteArray emp821(const Resposta& r, const QString& nf) {
 
 // ---- Company 3601 --------------------------------------------------------------------------
 
-QByteArray emp3601(const Resposta& r, const QString& nf) {
+// Establishment 5282 moves six things of this page (etb5282).
+QByteArray emp3601(const Resposta& r, const QString& nf, bool etb5282) {
     Trabalho j;
-    j.escreve(QString(), 2);
+    if (!etb5282) j.escreve(QString(), 2);
     j.escreve(L().b(148).t(nf6(nf)), 2);
-    j.escreve(L().b(entrada(r) ? 121 : 108).t("X"), 1);
+    j.escreve(L().b(entrada(r) ? (etb5282 ? 122 : 121) : 108).t("X"), 1);
     j.escreve(QString(), 4);
-    j.escreve(L().f(r.cab("NatOper"), 52).b(5).n(cfop(r), 8, false).b(4), 2);
+    j.escreve(L().f(r.cab("NatOper"), etb5282 ? 50 : 52).b(etb5282 ? 7 : 5).n(cfop(r), 8, false).b(4), 2);
     j.escreve(L().f(r.cab("RAZAO"), 90).b(10).f(documento(r), 28).b(12).f(r.cab("DT_EMS_NF"), 14).b(2), 2);
     j.escreve(L().f(r.cab("ENDERECO"), 68).b(6).f(r.cab("BAIRRO"), 35).b(4).f(cepDe(r.cab("CEP")), 12).b(22), 1);
     j.escreve(L()
@@ -492,7 +493,8 @@ QByteArray emp3601(const Resposta& r, const QString& nf) {
     for (const int i : it.impressos) {
         L l;
         l.f(r.txt(i, "CD_PRO"), 10).b(7).f(r.txt(i, "DESCRICAO"), 65).b(6);
-        l.f(r.txt(i, "IC_ORI_PRO") + r.txt(i, "SIT_TRI"), 4).b(3).f(r.txt(i, "UNIDADE"), 6).b(7);
+        l.f(r.txt(i, "IC_ORI_PRO") + r.txt(i, "SIT_TRI"), 4).b(etb5282 ? 4 : 3).f(r.txt(i, "UNIDADE"), 6);
+        l.b(etb5282 ? 6 : 7);
         l.n(mascara(numPonto(r, i, "QTDE"), "##0.000"), 7).b(5);
         l.n(mascara(numZero(r, i, "VALOR_UN"), "##,##0.00"), 13).b(3);
         l.n(mascara(vezes(numZero(r, i, "VALOR_UN"), numZero(r, i, "QTDE")), "##,###0.00"), 19).b(2);
@@ -500,6 +502,7 @@ QByteArray emp3601(const Resposta& r, const QString& nf) {
         j.escreve(l, 1);
     }
     j.escreve(QString(), limiteItens(r) - static_cast<int>(it.impressos.size()) + 1);
+    if (etb5282) j.escreve(QString(), 1);
     j.escreve(L()
                   .b(1)
                   .n(valor(r, "VALOR_BASE_ICMS"), 25)
@@ -566,7 +569,7 @@ QByteArray emp3601(const Resposta& r, const QString& nf) {
     if (!r.cab("ID_VND_DIR").isEmpty()) ref.f(r.cab("ID_VND_DIR"), 28).b(5);
     if (!r.cab("VENDEDOR").isEmpty()) ref.f(r.cab("VENDEDOR"), 28).b(5);
     j.escreve(ref, 5);
-    j.escreve(L().b(140).t(nf6(nf)), 3);
+    j.escreve(L().b(140).t(nf6(nf)), etb5282 ? 5 : 3);
     return j.bytes;
 }
 
@@ -878,6 +881,152 @@ QByteArray emp4621(const Resposta& r, const QString& nf, int estabelecimento) {
     return j.bytes;
 }
 
+// ---- Company 3881 and establishment 6001 ---------------------------------------------------
+
+QByteArray emp3881(const Resposta& r, const QString& nf, bool etb6001) {
+    const QString dc2 = QStringLiteral("\x12");
+    const QString condensado = QStringLiteral("\x0F\x1BM");
+    Trabalho j;
+    j.escreve(QString(), 1);
+    j.escreve(L().b(150).t(nf6(nf)), 2);
+    j.escreve(L().b(entrada(r) ? 114 : 97).t("X"), 1);
+    j.escreve(QString(), 5);
+    j.escreve(L().b(2).f(r.cab("NatOper"), 40).b(4).n(cfop(r), 7, false).b(1), 1);
+    j.escreve(QString(), 2);
+    j.escreve(dc2, 0);
+    j.escreve(L().f(r.cab("RAZAO"), 46).b(11).f(documento(r), 18).b(8), 0);
+    j.escreve(condensado, 0);
+    j.escreve(L().f(r.cab("DT_EMS_NF"), 14).b(etb6001 ? 0 : 2), 2);
+    j.escreve(dc2, 0);
+    j.escreve(L()
+                  .f(r.cab("ENDERECO"), 34)
+                  .b(10)
+                  .f(r.cab("BAIRRO"), 17)
+                  .b(6)
+                  .f(cepDe(r.cab("CEP")), 12)
+                  .b(etb6001 ? 18 : 10),
+              etb6001 ? 1 : 2);
+    j.escreve(L()
+                  .f(r.cab("MUNICIPIO"), 19)
+                  .b(8)
+                  .f(r.cab("FONEFAX"), 16)
+                  .b(6)
+                  .f(r.cab("UF"), 3)
+                  .b(8)
+                  .f(r.cab("INSC_EST"), 18)
+                  .b(22),
+              etb6001 ? 2 : 3);
+    j.escreve(condensado, 0);
+    j.escreve(QString(), 1);
+    const Itens it = itensImpressos(r, true);
+    for (const int i : it.impressos) {
+        j.escreve(L().b(1).f(r.txt(i, "CD_PRO"), 6), 0);
+        L l;
+        l.b(2).f(r.txt(i, "DESCRICAO"), 70).b(18).f(r.txt(i, "IC_ORI_PRO") + r.txt(i, "SIT_TRI"), 4).b(2);
+        l.f(r.txt(i, "UNIDADE"), 4).b(5).n(mascara(numZero(r, i, "QTDE"), "##,##0.000"), 7).b(1);
+        l.n(mascara(numZero(r, i, "VALOR_UN"), "##,##0.00"), 12).b(7);
+        l.n(mascara(vezes(numZero(r, i, "VALOR_UN"), numZero(r, i, "QTDE")), "##,###0.00"), 13).b(2);
+        l.n(r.comoLido(i, "ICMS"), 2, false);
+        j.escreve(l, 1);
+    }
+    j.escreve(condensado, 0);
+    // A full area: the fill's blank alone, in front of the installment line.
+    j.escreve(QString(), limiteItens(r) - static_cast<int>(it.impressos.size()));
+    const int q = quantidadeParcelas(r);
+    const int lf = etb6001 ? 2 : 1;
+    if (q <= 0) {
+        j.escreve(QString(), lf);
+    } else if (q > 3) {
+        j.escreve(QStringLiteral("Número de Parcelas maior do que 3"), lf);
+    } else {
+        L buf;
+        for (int n = 1; n <= q; ++n) {
+            buf.t(QStringLiteral(" %1)").arg(n)).f(r.cab(QStringLiteral("NR_DOC%1").arg(n)), 10).b(5);
+            buf.f(r.cab(QStringLiteral("DT_VNC_DOC%1").arg(n)), 10).b(5).n(parcelaValor(r, n), 10).b(5);
+        }
+        j.escreve(buf, lf);
+    }
+    j.escreve(QString(), etb6001 ? 1 : 2);
+    j.escreve(dc2, 0);
+    j.escreve(L()
+                  .b(1)
+                  .n(valor(r, "VALOR_BASE_ICMS"), 16)
+                  .b(etb6001 ? 1 : 2)
+                  .n(valor(r, "VALOR_ICMS"), 10)
+                  .b(5)
+                  .n(valor(r, "VALOR_BAS_ICMS_RTD"), 20)
+                  .b(4)
+                  .n(valor(r, "VALOR_ICMS_RTD"), 16)
+                  .b(4)
+                  .n(totalProdutos(r), 15)
+                  .b(2),
+              2);
+    j.escreve(L()
+                  .b(1)
+                  .n(valor(r, "VALOR_FRETE"), 16)
+                  .b(etb6001 ? 1 : 2)
+                  .n(valor(r, "VALOR_SEGURO"), 10)
+                  .b(6)
+                  .n(valor(r, "VALOR_DES_ASC"), 20)
+                  .b(4)
+                  .n(valor(r, "VALOR_TOT_IPI"), 16)
+                  .b(4)
+                  .n(valor(r, "VALOR_TOT_NF"), 15)
+                  .b(2),
+              3);
+    j.escreve(L()
+                  .f(r.cab("DC_TRP"), 34)
+                  .b(21)
+                  .f(r.cab("IC_RESP_FRT"), 2)
+                  .b(4)
+                  .f(r.cab("CD_PLC_VEI_TRP"), 11)
+                  .b(etb6001 ? 2 : 1)
+                  .f(r.cab("UF_PLACA_TRP"), 2)
+                  .b(1)
+                  .f(cnpjTrp(r), 18)
+                  .b(2),
+              etb6001 ? 1 : 2);
+    j.escreve(L()
+                  .f(r.cab("DC_LG_TRP"), 34)
+                  .b(10)
+                  .f(r.cab("NM_MUN_TRP"), 24)
+                  .b(etb6001 ? 6 : 5)
+                  .f(r.cab("SG_UF_TRP"), 2)
+                  .b(1)
+                  .f(r.cab("CD_ICR_EST_TRP"), 18)
+                  .b(2),
+              etb6001 ? 1 : 2);
+    j.escreve(L()
+                  .b(4)
+                  .n(peso(r, "QT_ESP"), 11)
+                  .b(2)
+                  .f("VOLUME", 11)
+                  .b(38)
+                  .n(peso(r, "PESO_BRU"), 16)
+                  .b(3)
+                  .n(peso(r, "PESO_LIQ"), 9)
+                  .b(2),
+              etb6001 ? 2 : 3);
+    const QString junto = juntaComBrancos(it.textos);
+    if (junto.isEmpty()) {
+        j.escreve(QString(), 3);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            j.escreve(pedaco(junto, 1 + 44 * k, 44), 1);
+    }
+    const QString obs = r.cab("DC_OBS");
+    if (obs.isEmpty()) {
+        j.escreve(QString(), 4);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            j.escreve(pedaco(obs, 1 + 44 * k, 44), 1);
+        j.escreve(QString(), 1);
+    }
+    j.escreve(QString(), 3);
+    j.escreve(L().b(etb6001 ? 10 : 8).t(nf6(nf)), 4);
+    return j.bytes;
+}
+
 // ---- The comparison -------------------------------------------------------------------------
 
 // The first line where two jobs part, with both versions, for the failure message.
@@ -970,8 +1119,15 @@ TEST_P(NfLimitadaIndependente, TheLayoutSendsWhatItsFormAsks) {
 
 const Forma kFormas[] = {
     {"Emp821", &ImprimeNFLayoutEmp821, 821, 1, 4, " \x0F\x1BM", &emp821},
-    {"Emp3601", &ImprimeNFLayoutEmp3601, 3601, 1, 12, " \x0F\x1BM", &emp3601},
+    {"Emp3601", &ImprimeNFLayoutEmp3601, 3601, 1, 12, " \x0F\x1BM",
+     [](const Resposta& r, const QString& nf) { return emp3601(r, nf, false); }},
+    {"Etb5282", &ImprimeNFLayoutEtb5282, 3601, 5282, 12, " \x0F\x1BM",
+     [](const Resposta& r, const QString& nf) { return emp3601(r, nf, true); }},
     {"Emp1521", &ImprimeNFLayoutEmp1521, 1521, 1, 12, " \x1B#3", &emp1521},
+    {"Emp3881", &ImprimeNFLayoutEmp3881, 3881, 1, 3, " \x0F\x1BM",
+     [](const Resposta& r, const QString& nf) { return emp3881(r, nf, false); }},
+    {"Etb6001", &ImprimeNFLayoutEtb6001, 3881, 6001, 3, " \x0F\x1BM",
+     [](const Resposta& r, const QString& nf) { return emp3881(r, nf, true); }},
     {"Emp4621_7321", &ImprimeNFLayoutEmp4621, 4621, 7321, 6, {},
      [](const Resposta& r, const QString& nf) { return emp4621(r, nf, 7321); }},
     {"Emp541_7322", &ImprimeNFLayoutEmp4621, 541, 7322, 6, {},
