@@ -1,5 +1,5 @@
-// A second rendering of seven limited layouts, written line by line from their forms' page
-// tables with its own reading of the reply, its own masks and its own line writer, compared
+// A second rendering of every limited layout, written line by line from its form's page
+// table, with its own reading of the reply, its own masks and its own line writer, compared
 // byte for byte with what the layouts send over the golden documents and a few more.
 #include "nf_layouts/LayoutsLimitados.h"
 #include "printing/Extenso.h"
@@ -237,7 +237,8 @@ QString valor(const Resposta& r, const char* campo) {
     return mascara(numZero(r, 1, QLatin1String(campo)), QStringLiteral("###,###0.00"));
 }
 QString totalProdutos(const Resposta& r) {
-    return mascara(numZero(r, 1, QStringLiteral("VALOR_TOTAL")) - numZero(r, 1, QStringLiteral("VALOR_TOTAL_DESC")),
+    return mascara(numZero(r, 1, QStringLiteral("VALOR_TOTAL")) -
+                       numZero(r, 1, QStringLiteral("VALOR_TOTAL_DESC")),
                    QStringLiteral("###,###0.00"));
 }
 QString peso(const Resposta& r, const char* campo) {
@@ -291,6 +292,22 @@ bool mesmoGrupo(const QString& a, const QString& b) {
     return na && nb ? *na == *nb : a == b;
 }
 
+// One carrier line: each field after its blanks and in its width (the carrier's CNPJ in its
+// mask), then the line's last blanks.
+struct CampoTrp {
+    int antes;
+    const char* campo;
+    int largura;
+};
+void linhaTrp(Trabalho& j, const Resposta& r, std::initializer_list<CampoTrp> campos, int fim, int lf) {
+    L l;
+    for (const CampoTrp& c : campos)
+        l.b(c.antes).f(QLatin1String(c.campo) == QLatin1String("NR_CGC_CPL_TRP") ? cnpjTrp(r)
+                                                                                 : r.cab(c.campo),
+                       c.largura);
+    j.escreve(l.b(fim), lf);
+}
+
 // ---- Company 821 ---------------------------------------------------------------------------
 
 QByteArray emp821(const Resposta& r, const QString& nf) {
@@ -301,9 +318,9 @@ QByteArray emp821(const Resposta& r, const QString& nf) {
     j.escreve(L().f(r.cab("NatOper"), 50).b(2).n(cfop(r), 8, false).b(4), 1);
     j.escreve(QString(), 2);
     j.escreve(L().f(r.cab("RAZAO"), 100).b(1).f(documento(r), 28).b(12).f(r.cab("DT_EMS_NF"), 14).b(2), 2);
-    j.escreve(L().f(r.cab("ENDERECO"), 90).b(1).f(r.cab("BAIRRO"), 35).f(cepDe(r.cab("CEP")), 12).b(6).b(16), 1);
-    j.escreve(L()
-                  .f(r.cab("MUNICIPIO"), 74)
+    j.escreve(L().f(r.cab("ENDERECO"), 90).b(1).f(r.cab("BAIRRO"), 35).f(cepDe(r.cab("CEP")), 12).b(6).b(16),
+              1);
+    j.escreve(L().f(r.cab("MUNICIPIO"), 74)
                   .b(2)
                   .f(r.cab("FONEFAX"), 16)
                   .b(1)
@@ -372,8 +389,7 @@ QByteArray emp821(const Resposta& r, const QString& nf) {
     j.escreve(QString(), limiteItens(r) - static_cast<int>(it.impressos.size()) + 1);
     j.escreve(QStringLiteral("CL. FISCAL - ") + legenda, 1);
     j.escreve(QString(), 2);
-    j.escreve(L()
-                  .b(5)
+    j.escreve(L().b(5)
                   .n(valor(r, "VALOR_BASE_ICMS"), 25)
                   .b(10)
                   .n(valor(r, "VALOR_ICMS"), 23)
@@ -385,8 +401,7 @@ QByteArray emp821(const Resposta& r, const QString& nf) {
                   .n(totalProdutos(r), 25)
                   .b(2),
               2);
-    j.escreve(L()
-                  .b(5)
+    j.escreve(L().b(5)
                   .n(valor(r, "VALOR_FRETE"), 25)
                   .b(10)
                   .n(valor(r, "VALOR_SEGURO"), 23)
@@ -398,30 +413,17 @@ QByteArray emp821(const Resposta& r, const QString& nf) {
                   .n(valor(r, "VALOR_TOT_NF"), 25)
                   .b(2),
               3);
-    j.escreve(L()
-                  .f(r.cab("DC_TRP"), 76)
-                  .b(22)
-                  .f(r.cab("IC_RESP_FRT"), 2)
-                  .b(8)
-                  .f(r.cab("CD_PLC_VEI_TRP"), 13)
-                  .b(6)
-                  .f(r.cab("UF_PLACA_TRP"), 2)
-                  .b(4)
-                  .f(cnpjTrp(r), 22)
-                  .b(2),
-              2);
-    j.escreve(L()
-                  .f(r.cab("DC_LG_TRP"), 65)
-                  .b(18)
-                  .f(r.cab("NM_MUN_TRP"), 38)
-                  .b(6)
-                  .f(r.cab("SG_UF_TRP"), 2)
-                  .b(3)
-                  .f(r.cab("CD_ICR_EST_TRP"), 20)
-                  .b(2),
-              2);
-    j.escreve(L()
-                  .n(peso(r, "QT_ESP"), 13)
+    linhaTrp(j, r,
+             {{0, "DC_TRP", 76},
+              {22, "IC_RESP_FRT", 2},
+              {8, "CD_PLC_VEI_TRP", 13},
+              {6, "UF_PLACA_TRP", 2},
+              {4, "NR_CGC_CPL_TRP", 22}},
+             2, 2);
+    linhaTrp(j, r,
+             {{0, "DC_LG_TRP", 65}, {18, "NM_MUN_TRP", 38}, {6, "SG_UF_TRP", 2}, {3, "CD_ICR_EST_TRP", 20}},
+             2, 2);
+    j.escreve(L().n(peso(r, "QT_ESP"), 13)
                   .b(5)
                   .f("VOLUME", 17)
                   .b(5)
@@ -445,6 +447,347 @@ QByteArray emp821(const Resposta& r, const QString& nf) {
     return j.bytes;
 }
 
+// The fiscal-classification legend of the printed items.
+QString legendaDe(const Resposta& r, const std::vector<int>& impressos) {
+    QString legenda;
+    QString anterior = QStringLiteral("0");
+    for (const int i : impressos) {
+        const QString grupo = r.txt(i, "GF_AGRUP");
+        if (!grupo.isEmpty() && !mesmoGrupo(grupo, anterior))
+            legenda += u' ' + grupo + QStringLiteral(") ") + r.txt(i, "ID_CLA_FIS") + u' ';
+        anterior = grupo;
+    }
+    return legenda;
+}
+// The IPI pieces: the rate [2 R], its blanks, the value; both blank when the rate shows 0.
+void ipi(L& l, const Resposta& r, int i, int semTaxa, int aposTaxa, int largura) {
+    const QString taxa = mascara(numZero(r, i, "AQ_IPI"), "####0.000").chopped(4);
+    if (leNumero(taxa, u',').value_or(0) == 0)
+        l.b(semTaxa).b(3);
+    else
+        l.n(taxa, 2).b(aposTaxa).n(mascara(numZero(r, i, "VL_IPI"), "####0.00"), largura);
+}
+// Text pieces of n characters, one line each; an empty text one empty line instead.
+void pedacos(Trabalho& j, const QString& t, int n, int quantos, bool linhaFinal) {
+    if (t.isEmpty()) {
+        j.escreve(QString(), quantos + (linhaFinal ? 1 : 0));
+        return;
+    }
+    for (int k = 0; k < quantos; ++k)
+        j.escreve(pedaco(t, 1 + n * k, n), 1);
+    if (linhaFinal) j.escreve(QString(), 1);
+}
+
+// ---- Company 3301 --------------------------------------------------------------------------
+
+QByteArray emp3301(const Resposta& r, const QString& nf) {
+    Trabalho j;
+    j.escreve(QString(), 2);
+    if (entrada(r))
+        j.escreve(L().b(105).t("X").b(22).t(nf6(nf)), 1);
+    else
+        j.escreve(L().b(89).t("X").b(37).t(nf6(nf)), 1);
+    j.escreve(QString(), 5);
+    j.escreve(L().f(r.cab("NatOper"), 48).b(1).n(cfop(r), 8, false).b(4), 1);
+    j.escreve(QString(), 2);
+    j.escreve(L().f(r.cab("RAZAO"), 87).b(3).f(documento(r), 28).b(4).f(r.cab("DT_EMS_NF"), 14), 2);
+    j.escreve(L().f(r.cab("ENDERECO"), 64)
+                  .b(1)
+                  .f(r.cab("BAIRRO"), 35)
+                  .b(1)
+                  .f(cepDe(r.cab("CEP")), 12)
+                  .b(6 + 14 + 6),
+              1);
+    j.escreve(L().f(r.cab("MUNICIPIO"), 50)
+                  .b(12)
+                  .f(r.cab("FONEFAX"), 16)
+                  .b(6)
+                  .f(r.cab("UF"), 3)
+                  .b(10)
+                  .f(r.cab("INSC_EST"), 28)
+                  .b(6 + 14 + 2),
+              4);
+    const Itens it = itensImpressos(r, true);
+    for (const int i : it.impressos) {
+        L l;
+        l.f(r.txt(i, "CD_PRO"), 10).b(1).f(r.txt(i, "DESCRICAO"), 56).b(4).f(r.txt(i, "GF_AGRUP"), 4).b(1);
+        l.f(r.txt(i, "IC_ORI_PRO") + r.txt(i, "SIT_TRI"), 4).b(2).f(r.txt(i, "UNIDADE"), 4).b(1);
+        l.n(r.txt(i, "QTDE"), 5, false).b(2);
+        l.n(mascara(numZero(r, i, "VALOR_UN"), "##,##0.00"), 12);
+        l.n(mascara(vezes(numZero(r, i, "VALOR_UN"), numZero(r, i, "QTDE")), "##,###0.00"), 13).b(2);
+        l.n(mascara(numZero(r, i, "ICMS"), "####0"), 2).b(3);
+        ipi(l, r, i, 4, 1, 7);
+        j.escreve(l, 1);
+    }
+    j.escreve(QString(), limiteItens(r) - static_cast<int>(it.impressos.size()) + 1);
+    j.escreve(QStringLiteral("CL. FISCAL - ") + legendaDe(r, it.impressos), 1);
+    j.escreve(QString(), 2);
+    const char* const impostos[] = {"VALOR_BASE_ICMS", "VALOR_ICMS", "VALOR_BAS_ICMS_RTD", "VALOR_ICMS_RTD"};
+    const char* const despesas[] = {"VALOR_FRETE", "VALOR_SEGURO", "VALOR_DES_ASC", "VALOR_TOT_IPI",
+                                    "VALOR_TOT_NF"};
+    const int antes[] = {3, 3, 9, 7, 7};
+    L t1, t2;
+    for (int k = 0; k < 5; ++k) {
+        t1.b(antes[k]).n(k < 4 ? valor(r, impostos[k]) : totalProdutos(r), 21);
+        t2.b(antes[k]).n(valor(r, despesas[k]), 21);
+    }
+    j.escreve(t1, 2);
+    j.escreve(t2, 3);
+    linhaTrp(j, r,
+             {{0, "DC_TRP", 72},
+              {5, "IC_RESP_FRT", 2},
+              {6, "CD_PLC_VEI_TRP", 13},
+              {5, "UF_PLACA_TRP", 2},
+              {5, "NR_CGC_CPL_TRP", 22}},
+             2, 2);
+    linhaTrp(j, r,
+             {{0, "DC_LG_TRP", 70}, {2, "NM_MUN_TRP", 30}, {1, "SG_UF_TRP", 2}, {5, "CD_ICR_EST_TRP", 20}}, 2,
+             2);
+    j.escreve(L().n(peso(r, "QT_ESP"), 13)
+                  .b(5)
+                  .f("VOLUME", 17)
+                  .b(2 + 25 + 2 + 24 + 1)
+                  .n(peso(r, "PESO_BRU"), 22)
+                  .b(10)
+                  .n(peso(r, "PESO_LIQ"), 12)
+                  .b(2),
+              3);
+    j.escreve(juntaComBrancos(it.textos).left(58), 1);
+    const QString obs = r.cab("DC_OBS");
+    j.escreve(obs.isEmpty() ? QString() : L().f(obs, 58).s, 7);
+    j.escreve(L().b(140).t(nf6(nf)), 4);
+    return j.bytes;
+}
+
+// ---- Companies 3081 and 3681: the 160-column forms -----------------------------------------
+
+void cabecalho160(Trabalho& j, const Resposta& r, const QString& nf, int lfNumero, int lfMarca) {
+    j.escreve(L().b(140).t(nf6(nf)), lfNumero);
+    j.escreve(L().b(entrada(r) ? 115 : 97).t("X"), lfMarca);
+    j.escreve(QString(), 3);
+    j.escreve(L().f(r.cab("NatOper"), 40).b(7).n(cfop(r), 7, false).b(2), 1);
+    j.escreve(QString(), 2);
+    j.escreve(L().f(r.cab("RAZAO"), 75).b(20).f(documento(r), 18).b(24).f(r.cab("DT_EMS_NF"), 14).b(2), 2);
+    j.escreve(L().f(r.cab("ENDERECO"), 60)
+                  .b(2)
+                  .f(r.cab("COMPLEMENTO"), 18)
+                  .b(2)
+                  .f(r.cab("BAIRRO"), 28)
+                  .b(8)
+                  .f(cepDe(r.cab("CEP")), 12)
+                  .b(10),
+              2);
+    j.escreve(L().f(r.cab("MUNICIPIO"), 40)
+                  .b(20)
+                  .f(r.cab("FONEFAX"), 20)
+                  .b(6)
+                  .f(r.cab("UF"), 3)
+                  .b(8)
+                  .f(r.cab("INSC_EST"), 30)
+                  .b(6 + 14 + 2),
+              2);
+}
+
+void transportadora160(Trabalho& j, const Resposta& r, int aposTrp, int antesVolumes, int lfVolumes) {
+    linhaTrp(j, r,
+             {{0, "DC_TRP", 60},
+              {aposTrp, "IC_RESP_FRT", 2},
+              {6, "CD_PLC_VEI_TRP", 11},
+              {8, "UF_PLACA_TRP", 2},
+              {4, "NR_CGC_CPL_TRP", 18}},
+             2, 2);
+    linhaTrp(j, r,
+             {{0, "DC_LG_TRP", 60}, {15, "NM_MUN_TRP", 35}, {9, "SG_UF_TRP", 2}, {4, "CD_ICR_EST_TRP", 18}},
+             2, 2);
+    j.escreve(L().b(antesVolumes)
+                  .n(peso(r, "QT_ESP"), 11)
+                  .b(2)
+                  .f("VOLUME", 11)
+                  .b(16 + 8 + 14 + 24 + 23)
+                  .n(peso(r, "PESO_BRU"), 16)
+                  .b(14)
+                  .n(peso(r, "PESO_LIQ"), 9)
+                  .b(2),
+              lfVolumes);
+}
+
+// The charges line (the products' total on its own line in 3681), the carrier and volumes.
+void despesas160(Trabalho& j, const Resposta& r, const char* const (&campos)[5], int lf) {
+    const int antes[] = {12, 19, 13, 15, 23};
+    const int largura[] = {16, 10, 20, 16, 15};
+    L l;
+    for (int k = 0; k < 5; ++k)
+        l.b(antes[k]).n(QLatin1String(campos[k]) == QLatin1String("VALOR_TOTAL") ? totalProdutos(r)
+                                                                                 : valor(r, campos[k]),
+                        largura[k]);
+    j.escreve(l.b(2), lf);
+}
+
+QByteArray emp3081(const Resposta& r, const QString& nf) {
+    Trabalho j;
+    cabecalho160(j, r, nf, 2, 1);
+    j.escreve(QString(), 1);
+    const int q = quantidadeParcelas(r);
+    const auto parcela = [&](L& l, int i) {
+        l.f(r.cab(QStringLiteral("NR_DOC%1").arg(i)), 10).b(2).n(parcelaValor(r, i), 10).b(12);
+        l.f(r.cab(QStringLiteral("DT_VNC_DOC%1").arg(i)), 10).b(22);
+    };
+    if (q <= 0) {
+        j.escreve(QString(), 3);
+    } else if (q > 4) {
+        j.escreve(L().b(16).t("Numero de Parcelas maior do que 4"), 3);
+    } else {
+        L l1;
+        l1.b(16);
+        parcela(l1, 1);
+        if (q == 1) {
+            j.escreve(l1, 3);
+        } else {
+            parcela(l1, 2);
+            j.escreve(l1, 1);
+            L l2;
+            l2.b(16);
+            for (int i = 3; i <= q; ++i)
+                parcela(l2, i);
+            j.escreve(l2, 2);
+        }
+    }
+    j.escreve(L().f(r.cab("ENDERECO_COB"), 60)
+                  .b(2)
+                  .t("-")
+                  .b(2)
+                  .f(r.cab("COMPLEMENTO_COB"), 18)
+                  .b(2)
+                  .t("-")
+                  .b(2)
+                  .f(r.cab("BAIRRO_COB"), 20)
+                  .b(2)
+                  .t("-")
+                  .b(2)
+                  .f(r.cab("MUNICIPIO_COB"), 20)
+                  .b(2)
+                  .t("-")
+                  .b(2)
+                  .f(r.cab("UF_COB"), 2)
+                  .b(2)
+                  .t("-")
+                  .b(1)
+                  .f(cepDe(r.cab("CEP_COB")), 12)
+                  .b(4),
+              3);
+    const Itens it = itensImpressos(r, true);
+    for (const int i : it.impressos) {
+        L l;
+        l.f(r.txt(i, "CD_PRO"), 10).b(1).f(r.txt(i, "DESCRICAO"), 56).b(5).f(r.txt(i, "GF_AGRUP"), 4).b(2);
+        l.f(r.txt(i, "IC_ORI_PRO") + r.txt(i, "SIT_TRI"), 4).b(2).f(r.txt(i, "UNIDADE"), 4).b(2);
+        l.n(r.txt(i, "QTDE"), 5, false).b(9);
+        l.n(mascara(numZero(r, i, "VALOR_UN"), "##,##0.00"), 12).b(8);
+        l.n(mascara(vezes(numZero(r, i, "VALOR_UN"), numZero(r, i, "QTDE")), "##,###0.00"), 13).b(2);
+        l.n(mascara(numZero(r, i, "ICMS"), "####0"), 2).b(5);
+        ipi(l, r, i, 6, 5, 6);
+        j.escreve(l, 1);
+    }
+    j.escreve(QString(), 1);
+    // A full area: the fill's blank alone, in front of the delivery address.
+    j.escreve(QString(), limiteItens(r) - static_cast<int>(it.impressos.size()));
+    j.escreve(L().t(QStringLiteral("ENDEREÇO DE ENTREGA - "))
+                  .f(r.cab("ENDERECO_ETG"), 60)
+                  .b(1)
+                  .t("-")
+                  .b(1)
+                  .f(r.cab("COMPLEMENTO_ETG"), 18)
+                  .b(1)
+                  .t("-")
+                  .b(1)
+                  .f(r.cab("BAIRRO_ETG"), 18)
+                  .b(1)
+                  .t("-")
+                  .b(1)
+                  .f(r.cab("MUNICIPIO_ETG"), 10)
+                  .b(1)
+                  .t("-")
+                  .b(1)
+                  .f(r.cab("UF_ETG"), 2)
+                  .b(1)
+                  .t("-")
+                  .b(1)
+                  .f(cepDe(r.cab("CEP_ETG")), 12),
+              1);
+    j.escreve(QStringLiteral("CL. FISCAL - ") + legendaDe(r, it.impressos), 2);
+    j.escreve(QString(), 1);
+    despesas160(j, r,
+                {"VALOR_BASE_ICMS", "VALOR_ICMS", "VALOR_BAS_ICMS_RTD", "VALOR_ICMS_RTD", "VALOR_TOTAL"}, 1);
+    despesas160(j, r, {"VALOR_FRETE", "VALOR_SEGURO", "VALOR_DES_ASC", "VALOR_TOT_IPI", "VALOR_TOT_NF"}, 2);
+    transportadora160(j, r, 31, 11, 1);
+    pedacos(j, juntaComBrancos(it.textos), 44, 3, false);
+    pedacos(j, r.cab("DC_OBS"), 44, 3, true);
+    j.escreve(QString(), 3);
+    j.escreve(L().b(8).t(nf6(nf)), 6);
+    return j.bytes;
+}
+
+QByteArray emp3681(const Resposta& r, const QString& nf) {
+    Trabalho j;
+    cabecalho160(j, r, nf, 1, 2);
+    const int q = quantidadeParcelas(r);
+    if (q <= 0) {
+        j.escreve(QString(), 5);
+    } else if (q > 9) {
+        j.escreve(L().b(16).t("Numero de Parcelas maior do que 9"), 5);
+    } else {
+        L l;
+        int cheias = 0;
+        for (int i = 1; i <= q; ++i) {
+            l.f(r.cab(QStringLiteral("NR_DOC%1").arg(i)), 10).b(2).n(parcelaValor(r, i), 10).b(12);
+            l.f(r.cab(QStringLiteral("DT_VNC_DOC%1").arg(i)), 10);
+            if (i % 3 != 0) {
+                l.b(11);
+            } else {
+                j.escreve(l, 1);
+                ++cheias;
+                l = L();
+            }
+        }
+        j.escreve(l, 5 - cheias);
+    }
+    const Itens it = itensImpressos(r, true);
+    for (const int i : it.impressos) {
+        L l;
+        l.f(r.txt(i, "CD_PRO"), 10).b(3).f(r.txt(i, "DESCRICAO"), 65).b(6);
+        l.f(r.txt(i, "IC_ORI_PRO") + r.txt(i, "SIT_TRI"), 4).b(3).f(r.txt(i, "UNIDADE"), 6).b(7);
+        l.n(mascara(numPonto(r, i, "QTDE"), "##0.000"), 7).b(7);
+        l.n(mascara(numZero(r, i, "VALOR_UN"), "##,##0.00"), 13).b(4);
+        l.n(mascara(vezes(numZero(r, i, "VALOR_UN"), numZero(r, i, "QTDE")), "##,###0.00"), 19).b(2);
+        l.n(mascara(numZero(r, i, "ICMS"), "####0"), 2);
+        j.escreve(l, 1);
+    }
+    j.escreve(QString(), limiteItens(r) - static_cast<int>(it.impressos.size()) + 1);
+    j.escreve(L().b(132).n(totalProdutos(r), 21), 2);
+    L l13;
+    const int antes[] = {11, 20, 13, 15, 23};
+    const int largura[] = {16, 10, 20, 16, 15};
+    const char* const campos[] = {"VALOR_FRETE", "VALOR_SEGURO", "VALOR_DES_ASC", "VALOR_TOT_IPI",
+                                  "VALOR_TOT_NF"};
+    for (int k = 0; k < 5; ++k)
+        l13.b(antes[k]).n(valor(r, campos[k]), largura[k]);
+    j.escreve(l13.b(2), 2);
+    transportadora160(j, r, 33, 10, 2);
+    pedacos(j, juntaComBrancos(it.textos), 74, 3, false);
+    pedacos(j, r.cab("DC_OBS"), 74, 2, true);
+    const Num base = numZero(r, 1, "VL_IMPOSTO_CREDITAR");
+    if (base > 0) {
+        const Num emissor = leNumero(r.cab("ID_EMP_ZALT"), u',').value_or(-1);
+        const bool comTaxa = emissor == 3681 * kUm || emissor == 541 * kUm;
+        const Num credito = comTaxa ? vezes(base, 186 * kUm / 100) / 100 : 0;
+        j.escreve(L().b(50).n(mascara(credito, "###,###0.00"), 16), 1);
+        j.escreve(L().b(31).t(comTaxa ? "1,86" : ""), 4);
+    } else {
+        j.escreve(QString(), 5);
+    }
+    j.escreve(L().b(145).t(nf6(nf)), 5);
+    return j.bytes;
+}
+
 // ---- Company 3601 --------------------------------------------------------------------------
 
 // Establishment 5282 moves six things of this page (etb5282).
@@ -456,9 +799,9 @@ QByteArray emp3601(const Resposta& r, const QString& nf, bool etb5282) {
     j.escreve(QString(), 4);
     j.escreve(L().f(r.cab("NatOper"), etb5282 ? 50 : 52).b(etb5282 ? 7 : 5).n(cfop(r), 8, false).b(4), 2);
     j.escreve(L().f(r.cab("RAZAO"), 90).b(10).f(documento(r), 28).b(12).f(r.cab("DT_EMS_NF"), 14).b(2), 2);
-    j.escreve(L().f(r.cab("ENDERECO"), 68).b(6).f(r.cab("BAIRRO"), 35).b(4).f(cepDe(r.cab("CEP")), 12).b(22), 1);
-    j.escreve(L()
-                  .f(r.cab("MUNICIPIO"), 56)
+    j.escreve(L().f(r.cab("ENDERECO"), 68).b(6).f(r.cab("BAIRRO"), 35).b(4).f(cepDe(r.cab("CEP")), 12).b(22),
+              1);
+    j.escreve(L().f(r.cab("MUNICIPIO"), 56)
                   .b(10)
                   .f(r.cab("FONEFAX"), 16)
                   .b(17)
@@ -503,8 +846,7 @@ QByteArray emp3601(const Resposta& r, const QString& nf, bool etb5282) {
     }
     j.escreve(QString(), limiteItens(r) - static_cast<int>(it.impressos.size()) + 1);
     if (etb5282) j.escreve(QString(), 1);
-    j.escreve(L()
-                  .b(1)
+    j.escreve(L().b(1)
                   .n(valor(r, "VALOR_BASE_ICMS"), 25)
                   .b(5)
                   .n(valor(r, "VALOR_ICMS"), 23)
@@ -515,8 +857,7 @@ QByteArray emp3601(const Resposta& r, const QString& nf, bool etb5282) {
                   .b(13)
                   .n(totalProdutos(r), 25),
               1);
-    j.escreve(L()
-                  .b(1)
+    j.escreve(L().b(1)
                   .n(valor(r, "VALOR_FRETE"), 25)
                   .b(5)
                   .n(valor(r, "VALOR_SEGURO"), 23)
@@ -527,29 +868,17 @@ QByteArray emp3601(const Resposta& r, const QString& nf, bool etb5282) {
                   .b(13)
                   .n(valor(r, "VALOR_TOT_NF"), 25),
               3);
-    j.escreve(L()
-                  .f(r.cab("DC_TRP"), 62)
-                  .b(22)
-                  .f(r.cab("IC_RESP_FRT"), 2)
-                  .b(8)
-                  .f(r.cab("CD_PLC_VEI_TRP"), 13)
-                  .b(9)
-                  .f(r.cab("UF_PLACA_TRP"), 2)
-                  .b(4)
-                  .f(cnpjTrp(r), 22)
-                  .b(2),
-              1);
-    j.escreve(L()
-                  .f(r.cab("DC_LG_TRP"), 65)
-                  .b(12)
-                  .f(r.cab("NM_MUN_TRP"), 38)
-                  .b(2)
-                  .f(r.cab("SG_UF_TRP"), 2)
-                  .b(3)
-                  .f(r.cab("CD_ICR_EST_TRP"), 20),
-              2);
-    j.escreve(L()
-                  .n(peso(r, "QT_ESP"), 13)
+    linhaTrp(j, r,
+             {{0, "DC_TRP", 62},
+              {22, "IC_RESP_FRT", 2},
+              {8, "CD_PLC_VEI_TRP", 13},
+              {9, "UF_PLACA_TRP", 2},
+              {4, "NR_CGC_CPL_TRP", 22}},
+             2, 1);
+    linhaTrp(j, r,
+             {{0, "DC_LG_TRP", 65}, {12, "NM_MUN_TRP", 38}, {2, "SG_UF_TRP", 2}, {3, "CD_ICR_EST_TRP", 20}},
+             0, 2);
+    j.escreve(L().n(peso(r, "QT_ESP"), 13)
                   .b(5)
                   .f("VOLUME", 17)
                   .b(89)
@@ -581,9 +910,10 @@ QByteArray emp1521(const Resposta& r, const QString& nf) {
     j.escreve(L().b(entrada(r) ? 123 : 108).t("X"), 5);
     j.escreve(L().b(3).f(r.cab("NatOper"), 50).b(5).n(cfop(r), 12, false), 2);
     const bool cpf = r.cab("IC_TIP_PES") == QLatin1String("F");
-    j.escreve(L().b(3).f(r.cab("RAZAO"), 110).b(3).f(documento(r), 28).b(cpf ? 14 : 7).f(r.cab("DT_EMS_NF"), 14), 2);
-    j.escreve(L()
-                  .b(3)
+    j.escreve(
+        L().b(3).f(r.cab("RAZAO"), 110).b(3).f(documento(r), 28).b(cpf ? 14 : 7).f(r.cab("DT_EMS_NF"), 14),
+        2);
+    j.escreve(L().b(3)
                   .f(r.cab("ENDERECO"), 80)
                   .b(2)
                   .f(r.cab("BAIRRO"), 25)
@@ -592,8 +922,7 @@ QByteArray emp1521(const Resposta& r, const QString& nf) {
                   .b(4)
                   .b(14),
               1);
-    j.escreve(L()
-                  .b(3)
+    j.escreve(L().b(3)
                   .f(r.cab("MUNICIPIO"), 50)
                   .b(12)
                   .f(r.cab("FONEFAX"), 18)
@@ -604,8 +933,7 @@ QByteArray emp1521(const Resposta& r, const QString& nf) {
                   .b(6)
                   .b(14),
               5);
-    j.escreve(L()
-                  .b(3)
+    j.escreve(L().b(3)
                   .f(r.cab("ENDERECO_COB"), 40)
                   .b(2)
                   .f(r.cab("BAIRRO_COB"), 20)
@@ -658,8 +986,7 @@ QByteArray emp1521(const Resposta& r, const QString& nf) {
     const QString junto = juntaComBrancos(it.textos);
     j.escreve(L().b(3).t(pedaco(junto, 1, 149)), 1);
     j.escreve(L().b(3).t(pedaco(junto, 150, 255)), 1);
-    j.escreve(L()
-                  .b(3)
+    j.escreve(L().b(3)
                   .t("ENDERECO DE ENTREGA:")
                   .b(2)
                   .f(r.cab("ENDERECO_ETG"), 40)
@@ -674,8 +1001,7 @@ QByteArray emp1521(const Resposta& r, const QString& nf) {
                   .b(2),
               2);
     j.escreve(QString(), 2);
-    j.escreve(L()
-                  .n(valor(r, "VALOR_BASE_ICMS"), 26)
+    j.escreve(L().n(valor(r, "VALOR_BASE_ICMS"), 26)
                   .b(3)
                   .n(valor(r, "VALOR_ICMS"), 24)
                   .b(5)
@@ -685,8 +1011,7 @@ QByteArray emp1521(const Resposta& r, const QString& nf) {
                   .b(3)
                   .n(totalProdutos(r), 30),
               1);
-    j.escreve(L()
-                  .n(valor(r, "VALOR_FRETE"), 26)
+    j.escreve(L().n(valor(r, "VALOR_FRETE"), 26)
                   .b(3)
                   .n(valor(r, "VALOR_SEGURO"), 24)
                   .b(5)
@@ -696,32 +1021,17 @@ QByteArray emp1521(const Resposta& r, const QString& nf) {
                   .b(3)
                   .n(valor(r, "VALOR_TOT_NF"), 30),
               3);
-    j.escreve(L()
-                  .b(3)
-                  .f(r.cab("DC_TRP"), 70)
-                  .b(21)
-                  .f(r.cab("IC_RESP_FRT"), 2)
-                  .b(12)
-                  .f(r.cab("CD_PLC_VEI_TRP"), 13)
-                  .b(3)
-                  .f(r.cab("UF_PLACA_TRP"), 2)
-                  .b(5)
-                  .f(cnpjTrp(r), 27)
-                  .b(2),
-              2);
-    j.escreve(L()
-                  .b(3)
-                  .f(r.cab("DC_LG_TRP"), 68)
-                  .b(4)
-                  .f(r.cab("NM_MUN_TRP"), 42)
-                  .b(6)
-                  .f(r.cab("SG_UF_TRP"), 2)
-                  .b(5)
-                  .f(r.cab("CD_ICR_EST_TRP"), 27)
-                  .b(2),
-              1);
-    j.escreve(L()
-                  .n(peso(r, "QT_ESP"), 20)
+    linhaTrp(j, r,
+             {{3, "DC_TRP", 70},
+              {21, "IC_RESP_FRT", 2},
+              {12, "CD_PLC_VEI_TRP", 13},
+              {3, "UF_PLACA_TRP", 2},
+              {5, "NR_CGC_CPL_TRP", 27}},
+             2, 2);
+    linhaTrp(j, r,
+             {{3, "DC_LG_TRP", 68}, {4, "NM_MUN_TRP", 42}, {6, "SG_UF_TRP", 2}, {5, "CD_ICR_EST_TRP", 27}}, 2,
+             1);
+    j.escreve(L().n(peso(r, "QT_ESP"), 20)
                   .b(7)
                   .f("VOLUME", 34)
                   .b(3)
@@ -746,24 +1056,21 @@ QByteArray emp4621(const Resposta& r, const QString& nf, int estabelecimento) {
     j.escreve(L().b(entrada(r) ? 88 : 76).t("X"), 3);
     j.escreve(L().f(r.cab("NatOper"), a ? 32 : 36).b(1).n(cfop(r), 7, false), 2);
     const bool cpf = r.cab("IC_TIP_PES") == QLatin1String("F");
-    j.escreve(L()
-                  .f(r.cab("RAZAO"), a ? 60 : 70)
+    j.escreve(L().f(r.cab("RAZAO"), a ? 60 : 70)
                   .b(a ? 5 : 7)
                   .f(documento(r), 18)
                   .b((a ? 8 : 10) + (cpf ? 2 : 0))
                   .f(r.cab("DT_EMS_NF"), 14)
                   .b(2),
               2);
-    j.escreve(L()
-                  .f(r.cab("ENDERECO"), a ? 53 : 60)
+    j.escreve(L().f(r.cab("ENDERECO"), a ? 53 : 60)
                   .b(a ? 2 : 5)
                   .f(r.cab("BAIRRO"), a ? 18 : 20)
                   .b(a ? 1 : 2)
                   .f(cepDe(r.cab("CEP")), 12)
                   .b(16),
               1);
-    j.escreve(L()
-                  .f(r.cab("MUNICIPIO"), a ? 38 : 40)
+    j.escreve(L().f(r.cab("MUNICIPIO"), a ? 38 : 40)
                   .b(a ? 2 : 8)
                   .f(r.cab("FONEFAX"), 16)
                   .b(5)
@@ -808,8 +1115,7 @@ QByteArray emp4621(const Resposta& r, const QString& nf, int estabelecimento) {
     // A full area: the fill's blank alone, and the totals line begins after it.
     j.escreve(QString(), limiteItens(r) - static_cast<int>(it.impressos.size()));
     const int w = a ? 17 : 20;
-    j.escreve(L()
-                  .n(valor(r, "VALOR_BASE_ICMS"), w)
+    j.escreve(L().n(valor(r, "VALOR_BASE_ICMS"), w)
                   .n(valor(r, "VALOR_ICMS"), w)
                   .b(5)
                   .n(valor(r, "VALOR_BAS_ICMS_RTD"), w)
@@ -818,8 +1124,7 @@ QByteArray emp4621(const Resposta& r, const QString& nf, int estabelecimento) {
                   .b(1)
                   .n(totalProdutos(r), 27),
               1);
-    j.escreve(L()
-                  .n(valor(r, "VALOR_FRETE"), w)
+    j.escreve(L().n(valor(r, "VALOR_FRETE"), w)
                   .n(valor(r, "VALOR_SEGURO"), w)
                   .b(5)
                   .n(valor(r, "VALOR_DES_ASC"), w)
@@ -828,25 +1133,20 @@ QByteArray emp4621(const Resposta& r, const QString& nf, int estabelecimento) {
                   .b(1)
                   .n(valor(r, "VALOR_TOT_NF"), 27),
               3);
-    j.escreve(L()
-                  .f(r.cab("DC_TRP"), a ? 45 : 52)
-                  .b(a ? 15 : 18)
-                  .f(r.cab("IC_RESP_FRT"), 2)
-                  .b(a ? 2 : 4)
-                  .f(r.cab("CD_PLC_VEI_TRP"), 10)
-                  .b(a ? 2 : 3)
-                  .f(r.cab("UF_PLACA_TRP"), 2)
-                  .b(a ? 5 : 7)
-                  .f(cnpjTrp(r), 27)
-                  .b(2),
-              1);
-    L l16;
-    l16.f(r.cab("DC_LG_TRP"), a ? 45 : 52).b(2).f(r.cab("NM_MUN_TRP"), a ? 27 : 32).b(3).f(r.cab("SG_UF_TRP"), 4);
-    l16.b(a ? 2 : 3).f(r.cab("CD_ICR_EST_TRP"), a ? 20 : 27);
-    if (!a) l16.b(2);
-    j.escreve(l16, 2);
-    j.escreve(L()
-                  .n(peso(r, "QT_ESP"), a ? 13 : 15)
+    linhaTrp(j, r,
+             {{0, "DC_TRP", a ? 45 : 52},
+              {a ? 15 : 18, "IC_RESP_FRT", 2},
+              {a ? 2 : 4, "CD_PLC_VEI_TRP", 10},
+              {a ? 2 : 3, "UF_PLACA_TRP", 2},
+              {a ? 5 : 7, "NR_CGC_CPL_TRP", 27}},
+             2, 1);
+    linhaTrp(j, r,
+             {{0, "DC_LG_TRP", a ? 45 : 52},
+              {2, "NM_MUN_TRP", a ? 27 : 32},
+              {3, "SG_UF_TRP", 4},
+              {a ? 2 : 3, "CD_ICR_EST_TRP", a ? 20 : 27}},
+             a ? 0 : 2, 2);
+    j.escreve(L().n(peso(r, "QT_ESP"), a ? 13 : 15)
                   .b(a ? 3 : 5)
                   .f("VOLUME", 14)
                   .b(a ? 35 : 43)
@@ -854,8 +1154,7 @@ QByteArray emp4621(const Resposta& r, const QString& nf, int estabelecimento) {
                   .b(a ? 6 : 3)
                   .n(peso(r, "PESO_LIQ"), a ? 15 : 18),
               2);
-    j.escreve(L()
-                  .t(a ? "END. DE ETG:" : "END. DE ENTREGA:")
+    j.escreve(L().t(a ? "END. DE ETG:" : "END. DE ENTREGA:")
                   .b(1)
                   .f(r.cab("ENDERECO_ETG"), 40)
                   .b(a ? 1 : 2)
@@ -898,16 +1197,14 @@ QByteArray emp3881(const Resposta& r, const QString& nf, bool etb6001) {
     j.escreve(condensado, 0);
     j.escreve(L().f(r.cab("DT_EMS_NF"), 14).b(etb6001 ? 0 : 2), 2);
     j.escreve(dc2, 0);
-    j.escreve(L()
-                  .f(r.cab("ENDERECO"), 34)
+    j.escreve(L().f(r.cab("ENDERECO"), 34)
                   .b(10)
                   .f(r.cab("BAIRRO"), 17)
                   .b(6)
                   .f(cepDe(r.cab("CEP")), 12)
                   .b(etb6001 ? 18 : 10),
               etb6001 ? 1 : 2);
-    j.escreve(L()
-                  .f(r.cab("MUNICIPIO"), 19)
+    j.escreve(L().f(r.cab("MUNICIPIO"), 19)
                   .b(8)
                   .f(r.cab("FONEFAX"), 16)
                   .b(6)
@@ -948,8 +1245,7 @@ QByteArray emp3881(const Resposta& r, const QString& nf, bool etb6001) {
     }
     j.escreve(QString(), etb6001 ? 1 : 2);
     j.escreve(dc2, 0);
-    j.escreve(L()
-                  .b(1)
+    j.escreve(L().b(1)
                   .n(valor(r, "VALOR_BASE_ICMS"), 16)
                   .b(etb6001 ? 1 : 2)
                   .n(valor(r, "VALOR_ICMS"), 10)
@@ -961,8 +1257,7 @@ QByteArray emp3881(const Resposta& r, const QString& nf, bool etb6001) {
                   .n(totalProdutos(r), 15)
                   .b(2),
               2);
-    j.escreve(L()
-                  .b(1)
+    j.escreve(L().b(1)
                   .n(valor(r, "VALOR_FRETE"), 16)
                   .b(etb6001 ? 1 : 2)
                   .n(valor(r, "VALOR_SEGURO"), 10)
@@ -974,30 +1269,20 @@ QByteArray emp3881(const Resposta& r, const QString& nf, bool etb6001) {
                   .n(valor(r, "VALOR_TOT_NF"), 15)
                   .b(2),
               3);
-    j.escreve(L()
-                  .f(r.cab("DC_TRP"), 34)
-                  .b(21)
-                  .f(r.cab("IC_RESP_FRT"), 2)
-                  .b(4)
-                  .f(r.cab("CD_PLC_VEI_TRP"), 11)
-                  .b(etb6001 ? 2 : 1)
-                  .f(r.cab("UF_PLACA_TRP"), 2)
-                  .b(1)
-                  .f(cnpjTrp(r), 18)
-                  .b(2),
-              etb6001 ? 1 : 2);
-    j.escreve(L()
-                  .f(r.cab("DC_LG_TRP"), 34)
-                  .b(10)
-                  .f(r.cab("NM_MUN_TRP"), 24)
-                  .b(etb6001 ? 6 : 5)
-                  .f(r.cab("SG_UF_TRP"), 2)
-                  .b(1)
-                  .f(r.cab("CD_ICR_EST_TRP"), 18)
-                  .b(2),
-              etb6001 ? 1 : 2);
-    j.escreve(L()
-                  .b(4)
+    linhaTrp(j, r,
+             {{0, "DC_TRP", 34},
+              {21, "IC_RESP_FRT", 2},
+              {4, "CD_PLC_VEI_TRP", 11},
+              {etb6001 ? 2 : 1, "UF_PLACA_TRP", 2},
+              {1, "NR_CGC_CPL_TRP", 18}},
+             2, etb6001 ? 1 : 2);
+    linhaTrp(j, r,
+             {{0, "DC_LG_TRP", 34},
+              {10, "NM_MUN_TRP", 24},
+              {etb6001 ? 6 : 5, "SG_UF_TRP", 2},
+              {1, "CD_ICR_EST_TRP", 18}},
+             2, etb6001 ? 1 : 2);
+    j.escreve(L().b(4)
                   .n(peso(r, "QT_ESP"), 11)
                   .b(2)
                   .f("VOLUME", 11)
@@ -1074,7 +1359,10 @@ std::vector<Caso> casos(int limiteParcelas) {
         .cabecalho("RAZAO", QStringLiteral("NOME\tCOM\rCODIGOS"))
         .cabecalho("DC_OBS", "")
         .cabecalho("CFOP", "6.102")
-        .item({{"GF_AGRUP", "A"}, {"ID_CLA_FIS", "X1"}, {"ICMS", "7.5"}, {"QTDE", "1000"},
+        .item({{"GF_AGRUP", "A"},
+               {"ID_CLA_FIS", "X1"},
+               {"ICMS", "7.5"},
+               {"QTDE", "1000"},
                {"DC_TXT_LEG_NF", QString(90, u'L')}})
         .item({{"GF_AGRUP", "a"}, {"ID_CLA_FIS", "X2"}, {"ICMS", "125"}, {"QTDE", "0.0005"}})
         .item({{"GF_AGRUP", ""}, {"ID_CLA_FIS", "X3"}, {"AQ_IPI", "0.5"}, {"VL_IPI", "3"}})
@@ -1099,6 +1387,10 @@ struct Forma {
     std::function<QByteArray(const Resposta&, const QString&)> desenha;
 };
 
+void PrintTo(const Forma& f, std::ostream* os) {
+    *os << f.nome;
+}
+
 class NfLimitadaIndependente : public ::testing::TestWithParam<Forma> {};
 
 TEST_P(NfLimitadaIndependente, TheLayoutSendsWhatItsFormAsks) {
@@ -1119,6 +1411,9 @@ TEST_P(NfLimitadaIndependente, TheLayoutSendsWhatItsFormAsks) {
 
 const Forma kFormas[] = {
     {"Emp821", &ImprimeNFLayoutEmp821, 821, 1, 4, " \x0F\x1BM", &emp821},
+    {"Emp3301", &ImprimeNFLayoutEmp3301, 3301, 1, 0, " \x0F\x1B\x1BG", &emp3301},
+    {"Emp3081", &ImprimeNFLayoutEmp3081, 3081, 1, 4, " \x0F\x1BM", &emp3081},
+    {"Emp3681", &ImprimeNFLayoutEmp3681, 3681, 1, 9, " \x0F\x1BM", &emp3681},
     {"Emp3601", &ImprimeNFLayoutEmp3601, 3601, 1, 12, " \x0F\x1BM",
      [](const Resposta& r, const QString& nf) { return emp3601(r, nf, false); }},
     {"Etb5282", &ImprimeNFLayoutEtb5282, 3601, 5282, 12, " \x0F\x1BM",
@@ -1128,13 +1423,25 @@ const Forma kFormas[] = {
      [](const Resposta& r, const QString& nf) { return emp3881(r, nf, false); }},
     {"Etb6001", &ImprimeNFLayoutEtb6001, 3881, 6001, 3, " \x0F\x1BM",
      [](const Resposta& r, const QString& nf) { return emp3881(r, nf, true); }},
-    {"Emp4621_7321", &ImprimeNFLayoutEmp4621, 4621, 7321, 6, {},
+    {"Emp4621_7321",
+     &ImprimeNFLayoutEmp4621,
+     4621,
+     7321,
+     6,
+     {},
      [](const Resposta& r, const QString& nf) { return emp4621(r, nf, 7321); }},
-    {"Emp541_7322", &ImprimeNFLayoutEmp4621, 541, 7322, 6, {},
+    {"Emp541_7322",
+     &ImprimeNFLayoutEmp4621,
+     541,
+     7322,
+     6,
+     {},
      [](const Resposta& r, const QString& nf) { return emp4621(r, nf, 7322); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formas, NfLimitadaIndependente, ::testing::ValuesIn(kFormas),
-                         [](const ::testing::TestParamInfo<Forma>& info) { return std::string(info.param.nome); });
+                         [](const ::testing::TestParamInfo<Forma>& info) {
+                             return std::string(info.param.nome);
+                         });
 
 } // namespace
