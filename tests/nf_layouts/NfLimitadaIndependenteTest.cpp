@@ -1374,6 +1374,13 @@ std::vector<Caso> casos(int limiteParcelas) {
     NfDocumentBuilder semReferencia = documentoMisto();
     semReferencia.cabecalho("ID_VND_DIR", "").cabecalho("DC_OBS", QString(90, u'O'));
     v.push_back({"semReferencia", semReferencia, "-5"});
+    // More product rows than the form's positions, a negative products' total, a credit base
+    // that rounds, and an item amount that rounds half away from zero.
+    NfDocumentBuilder muitos;
+    muitos.parametro("QT_MAX_IT", "15").itens(20).total("VALOR_TOTAL", "10").total("VALOR_TOTAL_DESC", "12.345");
+    muitos.total("VL_IMPOSTO_CREDITAR", "1000.27").total("VALOR_TOT_NF", "1234.565");
+    muitos.item({{"QTDE", "0.5"}, {"VALOR_UN", "0.25"}}).cabecalho("ID_EMP_ZALT", "541").parcelas(3);
+    v.push_back({"muitos", muitos, "0"});
     return v;
 }
 
