@@ -132,6 +132,16 @@ void escreveLinhasDeParcelas(FolhaNF& folha, const DocumentoNF& doc, int quantid
     folha.linha(linha, l.altura - escritas * l.crlfLinha);
 }
 
+void escreveParcelasEmLinhas(FolhaNF& folha, const DocumentoNF& doc, int limite, const LinhasDeParcelas& linhas,
+                             const std::function<void(FolhaNF&)>& acimaDoLimite) {
+    PadraoParcelas padrao;
+    padrao.limite = limite;
+    padrao.semParcelas = [&](FolhaNF& f) { f.vazia(linhas.altura); };
+    padrao.acimaDoLimite = acimaDoLimite;
+    padrao.parcelas = [&](FolhaNF& f, int q) { escreveLinhasDeParcelas(f, doc, q, linhas); };
+    escreveParcelas(folha, doc, padrao);
+}
+
 Decimal totalProdutos(const DocumentoNF& doc) {
     return doc.total(QStringLiteral("VALOR_TOTAL")) - doc.total(QStringLiteral("VALOR_TOTAL_DESC"));
 }
@@ -167,6 +177,15 @@ QString mascaraValor(const Decimal& v) {
 QString taxaIpi(const Decimal& aqIpi) {
     const QString t = mascara(aqIpi, "####0.000");
     return t.left(t.size() - 4);
+}
+
+void pecasIpi(LinhaNF& l, const DocumentoNF& d, int item, int brancosSemTaxa, int brancosAposTaxa,
+              int larguraValor) {
+    const QString taxa = taxaIpi(d.numero(item, "AQ_IPI"));
+    if (Decimal::fromField(taxa).isZero())
+        l.brancos(brancosSemTaxa).brancos(3);
+    else
+        l.numero(taxa, 2).brancos(brancosAposTaxa).numero(mascara(d.numero(item, "VL_IPI"), "####0.00"), larguraValor);
 }
 
 } // namespace zalt::limitada

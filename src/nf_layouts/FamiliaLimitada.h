@@ -113,6 +113,10 @@ struct LinhasDeParcelas {
 };
 void escreveLinhasDeParcelas(FolhaNF& folha, const DocumentoNF& doc, int quantidade,
                              const LinhasDeParcelas& linhas);
+// The whole block in that arrangement: no installment leaves the empty area of the block's
+// height, more than limite writes the layout's message instead, otherwise the rows.
+void escreveParcelasEmLinhas(FolhaNF& folha, const DocumentoNF& doc, int limite, const LinhasDeParcelas& linhas,
+                             const std::function<void(FolhaNF&)>& acimaDoLimite);
 
 // The two totals lines: the five amounts of the line, "###,###0.00", each after its blanks and
 // right-aligned in its width; the tax line's last amount is VALOR_TOTAL minus VALOR_TOTAL_DESC.
@@ -134,5 +138,10 @@ QString mascaraValor(const Decimal& v); // "###,###0.00"
 // The whole part of AQ_IPI rounded to three decimals ("####0.000" less its last four
 // characters): 7,5 gives "7", 0,9996 gives "1".
 QString taxaIpi(const Decimal& aqIpi);
+// The IPI rate and value of an item line: the rate [2 R], brancosAposTaxa blanks and VL_IPI
+// "####0.00" right-aligned in larguraValor; a rate that shows as 0 prints brancosSemTaxa
+// blanks and 3 more in their place.
+void pecasIpi(LinhaNF& linha, const DocumentoNF& doc, int item, int brancosSemTaxa, int brancosAposTaxa,
+              int larguraValor);
 
 } // namespace zalt::limitada

@@ -24,12 +24,8 @@ void escreveParcelas3081(FolhaNF& f, const DocumentoNF& d) {
         l.campo(p.documento, 10).brancos(2).numero(mascara(p.valor, "####0.00"), 10).brancos(12);
         l.campo(p.vencimento, 10).brancos(22);
     };
-    PadraoParcelas padrao;
-    padrao.limite = 4;
-    padrao.semParcelas = [](FolhaNF& folha) { folha.vazia(3); };
-    padrao.acimaDoLimite = [](FolhaNF& folha) { folha.linha(LinhaNF().brancos(16).texto(kMaiorQue4), 3); };
-    padrao.parcelas = [&](FolhaNF& folha, int q) { escreveLinhasDeParcelas(folha, d, q, linhas); };
-    limitada::escreveParcelas(f, d, padrao);
+    escreveParcelasEmLinhas(f, d, 4, linhas,
+                            [](FolhaNF& folha) { folha.linha(LinhaNF().brancos(16).texto(kMaiorQue4), 3); });
 }
 
 // Line 14, positions: code 2-11, description 13-68, group 74-77, origin and tax situation
@@ -47,11 +43,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.numero(mascara(valorUn, "##,##0.00"), 12).brancos(8);
     l.numero(mascara(valorUn * d.numero(i, "QTDE"), "##,###0.00"), 13).brancos(2);
     l.numero(mascara(d.numero(i, "ICMS"), "####0"), 2).brancos(5);
-    const QString taxa = taxaIpi(d.numero(i, "AQ_IPI"));
-    if (Decimal::fromField(taxa).isZero())
-        l.brancos(6).brancos(3);
-    else
-        l.numero(taxa, 2).brancos(5).numero(mascara(d.numero(i, "VL_IPI"), "####0.00"), 6);
+    pecasIpi(l, d, i, 6, 5, 6);
     f.linha(l, 1);
 }
 

@@ -25,11 +25,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.numero(mascara(valorUn, "##,##0.00"), 12);
     l.numero(mascara(valorUn * d.numero(i, "QTDE"), "##,###0.00"), 13).brancos(2);
     l.numero(mascara(d.numero(i, "ICMS"), "####0"), 2).brancos(3);
-    const QString taxa = taxaIpi(d.numero(i, "AQ_IPI"));
-    if (Decimal::fromField(taxa).isZero())
-        l.brancos(4).brancos(3);
-    else
-        l.numero(taxa, 2).brancos(1).numero(mascara(d.numero(i, "VL_IPI"), "####0.00"), 7);
+    pecasIpi(l, d, i, 4, 1, 7);
     f.linha(l, 1);
 }
 

@@ -23,12 +23,7 @@ void escreveParcelas3601(FolhaNF& f, const DocumentoNF& d) {
         l.brancos(1).numero(mascara(p.valor, "####0.00"), 12);
         if (i % 4 != 0) l.brancos(2);
     };
-    PadraoParcelas padrao;
-    padrao.limite = 12;
-    padrao.semParcelas = [](FolhaNF& folha) { folha.vazia(8); };
-    padrao.acimaDoLimite = [](FolhaNF& folha) { folha.linha(kMaiorQue12, 8); };
-    padrao.parcelas = [&](FolhaNF& folha, int q) { escreveLinhasDeParcelas(folha, d, q, linhas); };
-    limitada::escreveParcelas(f, d, padrao);
+    escreveParcelasEmLinhas(f, d, 12, linhas, [](FolhaNF& folha) { folha.linha(kMaiorQue12, 8); });
 }
 
 // Line I: code, description, origin and tax situation, unit, quantity, unit price, amount, ICMS.

@@ -24,12 +24,8 @@ void escreveParcelas3681(FolhaNF& f, const DocumentoNF& d) {
         l.campo(p.vencimento, 10);
         if (i % 3 != 0) l.brancos(11);
     };
-    PadraoParcelas padrao;
-    padrao.limite = 9;
-    padrao.semParcelas = [](FolhaNF& folha) { folha.vazia(5); };
-    padrao.acimaDoLimite = [](FolhaNF& folha) { folha.linha(LinhaNF().brancos(16).texto(kMaiorQue9), 5); };
-    padrao.parcelas = [&](FolhaNF& folha, int q) { escreveLinhasDeParcelas(folha, d, q, linhas); };
-    limitada::escreveParcelas(f, d, padrao);
+    escreveParcelasEmLinhas(f, d, 9, linhas,
+                            [](FolhaNF& folha) { folha.linha(LinhaNF().brancos(16).texto(kMaiorQue9), 5); });
 }
 
 // Line 10, positions: code 2-11, description 15-79, origin and tax situation 86-89, unit

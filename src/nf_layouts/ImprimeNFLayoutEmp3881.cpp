@@ -23,12 +23,7 @@ void escreveParcelas3881(FolhaNF& f, const DocumentoNF& d, const Variante3881& v
         l.texto(u' ' + QString::number(n) + u')').campo(p.documento, 10).brancos(5).campo(p.vencimento, 10);
         l.brancos(5).numero(mascara(p.valor, "####0.00"), 10).brancos(5);
     };
-    PadraoParcelas padrao;
-    padrao.limite = 3;
-    padrao.semParcelas = [&](FolhaNF& folha) { folha.vazia(v.crlfParcelas); };
-    padrao.acimaDoLimite = [&](FolhaNF& folha) { folha.linha(kMaiorQue3, v.crlfParcelas); };
-    padrao.parcelas = [&](FolhaNF& folha, int q) { escreveLinhasDeParcelas(folha, d, q, linhas); };
-    limitada::escreveParcelas(f, d, padrao);
+    escreveParcelasEmLinhas(f, d, 3, linhas, [&](FolhaNF& folha) { folha.linha(kMaiorQue3, v.crlfParcelas); });
     f.vazia(v.crlfFechoParcelas);
 }
 

@@ -23,15 +23,10 @@ void escreveParcelas821(FolhaNF& f, const DocumentoNF& d) {
         l.numero(mascara(p.valor, "####0.00"), 10);
         if (i != 2) l.brancos(20);
     };
-    PadraoParcelas padrao;
-    padrao.limite = 4;
-    padrao.semParcelas = [](FolhaNF& folha) { folha.vazia(5); };
-    padrao.acimaDoLimite = [](FolhaNF& folha) {
+    escreveParcelasEmLinhas(f, d, 4, linhas, [](FolhaNF& folha) {
         folha.vazia(1);
         folha.linha(LinhaNF().brancos(16).texto(kMaiorQue4), 4);
-    };
-    padrao.parcelas = [&](FolhaNF& folha, int q) { escreveLinhasDeParcelas(folha, d, q, linhas); };
-    limitada::escreveParcelas(f, d, padrao);
+    });
 }
 
 // Line 11: characters 2-11 code, 15-69 description, 78-81 item CFOP, 86-89 group, 91-94
@@ -51,11 +46,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.numero(mascara(valorUn, "##,##0.00"), 13);
     l.numero(mascara(valorUn * qtde, "##,###0.00"), 19).brancos(4);
     l.numero(mascara(d.numero(i, "ICMS"), "####0"), 2).brancos(2);
-    const QString taxa = taxaIpi(d.numero(i, "AQ_IPI"));
-    if (Decimal::fromField(taxa).isZero())
-        l.brancos(4).brancos(3);
-    else
-        l.numero(taxa, 2).brancos(2).numero(mascara(d.numero(i, "VL_IPI"), "####0.00"), 6);
+    pecasIpi(l, d, i, 4, 2, 6);
     f.linha(l, 1);
 }
 
