@@ -160,10 +160,11 @@ constexpr Column kSenderColumns[] = {
 
 Reply selDadosRemetente(const Request& req, const Session* s, Store& store) {
     Recordset rs(kSenderColumns);
-    // No branch chosen yet (an empty value) or the placeholder 0: no sender.
+    // No branch chosen yet (an empty value), the placeholder 0 or a branch the user may not see: no
+    // sender.
     const auto branch = req.optionalWholeNumber("nId_Etb_Zalt");
     if (branch && *branch > 0)
-        if (const auto r = senderOf(store.connection(), s->company, *branch))
+        if (const auto r = senderOf(store.connection(), s->company, s->userCode, *branch))
             rs.row()
                 .text(r->name)
                 .text(r->street)

@@ -277,6 +277,16 @@ TEST_F(BackendLabels, BranchesAndSalesAreThoseTheUserMaySee) {
                        "ID_ETB"),
                 ElementsAre("100", "5281"));
     EXPECT_TRUE(rows(*get(dadosEtq("5282"))).empty());
+    // The sender data too: only of a branch the user may see.
+    for (const auto& [etb, linhas] : std::vector<std::pair<std::string, std::size_t>>{
+             {"100", 1}, {"5281", 1}, {"5282", 0}})
+        EXPECT_EQ(rows(*get({{"comando", "sel_dados_remetente"},
+                             {"nId_Emp_Zalt", company()},
+                             {"nId_Etb_Zalt", etb},
+                             {"ServerName", serverName()}}))
+                      .size(),
+                  linhas)
+            << etb;
     EXPECT_LE(rows(*get(dadosEtq("100, 5281, 5282"))).size(), todas.size());
     EXPECT_EQ(rows(*get(dadosEtq("100, 5281, 5282"))).size(), rows(*get(dadosEtq("100, 5281"))).size());
 }
