@@ -43,6 +43,12 @@ void avisoZAlt(Contexto& ctx, const QString& texto) {
     ctx.boxes.show(texto, QStringLiteral("ZAlt"), MsgIcon::Information);
 }
 
+QString recusaDoServidor(const ReplyDocument& doc) {
+    if (QLatin1String(doc.root().name()) != QLatin1String("PRINCIPAL")) return {};
+    const QString status = doc.status();
+    return status == QLatin1String("OK") ? QString() : status;
+}
+
 bool numeroDaCaixa(Contexto& ctx, QLineEdit* caixa, const QString& rotulo, QString& valor) {
     if (leNumeroBr(caixa->text(), &valor)) return true;
     avisoZAlt(ctx, rotulo + QStringLiteral(" não é um número válido!  "));

@@ -11,6 +11,7 @@ class QWidget;
 namespace zalt {
 
 class Contexto;
+class ReplyDocument;
 
 // Enter (Return) in the box moves the focus on by a simulated Tab and is then dropped with a
 // beep; every typed character other than a digit or the comma is dropped with a beep.
@@ -18,6 +19,10 @@ void instalaFiltroFaixa(QLineEdit* caixa, Contexto& ctx);
 
 // The information box of the label windows (title "ZAlt").
 void avisoZAlt(Contexto& ctx, const QString& texto);
+
+// The server's refusal: its text when the reply is a status document whose status is not "OK";
+// empty for anything else (a recordset, "OK", a reply without a status).
+QString recusaDoServidor(const ReplyDocument& doc);
 
 // The box's text read as a number in Brazilian form, written back without leading zeros ("007"
 // -> "7", "7,50" -> "7,5"). A text that does not read as a number is refused: the message

@@ -172,9 +172,16 @@ void FrmImprEtiq::seleciona(QComboBox* combo, int indice) {
     if (combo == cboEstado_) cboEstado_Click();
 }
 
+bool FrmImprEtiq::recusado(const ReplyDocument& doc) {
+    const QString recusa = recusaDoServidor(doc);
+    if (recusa.isEmpty()) return false;
+    ctx_.boxes.show(recusa, QStringLiteral("Alerta"), MsgIcon::Exclamation);
+    return true;
+}
+
 bool FrmImprEtiq::carregaCombo(QComboBox* combo, const QString& url, const char* nome, const char* id) {
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, kFalha)) return false;
+    if (!ctx_.gateway.CarregaXML(url, doc, kFalha) || recusado(doc)) return false;
     combo->clear();
     combo->addItem(kTodas, kIdTodas);
     for (const pugi::xml_node& n : doc.recordsetRows())
@@ -297,7 +304,7 @@ void FrmImprEtiq::cmdPesquisar_Click() {
     ctx_.boxes.show(url.str()); // the request is shown before every search
 
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, kFalha)) return;
+    if (!ctx_.gateway.CarregaXML(url, doc, kFalha) || recusado(doc)) return;
     sprDados_->setRowCount(0);
     for (const pugi::xml_node& n : doc.recordsetRows()) {
         const int linha = sprDados_->rowCount();

@@ -302,6 +302,32 @@ TEST(SalesLabels, GridRowsTicksAndASecondSearch) {
     EXPECT_EQ(g->rowCount(), 2);
 }
 
+TEST(SalesLabels, TheServersRefusalIsSaidAndKeepsWhatWasShown) {
+    const QString recusa = QStringLiteral("Valor inválido no parâmetro nVlrDe.");
+    Vendas v;
+    v.j().cmdPesquisar()->click();
+    ASSERT_EQ(v.j().sprDados()->rowCount(), 6);
+    v.t.boxes.clear();
+    v.t.transport.enqueueReply(QStringLiteral("sel_dados_etq"),
+                               statusDocument(QStringLiteral("PRINCIPAL"), recusa));
+    v.j().cmdPesquisar()->click();
+    ASSERT_EQ(v.t.boxes.count(), 2); // the URL, then the refusal
+    EXPECT_EQ(v.t.boxes.last().text, recusa);
+    EXPECT_EQ(v.t.boxes.last().title, QStringLiteral("Alerta"));
+    EXPECT_EQ(v.t.boxes.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(v.j().sprDados()->rowCount(), 6) << "the grid keeps its rows";
+
+    // A refused list: the server's text, and the combo as it was (empty at opening).
+    ContextoTeste t;
+    t.logado(100, 100);
+    t.transport.reply(QStringLiteral("sel_pais"), recordset({{{"NM_PAIS", "Brasil"}, {"ID_PAIS", "1"}}}));
+    t.transport.reply(QStringLiteral("sel_filias"), statusDocument(QStringLiteral("PRINCIPAL"), recusa));
+    FrmImprEtiq j(t.ctx);
+    EXPECT_EQ(t.boxes.texts(), QStringList({recusa}));
+    EXPECT_EQ(j.cboFilial()->count(), 0);
+    EXPECT_EQ(j.cboPais()->count(), 2);
+}
+
 TEST(SalesLabels, PrintsTheTickedRowsTwoAcross) {
     Vendas v;
     v.j().cmdPesquisar()->click();
