@@ -4,6 +4,7 @@
 // the messages titled "ZAlt" and the reading of a box as a number.
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -16,6 +17,12 @@ class ReplyDocument;
 // Enter (Return) in the box moves the focus on by a simulated Tab and is then dropped with a
 // beep; every typed character other than a digit or the comma is dropped with a beep.
 void instalaFiltroFaixa(QLineEdit* caixa, Contexto& ctx);
+
+// Empties a combo and fills it from a reply: first the entry `primeira` with the item datum
+// `dadoPrimeira`, then one entry per row with the text of the field `nome` and, when `id` is given,
+// that field read as a whole number as its item datum (0 when it is no number). Selects nothing.
+void preencheCombo(QComboBox* combo, const ReplyDocument& doc, const QString& primeira, int dadoPrimeira,
+                   const char* nome, const char* id = nullptr);
 
 // The information box of the label windows (title "ZAlt").
 void avisoZAlt(Contexto& ctx, const QString& texto);

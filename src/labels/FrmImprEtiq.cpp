@@ -182,10 +182,7 @@ bool FrmImprEtiq::recusado(const ReplyDocument& doc) {
 bool FrmImprEtiq::carregaCombo(QComboBox* combo, const QString& url, const char* nome, const char* id) {
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(url, doc, kFalha) || recusado(doc)) return false;
-    combo->clear();
-    combo->addItem(kTodas, kIdTodas);
-    for (const pugi::xml_node& n : doc.recordsetRows())
-        combo->addItem(attr(n, nome), attr(n, id).trimmed().toInt()); // an id that is no number: 0
+    preencheCombo(combo, doc, kTodas, kIdTodas, nome, id);
     seleciona(combo, 0);
     return true;
 }
@@ -208,33 +205,30 @@ void FrmImprEtiq::CarregaCboPais() {
 }
 
 void FrmImprEtiq::cboPais_Click() {
-    cboEstado_->clear();
-    cboCidade_->clear();
-    if (cboPais_->currentData().toInt() == kIdTodas) {
-        cboEstado_->setEnabled(false);
-        cboCidade_->setEnabled(false);
-        return;
-    }
-    cboEstado_->setEnabled(true);
-    carregaCombo(cboEstado_,
-                 ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_estado"))
-                     .add(QStringLiteral("Pais"), qint64(cboPais_->currentData().toInt()))
-                     .serverName(ctx_.sessao.gServerName),
-                 "NM_UF", "ID_UF");
+    desce(cboPais_, {cboEstado_, cboCidade_}, QStringLiteral("sel_estado"), QStringLiteral("Pais"), "NM_UF",
+          "ID_UF");
 }
 
 void FrmImprEtiq::cboEstado_Click() {
-    cboCidade_->clear();
-    if (cboEstado_->currentData().toInt() == kIdTodas) {
-        cboCidade_->setEnabled(false);
+    desce(cboEstado_, {cboCidade_}, QStringLiteral("sel_cidade"), QStringLiteral("Estado"), "NM_MUN", "ID_MUN");
+}
+
+void FrmImprEtiq::desce(QComboBox* escolhido, std::initializer_list<QComboBox*> abaixo, const QString& comando,
+                        const QString& chave, const char* nome, const char* id) {
+    for (QComboBox* combo : abaixo)
+        combo->clear();
+    if (escolhido->currentData().toInt() == kIdTodas) {
+        for (QComboBox* combo : abaixo)
+            combo->setEnabled(false);
         return;
     }
-    cboCidade_->setEnabled(true);
-    carregaCombo(cboCidade_,
-                 ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_cidade"))
-                     .add(QStringLiteral("Estado"), qint64(cboEstado_->currentData().toInt()))
+    QComboBox* proximo = *abaixo.begin();
+    proximo->setEnabled(true);
+    carregaCombo(proximo,
+                 ctx_.pedido(QStringLiteral("comando"), comando)
+                     .add(chave, qint64(escolhido->currentData().toInt()))
                      .serverName(ctx_.sessao.gServerName),
-                 "NM_MUN", "ID_MUN");
+                 nome, id);
 }
 
 QString FrmImprEtiq::MontaURL(const QComboBox* combo) {

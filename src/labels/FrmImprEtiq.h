@@ -8,6 +8,7 @@
 // empties and disables the combos below it. Choosing from code runs the same handling. A request
 // the server refuses shows the server's text, and the combo or the grid keeps what it held.
 #include <QWidget>
+#include <initializer_list>
 
 class QComboBox;
 class QLineEdit;
@@ -67,6 +68,11 @@ private:
     // Fills a combo with "<-TODAS->" and one entry per row (name, id); false when the load failed.
     bool carregaCombo(QComboBox* combo, const QString& url, const char* nome, const char* id);
     void seleciona(QComboBox* combo, int indice);
+    // The cascade one level down from the combo just chosen: the combos below it are emptied;
+    // "<-TODAS->" leaves them disabled, a real entry enables the next one and fills it from the
+    // server (the command with the chosen id under `chave`).
+    void desce(QComboBox* escolhido, std::initializer_list<QComboBox*> abaixo, const QString& comando,
+               const QString& chave, const char* nome, const char* id);
     // The filter boxes that must read as numbers; false (after the message) when one does not.
     bool filtrosNumericos();
 

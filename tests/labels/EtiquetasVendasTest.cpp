@@ -25,11 +25,6 @@ namespace {
 
 const QString kTodas = QStringLiteral("<-TODAS->");
 
-void escolhe(QComboBox* combo, int indice) {
-    combo->setCurrentIndex(indice);
-    emit combo->activated(indice);
-}
-
 std::vector<Fields> destinatarios(int n) {
     std::vector<Fields> rows;
     for (int i = 1; i <= n; ++i) {
