@@ -210,11 +210,12 @@ void FrmImprEtiq::cboPais_Click() {
 }
 
 void FrmImprEtiq::cboEstado_Click() {
-    desce(cboEstado_, {cboCidade_}, QStringLiteral("sel_cidade"), QStringLiteral("Estado"), "NM_MUN", "ID_MUN");
+    desce(cboEstado_, {cboCidade_}, QStringLiteral("sel_cidade"), QStringLiteral("Estado"), "NM_MUN",
+          "ID_MUN");
 }
 
-void FrmImprEtiq::desce(QComboBox* escolhido, std::initializer_list<QComboBox*> abaixo, const QString& comando,
-                        const QString& chave, const char* nome, const char* id) {
+void FrmImprEtiq::desce(QComboBox* escolhido, std::initializer_list<QComboBox*> abaixo,
+                        const QString& comando, const QString& chave, const char* nome, const char* id) {
     for (QComboBox* combo : abaixo)
         combo->clear();
     if (escolhido->currentData().toInt() == kIdTodas) {
