@@ -123,36 +123,19 @@ TEST(SalesLabels, CountryStateCityCascade) {
 }
 
 TEST(SalesLabels, SearchUrlKeysInOrderShownBeforeItIsSent) {
+    // The keys of every search; a chosen state and city add theirs after the country.
+    const QStringList antes = {"comando", "nIdEtbZalt", "nIdPais"};
+    const QStringList depois = {"nIdMatPro", "nCepDe", "nCepAte", "dDtDe",  "dDtAte",    "nVlrDe",
+                                "nVlrAte",   "nQtDe",  "nQtAte",  "nIdOrd", "ServerName"};
     struct Caso {
         bool filiais;
         int pais, estado, cidade;
         QStringList chaves;
         QString etb, idPais;
     } casos[] = {
-        {true,
-         0,
-         -1,
-         -1,
-         {"comando", "nIdEtbZalt", "nIdPais", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe", "dDtAte", "nVlrDe",
-          "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "11, 12, 13",
-         ""},
-        {false,
-         1,
-         0,
-         -1,
-         {"comando", "nIdEtbZalt", "nIdPais", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe", "dDtAte", "nVlrDe",
-          "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "",
-         "1"},
-        {true,
-         1,
-         2,
-         1,
-         {"comando", "nIdEtbZalt", "nIdPais", "nIdUf", "nIdMun", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe",
-          "dDtAte", "nVlrDe", "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "11, 12, 13",
-         "1"},
+        {true, 0, -1, -1, antes + depois, "11, 12, 13", ""},
+        {false, 1, 0, -1, antes + depois, "", "1"},
+        {true, 1, 2, 1, antes + QStringList{"nIdUf", "nIdMun"} + depois, "11, 12, 13", "1"},
     };
     for (const Caso& c : casos) {
         Vendas v(c.filiais);
