@@ -79,7 +79,8 @@ std::string_view kindOf(const Request& req) {
 
 constexpr Column kBranchColumns[] = {{"FILIAL", FieldType::Text, 60}, {"ID_ETB", FieldType::Integer}};
 
-Reply branches(const Session* s, Store& store) {
+// sel_filiais_remetente and sel_filias: the branches the user may see.
+Reply branches(const Request&, const Session* s, Store& store) {
     Recordset rs(kBranchColumns);
     for (const NamedId& b : branchesOf(store.connection(), s->company, s->userCode))
         rs.row().text(b.name).integer(b.id);
@@ -160,10 +161,11 @@ constexpr Column kSenderColumns[] = {
 
 Reply selDadosRemetente(const Request& req, const Session* s, Store& store) {
     Recordset rs(kSenderColumns);
-    // No branch chosen yet (an empty value) or the placeholder 0: no sender.
+    // No branch chosen yet (an empty value), the placeholder 0 or a branch the user may not see: no
+    // sender.
     const auto branch = req.optionalWholeNumber("nId_Etb_Zalt");
     if (branch && *branch > 0)
-        if (const auto r = senderOf(store.connection(), s->company, *branch))
+        if (const auto r = senderOf(store.connection(), s->company, s->userCode, *branch))
             rs.row()
                 .text(r->name)
                 .text(r->street)
@@ -282,7 +284,7 @@ void registerLabelCommands(CommandRegistry& r, const ServerSettings& settings) {
         };
     };
     r.add({"sel_filiais_remetente",
-           [](const Request&, const Session* s, Store& store) { return branches(s, store); },
+           &branches,
            Access::Session,
            {{"ID_EMP_ZALT", F::Company}, {"nId_Pes_Usu", F::User}, server}});
     r.add({"sel_motivos",
@@ -300,7 +302,7 @@ void registerLabelCommands(CommandRegistry& r, const ServerSettings& settings) {
     r.add(
         {"sel_dados_remetente", &selDadosRemetente, Access::Session, {{"nId_Emp_Zalt", F::Company}, server}});
     r.add({"sel_filias",
-           [](const Request&, const Session* s, Store& store) { return branches(s, store); },
+           &branches,
            Access::Session,
            {{"nId_Emp_Zalt", F::Company}, {"nId_Pes_Usu", F::User}, server}});
     r.add({"sel_pais",

@@ -90,10 +90,13 @@ std::vector<NamedId> branchesOf(Connection& c, std::int64_t company, std::int64_
     return namedIds(st);
 }
 
-std::optional<SenderRecord> senderOf(Connection& c, std::int64_t company, std::int64_t establishment) {
-    auto st = c.prepare("SELECT legal_name, street, street_number, district, city, state_code, postal_code"
-                        " FROM establishments WHERE company_code = ? AND establishment_id = ?");
-    st.bindAll(company, establishment);
+std::optional<SenderRecord> senderOf(Connection& c, std::int64_t company, std::int64_t user,
+                                     std::int64_t establishment) {
+    auto st = c.prepare("SELECT e.legal_name, e.street, e.street_number, e.district, e.city, e.state_code,"
+                        " e.postal_code FROM establishments e JOIN visible_establishments v"
+                        " ON v.company_code = e.company_code AND v.establishment_id = e.establishment_id"
+                        " WHERE e.company_code = ? AND e.establishment_id = ? AND v.user_code = ?");
+    st.bindAll(company, establishment, user);
     if (!st.step()) return std::nullopt;
     SenderRecord r;
     r.name = st.text(0);

@@ -51,7 +51,9 @@ std::vector<NamedId> branchesOf(Connection& c, std::int64_t company, std::int64_
 struct SenderRecord {
     std::string name, street, number, complement, district, city, stateCode, postalCode;
 };
-std::optional<SenderRecord> senderOf(Connection& c, std::int64_t company, std::int64_t establishment);
+// The sender data of a branch the user may see; none for any other.
+std::optional<SenderRecord> senderOf(Connection& c, std::int64_t company, std::int64_t user,
+                                     std::int64_t establishment);
 
 std::vector<NamedId> countries(Connection& c);
 std::vector<NamedId> statesOf(Connection& c, std::int64_t country);

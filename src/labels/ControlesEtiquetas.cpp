@@ -5,6 +5,7 @@
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +42,24 @@ void instalaFiltroFaixa(QLineEdit* caixa, Contexto& ctx) {
 
 void avisoZAlt(Contexto& ctx, const QString& texto) {
     ctx.boxes.show(texto, QStringLiteral("ZAlt"), MsgIcon::Information);
+}
+
+void preencheCombo(QComboBox* combo, const ReplyDocument& doc, const QString& primeira, int dadoPrimeira,
+                   const char* nome, const char* id) {
+    combo->clear();
+    combo->addItem(primeira, dadoPrimeira);
+    for (const pugi::xml_node& n : doc.recordsetRows()) {
+        if (id)
+            combo->addItem(attr(n, nome), attr(n, id).trimmed().toInt());
+        else
+            combo->addItem(attr(n, nome));
+    }
+}
+
+QString recusaDoServidor(const ReplyDocument& doc) {
+    if (QLatin1String(doc.root().name()) != QLatin1String("PRINCIPAL")) return {};
+    const QString status = doc.status();
+    return status == QLatin1String("OK") ? QString() : status;
 }
 
 bool numeroDaCaixa(Contexto& ctx, QLineEdit* caixa, const QString& rotulo, QString& valor) {

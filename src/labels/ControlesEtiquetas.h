@@ -4,6 +4,7 @@
 // the messages titled "ZAlt" and the reading of a box as a number.
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -11,13 +12,24 @@ class QWidget;
 namespace zalt {
 
 class Contexto;
+class ReplyDocument;
 
 // Enter (Return) in the box moves the focus on by a simulated Tab and is then dropped with a
 // beep; every typed character other than a digit or the comma is dropped with a beep.
 void instalaFiltroFaixa(QLineEdit* caixa, Contexto& ctx);
 
+// Empties a combo and fills it from a reply: first the entry `primeira` with the item datum
+// `dadoPrimeira`, then one entry per row with the text of the field `nome` and, when `id` is given,
+// that field read as a whole number as its item datum (0 when it is no number). Selects nothing.
+void preencheCombo(QComboBox* combo, const ReplyDocument& doc, const QString& primeira, int dadoPrimeira,
+                   const char* nome, const char* id = nullptr);
+
 // The information box of the label windows (title "ZAlt").
 void avisoZAlt(Contexto& ctx, const QString& texto);
+
+// The server's refusal: its text when the reply is a status document whose status is not "OK";
+// empty for anything else (a recordset, "OK", a reply without a status).
+QString recusaDoServidor(const ReplyDocument& doc);
 
 // The box's text read as a number in Brazilian form, written back without leading zeros ("007"
 // -> "7", "7,50" -> "7,5"). A text that does not read as a number is refused: the message

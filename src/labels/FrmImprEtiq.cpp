@@ -172,13 +172,17 @@ void FrmImprEtiq::seleciona(QComboBox* combo, int indice) {
     if (combo == cboEstado_) cboEstado_Click();
 }
 
+bool FrmImprEtiq::recusado(const ReplyDocument& doc) {
+    const QString recusa = recusaDoServidor(doc);
+    if (recusa.isEmpty()) return false;
+    ctx_.boxes.show(recusa, QStringLiteral("Alerta"), MsgIcon::Exclamation);
+    return true;
+}
+
 bool FrmImprEtiq::carregaCombo(QComboBox* combo, const QString& url, const char* nome, const char* id) {
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, kFalha)) return false;
-    combo->clear();
-    combo->addItem(kTodas, kIdTodas);
-    for (const pugi::xml_node& n : doc.recordsetRows())
-        combo->addItem(attr(n, nome), attr(n, id).trimmed().toInt()); // an id that is no number: 0
+    if (!ctx_.gateway.CarregaXML(url, doc, kFalha) || recusado(doc)) return false;
+    preencheCombo(combo, doc, kTodas, kIdTodas, nome, id);
     seleciona(combo, 0);
     return true;
 }
@@ -201,33 +205,31 @@ void FrmImprEtiq::CarregaCboPais() {
 }
 
 void FrmImprEtiq::cboPais_Click() {
-    cboEstado_->clear();
-    cboCidade_->clear();
-    if (cboPais_->currentData().toInt() == kIdTodas) {
-        cboEstado_->setEnabled(false);
-        cboCidade_->setEnabled(false);
-        return;
-    }
-    cboEstado_->setEnabled(true);
-    carregaCombo(cboEstado_,
-                 ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_estado"))
-                     .add(QStringLiteral("Pais"), qint64(cboPais_->currentData().toInt()))
-                     .serverName(ctx_.sessao.gServerName),
-                 "NM_UF", "ID_UF");
+    desce(cboPais_, {cboEstado_, cboCidade_}, QStringLiteral("sel_estado"), QStringLiteral("Pais"), "NM_UF",
+          "ID_UF");
 }
 
 void FrmImprEtiq::cboEstado_Click() {
-    cboCidade_->clear();
-    if (cboEstado_->currentData().toInt() == kIdTodas) {
-        cboCidade_->setEnabled(false);
+    desce(cboEstado_, {cboCidade_}, QStringLiteral("sel_cidade"), QStringLiteral("Estado"), "NM_MUN",
+          "ID_MUN");
+}
+
+void FrmImprEtiq::desce(QComboBox* escolhido, std::initializer_list<QComboBox*> abaixo,
+                        const QString& comando, const QString& chave, const char* nome, const char* id) {
+    for (QComboBox* combo : abaixo)
+        combo->clear();
+    if (escolhido->currentData().toInt() == kIdTodas) {
+        for (QComboBox* combo : abaixo)
+            combo->setEnabled(false);
         return;
     }
-    cboCidade_->setEnabled(true);
-    carregaCombo(cboCidade_,
-                 ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_cidade"))
-                     .add(QStringLiteral("Estado"), qint64(cboEstado_->currentData().toInt()))
+    QComboBox* proximo = *abaixo.begin();
+    proximo->setEnabled(true);
+    carregaCombo(proximo,
+                 ctx_.pedido(QStringLiteral("comando"), comando)
+                     .add(chave, qint64(escolhido->currentData().toInt()))
                      .serverName(ctx_.sessao.gServerName),
-                 "NM_MUN", "ID_MUN");
+                 nome, id);
 }
 
 QString FrmImprEtiq::MontaURL(const QComboBox* combo) {
@@ -297,7 +299,7 @@ void FrmImprEtiq::cmdPesquisar_Click() {
     ctx_.boxes.show(url.str()); // the request is shown before every search
 
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, kFalha)) return;
+    if (!ctx_.gateway.CarregaXML(url, doc, kFalha) || recusado(doc)) return;
     sprDados_->setRowCount(0);
     for (const pugi::xml_node& n : doc.recordsetRows()) {
         const int linha = sprDados_->rowCount();

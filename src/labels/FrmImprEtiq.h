@@ -5,8 +5,10 @@
 // shares nothing with the other label windows.
 //
 // Choosing a country fills the states (choosing a state, the cities); "<-TODAS->" (item datum -1)
-// empties and disables the combos below it. Choosing from code runs the same handling.
+// empties and disables the combos below it. Choosing from code runs the same handling. A request
+// the server refuses shows the server's text, and the combo or the grid keeps what it held.
 #include <QWidget>
+#include <initializer_list>
 
 class QComboBox;
 class QLineEdit;
@@ -18,6 +20,7 @@ namespace zalt {
 
 class CaixaData;
 class Contexto;
+class ReplyDocument;
 
 class FrmImprEtiq : public QWidget {
     Q_OBJECT
@@ -59,9 +62,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A refusal of the server in place of the rows: its text is shown (title "Alerta") and what
+    // the request would have filled keeps what it held.
+    bool recusado(const ReplyDocument& doc);
     // Fills a combo with "<-TODAS->" and one entry per row (name, id); false when the load failed.
     bool carregaCombo(QComboBox* combo, const QString& url, const char* nome, const char* id);
     void seleciona(QComboBox* combo, int indice);
+    // The cascade one level down from the combo just chosen: the combos below it are emptied;
+    // "<-TODAS->" leaves them disabled, a real entry enables the next one and fills it from the
+    // server (the command with the chosen id under `chave`).
+    void desce(QComboBox* escolhido, std::initializer_list<QComboBox*> abaixo, const QString& comando,
+               const QString& chave, const char* nome, const char* id);
     // The filter boxes that must read as numbers; false (after the message) when one does not.
     bool filtrosNumericos();
 

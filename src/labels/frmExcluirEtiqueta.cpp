@@ -49,10 +49,9 @@ void frmExcluirEtiqueta::cmdOk_Click() {
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
     // A status document that does not say "OK" is the server's refusal, in its own words.
-    const QString status =
-        QLatin1String(doc.root().name()) == QLatin1String("PRINCIPAL") ? doc.status() : QString();
-    if (!status.isEmpty() && status != QLatin1String("OK")) {
-        avisoZAlt(ctx_, status);
+    const QString recusa = recusaDoServidor(doc);
+    if (!recusa.isEmpty()) {
+        avisoZAlt(ctx_, recusa);
         return;
     }
     avisoZAlt(ctx_, QStringLiteral("Etiquetas excluídas com sucesso!     "));

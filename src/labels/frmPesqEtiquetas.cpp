@@ -164,10 +164,7 @@ void frmPesqEtiquetas::CarregaCboFilialRemet() {
                                .serverName(s.gServerName);
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(url, doc, kFalha)) return;
-    cboFilialRemet_->clear();
-    cboFilialRemet_->addItem(kPlaceholder, 0);
-    for (const pugi::xml_node& n : doc.recordsetRows())
-        cboFilialRemet_->addItem(attr(n, "FILIAL"), attr(n, "ID_ETB").trimmed().toInt()); // not a number: 0
+    preencheCombo(cboFilialRemet_, doc, kPlaceholder, 0, "FILIAL", "ID_ETB");
     seleciona(cboFilialRemet_, 0);
 }
 
@@ -185,10 +182,7 @@ void frmPesqEtiquetas::Carrega_Cbo_Motivo() {
                 "ERRO    Zalt0009 - Não foi possível obter os dados da Internet. Verifique a conexão com "
                 "a Internet.")))
         return;
-    cboMotivo_->clear();
-    cboMotivo_->addItem(kPlaceholder, 0);
-    for (const pugi::xml_node& n : doc.recordsetRows())
-        cboMotivo_->addItem(attr(n, "DC_MOT_IMP"));
+    preencheCombo(cboMotivo_, doc, kPlaceholder, 0, "DC_MOT_IMP"); // a reason is known by its text only
     seleciona(cboMotivo_, 0);
 }
 

@@ -277,6 +277,16 @@ TEST_F(BackendLabels, BranchesAndSalesAreThoseTheUserMaySee) {
                        "ID_ETB"),
                 ElementsAre("100", "5281"));
     EXPECT_TRUE(rows(*get(dadosEtq("5282"))).empty());
+    // The sender data too: only of a branch the user may see.
+    for (const auto& [etb, linhas] :
+         std::vector<std::pair<std::string, std::size_t>>{{"100", 1}, {"5281", 1}, {"5282", 0}})
+        EXPECT_EQ(rows(*get({{"comando", "sel_dados_remetente"},
+                             {"nId_Emp_Zalt", company()},
+                             {"nId_Etb_Zalt", etb},
+                             {"ServerName", serverName()}}))
+                      .size(),
+                  linhas)
+            << etb;
     EXPECT_LE(rows(*get(dadosEtq("100, 5281, 5282"))).size(), todas.size());
     EXPECT_EQ(rows(*get(dadosEtq("100, 5281, 5282"))).size(), rows(*get(dadosEtq("100, 5281"))).size());
 }
@@ -313,7 +323,12 @@ TEST_F(BackendLabels, SalesFilterNarrowsAndOrders) {
     const auto byName = column(*get(dadosEtq("100, 5281, 5282", {{"nIdOrd", "NOME"}})), "NM_PES_CPL");
     EXPECT_TRUE(std::is_sorted(byName.begin(), byName.end()));
     EXPECT_EQ(byName.size(), ceps.size());
-    EXPECT_EQ(std::set<std::string>(ceps.begin(), ceps.end()).size() <= ceps.size(), true);
+    // One row per customer, however many of its sale lines pass.
+    std::set<std::string> destinatarios;
+    for (pugi::xml_node n : rows(*all))
+        destinatarios.insert(std::string(n.attribute("CD_CEP").value()) + "|" +
+                             n.attribute("NM_PES_CPL").value() + "|" + n.attribute("DC_LG_CPL").value());
+    EXPECT_EQ(destinatarios.size(), ceps.size());
 
     EXPECT_TRUE(rows(*get(dadosEtq(""))).empty());    // no branch listed: no rows
     EXPECT_TRUE(rows(*get(dadosEtq("701"))).empty()); // another company's branch matches nothing
@@ -334,15 +349,18 @@ TEST_F(BackendLabels, SalesFilterNarrowsAndOrders) {
     // A city: every row stands in it.
     const std::string city = column(*all, "NM_MUN").front(), uf = column(*all, "SG_UF").front();
     std::string stateId, cityId;
-    for (pugi::xml_node n :
-         rows(*get({{"comando", "sel_estado"}, {"Pais", "1"}, {"ServerName", serverName()}})))
-        for (pugi::xml_node m : rows(*get({{"comando", "sel_cidade"},
-                                           {"Estado", n.attribute("ID_UF").value()},
-                                           {"ServerName", serverName()}})))
+    // Each reply held in a variable: the rows point into it.
+    const auto states = get({{"comando", "sel_estado"}, {"Pais", "1"}, {"ServerName", serverName()}});
+    for (pugi::xml_node n : rows(*states)) {
+        const auto cities = get({{"comando", "sel_cidade"},
+                                 {"Estado", n.attribute("ID_UF").value()},
+                                 {"ServerName", serverName()}});
+        for (pugi::xml_node m : rows(*cities))
             if (city == m.attribute("NM_MUN").value() && cityId.empty()) {
                 stateId = n.attribute("ID_UF").value();
                 cityId = m.attribute("ID_MUN").value();
             }
+    }
     ASSERT_FALSE(cityId.empty());
     auto inCity =
         get(dadosEtq("100, 5281, 5282", {{"nIdPais", "1"}, {"nIdUf", stateId}, {"nIdMun", cityId}}));

@@ -2,6 +2,8 @@
 
 #include "support/ReplyBuilders.h"
 
+#include <QComboBox>
+
 namespace zalt::test {
 
 namespace {
@@ -36,6 +38,11 @@ DocumentosPagina::Abre ImpressoraGravada::abre() {
         documentos.push_back(std::make_unique<testing::RecordingCanvas>());
         return std::make_unique<Espelho>(*documentos.back(), textos, falhaEm_);
     };
+}
+
+void escolhe(QComboBox* combo, int indice) {
+    combo->setCurrentIndex(indice);
+    emit combo->activated(indice);
 }
 
 RegistroEtiqueta etiqueta(int n) {

@@ -1,5 +1,6 @@
 #pragma once
-// What the label tests share: a page printer that records every document it opens, and label rows.
+// What the label tests share: a page printer that records every document it opens, label rows and
+// the user's choice in a combo.
 #include "labels/EtiquetasPagina.h"
 #include "labels/RegistroEtiqueta.h"
 #include "nf_layouts/RecordingCanvas.h"
@@ -8,6 +9,8 @@
 #include <memory>
 #include <ostream>
 #include <vector>
+
+class QComboBox;
 
 // Readable QStrings in the failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -31,6 +34,9 @@ public:
 private:
     int falhaEm_ = 0;
 };
+
+// The user's choice of an entry: selected, and the combo says it was chosen.
+void escolhe(QComboBox* combo, int indice);
 
 // A label row whose fields all carry its number: "NOME 1", "END 1", ...
 RegistroEtiqueta etiqueta(int n);

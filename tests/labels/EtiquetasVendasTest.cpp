@@ -25,11 +25,6 @@ namespace {
 
 const QString kTodas = QStringLiteral("<-TODAS->");
 
-void escolhe(QComboBox* combo, int indice) {
-    combo->setCurrentIndex(indice);
-    emit combo->activated(indice);
-}
-
 std::vector<Fields> destinatarios(int n) {
     std::vector<Fields> rows;
     for (int i = 1; i <= n; ++i) {
@@ -128,36 +123,19 @@ TEST(SalesLabels, CountryStateCityCascade) {
 }
 
 TEST(SalesLabels, SearchUrlKeysInOrderShownBeforeItIsSent) {
+    // The keys of every search; a chosen state and city add theirs after the country.
+    const QStringList antes = {"comando", "nIdEtbZalt", "nIdPais"};
+    const QStringList depois = {"nIdMatPro", "nCepDe", "nCepAte", "dDtDe",  "dDtAte",    "nVlrDe",
+                                "nVlrAte",   "nQtDe",  "nQtAte",  "nIdOrd", "ServerName"};
     struct Caso {
         bool filiais;
         int pais, estado, cidade;
         QStringList chaves;
         QString etb, idPais;
     } casos[] = {
-        {true,
-         0,
-         -1,
-         -1,
-         {"comando", "nIdEtbZalt", "nIdPais", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe", "dDtAte", "nVlrDe",
-          "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "11, 12, 13",
-         ""},
-        {false,
-         1,
-         0,
-         -1,
-         {"comando", "nIdEtbZalt", "nIdPais", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe", "dDtAte", "nVlrDe",
-          "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "",
-         "1"},
-        {true,
-         1,
-         2,
-         1,
-         {"comando", "nIdEtbZalt", "nIdPais", "nIdUf", "nIdMun", "nIdMatPro", "nCepDe", "nCepAte", "dDtDe",
-          "dDtAte", "nVlrDe", "nVlrAte", "nQtDe", "nQtAte", "nIdOrd", "ServerName"},
-         "11, 12, 13",
-         "1"},
+        {true, 0, -1, -1, antes + depois, "11, 12, 13", ""},
+        {false, 1, 0, -1, antes + depois, "", "1"},
+        {true, 1, 2, 1, antes + QStringList{"nIdUf", "nIdMun"} + depois, "11, 12, 13", "1"},
     };
     for (const Caso& c : casos) {
         Vendas v(c.filiais);
@@ -300,6 +278,32 @@ TEST(SalesLabels, GridRowsTicksAndASecondSearch) {
     v.t.transport.enqueueFailure(QStringLiteral("sel_dados_etq"));
     v.j().cmdPesquisar()->click();
     EXPECT_EQ(g->rowCount(), 2);
+}
+
+TEST(SalesLabels, TheServersRefusalIsSaidAndKeepsWhatWasShown) {
+    const QString recusa = QStringLiteral("Valor inválido no parâmetro nVlrDe.");
+    Vendas v;
+    v.j().cmdPesquisar()->click();
+    ASSERT_EQ(v.j().sprDados()->rowCount(), 6);
+    v.t.boxes.clear();
+    v.t.transport.enqueueReply(QStringLiteral("sel_dados_etq"),
+                               statusDocument(QStringLiteral("PRINCIPAL"), recusa));
+    v.j().cmdPesquisar()->click();
+    ASSERT_EQ(v.t.boxes.count(), 2); // the URL, then the refusal
+    EXPECT_EQ(v.t.boxes.last().text, recusa);
+    EXPECT_EQ(v.t.boxes.last().title, QStringLiteral("Alerta"));
+    EXPECT_EQ(v.t.boxes.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(v.j().sprDados()->rowCount(), 6) << "the grid keeps its rows";
+
+    // A refused list: the server's text, and the combo as it was (empty at opening).
+    ContextoTeste t;
+    t.logado(100, 100);
+    t.transport.reply(QStringLiteral("sel_pais"), recordset({{{"NM_PAIS", "Brasil"}, {"ID_PAIS", "1"}}}));
+    t.transport.reply(QStringLiteral("sel_filias"), statusDocument(QStringLiteral("PRINCIPAL"), recusa));
+    FrmImprEtiq j(t.ctx);
+    EXPECT_EQ(t.boxes.texts(), QStringList({recusa}));
+    EXPECT_EQ(j.cboFilial()->count(), 0);
+    EXPECT_EQ(j.cboPais()->count(), 2);
 }
 
 TEST(SalesLabels, PrintsTheTickedRowsTwoAcross) {

@@ -24,12 +24,6 @@ namespace {
 const QString kPlaceholder = QStringLiteral("--------");
 const QString kTituloGateway = QStringLiteral("ZaltEMISSAO - ERRO INESPERADO");
 
-// The user's choice of an entry.
-void escolhe(QComboBox* combo, int indice) {
-    combo->setCurrentIndex(indice);
-    emit combo->activated(indice);
-}
-
 struct Lista {
     explicit Lista(const QString& tipo = QStringLiteral("C")) {
         t.logado(100, 100, QStringLiteral("7"), QStringLiteral("SRV01"));
