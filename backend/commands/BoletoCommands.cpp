@@ -181,8 +181,10 @@ void registerBoletoCommands(CommandRegistry& r) {
     r.add({"sel_boleto", &selBoleto, Access::Session, {company, {"ID_PES_USU", SessionField::User}, server}});
     r.add({"altera_docto_cob", &alteraDoctoCob, Access::Session, {server}});
     r.add({"altera_docto_rec", &alteraDoctoRec, Access::Session, {server}});
-    r.add({"insere_car_cob", &insereCarCob, Access::Session, {server}});
-    r.add({"insere_car_rec", &insereCarRec, Access::Session, {server}});
+    // The portfolio entries name the company and the user, which must be the session's.
+    const SessionKey user{"ID_PES_USU", SessionField::User};
+    r.add({"insere_car_cob", &insereCarCob, Access::Session, {company, user, server}});
+    r.add({"insere_car_rec", &insereCarRec, Access::Session, {company, user, server}});
 }
 
 } // namespace zalt::backend
