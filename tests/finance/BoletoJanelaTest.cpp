@@ -90,6 +90,15 @@ TEST_F(BoletoJanela, OpeningLoadsBranchesThenPortfoliosWithIdsAsItemData) {
     frm->Carrega_Cart_Cobranca();
     EXPECT_EQ(frm->cboCartCob()->count(), 3);
     EXPECT_TRUE(t.boxes.last().text.startsWith(QStringLiteral("ERRO    Zalt0009 - ")));
+
+    // So does a refusal in place of the list, which shows the server's text.
+    const QString recusa = QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.");
+    t.transport.reply(QStringLiteral("sel_filiais"), statusDocument(QStringLiteral("PRINCIPAL"), recusa));
+    frm->Carrega_CboFilial();
+    EXPECT_EQ(frm->cboFilial()->count(), 3);
+    EXPECT_EQ(frm->cboFilial()->itemData(2).toLongLong(), 5281);
+    EXPECT_EQ(s(t.boxes.last().text), s(recusa));
+    EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
 }
 
 TEST_F(BoletoJanela, SearchRefusesMissingFieldsInOrderAndSendsNothing) {
