@@ -297,6 +297,9 @@ void frmPesqBoleto::cmdPesquisar_Click() {
         BusyCursor ocupado;
         if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
     }
+    // A refusal (a date the server could not read, a session that ended) is not "no document":
+    // its text, and the grid as it was.
+    if (!respostaComLinhas(ctx_, doc)) return;
     sprDados_->setRowCount(0);
     documentos_.clear();
     const pugi::xml_node dados = doc.selectSingleNode("xml/rs:data");

@@ -157,6 +157,20 @@ TEST_F(BoletoJanela, SearchSendsTheFiltersInOrderAndFillsTheGrid) {
     EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
 }
 
+TEST_F(BoletoJanela, ARefusedSearchShowsTheServersTextAndKeepsTheGrid) {
+    pesquisa({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})});
+    frm->marca(1, true);
+    const QString recusa = QStringLiteral("Data inválida no parâmetro DT_VNC_ATE: informe a data como dd/mm/aaaa.");
+    t.transport.reply(QStringLiteral("sel_boleto"), statusDocument(QStringLiteral("PRINCIPAL"), recusa));
+    frm->txtDtVncAte()->setText(QStringLiteral("99/99/9999"));
+    frm->cmdPesquisar_Click();
+    EXPECT_EQ(s(t.boxes.last().text), s(recusa));
+    EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
+    ASSERT_EQ(frm->sprDados()->rowCount(), 2);
+    EXPECT_EQ(s(frm->documento(1).numeroDocumento), "B-2");
+    EXPECT_TRUE(frm->marcada(1));
+}
+
 TEST_F(BoletoJanela, HeaderOfTheTickColumnTicksOrUnticksAllByTheLastRow) {
     pesquisa({linhaBoleto(), linhaBoleto(), linhaBoleto()});
     frm->marca(2, true);
