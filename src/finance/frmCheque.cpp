@@ -378,9 +378,8 @@ bool frmCheque::validaParaEmitir(Cheque& cheque, qint64& nrOfiBan) {
         return recusa(
             QStringLiteral("Favorecido é um campo obrigatório para cheques com valores maiores que R$ 100,00. "),
             txtFavorecido_);
-    // A date typed but not left yet is completed as leaving the box would.
-    if (!txtDtDeposito_->text().contains(u'/'))
-        txtDtDeposito_->setText(CompletaData(txtDtDeposito_->text().trimmed(), ctx_.clock.today()));
+    // A date still being typed (the print button takes no focus) is completed as leaving would.
+    txtDtDeposito_->completa();
     if (txtDtDeposito_->text().trimmed().isEmpty())
         return recusa(QStringLiteral("Data para Depósito é um campo obrigatório. "), txtDtDeposito_);
     if (!dataValida(txtDtDeposito_->text().trimmed())) {

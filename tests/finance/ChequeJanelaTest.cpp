@@ -286,6 +286,35 @@ TEST(FinanceChequeJanela, IssuesPrintsAndRecordsACheque) {
     EXPECT_FALSE(j.f->aguardaGravacao());
 }
 
+// A click on the print button leaves the focus where it was: a date still being typed is
+// completed by the issue sequence, and leaving the box afterwards keeps that date.
+TEST(FinanceChequeJanela, ADateStillBeingTypedIsCompletedOnceWhenPrintIsClicked) {
+    Janela j;
+    j.mostra();
+    j.preenche();
+    j.f->txtDtDeposito()->setFocus();
+    ASSERT_EQ(j.foco(), j.f->txtDtDeposito());
+    j.f->txtDtDeposito()->selectAll();
+    QTest::keyClicks(j.f->txtDtDeposito(), QStringLiteral("15032009"));
+    ASSERT_EQ(s(j.f->txtDtDeposito()->text()), "15032009");
+    QTest::mouseClick(j.f->cmdImprimir(), Qt::LeftButton);
+    QApplication::processEvents();
+
+    EXPECT_EQ(s(ScriptedTransport::valueOf(j.t.transport.lastUrl(), "DT_DEP")), "15/03/2009")
+        << s(j.t.boxes.texts().join(" | ")) << s(j.t.transport.urls().join(" "));
+    ASSERT_EQ(j.t.spooler.jobs().size(), 1u);
+    EXPECT_EQ(s(j.t.boxes.texts().join(" | ")), "Cheque emitido com sucesso!     ");
+    EXPECT_EQ(j.foco(), j.f->txtNumeroCheque());
+    EXPECT_EQ(s(j.f->txtDtDeposito()->text()), "15/03/2009");
+
+    // Entering and leaving the box again completes it again, as always.
+    j.f->txtDtDeposito()->setFocus();
+    EXPECT_EQ(s(j.f->txtDtDeposito()->text()), "15032009");
+    j.f->txtNumeroCheque()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(s(j.f->txtDtDeposito()->text()), "15/03/2009");
+}
+
 // 100,00 with no payee passes check 6; the row of official number " 033" prints the bank-33
 // layout; the placeholder's and the bank's ids are 64-bit whole numbers.
 TEST(FinanceChequeJanela, Bank33AndAHundredWithoutPayee) {
