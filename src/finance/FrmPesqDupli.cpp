@@ -173,25 +173,22 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     botoesCliente->addWidget(cmdLimpar_);
     botoesCliente->addWidget(cmdPesquisar_);
     filtros->addLayout(botoesCliente, 0, 6);
-    filtros->addWidget(lblFilial, 1, 0);
-    filtros->addWidget(cboFilial_, 1, 1);
-    filtros->addWidget(new QLabel(QStringLiteral("Data Emissão:"), this), 1, 2);
-    filtros->addWidget(criaRotulo(this, QStringLiteral("De"), txtDtEmsDe_), 1, 3);
-    auto* emissao = new QHBoxLayout;
-    emissao->addWidget(txtDtEmsDe_);
-    emissao->addWidget(criaRotulo(this, QStringLiteral("Até"), txtDtEmsAte_));
-    emissao->addWidget(txtDtEmsAte_);
-    filtros->addLayout(emissao, 1, 4);
+    // A row of the filters: a combo, then a date range "De ... Até ...".
+    const auto linhaFiltro = [&](int linha, QLabel* rotulo, QComboBox* combo, const QString& legenda, CaixaData* de,
+                                 CaixaData* ate) {
+        filtros->addWidget(rotulo, linha, 0);
+        filtros->addWidget(combo, linha, 1);
+        filtros->addWidget(new QLabel(legenda, this), linha, 2);
+        filtros->addWidget(criaRotulo(this, QStringLiteral("De"), de), linha, 3);
+        auto* datas = new QHBoxLayout;
+        datas->addWidget(de);
+        datas->addWidget(criaRotulo(this, QStringLiteral("Até"), ate));
+        datas->addWidget(ate);
+        filtros->addLayout(datas, linha, 4);
+    };
+    linhaFiltro(1, lblFilial, cboFilial_, QStringLiteral("Data Emissão:"), txtDtEmsDe_, txtDtEmsAte_);
     filtros->addWidget(cmdVoltar_, 1, 6);
-    filtros->addWidget(lblTipo, 2, 0);
-    filtros->addWidget(cboTpDocto_, 2, 1);
-    filtros->addWidget(new QLabel(QStringLiteral("Data Vencto:"), this), 2, 2);
-    filtros->addWidget(criaRotulo(this, QStringLiteral("De"), txtDtVncDe_), 2, 3);
-    auto* vencimento = new QHBoxLayout;
-    vencimento->addWidget(txtDtVncDe_);
-    vencimento->addWidget(criaRotulo(this, QStringLiteral("Até"), txtDtVncAte_));
-    vencimento->addWidget(txtDtVncAte_);
-    filtros->addLayout(vencimento, 2, 4);
+    linhaFiltro(2, lblTipo, cboTpDocto_, QStringLiteral("Data Vencto:"), txtDtVncDe_, txtDtVncAte_);
     filtros->setColumnStretch(5, 1);
 
     auto* rodape = new QHBoxLayout;
