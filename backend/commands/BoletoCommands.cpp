@@ -71,10 +71,7 @@ Reply selBoleto(const Request& req, const Session* s, Store& store) {
     f.customer = req.optionalWholeNumber("ID_PES_CLI");
     f.establishment = req.optionalWholeNumber("ID_ETB_ZALT");
     const std::int64_t portfolio = req.requireWholeNumber("ID_CRT_COB");
-    f.dueFrom = optionalDate(req, "DT_VNC_DE");
-    f.dueTo = optionalDate(req, "DT_VNC_ATE");
-    f.issuedFrom = optionalDate(req, "DT_EMS_DE");
-    f.issuedTo = optionalDate(req, "DT_EMS_ATE");
+    readDateBounds(req, f);
     const std::string_view include = req.requireText("IC_INC_CAR");
     if (include != "S" && include != "N") throw Refused(invalidValueText("IC_INC_CAR"));
 
