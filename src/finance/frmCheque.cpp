@@ -244,6 +244,7 @@ void frmCheque::Carrega_CboBancoAgConta() {
                                .serverName(s.gServerName);
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(url, doc, falhaListas())) return;
+    if (!respostaComLinhas(ctx_, doc)) return; // a refusal: its text, and the list as it was
 
     cboBancoAgConta_->clear();
     aBancoAgConta_.assign(1, LinhaBanco{});

@@ -160,6 +160,19 @@ TEST(FinanceChequeJanela, EmptyOrFailedBankListLeavesThePlaceholderOrNothing) {
     EXPECT_EQ(falha.f->txtDtDeposito()->text(), QStringLiteral("07/01/2009"));
 }
 
+// A refusal in place of the account list is not an empty list: the server's text, and no entry.
+TEST(FinanceChequeJanela, ARefusedBankListShowsTheServersText) {
+    ContextoTeste t;
+    t.logado(100, 100, QStringLiteral("10005"), QStringLiteral("SRV01"), QStringLiteral("07/01/2009"));
+    const QString recusa = QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.");
+    t.transport.reply(QStringLiteral("sel_banco_agencia_conta"), statusOk(recusa));
+    frmCheque f(t.ctx);
+    EXPECT_EQ(f.cboBancoAgConta()->count(), 0);
+    ASSERT_EQ(t.boxes.count(), 1);
+    EXPECT_EQ(s(t.boxes.last().text), s(recusa));
+    EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
+}
+
 // The issue checks, in their order: the first that fails says so, takes the focus and sends
 // and prints nothing.
 TEST(FinanceChequeJanela, IssueChecksInOrder) {
