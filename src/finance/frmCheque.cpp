@@ -297,6 +297,7 @@ frmCheque::Validacao frmCheque::ValidaCheque() {
             .serverName(s.gServerName);
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(url, doc, falhaListas())) return Validacao::Falhou;
+    if (!respostaComLinhas(ctx_, doc)) return Validacao::Falhou; // a refusal: its text
     return doc.recordsetRows().empty() ? Validacao::Livre : Validacao::JaEmitido;
 }
 

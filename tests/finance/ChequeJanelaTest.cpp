@@ -544,6 +544,22 @@ TEST(FinanceChequeJanela, DuplicateCheckOnLeaving) {
     }
 }
 
+// A duplicate check the server refused is a failed check, not a passed one: its text, and the
+// issue sequence ends before printing.
+TEST(FinanceChequeJanela, ARefusedDuplicateCheckStopsTheIssue) {
+    Janela j;
+    j.mostra();
+    j.preenche();
+    j.f->txtDtDeposito()->setText(QStringLiteral("05/03/2009"));
+    const QString recusa = QStringLiteral("Valor inválido no parâmetro Nr_Che.");
+    j.t.transport.reply(QStringLiteral("seleciona_um_controle_cheque_emitido"), statusOk(recusa));
+    j.f->cmdImprimir()->click();
+    EXPECT_EQ(j.t.transport.commands(), QStringList{QStringLiteral("seleciona_um_controle_cheque_emitido")});
+    EXPECT_TRUE(j.t.spooler.jobs().empty());
+    EXPECT_EQ(s(j.t.boxes.texts().join(" | ")), s(recusa));
+    EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Exclamation);
+}
+
 // The date check after the completion: a date that does not exist is said, emptied and takes
 // the focus; an empty box stays empty without a test.
 TEST(FinanceChequeJanela, DepositDateCheckAfterCompletion) {
