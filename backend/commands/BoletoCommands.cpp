@@ -71,10 +71,7 @@ Reply selBoleto(const Request& req, const Session* s, Store& store) {
     f.customer = req.optionalWholeNumber("ID_PES_CLI");
     f.establishment = req.optionalWholeNumber("ID_ETB_ZALT");
     const std::int64_t portfolio = req.requireWholeNumber("ID_CRT_COB");
-    f.dueFrom = optionalDate(req, "DT_VNC_DE");
-    f.dueTo = optionalDate(req, "DT_VNC_ATE");
-    f.issuedFrom = optionalDate(req, "DT_EMS_DE");
-    f.issuedTo = optionalDate(req, "DT_EMS_ATE");
+    readDateBounds(req, f);
     const std::string_view include = req.requireText("IC_INC_CAR");
     if (include != "S" && include != "N") throw Refused(invalidValueText("IC_INC_CAR"));
 
@@ -181,8 +178,10 @@ void registerBoletoCommands(CommandRegistry& r) {
     r.add({"sel_boleto", &selBoleto, Access::Session, {company, {"ID_PES_USU", SessionField::User}, server}});
     r.add({"altera_docto_cob", &alteraDoctoCob, Access::Session, {server}});
     r.add({"altera_docto_rec", &alteraDoctoRec, Access::Session, {server}});
-    r.add({"insere_car_cob", &insereCarCob, Access::Session, {server}});
-    r.add({"insere_car_rec", &insereCarRec, Access::Session, {server}});
+    // The portfolio entries name the company and the user, which must be the session's.
+    const SessionKey user{"ID_PES_USU", SessionField::User};
+    r.add({"insere_car_cob", &insereCarCob, Access::Session, {company, user, server}});
+    r.add({"insere_car_rec", &insereCarRec, Access::Session, {company, user, server}});
 }
 
 } // namespace zalt::backend

@@ -32,6 +32,13 @@ std::optional<Date> optionalDate(const Request& req, std::string_view key) {
     return date;
 }
 
+void readDateBounds(const Request& req, DocumentFilter& f) {
+    f.dueFrom = optionalDate(req, "DT_VNC_DE");
+    f.dueTo = optionalDate(req, "DT_VNC_ATE");
+    f.issuedFrom = optionalDate(req, "DT_EMS_DE");
+    f.issuedTo = optionalDate(req, "DT_EMS_ATE");
+}
+
 namespace {
 
 constexpr Column kBranchColumns[] = {{"ID_ETB_ZALT", FieldType::Integer}, {"SG_FIL", FieldType::Text, 20}};
@@ -85,10 +92,7 @@ Reply selDuplicata(const Request& req, const Session* s, Store& store) {
     f.types = *types;
     f.customer = req.optionalWholeNumber("ID_PES_CLI");
     f.establishment = req.optionalWholeNumber("ID_ETB_ZALT");
-    f.dueFrom = optionalDate(req, "DT_VNC_DE");
-    f.dueTo = optionalDate(req, "DT_VNC_ATE");
-    f.issuedFrom = optionalDate(req, "DT_EMS_DE");
-    f.issuedTo = optionalDate(req, "DT_EMS_ATE");
+    readDateBounds(req, f);
 
     Recordset rs(kDocumentColumns);
     store.read([&](Connection& c) {

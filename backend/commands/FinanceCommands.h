@@ -32,4 +32,9 @@ std::string invalidDateText(std::string_view key);
 // A date key: empty is an open bound; otherwise a real date written dd/mm/yyyy, else refused.
 std::optional<Date> optionalDate(const Request& req, std::string_view key);
 
+struct DocumentFilter;
+// The due and issue date bounds of the document searches (DT_VNC_DE, DT_VNC_ATE, DT_EMS_DE,
+// DT_EMS_ATE), each read by optionalDate.
+void readDateBounds(const Request& req, DocumentFilter& filter);
+
 } // namespace zalt::backend

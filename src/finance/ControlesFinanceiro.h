@@ -2,17 +2,53 @@
 // Pieces shared by the financial windows.
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QTableWidget;
+class QTableWidgetItem;
 class QWidget;
 
 namespace zalt {
 
+class Contexto;
+class ReplyDocument;
+class RequestUrl;
+
 // The heading of a window: bold, larger than the other texts.
 QLabel* criaTitulo(QWidget* parent, const QString& texto);
+
+// ---- Grids whose first column ticks the rows to print ----------------------------------------
+
+constexpr int kColunaMarca = 0;
+
+// The unticked check-box cell of a new row; `acessivel` is what a screen reader names it.
+QTableWidgetItem* celulaMarca(const QString& acessivel);
+bool linhaMarcada(const QTableWidget* grade, int linha);
+void marcaLinha(QTableWidget* grade, int linha, bool sim);
+// The header click of the check column: every row takes the opposite of the last row's tick.
+// Other columns and an empty grid do nothing.
+void marcaTodasPelaUltima(QTableWidget* grade, int coluna);
 
 // Space in the grid ticks or unticks the check box of the selected row (column `colunaMarca`),
 // whichever of its cells is current.
 void espacoMarcaLinha(QTableWidget* grade, int colunaMarca);
+
+// ---- Replies ---------------------------------------------------------------------------------
+
+// True when the reply holds a recordset ("xml/rs:data"). Otherwise the server answered with a
+// status document (a refusal, a date it could not read): its text, or that the reply could not
+// be read, is shown with the exclamation icon, and the caller keeps what it shows.
+bool respostaComLinhas(Contexto& ctx, const ReplyDocument& doc);
+
+// Fills a combo from a list request: `primeiro` with item datum 0, then one entry per reply row,
+// its text the field `campoTexto` and its datum the field `campoId` as a whole number; the first
+// entry is chosen. A failed load (the gateway shows the four-blank failure text) or a refusal
+// leaves the combo as it was, and gives false.
+bool carregaCombo(Contexto& ctx, QComboBox* combo, const RequestUrl& url, const QString& primeiro,
+                  const char* campoTexto, const char* campoId);
+
+// The data of the user's establishment (sel_dados_empresa) through the gateway, with the
+// one-blank failure text. False when the load failed (the gateway has said why).
+bool carregaDadosEmpresa(Contexto& ctx, ReplyDocument& doc);
 
 } // namespace zalt

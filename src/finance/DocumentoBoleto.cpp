@@ -7,14 +7,6 @@
 
 namespace zalt {
 
-namespace {
-
-QString ultimos(const QString& texto, int n) {
-    return texto.right(n);
-}
-
-} // namespace
-
 DocumentoBoleto leDocumentoBoleto(const pugi::xml_node& dados, int i) {
     auto texto = [&](const char* campo) { return LeTexto(dados, i, QLatin1String(campo)); };
     // Amounts are the values of two decimals the window shows, read once.
@@ -34,11 +26,7 @@ DocumentoBoleto leDocumentoBoleto(const pugi::xml_node& dados, int i) {
     d.uf = texto("SG_UF");
     const bool pessoaFisica = texto("PES_JUR") == QLatin1String("0");
     const QString documento = texto("NR_CGC_CPL");
-    d.cnpjCpf = pessoaFisica
-                    ? formatCharMask(ultimos(QStringLiteral("00000000000") + documento, 11),
-                                     QStringLiteral("@@@.@@@.@@@-@@"))
-                    : formatCharMask(ultimos(QStringLiteral("00000000000000") + documento, 14),
-                                     QStringLiteral("@@.@@@.@@@/@@@@-@@"));
+    d.cnpjCpf = pessoaFisica ? formatCpf(documento) : formatCnpj(documento);
     d.inscricao = texto("CD_ICR_EST");
     d.tipoPessoa = pessoaFisica ? QStringLiteral("F") : QStringLiteral("J");
     d.tipoDocto = texto("TIPO_DOCTO");

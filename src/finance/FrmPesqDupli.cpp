@@ -34,6 +34,7 @@ namespace zalt {
 namespace {
 
 const QString kZAlt = QStringLiteral("ZAlt");
+static_assert(FrmPesqDupli::ColMarca == kColunaMarca);
 
 std::vector<ColunaGrade> colunasGrade() {
     return {
@@ -70,9 +71,6 @@ constexpr std::array<const char*, FrmPesqDupli::kColunas> kCampoDaColuna = {
     "CD_ICR_EST", nullptr,  "TIPO_DOCTO",     "ID_TIP_DOC", nullptr,      nullptr,
     "NR_DOC_NF",  "EG_COB", "MUN_COB",        "ES_COB",     "CD_CEP_COB",
 };
-
-const QString kFalhaInternet4 = QStringLiteral(
-    "ERRO    Zalt0009 - Não foi possível obter os dados da Internet. Verifique a conexão com a Internet.");
 
 // A grid row from one reply row; a field the row lacks reads as empty.
 std::array<QString, FrmPesqDupli::kColunas> linhaDaGrade(const pugi::xml_node& r) {
@@ -175,25 +173,22 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     botoesCliente->addWidget(cmdLimpar_);
     botoesCliente->addWidget(cmdPesquisar_);
     filtros->addLayout(botoesCliente, 0, 6);
-    filtros->addWidget(lblFilial, 1, 0);
-    filtros->addWidget(cboFilial_, 1, 1);
-    filtros->addWidget(new QLabel(QStringLiteral("Data Emissão:"), this), 1, 2);
-    filtros->addWidget(criaRotulo(this, QStringLiteral("De"), txtDtEmsDe_), 1, 3);
-    auto* emissao = new QHBoxLayout;
-    emissao->addWidget(txtDtEmsDe_);
-    emissao->addWidget(criaRotulo(this, QStringLiteral("Até"), txtDtEmsAte_));
-    emissao->addWidget(txtDtEmsAte_);
-    filtros->addLayout(emissao, 1, 4);
+    // A row of the filters: a combo, then a date range "De ... Até ...".
+    const auto linhaFiltro = [&](int linha, QLabel* rotulo, QComboBox* combo, const QString& legenda, CaixaData* de,
+                                 CaixaData* ate) {
+        filtros->addWidget(rotulo, linha, 0);
+        filtros->addWidget(combo, linha, 1);
+        filtros->addWidget(new QLabel(legenda, this), linha, 2);
+        filtros->addWidget(criaRotulo(this, QStringLiteral("De"), de), linha, 3);
+        auto* datas = new QHBoxLayout;
+        datas->addWidget(de);
+        datas->addWidget(criaRotulo(this, QStringLiteral("Até"), ate));
+        datas->addWidget(ate);
+        filtros->addLayout(datas, linha, 4);
+    };
+    linhaFiltro(1, lblFilial, cboFilial_, QStringLiteral("Data Emissão:"), txtDtEmsDe_, txtDtEmsAte_);
     filtros->addWidget(cmdVoltar_, 1, 6);
-    filtros->addWidget(lblTipo, 2, 0);
-    filtros->addWidget(cboTpDocto_, 2, 1);
-    filtros->addWidget(new QLabel(QStringLiteral("Data Vencto:"), this), 2, 2);
-    filtros->addWidget(criaRotulo(this, QStringLiteral("De"), txtDtVncDe_), 2, 3);
-    auto* vencimento = new QHBoxLayout;
-    vencimento->addWidget(txtDtVncDe_);
-    vencimento->addWidget(criaRotulo(this, QStringLiteral("Até"), txtDtVncAte_));
-    vencimento->addWidget(txtDtVncAte_);
-    filtros->addLayout(vencimento, 2, 4);
+    linhaFiltro(2, lblTipo, cboTpDocto_, QStringLiteral("Data Vencto:"), txtDtVncDe_, txtDtVncAte_);
     filtros->setColumnStretch(5, 1);
 
     auto* rodape = new QHBoxLayout;
@@ -273,20 +268,10 @@ void FrmPesqDupli::Carrega_CboFilial() {
                                .add(QStringLiteral("ID_EMP_ZALT"), qint64(s.gCodEmpresa))
                                .add(QStringLiteral("UserCode"), s.gCodUsuario)
                                .serverName(s.gServerName);
-    ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, kFalhaInternet4)) return; // the combo keeps its entries
-    if (!doc.selectSingleNode("xml/rs:data")) {
-        // A refusal instead of the list: the server's text, and the combo as it was.
-        const QString status = doc.status();
-        if (!status.isEmpty()) mensagem(status, true);
-        return;
-    }
     const QVariant escolhido = cboFilial_->currentData();
-    cboFilial_->clear();
-    cboFilial_->addItem(QStringLiteral("<-TODAS->"), 0);
-    for (const pugi::xml_node& linha : doc.recordsetRows())
-        cboFilial_->addItem(attr(linha, "SG_FIL"), attr(linha, "ID_ETB_ZALT").trimmed().toInt());
-    escolhePorDado(cboFilial_, escolhido);
+    // A failed load or a refusal keeps the entries and the choice as they were.
+    if (carregaCombo(ctx_, cboFilial_, url, QStringLiteral("<-TODAS->"), "SG_FIL", "ID_ETB_ZALT"))
+        escolhePorDado(cboFilial_, escolhido);
 }
 
 void FrmPesqDupli::carregaFiguras() {
@@ -315,21 +300,15 @@ void FrmPesqDupli::cmdVoltar_Click() {
 }
 
 bool FrmPesqDupli::marcada(int linha) const {
-    const QTableWidgetItem* item = sprDados_->item(linha, ColMarca);
-    return item && item->checkState() == Qt::Checked;
+    return linhaMarcada(sprDados_, linha);
 }
 
 void FrmPesqDupli::marca(int linha, bool sim) {
-    if (QTableWidgetItem* item = sprDados_->item(linha, ColMarca))
-        item->setCheckState(sim ? Qt::Checked : Qt::Unchecked);
+    marcaLinha(sprDados_, linha, sim);
 }
 
 void FrmPesqDupli::cabecalho_Click(int coluna) {
-    const int linhas = sprDados_->rowCount();
-    if (coluna != ColMarca || linhas == 0) return;
-    const bool marcar = !marcada(linhas - 1); // the last row decides for all
-    for (int r = 0; r < linhas; ++r)
-        marca(r, marcar);
+    marcaTodasPelaUltima(sprDados_, coluna);
 }
 
 void FrmPesqDupli::cmdPesquisar_Click() {
@@ -365,14 +344,8 @@ void FrmPesqDupli::cmdPesquisar_Click() {
             .serverName(s.gServerName);
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
-    if (!doc.selectSingleNode("xml/rs:data")) {
-        // A refusal (a date the server could not read, a session that ended): its text, and the
-        // grid as it was.
-        const QString status = doc.status();
-        mensagem(status.isEmpty() ? QStringLiteral("A resposta do servidor não pôde ser lida. ") : status,
-                 true);
-        return;
-    }
+    // A refusal (a date the server could not read, a session that ended): the grid as it was.
+    if (!respostaComLinhas(ctx_, doc)) return;
     std::vector<std::array<QString, kColunas>> linhas;
     for (const pugi::xml_node& r : doc.recordsetRows())
         linhas.push_back(linhaDaGrade(r));
@@ -381,10 +354,7 @@ void FrmPesqDupli::cmdPesquisar_Click() {
     for (const auto& campos : linhas) {
         const int r = sprDados_->rowCount();
         sprDados_->insertRow(r);
-        auto* marcaItem = new QTableWidgetItem;
-        marcaItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        marcaItem->setCheckState(Qt::Unchecked);
-        sprDados_->setItem(r, ColMarca, marcaItem);
+        sprDados_->setItem(r, ColMarca, celulaMarca(QStringLiteral("Imprimir o documento")));
         for (int c = 1; c < kColunas; ++c)
             sprDados_->setItem(r, c, new QTableWidgetItem(campos[static_cast<std::size_t>(c)]));
         sprDados_->item(r, ColValor)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -394,12 +364,8 @@ void FrmPesqDupli::cmdPesquisar_Click() {
 
 void FrmPesqDupli::cmdImprimir_Click() {
     // The issuer first, on every click, before the ticks are looked at.
-    const DadosSessao& s = ctx_.sessao;
-    const RequestUrl url = ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_dados_empresa"))
-                               .add(QStringLiteral("Id_Etb_Zalt"), qint64(s.gIdEstabelecimento))
-                               .serverName(s.gServerName);
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
+    if (!carregaDadosEmpresa(ctx_, doc)) return;
     const std::vector<pugi::xml_node> emitentes = doc.recordsetRows();
     if (!doc.selectSingleNode("xml/rs:data") || emitentes.empty()) {
         const QString status = doc.status();
@@ -461,7 +427,7 @@ void FrmPesqDupli::cmdImprimir_Click() {
         return QFileInfo::exists(caminho) ? caminho : QString();
     };
     const OpcoesDuplicata opcoes{
-        optTripl_->isChecked(), s.gCodEmpresa, {presente(picLogo_), presente(picVert_), presente(picAss_)}};
+        optTripl_->isChecked(), ctx_.sessao.gCodEmpresa, {presente(picLogo_), presente(picVert_), presente(picAss_)}};
     for (const DocumentoDuplicata& d : documentos) {
         if (!imprimePaginaDuplicata(*canvas, emitente, d, opcoes) || !canvas->newPage()) {
             const QString motivo = canvas->error();

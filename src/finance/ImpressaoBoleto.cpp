@@ -67,17 +67,22 @@ RequestUrl pedidoMarcacao(Contexto& ctx, const DocumentoBoleto& d, const QString
         .add(QStringLiteral("NR_BOL_BANC"), marcacao);
 }
 
-// The portfolio entry of layout A. Company and user come from the session on the server.
+// The portfolio entry of layout A, with the company and the user of the login (the server checks
+// both against the session).
 RequestUrl pedidoCarteira(Contexto& ctx, const DocumentoBoleto& d, const Carteira& c, const QString& marcacao) {
+    const DadosSessao& s = ctx.sessao;
     const bool cobranca = d.tipoDocto == kDoctoCobranca;
     RequestUrl url = ctx.pedido(QStringLiteral("comando"),
                                 cobranca ? QStringLiteral("insere_car_cob") : QStringLiteral("insere_car_rec"));
-    url.add(QStringLiteral("ID_ETB"), d.idEstabelecimento);
+    url.add(QStringLiteral("ID_EMP_ZALT"), s.gCodEmpresa).add(QStringLiteral("ID_ETB"), d.idEstabelecimento);
     if (cobranca)
         url.add(QStringLiteral("ID_TIP_DOC"), d.idTipoDocumento).add(QStringLiteral("NR_DOC"), d.numeroDocumento);
     else
         url.add(QStringLiteral("ID_NR_CTL"), d.idNrCtl);
-    url.add(QStringLiteral("ID_CRT_COB"), c.id).add(QStringLiteral("NR_BOL_BANC"), marcacao).serverName(ctx.sessao.gServerName);
+    url.add(QStringLiteral("ID_CRT_COB"), c.id)
+        .add(QStringLiteral("NR_BOL_BANC"), marcacao)
+        .add(QStringLiteral("ID_PES_USU"), s.gCodUsuario)
+        .serverName(s.gServerName);
     return url;
 }
 

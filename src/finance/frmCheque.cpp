@@ -1,5 +1,6 @@
 #include "frmCheque.h"
 
+#include "ControlesFinanceiro.h"
 #include "ImprimeCheque.h"
 #include "printing/Dinheiro.h"
 #include "printing/KeyFilters.h"
@@ -43,8 +44,8 @@ const Decimal& valorMaximo() {
 }
 
 // The failure text of the account list and of the duplicate check: four blanks after ERRO.
-QString falhaInternetQuatroBrancos() {
-    return QStringLiteral("ERRO    Zalt0009") + falhaInternet(QString()).mid(QStringLiteral("ERRO Zalt").size());
+QString falhaListas() {
+    return falhaInternetQuatroBrancos(QStringLiteral("0009"));
 }
 
 bool teclaEnter(const QEvent* event) {
@@ -242,7 +243,8 @@ void frmCheque::Carrega_CboBancoAgConta() {
                                .add(QStringLiteral("IC_ATV_INA"), QStringLiteral("A"))
                                .serverName(s.gServerName);
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, falhaInternetQuatroBrancos())) return;
+    if (!ctx_.gateway.CarregaXML(url, doc, falhaListas())) return;
+    if (!respostaComLinhas(ctx_, doc)) return; // a refusal: its text, and the list as it was
 
     cboBancoAgConta_->clear();
     aBancoAgConta_.assign(1, LinhaBanco{});
@@ -294,7 +296,8 @@ frmCheque::Validacao frmCheque::ValidaCheque() {
             .add(QStringLiteral("Nr_Ser"), txtSerie_->text().trimmed().toUpper())
             .serverName(s.gServerName);
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, falhaInternetQuatroBrancos())) return Validacao::Falhou;
+    if (!ctx_.gateway.CarregaXML(url, doc, falhaListas())) return Validacao::Falhou;
+    if (!respostaComLinhas(ctx_, doc)) return Validacao::Falhou; // a refusal: its text
     return doc.recordsetRows().empty() ? Validacao::Livre : Validacao::JaEmitido;
 }
 
@@ -377,9 +380,8 @@ bool frmCheque::validaParaEmitir(Cheque& cheque, qint64& nrOfiBan) {
         return recusa(
             QStringLiteral("Favorecido é um campo obrigatório para cheques com valores maiores que R$ 100,00. "),
             txtFavorecido_);
-    // A date typed but not left yet is completed as leaving the box would.
-    if (!txtDtDeposito_->text().contains(u'/'))
-        txtDtDeposito_->setText(CompletaData(txtDtDeposito_->text().trimmed(), ctx_.clock.today()));
+    // A date still being typed (the print button takes no focus) is completed as leaving would.
+    txtDtDeposito_->completa();
     if (txtDtDeposito_->text().trimmed().isEmpty())
         return recusa(QStringLiteral("Data para Depósito é um campo obrigatório. "), txtDtDeposito_);
     if (!dataValida(txtDtDeposito_->text().trimmed())) {
@@ -443,12 +445,8 @@ void frmCheque::cmdImprimir_Click() {
                         QStringLiteral("ZAlt"), MsgIcon::Information);
         cheque = *impresso_;
     } else {
-        const DadosSessao& s = ctx_.sessao;
-        const RequestUrl url = ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_dados_empresa"))
-                                   .add(QStringLiteral("Id_Etb_Zalt"), qint64(s.gIdEstabelecimento))
-                                   .serverName(s.gServerName);
         ReplyDocument doc;
-        if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
+        if (!carregaDadosEmpresa(ctx_, doc)) return;
         if (doc.recordsetRows().empty()) {
             ctx_.boxes.show(QStringLiteral("Os dados do estabelecimento não foram encontrados no servidor; o cheque "
                                            "não foi impresso. "),

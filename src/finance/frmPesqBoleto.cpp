@@ -1,5 +1,6 @@
 #include "frmPesqBoleto.h"
 
+#include "ControlesFinanceiro.h"
 #include "ImpressaoBoleto.h"
 #include "PesquisaClientes.h"
 #include "platform/QtPlatform.h"
@@ -29,9 +30,6 @@ namespace zalt {
 namespace {
 
 const QString kZAlt = QStringLiteral("ZAlt");
-// The combo loaders' failure text has four blanks after "ERRO".
-const QString kFalhaCombos = QStringLiteral("ERRO    Zalt0009 - Não foi possível obter os dados da Internet. "
-                                            "Verifique a conexão com a Internet.");
 
 const std::vector<ColunaGrade> kColunas = {
     {" ", 2},           {"Filial", 4.12},       {"Vencimento", 9},        {"Tipo Documento", 14.25},
@@ -83,12 +81,7 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     setWindowTitle(QStringLiteral("Boleto Bancario"));
     setModal(true);
 
-    auto* titulo = new QLabel(QStringLiteral(" Pesquisa de Documentos"), this);
-    titulo->setObjectName(QStringLiteral("lblTitulo"));
-    QFont fonte = titulo->font();
-    fonte.setBold(true);
-    fonte.setPointSizeF(fonte.pointSizeF() * 1.3);
-    titulo->setFont(fonte);
+    auto* titulo = criaTitulo(this, QStringLiteral(" Pesquisa de Documentos"));
 
     txtDtEmsDe_ = criaCaixaData(ctx_, this, "txtDtEmsDe", QStringLiteral("Data Emissão De"));
     txtDtEmsAte_ = criaCaixaData(ctx_, this, "txtDtEmsAte", QStringLiteral("Data Emissão Até"));
@@ -126,6 +119,7 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     configuraGrade(sprDados_, kColunas);
     sprDados_->setAccessibleName(QStringLiteral("Documentos encontrados"));
     sprDados_->setMinimumSize(760, 240);
+    espacoMarcaLinha(sprDados_, kColunaMarca);
 
     auto* datas = new QGridLayout;
     datas->addWidget(new QLabel(QStringLiteral("Data Emissão:"), this), 0, 0);
@@ -179,17 +173,6 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     connect(cmdImprimir_, &QPushButton::clicked, this, &frmPesqBoleto::cmdImprimir_Click);
     connect(cmdVoltar_, &QPushButton::clicked, this, &frmPesqBoleto::cmdVoltar_Click);
     connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this, &frmPesqBoleto::sprDados_HeaderClick);
-    sprDados_->installEventFilter(this);
-}
-
-bool frmPesqBoleto::eventFilter(QObject* objeto, QEvent* evento) {
-    // Space ticks or unticks the selected row, whichever of its cells is current.
-    if (objeto == sprDados_ && evento->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Space && sprDados_->currentRow() >= 0) {
-        marca(sprDados_->currentRow(), !marcada(sprDados_->currentRow()));
-        return true;
-    }
-    return QDialog::eventFilter(objeto, evento);
 }
 
 frmPesqBoleto::~frmPesqBoleto() = default;
@@ -203,22 +186,9 @@ void frmPesqBoleto::showEvent(QShowEvent* event) {
     txtDtEmsDe_->setFocus();
 }
 
-void frmPesqBoleto::carregaCombo(QComboBox* combo, const QString& url, const QString& primeiro, const char* texto,
-                                 const char* id) {
-    ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, kFalhaCombos)) return;
-    combo->clear();
-    combo->addItem(primeiro, 0);
-    const pugi::xml_node dados = doc.selectSingleNode("xml/rs:data");
-    const int n = static_cast<int>(doc.recordsetRows().size());
-    for (int i = 0; i < n; ++i)
-        combo->addItem(LeTexto(dados, i, QLatin1String(texto)), LeTexto(dados, i, QLatin1String(id)).toLongLong());
-    combo->setCurrentIndex(0);
-}
-
 void frmPesqBoleto::Carrega_CboFilial() {
     const DadosSessao& s = ctx_.sessao;
-    carregaCombo(cboFilial_,
+    carregaCombo(ctx_, cboFilial_,
                  ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_filiais"))
                      .add(QStringLiteral("ID_EMP_ZALT"), s.gCodEmpresa)
                      .add(QStringLiteral("UserCode"), s.gCodUsuario)
@@ -228,7 +198,7 @@ void frmPesqBoleto::Carrega_CboFilial() {
 
 void frmPesqBoleto::Carrega_Cart_Cobranca() {
     const DadosSessao& s = ctx_.sessao;
-    carregaCombo(cboCartCob_,
+    carregaCombo(ctx_, cboCartCob_,
                  ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_carteira"))
                      .add(QStringLiteral("ID_EMP_ZALT"), s.gCodEmpresa)
                      .serverName(s.gServerName),
@@ -262,30 +232,21 @@ void frmPesqBoleto::cmdVoltar_Click() {
 }
 
 bool frmPesqBoleto::marcada(int linha) const {
-    const QTableWidgetItem* item = sprDados_->item(linha, kColunaMarca);
-    return item && item->checkState() == Qt::Checked;
+    return linhaMarcada(sprDados_, linha);
 }
 
 void frmPesqBoleto::marca(int linha, bool sim) {
-    if (QTableWidgetItem* item = sprDados_->item(linha, kColunaMarca)) item->setCheckState(sim ? Qt::Checked : Qt::Unchecked);
+    marcaLinha(sprDados_, linha, sim);
 }
 
 void frmPesqBoleto::sprDados_HeaderClick(int coluna) {
-    const int n = sprDados_->rowCount();
-    if (coluna != kColunaMarca || n == 0) return;
-    const bool marcar = !marcada(n - 1);
-    for (int i = 0; i < n; ++i)
-        marca(i, marcar);
+    marcaTodasPelaUltima(sprDados_, coluna);
 }
 
 void frmPesqBoleto::adicionaLinha(const DocumentoBoleto& d) {
     const int linha = sprDados_->rowCount();
     sprDados_->insertRow(linha);
-    auto* marca = new QTableWidgetItem;
-    marca->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    marca->setCheckState(Qt::Unchecked);
-    marca->setData(Qt::AccessibleTextRole, QStringLiteral("Imprimir o boleto"));
-    sprDados_->setItem(linha, kColunaMarca, marca);
+    sprDados_->setItem(linha, kColunaMarca, celulaMarca(QStringLiteral("Imprimir o boleto")));
     const QString textos[] = {d.filial,   d.vencimento, d.tipoDocumento,  d.numeroDocumento, d.cliente,
                               d.emissao,  d.endereco,   valorBoleto(d.valor), d.cep,         d.municipio,
                               d.uf,       d.cnpjCpf,    d.inscricao};
@@ -336,6 +297,9 @@ void frmPesqBoleto::cmdPesquisar_Click() {
         BusyCursor ocupado;
         if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
     }
+    // A refusal (a date the server could not read, a session that ended) is not "no document":
+    // its text, and the grid as it was.
+    if (!respostaComLinhas(ctx_, doc)) return;
     sprDados_->setRowCount(0);
     documentos_.clear();
     const pugi::xml_node dados = doc.selectSingleNode("xml/rs:data");

@@ -24,9 +24,6 @@ class Contexto;
 class frmPesqBoleto : public QDialog {
     Q_OBJECT
 public:
-    // Grid columns (0-based): the tick, then what the search shows.
-    static constexpr int kColunaMarca = 0;
-
     explicit frmPesqBoleto(Contexto& ctx, QWidget* parent = nullptr);
     ~frmPesqBoleto() override;
 
@@ -64,11 +61,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    void carregaCombo(QComboBox* combo, const QString& url, const QString& primeiro, const char* texto,
-                      const char* id);
     void informa(const QString& texto);
     void adicionaLinha(const DocumentoBoleto& d);
 

@@ -31,10 +31,20 @@ bool Gateway::CarregaXML(const QString& url, ReplyDocument& doc, const QString& 
     return false;
 }
 
-QString falhaInternet(const QString& code) {
-    return QStringLiteral("ERRO Zalt") + code +
+namespace {
+QString falhaInternetApos(const QString& erro, const QString& code) {
+    return erro + QStringLiteral("Zalt") + code +
            QStringLiteral(
                " - Não foi possível obter os dados da Internet. Verifique a conexão com a Internet.");
+}
+} // namespace
+
+QString falhaInternet(const QString& code) {
+    return falhaInternetApos(QStringLiteral("ERRO "), code);
+}
+
+QString falhaInternetQuatroBrancos(const QString& code) {
+    return falhaInternetApos(QStringLiteral("ERRO    "), code);
 }
 
 } // namespace zalt

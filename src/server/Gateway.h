@@ -23,5 +23,7 @@ private:
 
 // "ERRO Zalt" + code + " - Não foi possível obter os dados da Internet. Verifique a conexão com a Internet."
 QString falhaInternet(const QString& code);
+// The same text with four blanks after "ERRO", as the list loaders write it.
+QString falhaInternetQuatroBrancos(const QString& code);
 
 } // namespace zalt

@@ -61,6 +61,7 @@ CaixaData::CaixaData(Contexto& ctx, QWidget* parent, Teclas teclas) : QLineEdit(
 void CaixaData::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
     if (trocaDeJanela(e)) return;
+    jaCompletada_ = false;
     setText(text().remove(QLatin1Char('/')));
     setMaxLength(kDigitando);
     selectAll();
@@ -68,10 +69,17 @@ void CaixaData::focusInEvent(QFocusEvent* e) {
 
 void CaixaData::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    if (trocaDeJanela(e)) return;
+    if (trocaDeJanela(e) || jaCompletada_) return;
     setMaxLength(kCompleta);
     setText(CompletaData(text(), ctx_.clock.today()));
     emit completada();
+}
+
+void CaixaData::completa() {
+    if (!hasFocus() || jaCompletada_) return;
+    jaCompletada_ = true;
+    setMaxLength(kCompleta); // the ten characters of the date do not fit the eight of typing
+    setText(CompletaData(text(), ctx_.clock.today()));
 }
 
 void CaixaData::keyPressEvent(QKeyEvent* e) {

@@ -27,6 +27,11 @@ public:
 
     explicit CaixaData(Contexto& ctx, QWidget* parent = nullptr, Teclas teclas = Teclas::Valor);
 
+    // Completes the digits being typed now, as leaving the box would, for a window that acts
+    // while the box keeps the focus (a button that takes no focus); leaving the box afterwards
+    // changes nothing more. Nothing happens when the box has not the focus. No completada().
+    void completa();
+
 signals:
     // The box was left and its text replaced by the completed date.
     void completada();
@@ -38,6 +43,7 @@ protected:
 
 private:
     Contexto& ctx_;
+    bool jaCompletada_ = false; // completa() ran since the user entered the box
 };
 
 } // namespace zalt

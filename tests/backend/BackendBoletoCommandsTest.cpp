@@ -70,14 +70,21 @@ protected:
                 {"ServerName", serverName()}, {"NR_BOL_BANC", slip}};
     }
     Keys insereCob(const Doc& d, std::int64_t portfolio, const std::string& slip) {
-        return {{"comando", "insere_car_cob"}, {"ID_ETB", d.etb},
-                {"ID_TIP_DOC", d.type},        {"NR_DOC", d.number},
-                {"ID_CRT_COB", std::to_string(portfolio)}, {"NR_BOL_BANC", slip},
+        return {{"comando", "insere_car_cob"}, {"ID_EMP_ZALT", company()},
+                {"ID_ETB", d.etb},             {"ID_TIP_DOC", d.type},
+                {"NR_DOC", d.number},          {"ID_CRT_COB", std::to_string(portfolio)},
+                {"NR_BOL_BANC", slip},         {"ID_PES_USU", userCode()},
                 {"ServerName", serverName()}};
     }
     Keys insereRec(const Doc& d, std::int64_t portfolio, const std::string& slip) {
-        return {{"comando", "insere_car_rec"}, {"ID_ETB", d.etb}, {"ID_NR_CTL", d.control},
-                {"ID_CRT_COB", std::to_string(portfolio)}, {"NR_BOL_BANC", slip}, {"ServerName", serverName()}};
+        return {{"comando", "insere_car_rec"}, {"ID_EMP_ZALT", company()}, {"ID_ETB", d.etb},
+                {"ID_NR_CTL", d.control},      {"ID_CRT_COB", std::to_string(portfolio)},
+                {"NR_BOL_BANC", slip},         {"ID_PES_USU", userCode()}, {"ServerName", serverName()}};
+    }
+    static Keys with(Keys k, const std::string& key, const std::string& value) {
+        for (auto& [name, v] : k)
+            if (name == key) v = value;
+        return k;
     }
 
     const std::int64_t p57 = demoPortfolioCnab57(100);
@@ -213,6 +220,20 @@ TEST_F(BackendBoleto, ADocumentOrPortfolioOfAnotherCompanyIsRefused) {
     expectRefusal(*get(insereCob(mine, p57, "900")), "Carteira de cobrança não encontrada.", "carteira de outra");
     EXPECT_EQ(column(theirs.id, "slip_number"), before);
     EXPECT_EQ(column(mine.id, "slip_number"), "");
+}
+
+TEST_F(BackendBoleto, PortfolioEntriesRefuseACompanyOrUserThatIsNotTheSessions) {
+    const Doc cob = document("company_code = 100 AND source = 'DOCTO_COBRANCA'");
+    const Doc rec = document("company_code = 100 AND source = 'DOCTO_RECEBER'");
+    for (const Keys& entry : {insereCob(cob, p57, "4242"), insereRec(rec, p57, "4243")}) {
+        const std::string what = entry.front().second;
+        expectRefusal(*get(with(entry, "ID_EMP_ZALT", "7")), kSessionMismatchText, what + " com outra empresa");
+        expectRefusal(*get(with(entry, "ID_PES_USU", "99999")), kSessionMismatchText, what + " com outro usuário");
+    }
+    EXPECT_EQ(column(cob.id, "slip_number"), "");
+    EXPECT_EQ(column(rec.id, "slip_number"), "");
+    expectOk(*get(insereCob(cob, p57, "4242")), "a sessão do usuário");
+    EXPECT_EQ(column(cob.id, "slip_number"), "4242");
 }
 
 TEST_F(BackendBoleto, MarkingNeedsASessionAndItsServerName) {

@@ -2,7 +2,13 @@
 
 #include "shell/FrmLogon.h"
 #include "shell/JanelaModal.h"
+#include "shell/MDIMenu.h"
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace zalt::test {
@@ -18,6 +24,39 @@ Settings settingsPara(const QString& baseUrl) {
 ClienteReal::ClienteReal(const QString& baseUrl)
     : ctx(settingsPara(baseUrl), transport, boxes, beeper, clock, spooler) {
     ctx.encerraPrograma = [this](int codigo) { encerramentos.push_back(codigo); };
+}
+
+ClienteComPasta::ClienteComPasta(const QString& baseUrl)
+    : spooler(pasta.path()), ctx(settingsPara(baseUrl), transport, boxes, beeper, clock, spooler) {
+    ctx.encerraPrograma = [](int) {};
+}
+
+QStringList ClienteComPasta::nomesDosTrabalhos() const {
+    return QDir(pasta.path()).entryList({QStringLiteral("*.prn")}, QDir::Files, QDir::Name);
+}
+
+std::vector<RawJob> ClienteComPasta::retiraTrabalhos() {
+    std::vector<RawJob> out;
+    const QDir dir(pasta.path());
+    for (const QString& nome : nomesDosTrabalhos()) {
+        QFile f(dir.filePath(nome));
+        if (f.open(QIODevice::ReadOnly)) out.push_back(RawJob{{}, f.readAll()});
+        f.remove();
+    }
+    return out;
+}
+
+bool entra(MDIMenu& menu, const QString& empresa, const QString& usuario, const QString& senha) {
+    AoAbrirModal login(digitaLogin(empresa, usuario, senha));
+    if (!menu.iniciar() || !login.executou()) return false;
+    return esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000);
+}
+
+void clica(QAbstractButton* botao) {
+    ASSERT_NE(botao, nullptr);
+    ASSERT_TRUE(botao->isVisible()) << botao->objectName().toStdString();
+    ASSERT_TRUE(botao->isEnabled()) << botao->objectName().toStdString();
+    QTest::mouseClick(botao, Qt::LeftButton);
 }
 
 std::function<void(QWidget*)> digitaLogin(QString empresa, QString usuario, QString senha) {

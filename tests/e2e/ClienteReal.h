@@ -9,10 +9,17 @@
 #include "support/FixedClock.h"
 #include "support/RecordingMessageBoxes.h"
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QWidget;
+
+namespace zalt {
+class MDIMenu;
+}
 
 namespace zalt::test {
 
@@ -28,8 +35,32 @@ struct ClienteReal {
     std::vector<int> encerramentos; // exit code of each call to ctx.encerraPrograma
 };
 
+// The same with the raw jobs written into a print folder of its own, one file per job.
+struct ClienteComPasta {
+    explicit ClienteComPasta(const QString& baseUrl);
+    // The file names of the jobs in the folder, in the order they were printed.
+    QStringList nomesDosTrabalhos() const;
+    // The jobs in the folder, in the order they were printed; the folder is emptied.
+    std::vector<RawJob> retiraTrabalhos();
+
+    QTemporaryDir pasta;
+    CurlTransport transport;
+    RecordingMessageBoxes boxes;
+    CountingBeeper beeper;
+    FixedClock clock;
+    FolderSpooler spooler;
+    Contexto ctx;
+};
+
 // The action for AoAbrirModal that types the login into the modal login window as a user
 // would: company, user and password, each ended with Enter.
 std::function<void(QWidget*)> digitaLogin(QString empresa, QString usuario, QString senha);
+
+// Starts the main window and logs in through its login window as a user would; true when the
+// login window came and the main window then showed the user's branch.
+bool entra(MDIMenu& menu, const QString& empresa, const QString& usuario, const QString& senha);
+
+// A mouse click on a button that must be visible and enabled (a fatal failure otherwise).
+void clica(QAbstractButton* botao);
 
 } // namespace zalt::test

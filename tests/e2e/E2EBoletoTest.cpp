@@ -9,23 +9,17 @@
 #include "finance/ImprimeBoleto.h"
 #include "finance/frmPesqBoleto.h"
 #include "nf_layouts/Transcricao.h"
-#include "platform/CurlTransport.h"
 #include "server/LeAtributo.h"
 #include "server/ReplyDocument.h"
 #include "shell/CaixaData.h"
 #include "shell/JanelaModal.h"
 #include "shell/MDIMenu.h"
-#include "support/CountingBeeper.h"
-#include "support/FixedClock.h"
-#include "support/RecordingMessageBoxes.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -40,44 +34,6 @@ const QString kDataServidor = QStringLiteral("07/01/2009");
 // The demo portfolios of company 100.
 constexpr qint64 kCarteira57 = 1001;
 constexpr qint64 kCarteira101 = 1002;
-
-// A client whose raw jobs land in a print folder, one file per job.
-struct ClienteComPasta {
-    explicit ClienteComPasta(const QString& baseUrl)
-        : spooler(pasta.path()), ctx(settings(baseUrl), transport, boxes, beeper, clock, spooler) {
-        ctx.encerraPrograma = [](int) {};
-    }
-    static Settings settings(const QString& baseUrl) {
-        Settings st;
-        st.baseUrl = baseUrl;
-        return st;
-    }
-    // The jobs of the folder, in the order they were printed; the folder is emptied.
-    std::vector<RawJob> trabalhos() {
-        std::vector<RawJob> out;
-        QDir dir(pasta.path());
-        for (const QString& nome : dir.entryList({QStringLiteral("*.prn")}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(nome));
-            if (f.open(QIODevice::ReadOnly)) out.push_back(RawJob{{}, f.readAll()});
-            f.remove();
-        }
-        return out;
-    }
-
-    QTemporaryDir pasta;
-    CurlTransport transport;
-    test::RecordingMessageBoxes boxes;
-    test::CountingBeeper beeper;
-    test::FixedClock clock;
-    FolderSpooler spooler;
-    Contexto ctx;
-};
-
-void clica(QAbstractButton* botao) {
-    ASSERT_NE(botao, nullptr);
-    ASSERT_TRUE(botao->isVisible() && botao->isEnabled()) << s(botao->objectName());
-    QTest::mouseClick(botao, Qt::LeftButton);
-}
 
 void digitaData(CaixaData* caixa, QWidget* proximo, const QString& digitos) {
     caixa->setFocus();
@@ -108,7 +64,7 @@ std::vector<int> escolheLinhas(const frmPesqBoleto& frm, int& naoAtendida) {
 }
 
 // NR_BOL_BANC of every document of the portfolio on the server, by "establishment/number".
-std::map<QString, QString> numerosNoServidor(ClienteComPasta& c, qint64 carteira) {
+std::map<QString, QString> numerosNoServidor(test::ClienteComPasta& c, qint64 carteira) {
     const DadosSessao& sessao = c.ctx.sessao;
     const RequestUrl url = c.ctx.pedido(QStringLiteral("comando"), QStringLiteral("sel_boleto"))
                                .add(QStringLiteral("ID_EMP_ZALT"), qint64(sessao.gCodEmpresa))
@@ -164,7 +120,7 @@ void imprimeCarteira(frmPesqBoleto& frm, qint64 carteira, const QString& numero,
     const int indice = frm.cboCartCob()->findData(carteira);
     ASSERT_GT(indice, 0);
     frm.cboCartCob()->setCurrentIndex(indice);
-    ASSERT_NO_FATAL_FAILURE(clica(frm.cmdPesquisar()));
+    ASSERT_NO_FATAL_FAILURE(test::clica(frm.cmdPesquisar()));
     ASSERT_GT(frm.sprDados()->rowCount(), 0);
     r.linhas = escolheLinhas(frm, r.naoAtendida);
     ASSERT_EQ(r.linhas.size(), 2u) << "a carteira deveria ter documentos das duas origens";
@@ -178,18 +134,14 @@ void imprimeCarteira(frmPesqBoleto& frm, qint64 carteira, const QString& numero,
     }
     frm.txtNr_Bol_Banc()->setFocus();
     test::digita(frm.txtNr_Bol_Banc(), numero);
-    ASSERT_NO_FATAL_FAILURE(clica(frm.cmdImprimir()));
+    ASSERT_NO_FATAL_FAILURE(test::clica(frm.cmdImprimir()));
 }
 
 TEST_F(E2EBoleto, SearchTickPrintBothLayoutsAndTheDocumentsAreMarked) {
-    ClienteComPasta c(servidor->baseUrl());
+    test::ClienteComPasta c(servidor->baseUrl());
     MDIMenu menu(c.ctx);
     registraJanelas(menu);
-    {
-        test::AoAbrirModal login(test::digitaLogin("100", "admin", "zalt-admin"));
-        ASSERT_TRUE(menu.iniciar());
-        ASSERT_TRUE(login.executou());
-    }
+    ASSERT_TRUE(test::entra(menu, QStringLiteral("100"), QStringLiteral("admin"), QStringLiteral("zalt-admin")));
     ASSERT_EQ(c.ctx.sessao.gCodEmpresa, 100);
 
     Impressao a, b;
@@ -203,17 +155,17 @@ TEST_F(E2EBoleto, SearchTickPrintBothLayoutsAndTheDocumentsAreMarked) {
 
         // Layout A, first number typed with leading zeros.
         ASSERT_NO_FATAL_FAILURE(imprimeCarteira(*frm, kCarteira57, QStringLiteral("00123"), false, a));
-        trabalhosA = c.trabalhos();
+        trabalhosA = c.retiraTrabalhos();
         mensagensA = c.boxes.texts();
         caixaVazia = frm->txtNr_Bol_Banc()->text().isEmpty();
         c.boxes.clear();
 
         // Layout B with a row of an unserved bank among the ticked ones.
         ASSERT_NO_FATAL_FAILURE(imprimeCarteira(*frm, kCarteira101, QStringLiteral("5"), true, b));
-        trabalhosB = c.trabalhos();
+        trabalhosB = c.retiraTrabalhos();
         mensagensB = c.boxes.texts();
         marcadaNaoAtendida = frm->marcada(b.naoAtendida);
-        clica(frm->cmdVoltar());
+        test::clica(frm->cmdVoltar());
     });
     QAction* entrada = menu.findChild<QAction*>(QStringLiteral("mnuBoleto"));
     ASSERT_NE(entrada, nullptr);

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -29,37 +28,6 @@ namespace {
 
 std::string s(const QString& t) {
     return t.toStdString();
-}
-
-// The client of the walkthrough: real transport, recorded boxes, jobs into a print folder.
-struct ClienteComPasta {
-    explicit ClienteComPasta(const QString& baseUrl)
-        : spooler(pasta.path()), ctx(settings(baseUrl), transport, boxes, beeper, clock, spooler) {
-        ctx.encerraPrograma = [](int) {};
-    }
-    static Settings settings(const QString& baseUrl) {
-        Settings st;
-        st.baseUrl = baseUrl;
-        return st;
-    }
-    QStringList trabalhos() const {
-        return QDir(pasta.path()).entryList({QStringLiteral("*.prn")}, QDir::Files, QDir::Name);
-    }
-
-    QTemporaryDir pasta;
-    CurlTransport transport;
-    test::RecordingMessageBoxes boxes;
-    test::CountingBeeper beeper;
-    test::FixedClock clock;
-    FolderSpooler spooler;
-    Contexto ctx;
-};
-
-bool entra(MDIMenu& menu, ClienteComPasta& c, const char* usuario, const char* senha) {
-    test::AoAbrirModal login(test::digitaLogin(QStringLiteral("100"), QString::fromLatin1(usuario),
-                                               QString::fromLatin1(senha)));
-    if (!menu.iniciar() || !login.executou()) return false;
-    return test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000) && c.boxes.empty();
 }
 
 // Enter, then the pause of a user's typing, in which the box's leave rule runs.
@@ -93,10 +61,11 @@ void preenche(frmCheque& f, const QString& conta, const QString& numero) {
 TEST(E2ECheque, IssuesPrintsAndRecordsAChequeAndRefusesTheSameNumberAndSeries) {
     test::ServidorDemo servidor;
     ASSERT_FALSE(servidor.baseUrl().isEmpty()) << s(servidor.saida());
-    ClienteComPasta c(servidor.baseUrl());
+    test::ClienteComPasta c(servidor.baseUrl());
     MDIMenu menu(c.ctx);
     registraJanelas(menu);
-    ASSERT_TRUE(entra(menu, c, "cheques", "zalt-cheques")) << s(c.boxes.texts().join(" | "));
+    ASSERT_TRUE(test::entra(menu, QStringLiteral("100"), QStringLiteral("cheques"), QStringLiteral("zalt-cheques")) &&
+                c.boxes.empty()) << s(c.boxes.texts().join(" | "));
 
     bool abriu = false;
     QString depoisDoPrimeiro, depoisDoSegundo;
@@ -135,7 +104,7 @@ TEST(E2ECheque, IssuesPrintsAndRecordsAChequeAndRefusesTheSameNumberAndSeries) {
     EXPECT_EQ(s(depoisDoSegundo), s(QStringList{jaEmitido, peloSistema, jaEmitido}.join(u'|')));
 
     // One job in the print folder: the bank-33 layout with the establishment's city.
-    const QStringList trabalhos = c.trabalhos();
+    const QStringList trabalhos = c.nomesDosTrabalhos();
     ASSERT_EQ(trabalhos.size(), 1) << s(trabalhos.join(", "));
     EXPECT_TRUE(trabalhos[0].endsWith(QStringLiteral("-Impressao_de_Cheque.prn"))) << s(trabalhos[0]);
     QFile arquivo(QDir(c.pasta.path()).filePath(trabalhos[0]));
@@ -190,14 +159,15 @@ TEST(E2ECheque, IssuesPrintsAndRecordsAChequeAndRefusesTheSameNumberAndSeries) {
 TEST(E2ECheque, AUserWithoutEMI005CannotOpenTheWindow) {
     test::ServidorDemo servidor;
     ASSERT_FALSE(servidor.baseUrl().isEmpty()) << s(servidor.saida());
-    ClienteComPasta c(servidor.baseUrl());
+    test::ClienteComPasta c(servidor.baseUrl());
     MDIMenu menu(c.ctx);
     registraJanelas(menu);
-    ASSERT_TRUE(entra(menu, c, "faturista", "zalt-faturista")) << s(c.boxes.texts().join(" | "));
+    ASSERT_TRUE(test::entra(menu, QStringLiteral("100"), QStringLiteral("faturista"), QStringLiteral("zalt-faturista")) &&
+                c.boxes.empty()) << s(c.boxes.texts().join(" | "));
     menu.findChild<QAction*>(QStringLiteral("mnuChequeImpressao"))->trigger();
     ASSERT_EQ(c.boxes.count(), 1);
     EXPECT_EQ(s(c.boxes.last().text), "Usuário sem direito de acesso à transação EMI005.");
-    EXPECT_TRUE(c.trabalhos().isEmpty());
+    EXPECT_TRUE(c.nomesDosTrabalhos().isEmpty());
 }
 
 } // namespace

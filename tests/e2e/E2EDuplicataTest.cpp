@@ -31,12 +31,6 @@ std::string s(const QString& t) {
     return t.toStdString();
 }
 
-void clica(QAbstractButton* botao) {
-    ASSERT_NE(botao, nullptr);
-    ASSERT_TRUE(botao->isVisible()) << s(botao->objectName());
-    ASSERT_TRUE(botao->isEnabled()) << s(botao->objectName());
-    QTest::mouseClick(botao, Qt::LeftButton);
-}
 
 TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFolder) {
     test::ServidorDemo servidor(QStringLiteral("07/01/2009"));
@@ -52,12 +46,7 @@ TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFo
     };
     MDIMenu menu(c.ctx);
     registraJanelas(menu);
-    {
-        test::AoAbrirModal login(test::digitaLogin("100", "admin", "zalt-admin"));
-        ASSERT_TRUE(menu.iniciar());
-        ASSERT_TRUE(login.executou());
-    }
-    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000));
+    ASSERT_TRUE(test::entra(menu, QStringLiteral("100"), QStringLiteral("admin"), QStringLiteral("zalt-admin")));
 
     int linhasDaPesquisa = -1;
     QStringList clientesDaGrade;
@@ -74,13 +63,13 @@ TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFo
                 ASSERT_NE(cli, nullptr) << s(d->objectName());
                 cli->txtNmCli()->setFocus();
                 test::digita(cli->txtNmCli(), QStringLiteral("ferragens aurora"));
-                ASSERT_NO_FATAL_FAILURE(clica(cli->cmdPesquisar()));
+                ASSERT_NO_FATAL_FAILURE(test::clica(cli->cmdPesquisar()));
                 ASSERT_EQ(cli->sprDados()->rowCount(), 1) << s(c.boxes.texts().join(" | "));
                 EXPECT_EQ(s(cli->sprDados()->item(0, 0)->text()), "Ferragens Aurora Ltda.");
                 cli->sprDados()->selectRow(0);
-                ASSERT_NO_FATAL_FAILURE(clica(cli->cmdSelecionar()));
+                ASSERT_NO_FATAL_FAILURE(test::clica(cli->cmdSelecionar()));
             });
-            ASSERT_NO_FATAL_FAILURE(clica(frm->cmdPesqCli()));
+            ASSERT_NO_FATAL_FAILURE(test::clica(frm->cmdPesqCli()));
             ASSERT_TRUE(pesquisa.executou());
         }
         EXPECT_EQ(s(frm->txtCliente()->text()), "Ferragens Aurora Ltda.");
@@ -95,7 +84,7 @@ TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFo
         test::digita(frm->txtDtVncAte(), QStringLiteral("311209"));
         test::enter(frm->txtDtVncAte());
         EXPECT_EQ(s(frm->txtDtVncAte()->text()), "31/12/2009");
-        ASSERT_NO_FATAL_FAILURE(clica(frm->cmdPesquisar()));
+        ASSERT_NO_FATAL_FAILURE(test::clica(frm->cmdPesquisar()));
         ASSERT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
         linhasDaPesquisa = frm->sprDados()->rowCount();
         for (int r = 0; r < linhasDaPesquisa; ++r)
@@ -104,10 +93,10 @@ TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFo
 
         frm->marca(0, true);
         frm->marca(1, true);
-        ASSERT_NO_FATAL_FAILURE(clica(frm->cmdImprimir()));
+        ASSERT_NO_FATAL_FAILURE(test::clica(frm->cmdImprimir()));
         ASSERT_EQ(c.boxes.count(), 1);
         EXPECT_EQ(s(c.boxes.last().text), "Duplicata(s)  impressa(s) com sucesso!     ");
-        ASSERT_NO_FATAL_FAILURE(clica(frm->cmdVoltar()));
+        ASSERT_NO_FATAL_FAILURE(test::clica(frm->cmdVoltar()));
     });
     auto* entrada = menu.findChild<QAction*>(QStringLiteral("mnuDuplicata"));
     ASSERT_NE(entrada, nullptr);

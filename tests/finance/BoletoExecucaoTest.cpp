@@ -73,16 +73,22 @@ TEST_F(BoletoExecucao, LayoutAMarksAndEntersEachSlipBeforeItsJobs) {
     EXPECT_EQ(valor(m[0], "NR_DOC"), "C100-101");
     EXPECT_EQ(valor(m[0], "NR_BOL_BANC"), "00123"); // the first number as typed
     EXPECT_EQ(s(ScriptedTransport::commandOf(m[1])), "insere_car_cob");
-    EXPECT_EQ(chaves(m[1]), (QStringList{"comando", "ID_ETB", "ID_TIP_DOC", "NR_DOC", "ID_CRT_COB", "NR_BOL_BANC",
-                                         "ServerName"}));
+    EXPECT_EQ(chaves(m[1]), (QStringList{"comando", "ID_EMP_ZALT", "ID_ETB", "ID_TIP_DOC", "NR_DOC", "ID_CRT_COB",
+                                         "NR_BOL_BANC", "ID_PES_USU", "ServerName"}));
     EXPECT_EQ(valor(m[1], "ID_CRT_COB"), "1001");
+    EXPECT_EQ(valor(m[1], "NR_BOL_BANC"), "00123");
     EXPECT_EQ(s(ScriptedTransport::commandOf(m[2])), "altera_docto_rec");
     EXPECT_EQ(chaves(m[2]), (QStringList{"comando", "ID_ETB", "ID_NR_CTL", "ServerName", "NR_BOL_BANC"}));
     EXPECT_EQ(valor(m[2], "ID_ETB"), "5281");
     EXPECT_EQ(valor(m[2], "ID_NR_CTL"), "5501");
     EXPECT_EQ(valor(m[2], "NR_BOL_BANC"), "124");
     EXPECT_EQ(s(ScriptedTransport::commandOf(m[3])), "insere_car_rec");
-    EXPECT_EQ(chaves(m[3]), (QStringList{"comando", "ID_ETB", "ID_NR_CTL", "ID_CRT_COB", "NR_BOL_BANC", "ServerName"}));
+    EXPECT_EQ(chaves(m[3]), (QStringList{"comando", "ID_EMP_ZALT", "ID_ETB", "ID_NR_CTL", "ID_CRT_COB", "NR_BOL_BANC",
+                                         "ID_PES_USU", "ServerName"}));
+    for (const QString& entrada : {m[1], m[3]}) {
+        EXPECT_EQ(valor(entrada, "ID_EMP_ZALT"), "100");
+        EXPECT_EQ(valor(entrada, "ID_PES_USU"), "10001");
+    }
     EXPECT_EQ(valor(m[5], "NR_BOL_BANC"), "125");
     EXPECT_EQ(valor(m[5], "ID_NR_CTL"), "5502");
     for (const QString& u : m)

@@ -90,6 +90,15 @@ TEST_F(BoletoJanela, OpeningLoadsBranchesThenPortfoliosWithIdsAsItemData) {
     frm->Carrega_Cart_Cobranca();
     EXPECT_EQ(frm->cboCartCob()->count(), 3);
     EXPECT_TRUE(t.boxes.last().text.startsWith(QStringLiteral("ERRO    Zalt0009 - ")));
+
+    // So does a refusal in place of the list, which shows the server's text.
+    const QString recusa = QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.");
+    t.transport.reply(QStringLiteral("sel_filiais"), statusDocument(QStringLiteral("PRINCIPAL"), recusa));
+    frm->Carrega_CboFilial();
+    EXPECT_EQ(frm->cboFilial()->count(), 3);
+    EXPECT_EQ(frm->cboFilial()->itemData(2).toLongLong(), 5281);
+    EXPECT_EQ(s(t.boxes.last().text), s(recusa));
+    EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
 }
 
 TEST_F(BoletoJanela, SearchRefusesMissingFieldsInOrderAndSendsNothing) {
@@ -146,6 +155,20 @@ TEST_F(BoletoJanela, SearchSendsTheFiltersInOrderAndFillsTheGrid) {
     EXPECT_EQ(g->rowCount(), 0);
     EXPECT_EQ(s(t.boxes.last().text), "Não foi encontrado nenhum documento para esta pesquisa. ");
     EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
+}
+
+TEST_F(BoletoJanela, ARefusedSearchShowsTheServersTextAndKeepsTheGrid) {
+    pesquisa({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})});
+    frm->marca(1, true);
+    const QString recusa = QStringLiteral("Data inválida no parâmetro DT_VNC_ATE: informe a data como dd/mm/aaaa.");
+    t.transport.reply(QStringLiteral("sel_boleto"), statusDocument(QStringLiteral("PRINCIPAL"), recusa));
+    frm->txtDtVncAte()->setText(QStringLiteral("99/99/9999"));
+    frm->cmdPesquisar_Click();
+    EXPECT_EQ(s(t.boxes.last().text), s(recusa));
+    EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
+    ASSERT_EQ(frm->sprDados()->rowCount(), 2);
+    EXPECT_EQ(s(frm->documento(1).numeroDocumento), "B-2");
+    EXPECT_TRUE(frm->marcada(1));
 }
 
 TEST_F(BoletoJanela, HeaderOfTheTickColumnTicksOrUnticksAllByTheLastRow) {

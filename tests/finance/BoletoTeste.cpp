@@ -34,16 +34,7 @@ Fields linhaBoleto(const Fields& alteracoes) {
         {"CD_EXT", "C-0042"},
         {"NR_DOC_NF", "4689"},
     };
-    for (const auto& [chave, valor] : alteracoes) {
-        bool achou = false;
-        for (auto& campo : f)
-            if (campo.first == chave) {
-                campo.second = valor;
-                achou = true;
-            }
-        if (!achou) f.emplace_back(chave, valor);
-    }
-    return f;
+    return comCampos(std::move(f), alteracoes);
 }
 
 std::vector<DocumentoBoleto> documentosBoleto(const std::vector<Fields>& linhas) {

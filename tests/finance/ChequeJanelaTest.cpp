@@ -160,6 +160,19 @@ TEST(FinanceChequeJanela, EmptyOrFailedBankListLeavesThePlaceholderOrNothing) {
     EXPECT_EQ(falha.f->txtDtDeposito()->text(), QStringLiteral("07/01/2009"));
 }
 
+// A refusal in place of the account list is not an empty list: the server's text, and no entry.
+TEST(FinanceChequeJanela, ARefusedBankListShowsTheServersText) {
+    ContextoTeste t;
+    t.logado(100, 100, QStringLiteral("10005"), QStringLiteral("SRV01"), QStringLiteral("07/01/2009"));
+    const QString recusa = QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.");
+    t.transport.reply(QStringLiteral("sel_banco_agencia_conta"), statusOk(recusa));
+    frmCheque f(t.ctx);
+    EXPECT_EQ(f.cboBancoAgConta()->count(), 0);
+    ASSERT_EQ(t.boxes.count(), 1);
+    EXPECT_EQ(s(t.boxes.last().text), s(recusa));
+    EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
+}
+
 // The issue checks, in their order: the first that fails says so, takes the focus and sends
 // and prints nothing.
 TEST(FinanceChequeJanela, IssueChecksInOrder) {
@@ -284,6 +297,35 @@ TEST(FinanceChequeJanela, IssuesPrintsAndRecordsACheque) {
     EXPECT_EQ(j.f->txtDtDeposito()->text(), QStringLiteral("05/03/2009"));
     EXPECT_EQ(j.foco(), j.f->txtNumeroCheque());
     EXPECT_FALSE(j.f->aguardaGravacao());
+}
+
+// A click on the print button leaves the focus where it was: a date still being typed is
+// completed by the issue sequence, and leaving the box afterwards keeps that date.
+TEST(FinanceChequeJanela, ADateStillBeingTypedIsCompletedOnceWhenPrintIsClicked) {
+    Janela j;
+    j.mostra();
+    j.preenche();
+    j.f->txtDtDeposito()->setFocus();
+    ASSERT_EQ(j.foco(), j.f->txtDtDeposito());
+    j.f->txtDtDeposito()->selectAll();
+    QTest::keyClicks(j.f->txtDtDeposito(), QStringLiteral("15032009"));
+    ASSERT_EQ(s(j.f->txtDtDeposito()->text()), "15032009");
+    QTest::mouseClick(j.f->cmdImprimir(), Qt::LeftButton);
+    QApplication::processEvents();
+
+    EXPECT_EQ(s(ScriptedTransport::valueOf(j.t.transport.lastUrl(), "DT_DEP")), "15/03/2009")
+        << s(j.t.boxes.texts().join(" | ")) << s(j.t.transport.urls().join(" "));
+    ASSERT_EQ(j.t.spooler.jobs().size(), 1u);
+    EXPECT_EQ(s(j.t.boxes.texts().join(" | ")), "Cheque emitido com sucesso!     ");
+    EXPECT_EQ(j.foco(), j.f->txtNumeroCheque());
+    EXPECT_EQ(s(j.f->txtDtDeposito()->text()), "15/03/2009");
+
+    // Entering and leaving the box again completes it again, as always.
+    j.f->txtDtDeposito()->setFocus();
+    EXPECT_EQ(s(j.f->txtDtDeposito()->text()), "15032009");
+    j.f->txtNumeroCheque()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(s(j.f->txtDtDeposito()->text()), "15/03/2009");
 }
 
 // 100,00 with no payee passes check 6; the row of official number " 033" prints the bank-33
@@ -500,6 +542,22 @@ TEST(FinanceChequeJanela, DuplicateCheckOnLeaving) {
         p.f->cmdImprimir()->click();
         EXPECT_EQ(p.t.boxes.last().text, QStringLiteral("Banco/Ag./Conta é um campo obrigatório. "));
     }
+}
+
+// A duplicate check the server refused is a failed check, not a passed one: its text, and the
+// issue sequence ends before printing.
+TEST(FinanceChequeJanela, ARefusedDuplicateCheckStopsTheIssue) {
+    Janela j;
+    j.mostra();
+    j.preenche();
+    j.f->txtDtDeposito()->setText(QStringLiteral("05/03/2009"));
+    const QString recusa = QStringLiteral("Valor inválido no parâmetro Nr_Che.");
+    j.t.transport.reply(QStringLiteral("seleciona_um_controle_cheque_emitido"), statusOk(recusa));
+    j.f->cmdImprimir()->click();
+    EXPECT_EQ(j.t.transport.commands(), QStringList{QStringLiteral("seleciona_um_controle_cheque_emitido")});
+    EXPECT_TRUE(j.t.spooler.jobs().empty());
+    EXPECT_EQ(s(j.t.boxes.texts().join(" | ")), s(recusa));
+    EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Exclamation);
 }
 
 // The date check after the completion: a date that does not exist is said, emptied and takes

@@ -6,23 +6,9 @@
 
 namespace zalt::test {
 
-namespace {
-Fields troca(Fields base, const Fields& novos) {
-    for (const auto& [nome, valor] : novos) {
-        bool achou = false;
-        for (auto& campo : base)
-            if (campo.first == nome) {
-                campo.second = valor;
-                achou = true;
-            }
-        if (!achou) base.emplace_back(nome, valor);
-    }
-    return base;
-}
-} // namespace
 
 Fields documentoDupli(const Fields& novos) {
-    return troca({{"SG_FIL", "SP MATRIZ"},
+    return comCampos({{"SG_FIL", "SP MATRIZ"},
                   {"DT_VNC_DOC_FMA", "15/02/2010"},
                   {"DT_EMS_DOC", "16/12/2009"},
                   {"NR_DOC", "3001/1"},
@@ -54,7 +40,7 @@ QByteArray filiaisDupli() {
 }
 
 QByteArray emitenteDupli(const Fields& novos) {
-    return recordset({troca({{"ID_ETB_ZALT", "100"},
+    return recordset({comCampos({{"ID_ETB_ZALT", "100"},
                              {"NM_FIL", "Matriz São Paulo"},
                              {"DC_RAZ_SOC_ETB", "Comercial Ribeiro & Filhos Ltda."},
                              {"DC_LG", "Rua Vergueiro"},

@@ -114,3 +114,34 @@ TEST(ShellCaixaData, LeavingAnEmptyBoxKeepsItEmpty) {
     j.depois->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(j.data->text(), QString());
 }
+
+// A window acting while the box keeps the focus completes the digits whole (ten characters,
+// past the eight of typing), once: leaving afterwards keeps the date; entering again starts over.
+TEST(ShellCaixaData, CompletingWhileTheBoxKeepsTheFocus) {
+    zalt::test::ContextoTeste t;
+    t.clock.set(QDate(2010, 12, 14));
+    JanelaComData j(t.ctx);
+    j.data->setText(QStringLiteral("15/03/2009"));
+    j.data->completa(); // without the focus: nothing to complete
+    EXPECT_EQ(j.data->text(), QStringLiteral("15/03/2009"));
+
+    j.data->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(j.data, "31122009");
+    int completadas = 0;
+    QObject::connect(j.data, &CaixaData::completada, [&] { ++completadas; });
+    j.data->completa();
+    EXPECT_EQ(j.data->text(), QStringLiteral("31/12/2009"));
+    EXPECT_EQ(j.data->maxLength(), 10);
+    j.data->completa();
+    EXPECT_EQ(j.data->text(), QStringLiteral("31/12/2009"));
+    j.depois->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(j.data->text(), QStringLiteral("31/12/2009"));
+    EXPECT_EQ(completadas, 0);
+
+    j.data->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(j.data->text(), QStringLiteral("31122009"));
+    QTest::keyClicks(j.data, "5");
+    j.depois->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(j.data->text(), QStringLiteral("05/12/2010"));
+    EXPECT_EQ(completadas, 1);
+}

@@ -87,4 +87,17 @@ QByteArray recordset(const std::vector<Fields>& rows) {
     return xml.toUtf8();
 }
 
+Fields comCampos(Fields base, const Fields& novos) {
+    for (const auto& [nome, valor] : novos) {
+        bool achou = false;
+        for (auto& campo : base)
+            if (campo.first == nome) {
+                campo.second = valor;
+                achou = true;
+            }
+        if (!achou) base.emplace_back(nome, valor);
+    }
+    return base;
+}
+
 } // namespace zalt::test

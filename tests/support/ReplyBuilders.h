@@ -28,6 +28,10 @@ QByteArray statusDocument(const QString& element, const QString& status,
 // <rs:data><z:row A="1" .../>...</rs:data></xml>; one z:row per entry, its fields as attributes.
 QByteArray recordset(const std::vector<Fields>& rows);
 
+// The fields of `base` with those of `novos` put in: a field of the same name takes the new
+// value in its place, any other is added at the end.
+Fields comCampos(Fields base, const Fields& novos);
+
 // Text escaped for an attribute value in double quotes.
 QString xmlEscape(const QString& text);
 
