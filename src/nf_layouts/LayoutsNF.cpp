@@ -1,6 +1,15 @@
 #include "nf_layouts/LayoutsNF.h"
 
+#include "nf_layouts/ImprimeNFLayoutEmp1361.h"
+#include "nf_layouts/ImprimeNFLayoutEmp1581.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2041.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2321.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2421.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2801.h"
 #include "nf_layouts/ImprimeNFLayoutEmp7.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3341.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3381.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3383.h"
 #include "nf_layouts/ImprimeNFLayoutGrafico.h"
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
 #include "printing/RawPrint.h"
@@ -119,16 +128,25 @@ ImplementacaoLayoutNF implementacaoLayoutNF(LayoutNF layout) {
         return {nullptr, &ImprimeNFLayoutGrafico};
     case L::Emp7:
         return {&ImprimeNFLayoutEmp7, nullptr};
-    // Not in this version yet.
     case L::Emp1361:
+        return {&ImprimeNFLayoutEmp1361, nullptr};
     case L::Emp2041:
+        return {&ImprimeNFLayoutEmp2041, nullptr};
     case L::Etb3341:
+        return {&ImprimeNFLayoutEtb3341, nullptr};
     case L::Etb3381:
+        return {&ImprimeNFLayoutEtb3381, nullptr};
     case L::Etb3383:
+        return {&ImprimeNFLayoutEtb3383, nullptr};
     case L::Emp2321:
+        return {&ImprimeNFLayoutEmp2321, nullptr};
     case L::Emp1581:
+        return {&ImprimeNFLayoutEmp1581, nullptr};
     case L::Emp2801:
+        return {&ImprimeNFLayoutEmp2801, nullptr};
     case L::Emp2421:
+        return {&ImprimeNFLayoutEmp2421, nullptr};
+    // Not in this version yet.
     case L::Emp1521:
     case L::Emp821:
     case L::Emp3301:
