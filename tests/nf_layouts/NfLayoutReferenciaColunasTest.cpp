@@ -147,4 +147,83 @@ TEST(NfLayoutReferenciaColunas, IssueDateColumnAfterACpfAndAfterACnpj) {
     }
 }
 
+// After exactly nine installments the grid writes no closing line: the first item row keeps
+// its line and its columns, as with eight.
+TEST(NfLayoutReferenciaColunas, NineInstallmentsLeaveTheItemRowsInPlace) {
+    struct Caso {
+        const char* layout;
+        int terceiraLinhaDaGrade;
+        Posicao item;
+    };
+    const Caso casos[] = {{"Etb3341", 17, {18, 6, "000123 "}},
+                          {"Etb3381", 16, {17, 2, "000123 "}},
+                          {"Etb3383", 17, {18, 6, "000123 "}},
+                          {"Emp2321", 18, {20, 2, "PARAFUSO"}}};
+    for (const Caso& c : casos) {
+        const LayoutReferencia& l = layout(c.layout);
+        for (const auto& [parcelas, vencimento] : {std::pair{8, "09/11/2024"}, std::pair{9, "09/12/2024"}}) {
+            const QStringList ls = linhas(l, NfDocumentBuilder().parametro("QT_MAX_IT", "6").itens(2).parcelas(parcelas));
+            confere(ls, c.item, c.layout);
+            EXPECT_TRUE(ls.value(c.terceiraLinhaDaGrade - 1).contains(QLatin1String(vencimento)))
+                << c.layout << " " << parcelas;
+        }
+    }
+}
+
+// Rates are numbers: a rate wider than its column takes the blanks before it.
+TEST(NfLayoutReferenciaColunas, RatesAreNeverCut) {
+    const QStringList l3341 = linhas(layout("Etb3341"), documento().item({{"ICMS", "7.5"}}));
+    EXPECT_EQ(l3341.value(19).mid(157), QStringLiteral("7,5")); // the third item row, ICMS at 159 - 1
+    const QStringList l2321 = linhas(layout("Emp2321"), documento().item({{"ICMS", "12.25"}}));
+    EXPECT_EQ(l2321.value(21).mid(124), QStringLiteral("0 12,25")); // one blank stays after the amount
+
+    // The discount percentage of company 1361's form: 10 of 200 is 5 %; 300 of 200 is 150 %.
+    const LayoutReferencia& l1361 = layout("Emp1361");
+    const auto desconto = [&](const char* vlDsc) {
+        return linhas(l1361, NfDocumentBuilder().parametro("QT_MAX_IT", "6").parcelas(3).item(
+                                 {{"QTDE", "2"}, {"VALOR_UN", "100"}, {"VL_DSC", vlDsc}, {"ICMS", "7"}}))
+            .value(21)
+            .mid(117, 18);
+    };
+    EXPECT_EQ(desconto("10"), QStringLiteral("   5,007,00 5,00  "));
+    EXPECT_EQ(desconto("300"), QStringLiteral(" 150,007,00 5,00  "));
+    EXPECT_EQ(linhas(l1361, NfDocumentBuilder().parametro("QT_MAX_IT", "6").parcelas(3).item(
+                                {{"QTDE", "0"}, {"VALOR_UN", "100"}, {"VL_DSC", "10"}}))
+                  .value(21)
+                  .mid(119, 5),
+              QStringLiteral(" 0,00"));
+}
+
+// Company 2421's second body prints the IPI columns only for a rate whose value is not 0.
+TEST(NfLayoutReferenciaColunas, IpiColumnsFollowTheRatesValue) {
+    const LayoutReferencia& l = layout("Emp2421B");
+    struct Caso {
+        const char* aqIpi;
+        const char* esperado; // from column 145, the blank after ICMS
+    };
+    const Caso casos[] = {{"0", "              "},      {"0.00", "              "},  {"", "              "},
+                          {"5", " 5       11,34"},      {"0.5", " 0,5     11,34"},   {"12.25", "12,25    11,34"}};
+    for (const Caso& c : casos) {
+        const QStringList ls = linhas(l, NfDocumentBuilder().parametro("QT_MAX_IT", "6").parcelas(3).item(
+                                             {{"AQ_IPI", c.aqIpi}, {"VL_IPI", "11.34"}}));
+        EXPECT_EQ(ls.value(27).mid(144), QString::fromLatin1(c.esperado)) << c.aqIpi;
+    }
+}
+
+// With more product rows than QT_MAX_IT plus its correction, the totals keep their columns.
+TEST(NfLayoutReferenciaColunas, AFullItemAreaDoesNotShiftTheTotals) {
+    for (const char* nome : {"Emp2421A", "Emp2421B", "Etb3383"}) {
+        const LayoutReferencia& l = layout(nome);
+        const QStringList normal = linhas(l, documento());
+        const QStringList cheia = linhas(l, NfDocumentBuilder().parametro("QT_MAX_IT", "2").itens(9).parcelas(3));
+        const auto totais = [](const QStringList& ls) -> qsizetype {
+            for (const QString& x : ls)
+                if (x.contains(QStringLiteral("85,00"))) return x.indexOf(QStringLiteral("85,00"));
+            return -1;
+        };
+        EXPECT_GT(totais(normal), 0) << nome;
+        EXPECT_EQ(totais(cheia), totais(normal)) << nome;
+    }
+}
+
 } // namespace
