@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace zalt {
 
@@ -39,8 +38,12 @@ std::optional<Decimal> leNumero(const char* valor) {
     return leDecimal(comVirgula(valor));
 }
 
-std::size_t hashChave(const char* s, std::size_t n) {
-    return std::hash<std::string_view>{}(std::string_view(s, n));
+// FNV-1a over the upper-case name.
+std::uint32_t hashChave(const char* s, std::size_t n) {
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h;
 }
 
 } // namespace
@@ -80,11 +83,12 @@ const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view camp
         procurada[i] = campo[i] >= 'a' && campo[i] <= 'z' ? static_cast<char>(campo[i] - 'a' + 'A') : campo[i];
     procurada[campo.size()] = '\0';
 
-    const std::size_t hash = hashChave(procurada, campo.size());
+    const std::uint32_t hash = hashChave(procurada, campo.size());
+    const std::string_view chave(procurada, campo.size());
     auto it = std::lower_bound(atributos.begin(), atributos.end(), hash,
-                               [](const Atributo& a, std::size_t h) { return a.hash < h; });
+                               [](const Atributo& a, std::uint32_t h) { return a.hash < h; });
     const auto mesmaChave = [&](const Atributo& a) {
-        return a.hash == hash && std::strcmp(a.chave.constData(), procurada) == 0;
+        return a.hash == hash && std::string_view(a.chave.constData(), static_cast<std::size_t>(a.chave.size())) == chave;
     };
     while (it != atributos.end() && it->hash == hash && !mesmaChave(*it))
         ++it;
@@ -92,10 +96,10 @@ const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view camp
 
     // Present. The value is fetched under the exact name (a number under the upper-case
     // name); with no attribute of that exact name it reads as "".
-    const std::string_view exato = numerico ? std::string_view(procurada, campo.size()) : campo;
+    const std::string_view exato = numerico ? chave : campo;
     for (; it != atributos.end() && it->hash == hash; ++it)
-        if (mesmaChave(*it) && std::string_view(it->nome) == exato) return &*it;
-    static const Atributo vazio{0, {}, "", {}, std::nullopt};
+        if (mesmaChave(*it) && it->nome == exato) return &*it;
+    static const Atributo vazio{0, {}, {}, {}, std::nullopt};
     return &vazio;
 }
 

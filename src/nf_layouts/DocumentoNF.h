@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -76,9 +77,9 @@ private:
     // (what presence is tested against), its value as text (control characters blanked)
     // and as a number (none when it does not read as one).
     struct Atributo {
-        std::size_t hash; // of chave: the row is sorted by it
+        std::uint32_t hash; // of chave: the row is sorted by it
         QByteArray chave;
-        const char* nome; // owned by the reply
+        std::string_view nome; // owned by the reply
         QString texto;
         std::optional<Decimal> numero;
     };

@@ -94,7 +94,7 @@ QString cnpjTransportadora(const QString& digitos) {
 }
 
 QString mascara(const Decimal& valor, const char* m) {
-    return formatMask(valor, QString::fromLatin1(m));
+    return formatMask(valor, QLatin1StringView(m));
 }
 
 Decimal quantidadeArredondada(const Decimal& qtde) {

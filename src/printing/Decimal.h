@@ -51,7 +51,7 @@ public:
     QString toShortBrazilian(int maxPlaces) const;
 
 private:
-    friend QString formatMask(const Decimal& value, const QString& mask);
+    friend struct DecimalMask;
     explicit Decimal(__int128 units) : units_(units) {}
     __int128 units_ = 0;
 };
@@ -66,6 +66,7 @@ private:
 // rounds to zero never shows a minus sign. Integer digits beyond the mask are kept.
 // Other characters in the mask are ignored.
 QString formatMask(const Decimal& value, const QString& mask);
+QString formatMask(const Decimal& value, QLatin1StringView mask);
 // Same, for a reply field's text (decimal point or comma; unreadable counts as 0).
 QString formatMask(const QString& fieldText, const QString& mask);
 
