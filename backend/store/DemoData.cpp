@@ -3,6 +3,7 @@
 #include "store/CheckDigits.h"
 #include "store/Database.h"
 #include "store/DemoEmission.h"
+#include "store/DemoReferencia.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
 
@@ -379,6 +380,7 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         DemoContext ctx{c, today};
         fillDemoShell(ctx, hashes);
         fillDemoEmission(ctx);
+        fillDemoReferencia(ctx);
         return true;
     });
 }
