@@ -6,6 +6,7 @@
 // ZALT_UPDATE_GOLDEN=1 writes the golden file instead.
 #include "app/Janelas.h"
 #include "e2e/ClienteReal.h"
+#include "e2e/JanelasE2E.h"
 #include "e2e/ServidorDemo.h"
 #include "emission/FrmOFT.h"
 #include "emission/FrmReImprimeNF.h"
@@ -37,24 +38,9 @@ std::string s(const QString& t) {
 const QString kDataServidor = QStringLiteral("07/01/2009");
 const QString kNomeGolden = QStringLiteral("fixtures/e2e/nf-etb3341-9-parcelas.txt");
 
-template <typename Janela> Janela* janelaAberta(MDIMenu& menu) {
-    for (QMdiSubWindow* sub : menu.mdiArea()->subWindowList())
-        if (auto* j = qobject_cast<Janela*>(sub->widget())) return j;
-    return nullptr;
-}
-
-void clica(QAbstractButton* botao) {
-    ASSERT_NE(botao, nullptr);
-    ASSERT_TRUE(botao->isVisible() && botao->isEnabled()) << s(botao->objectName());
-    QTest::mouseClick(botao, Qt::LeftButton);
-}
-
-void escolhe(MDIMenu& menu, const char* entrada) {
-    auto* acao = menu.findChild<QAction*>(QLatin1String(entrada));
-    ASSERT_NE(acao, nullptr) << entrada;
-    ASSERT_TRUE(acao->isEnabled()) << entrada;
-    acao->trigger();
-}
+using test::clica;
+using test::escolhe;
+using test::janelaAberta;
 
 // The demo copies an open order of the establishment twice, with 9 and with 10 installments,
 // after every other order: the two highest order numbers of the list, 9 installments first.
@@ -73,13 +59,7 @@ TEST(E2EReferencia, GeneratesAndReprintsAnNfOfEstablishment3341OnItsOwnLayout) {
     test::ClienteReal c(servidor.baseUrl());
     MDIMenu menu(c.ctx);
     registraJanelas(menu);
-    {
-        test::AoAbrirModal login(test::digitaLogin("2161", "admin", "zalt-admin"));
-        ASSERT_TRUE(menu.iniciar());
-        ASSERT_TRUE(login.executou());
-    }
-    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000))
-        << s(c.boxes.texts().join(" | "));
+    ASSERT_NO_FATAL_FAILURE(test::entra(menu, c, "2161", "admin", "zalt-admin"));
     ASSERT_EQ(c.ctx.sessao.gCodEmpresa, 2161);
     ASSERT_EQ(c.ctx.sessao.gIdEstabelecimento, 3341);
 
