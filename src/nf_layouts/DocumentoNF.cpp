@@ -87,18 +87,16 @@ const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view camp
     const std::string_view chave(procurada, campo.size());
     auto it = std::lower_bound(atributos.begin(), atributos.end(), hash,
                                [](const Atributo& a, std::uint32_t h) { return a.hash < h; });
-    const auto mesmaChave = [&](const Atributo& a) {
-        return a.hash == hash && std::string_view(a.chave.constData(), static_cast<std::size_t>(a.chave.size())) == chave;
-    };
-    while (it != atributos.end() && it->hash == hash && !mesmaChave(*it))
-        ++it;
-    if (it == atributos.end() || !mesmaChave(*it)) return nullptr;
-
-    // Present. The value is fetched under the exact name (a number under the upper-case
-    // name); with no attribute of that exact name it reads as "".
+    // The usual case: an attribute under the exact name asked for (its key is then the key
+    // asked for, since field names carry no prefix).
     const std::string_view exato = numerico ? chave : campo;
+    for (auto e = it; e != atributos.end() && e->hash == hash; ++e)
+        if (e->nome == exato) return &*e;
+
+    // Otherwise present under another spelling only, which reads as "", or absent.
     for (; it != atributos.end() && it->hash == hash; ++it)
-        if (mesmaChave(*it) && it->nome == exato) return &*it;
+        if (std::string_view(it->chave.constData(), static_cast<std::size_t>(it->chave.size())) == chave) break;
+    if (it == atributos.end() || it->hash != hash) return nullptr;
     static const Atributo vazio{0, {}, {}, {}, std::nullopt};
     return &vazio;
 }

@@ -50,8 +50,7 @@ void FolhaNF::linha(const LinhaNF& linha, int crlf) {
 }
 
 void FolhaNF::linha(const QString& texto, int crlf) {
-    QString t = texto;
-    trabalho_.EnviaLinhaImpressora(1, t, crlf);
+    trabalho_.escreveLinha(1, texto, crlf);
 }
 
 void FolhaNF::preenche(int crlf) {

@@ -14,6 +14,14 @@ void TrabalhoImpressao::EnviaLinhaImpressora(int column, QString& text, int coun
     appendCp1252(job_.bytes, text);
 }
 
+void TrabalhoImpressao::escreveLinha(int column, QStringView text, int count) {
+    if (job_.bytes.capacity() == 0) job_.bytes.reserve(8192);
+    job_.bytes.append(std::max(column, 0), ' ');
+    appendCp1252(job_.bytes, text);
+    for (int i = 0; i < count; ++i)
+        job_.bytes.append("\r\n", 2);
+}
+
 PrintOutcome enviaTrabalhos(RawSpooler& spooler, const std::vector<RawJob>& jobs) {
     PrintOutcome outcome;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
