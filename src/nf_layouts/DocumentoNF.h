@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,13 +74,12 @@ public:
     const std::vector<int>& itens() const { return dados_->itens; }
 
 private:
-    // One attribute: its name as written, the upper-case form of its name without prefix
-    // (what presence is tested against), its value as text (control characters blanked)
-    // and as a number (none when it does not read as one).
+    // One attribute: its name as written (presence is tested on its upper-case form without
+    // prefix), its value as text (control characters blanked) and as a number (none when it
+    // does not read as one).
     struct Atributo {
-        std::uint32_t hash; // of chave: the row is sorted by it
-        QByteArray chave;
-        std::string_view nome; // owned by the reply
+        std::uint32_t hash; // of the upper-case name without prefix: the row is sorted by it
+        std::string_view nome; // as written, owned by the reply
         QString texto;
         std::optional<Decimal> numero;
     };
@@ -98,6 +98,14 @@ private:
     const Atributo* valor(int linha, std::string_view campo, bool numerico) const;
 
     std::shared_ptr<const Dados> dados_;
+
+    // Where a field name was last found in a row: item rows list their fields in one order, so
+    // the next row mostly holds it at the same place. Only a hint: the name there is checked.
+    struct Dica {
+        const char* nome = nullptr;
+        std::size_t posicao = 0;
+    };
+    mutable std::array<Dica, 64> dicas_{};
 };
 
 } // namespace zalt
