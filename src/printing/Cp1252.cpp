@@ -31,10 +31,21 @@ QByteArray toCp1252(const QString& text) {
 
 void appendCp1252(QByteArray& out, QStringView text) {
     const qsizetype antes = out.size();
-    out.resize(antes + text.size());
+    const qsizetype n = text.size();
+    out.resize(antes + n);
     char* o = out.data() + antes;
-    for (QChar c : text)
-        *o++ = encodeOne(c.unicode());
+    const char16_t* p = text.utf16();
+    // Plain ASCII (most lines) is copied in one pass the compiler can vectorise.
+    char16_t todos = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        todos |= p[i];
+    if (todos < 0x80) {
+        for (qsizetype i = 0; i < n; ++i)
+            o[i] = static_cast<char>(p[i]);
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = encodeOne(p[i]);
 }
 
 QString fromCp1252(const QByteArray& bytes) {

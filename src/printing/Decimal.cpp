@@ -222,6 +222,12 @@ Decimal Decimal::operator*(const Decimal& o) const {
 std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor) const {
     if (divisor.units_ == 0) return std::nullopt;
     const u128 a = magnitude(units_), b = magnitude(divisor.units_);
+    if (a <= u128(UINT64_MAX)) { // a x 10^9 fits: one division
+        const u128 n = a * u128(kUnit);
+        u128 q = n / b;
+        if (n % b >= b - n % b) ++q;
+        return Decimal(withSign(q, (units_ < 0) != (divisor.units_ < 0)));
+    }
     // Long division: the whole quotient of the units, then nine more decimal digits.
     u128 q = a / b, r = a % b;
     for (int i = 0; i < kScale; ++i) {
