@@ -47,16 +47,16 @@ std::vector<int> linhasProduto(const DocumentoNF& d) {
     return linhas;
 }
 
-QString quantidade(const DocumentoNF& d, int linha) {
-    return mascara(quantidadeArredondada(d.numero(linha, "QTDE")), "##0.000");
+Decimal quantidade(const DocumentoNF& d, int linha) {
+    return quantidadeArredondada(d.numero(linha, "QTDE"));
 }
 
 QString quantidadeInvariante(const DocumentoNF& d, int linha) {
     return formaInvariante(quantidadeArredondada(d.numero(linha, "QTDE")));
 }
 
-QString valorItem(const DocumentoNF& d, int linha) {
-    return mascara(d.numero(linha, "VALOR_UN") * d.numero(linha, "QTDE"), "##,###0.00");
+Decimal valorItem(const DocumentoNF& d, int linha) {
+    return d.numero(linha, "VALOR_UN") * d.numero(linha, "QTDE");
 }
 
 QString origemSituacao(const DocumentoNF& d, int linha) {
@@ -125,7 +125,7 @@ namespace {
 LinhaNF linhaValores(const std::array<Decimal, 5>& valores, const FormaTotais& forma) {
     LinhaNF l;
     for (std::size_t k = 0; k < valores.size(); ++k)
-        l.brancos(forma.antes[k]).numero(mascara(valores[k], "###,###0.00"), forma.larguras[k]);
+        l.brancos(forma.antes[k]).mascara(valores[k], "###,###0.00", forma.larguras[k]);
     l.brancos(forma.depois);
     return l;
 }
@@ -237,7 +237,7 @@ void escreveServicos(FolhaNF& f, const DocumentoNF& d, TextosLegais& textos, boo
                 .brancos(forma.antesDescricao)
                 .campo(d.texto(i, "DESCRICAO"), forma.larguraDescricao)
                 .brancos(forma.antesValor)
-                .numero(mascara(d.numero(i, "VL_LIQ_IT"), "####0.00"), forma.larguraValor);
+                .mascara(d.numero(i, "VL_LIQ_IT"), "####0.00", forma.larguraValor);
             textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
         }
         // The summary stands in the column of a line without a service row: a service row's

@@ -53,12 +53,12 @@ bool ehServico(const DocumentoNF& d, int linha); // IC_TP_CAD exactly "S"
 // The item rows whose IC_TP_CAD is "P", in document order.
 std::vector<int> linhasProduto(const DocumentoNF& d);
 
-// The item's quantity, rounded half away from zero to 3 decimals, as "##0.000".
-QString quantidade(const DocumentoNF& d, int linha);
+// The item's quantity, rounded half away from zero to 3 decimals (printed "##0.000").
+Decimal quantidade(const DocumentoNF& d, int linha);
 // The same quantity in the invariant form (" 12", " 2.5").
 QString quantidadeInvariante(const DocumentoNF& d, int linha);
-// VALOR_UN times QTDE, as "##,###0.00".
-QString valorItem(const DocumentoNF& d, int linha);
+// VALOR_UN times QTDE (printed "##,###0.00").
+Decimal valorItem(const DocumentoNF& d, int linha);
 // IC_ORI_PRO followed by SIT_TRI.
 QString origemSituacao(const DocumentoNF& d, int linha);
 

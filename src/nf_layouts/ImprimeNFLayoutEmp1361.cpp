@@ -31,17 +31,17 @@ FormaGrade grade() {
     g.crlfFinal = {std::nullopt, 5, 5, 4, 4, 4, 3, 3, 3, 2};
     g.entrada = [](LinhaNF& l, const Parcela& p, int, int lugar) {
         const LugarParcela& e = kLugares[lugar];
-        l.brancos(e.antes).numero(mascara(p.valor, "####0.00"), e.largura).brancos(e.entre).campo(p.vencimento, 10);
+        l.brancos(e.antes).mascara(p.valor, "####0.00", e.largura).brancos(e.entre).campo(p.vencimento, 10);
     };
     return g;
 }
 
 // The discount in percent of the item amount as printed ("##,###0.00"); 0 without an amount.
-QString percentualDesconto(const DocumentoNF& d, int i) {
+Decimal percentualDesconto(const DocumentoNF& d, int i) {
     const Decimal valor = (d.numero(i, "VALOR_UN") * d.numero(i, "QTDE")).rounded(2);
     Decimal p;
     if (valor > Decimal()) p = (d.numero(i, "VL_DSC") * Decimal::fromInt(100)).dividedBy(valor).value_or(Decimal());
-    return mascara(p, "####0.00");
+    return p;
 }
 
 // Row 11.
@@ -57,15 +57,15 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
                          .brancos(2)
                          .campo(d.texto(i, "UNIDADE"), 5)
                          .brancos(4)
-                         .numero(quantidade(d, i), 7)
+                         .mascara(quantidade(d, i), "##0.000", 7)
                          .brancos(4)
-                         .numero(mascara(d.numero(i, "VALOR_UN"), "####0.00"), 9)
+                         .mascara(d.numero(i, "VALOR_UN"), "####0.00", 9)
                          .brancos(3)
-                         .numero(valorItem(d, i), 17)
+                         .mascara(valorItem(d, i), "##,###0.00", 17)
                          .brancos(2)
-                         .numero(percentualDesconto(d, i), 5)
-                         .numero(mascara(d.numero(i, "ICMS"), "####0.00"), 5, Alinha::Esquerda)
-                         .numero(mascara(d.numero(i, "AQ_IPI"), "####0.00"), 5, Alinha::Esquerda)
+                         .mascara(percentualDesconto(d, i), "####0.00", 5)
+                         .mascara(d.numero(i, "ICMS"), "####0.00", 5, Alinha::Esquerda)
+                         .mascara(d.numero(i, "AQ_IPI"), "####0.00", 5, Alinha::Esquerda)
                          .brancos(5));
 }
 

@@ -17,7 +17,7 @@ FormaGrade grade() {
     g.crlfAcimaDoLimite = 2;
     g.crlfFinal = {std::nullopt, 2, 2, 1, 1, 1, std::nullopt};
     g.entrada = [](LinhaNF& l, const Parcela& p, int i, int) {
-        l.texto(QStringLiteral(" %1)").arg(i)).campo(p.vencimento, 10).numero(mascara(p.valor, "####0.00"), 9);
+        l.texto(QStringLiteral(" %1)").arg(i)).campo(p.vencimento, 10).mascara(p.valor, "####0.00", 9);
     };
     return g;
 }
@@ -67,9 +67,9 @@ std::vector<RawJob> imprimePaginaPagamento(const DocumentoNF& d, const QString& 
                     .brancos(c.antesQuantidade)
                     .numero(quantidadeInvariante(d, i), c.quantidade, Alinha::Esquerda)
                     .brancos(c.antesValorUn)
-                    .numero(mascara(d.numero(i, "VALOR_UN"), "####0.00"), c.valorUn)
+                    .mascara(d.numero(i, "VALOR_UN"), "####0.00", c.valorUn)
                     .brancos(c.antesValor)
-                    .numero(valorItem(d, i), c.valor)
+                    .mascara(valorItem(d, i), "##,###0.00", c.valor)
                     .brancos(c.antesIcms)
                     .numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda),
                 1);

@@ -23,7 +23,7 @@ FormaGrade grade() {
     g.crlfAcimaDoLimite = 5;
     g.crlfFinal = {std::nullopt, 5, 5, 4, 4, 4, 3, 3, 3, 2};
     g.entrada = [](LinhaNF& l, const Parcela& p, int i, int) {
-        l.campo(p.documento, 10).brancos(2).numero(mascara(p.valor, "####0.00"), 12).brancos(10).campo(p.vencimento, 10);
+        l.campo(p.documento, 10).brancos(2).mascara(p.valor, "####0.00", 12).brancos(10).campo(p.vencimento, 10);
         if (i % 3 != 0) l.brancos(15);
     };
     return g;
@@ -42,16 +42,16 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
                          .brancos(3)
                          .campo(d.texto(i, "UNIDADE"), 2)
                          .brancos(4)
-                         .numero(quantidade(d, i), 10)
+                         .mascara(quantidade(d, i), "##0.000", 10)
                          .brancos(2)
-                         .numero(mascara(d.numero(i, "VALOR_UN"), "##,##0.00"), 15)
+                         .mascara(d.numero(i, "VALOR_UN"), "##,##0.00", 15)
                          .brancos(3)
-                         .numero(valorItem(d, i), 18)
+                         .mascara(valorItem(d, i), "##,###0.00", 18)
                          .brancos(4)
-                         .numero(mascara(d.numero(i, "ICMS"), "####0.00"), 5)
-                         .numero(mascara(d.numero(i, "AQ_IPI"), "####0.00"), 5)
+                         .mascara(d.numero(i, "ICMS"), "####0.00", 5)
+                         .mascara(d.numero(i, "AQ_IPI"), "####0.00", 5)
                          .brancos(4)
-                         .numero(mascara(d.numero(i, "VL_IPI"), "##,##0.00"), 15, Alinha::Esquerda)
+                         .mascara(d.numero(i, "VL_IPI"), "##,##0.00", 15, Alinha::Esquerda)
                          .brancos(2));
 }
 

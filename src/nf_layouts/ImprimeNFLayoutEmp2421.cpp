@@ -74,11 +74,11 @@ LinhaNF itemA(const DocumentoNF& d, int i) {
                          .brancos(2)
                          .campo(d.texto(i, "UNIDADE"), 3)
                          .brancos(1)
-                         .numero(quantidade(d, i), 8)
+                         .mascara(quantidade(d, i), "##0.000", 8)
                          .brancos(1)
-                         .numero(mascara(d.numero(i, "VALOR_UN"), "####0.00"), 11)
+                         .mascara(d.numero(i, "VALOR_UN"), "####0.00", 11)
                          .brancos(1)
-                         .numero(valorItem(d, i), 18)
+                         .mascara(valorItem(d, i), "##,###0.00", 18)
                          .brancos(2)
                          .numero(d.numeroComoLido(i, "ICMS"), 4, Alinha::Esquerda));
 }
@@ -96,11 +96,11 @@ LinhaNF itemB(const DocumentoNF& d, int i) {
         .brancos(2)
         .campo(d.texto(i, "UNIDADE"), 3)
         .brancos(1)
-        .numero(quantidade(d, i), 8)
+        .mascara(quantidade(d, i), "##0.000", 8)
         .brancos(1)
-        .numero(mascara(d.numero(i, "VALOR_UN"), "####0.00"), 16)
+        .mascara(d.numero(i, "VALOR_UN"), "####0.00", 16)
         .brancos(7)
-        .numero(valorItem(d, i), 18)
+        .mascara(valorItem(d, i), "##,###0.00", 18)
         .brancos(5)
         .numero(d.numeroComoLido(i, "ICMS"), 4, Alinha::Esquerda)
         .brancos(1);
@@ -109,7 +109,7 @@ LinhaNF itemB(const DocumentoNF& d, int i) {
     else
         l.numero(d.numeroComoLido(i, "AQ_IPI"), 4, Alinha::Esquerda)
             .brancos(1)
-            .numero(mascara(d.numero(i, "VL_IPI"), "####0.00"), 8);
+            .mascara(d.numero(i, "VL_IPI"), "####0.00", 8);
     return l;
 }
 

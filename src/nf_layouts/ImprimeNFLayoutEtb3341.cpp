@@ -49,7 +49,7 @@ std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& d, const QString& n
     g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
     g.entrada = [&p](LinhaNF& l, const Parcela& parc, int i, int) {
         l.campo(parc.documento, 10).brancos(p.antesVencimento).campo(parc.vencimento, 10).brancos(3);
-        l.numero(mascara(parc.valor, "####0.00"), p.larguraParcela);
+        l.mascara(parc.valor, "####0.00", p.larguraParcela);
         if (i % 3 != 0) l.brancos(p.entreParcelas);
     };
     escreveGrade(f, d, g);
@@ -70,11 +70,11 @@ std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& d, const QString& n
                     .brancos(c.antesUnidade)
                     .campo(d.texto(i, "UNIDADE"), 5)
                     .brancos(c.antesQuantidade)
-                    .numero(quantidade(d, i), 7)
+                    .mascara(quantidade(d, i), "##0.000", 7)
                     .brancos(c.antesValorUn)
-                    .numero(mascara(d.numero(i, "VALOR_UN"), "####0.00"), 9)
+                    .mascara(d.numero(i, "VALOR_UN"), "####0.00", 9)
                     .brancos(c.antesValor)
-                    .numero(valorItem(d, i), 17)
+                    .mascara(valorItem(d, i), "##,###0.00", 17)
                     .brancos(c.antesIcms)
                     .numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda),
                 1);

@@ -24,7 +24,7 @@ FormaGrade grade() {
     g.crlfAcimaDoLimite = 5;
     g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
     g.entrada = [](LinhaNF& l, const Parcela& p, int i, int) {
-        l.campo(p.documento, 10).brancos(3).campo(p.vencimento, 10).brancos(3).numero(mascara(p.valor, "####0.00"), 15);
+        l.campo(p.documento, 10).brancos(3).campo(p.vencimento, 10).brancos(3).mascara(p.valor, "####0.00", 15);
         if (i % 3 != 0) l.brancos(13);
     };
     return g;
@@ -42,11 +42,11 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
                          .brancos(3)
                          .campo(d.texto(i, "UNIDADE"), 5)
                          .brancos(1)
-                         .numero(quantidade(d, i), 7)
+                         .mascara(quantidade(d, i), "##0.000", 7)
                          .brancos(7)
-                         .numero(mascara(d.numero(i, "VALOR_UN"), "####0.00"), 9)
+                         .mascara(d.numero(i, "VALOR_UN"), "####0.00", 9)
                          .brancos(5)
-                         .numero(valorItem(d, i), 17)
+                         .mascara(valorItem(d, i), "##,###0.00", 17)
                          .brancos(3)
                          .numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda));
 }

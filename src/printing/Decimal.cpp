@@ -259,7 +259,8 @@ struct MaskFormat {
 
 // The mask applied to a decimal's units.
 struct DecimalMask {
-    static QString format(const Decimal& value, const MaskFormat& fmt);
+    // The text, built right to left into buf; the view is valid while buf lives.
+    static QLatin1StringView format(const Decimal& value, const MaskFormat& fmt, MaskBuffer& buf);
 };
 
 namespace {
@@ -290,22 +291,27 @@ MaskFormat parseMask(Vista mask) {
 } // namespace
 
 QString formatMask(const Decimal& value, const QString& mask) {
-    return DecimalMask::format(value, parseMask(QStringView(mask)));
+    MaskBuffer buf;
+    return DecimalMask::format(value, parseMask(QStringView(mask)), buf).toString();
 }
 
 QString formatMask(const Decimal& value, QLatin1StringView mask) {
-    return DecimalMask::format(value, parseMask(mask));
+    MaskBuffer buf;
+    return DecimalMask::format(value, parseMask(mask), buf).toString();
 }
 
-QString DecimalMask::format(const Decimal& value, const MaskFormat& fmt) {
+QLatin1StringView formatMask(const Decimal& value, QLatin1StringView mask, MaskBuffer& buf) {
+    return DecimalMask::format(value, parseMask(mask), buf);
+}
+
+QLatin1StringView DecimalMask::format(const Decimal& value, const MaskFormat& fmt, MaskBuffer& buf) {
     const Decimal r = value.rounded(fmt.places);
     const u128 m = magnitude(r.units_);
     const bool cabe64 = m <= u128(UINT64_MAX);
     const u128 whole = cabe64 ? u128(uint64_t(m) / uint64_t(kUnit)) : m / u128(kUnit);
 
     // Built right to left: decimals (down to minPlaces where zero), comma, grouped whole part.
-    char buf[128];
-    char* const end = buf + sizeof buf;
+    char* const end = buf.data() + buf.size();
     char* p = end;
     const uint64_t resto = cabe64 ? uint64_t(m) % uint64_t(kUnit) : uint64_t(m % u128(kUnit));
     uint64_t frac = resto / uint64_t(pow10(Decimal::kScale - fmt.places));
@@ -331,7 +337,7 @@ QString DecimalMask::format(const Decimal& value, const MaskFormat& fmt) {
         *--p = d[i];
     }
     if (r.isNegative()) *--p = '-';
-    return QString::fromLatin1(p, end - p);
+    return QLatin1StringView(p, end - p);
 }
 
 QString formatMask(const QString& fieldText, const QString& mask) {

@@ -4,6 +4,7 @@
 // half away from zero; never goes through binary floating point. Whole parts of up to
 // 27 digits are read; arithmetic beyond about 10^20 is outside the range of amounts.
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace zalt {
@@ -67,6 +68,9 @@ private:
 // Other characters in the mask are ignored.
 QString formatMask(const Decimal& value, const QString& mask);
 QString formatMask(const Decimal& value, QLatin1StringView mask);
+// The same into a buffer of the caller, without allocating: the view lives as long as buf.
+using MaskBuffer = std::array<char, 128>;
+QLatin1StringView formatMask(const Decimal& value, QLatin1StringView mask, MaskBuffer& buf);
 // Same, for a reply field's text (decimal point or comma; unreadable counts as 0).
 QString formatMask(const QString& fieldText, const QString& mask);
 
