@@ -77,8 +77,7 @@ void BM_ImprimeNFLayoutGraficoPdf(benchmark::State& state) {
 }
 
 // The reference-line family: 40 product rows, a services area of 6 lines, 4 installments.
-template <LayoutRawNF layout, int empresa, int estabelecimento>
-void BM_Referencia(benchmark::State& state) {
+template <LayoutRawNF layout, int empresa, int estabelecimento> void BM_Referencia(benchmark::State& state) {
     static const ReplyDocument reply = zalt::testing::NfDocumentBuilder()
                                            .itens(kItens)
                                            .parcelas(4)
@@ -109,16 +108,36 @@ BENCHMARK(BM_ImprimeNFLayoutEmp7)->Apply(configura);
 BENCHMARK(BM_ImprimeNFLayoutGrafico)->Apply(configura);
 BENCHMARK(BM_ImprimeNFLayoutGraficoPdf)->Apply(configura)->Iterations(20);
 BENCHMARK(BM_CarregaERenderizaPadrao)->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp1361, 1361, 1>)->Name("BM_ImprimeNFLayoutEmp1361")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2041, 2041, 1>)->Name("BM_ImprimeNFLayoutEmp2041")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3341, 2161, 3341>)->Name("BM_ImprimeNFLayoutEtb3341")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3381, 2161, 3381>)->Name("BM_ImprimeNFLayoutEtb3381")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3383, 2161, 3383>)->Name("BM_ImprimeNFLayoutEtb3383")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2321, 2321, 1>)->Name("BM_ImprimeNFLayoutEmp2321")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp1581, 1581, 1>)->Name("BM_ImprimeNFLayoutEmp1581")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2801, 2801, 1>)->Name("BM_ImprimeNFLayoutEmp2801")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2421, 2421, 3621>)->Name("BM_ImprimeNFLayoutEmp2421A")->Apply(configura);
-BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2421, 2421, 3622>)->Name("BM_ImprimeNFLayoutEmp2421B")->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp1361, 1361, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp1361")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2041, 2041, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp2041")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3341, 2161, 3341>)
+    ->Name("BM_ImprimeNFLayoutEtb3341")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3381, 2161, 3381>)
+    ->Name("BM_ImprimeNFLayoutEtb3381")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3383, 2161, 3383>)
+    ->Name("BM_ImprimeNFLayoutEtb3383")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2321, 2321, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp2321")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp1581, 1581, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp1581")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2801, 2801, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp2801")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2421, 2421, 3621>)
+    ->Name("BM_ImprimeNFLayoutEmp2421A")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2421, 2421, 3622>)
+    ->Name("BM_ImprimeNFLayoutEmp2421B")
+    ->Apply(configura);
 
 } // namespace
 

@@ -36,7 +36,8 @@ std::optional<std::int64_t> sourceOrder(Connection& c, const Alvo& a) {
         "   AND (? = 0 OR EXISTS (SELECT 1 FROM billing_order_items i JOIN products p"
         "        ON p.company_code = i.company_code AND p.product_code = i.product_code"
         "        WHERE i.order_id = o.order_id AND p.item_type = 'S'))"
-        " ORDER BY (SELECT COUNT(*) FROM billing_order_items i WHERE i.order_id = o.order_id) DESC, o.order_id"
+        " ORDER BY (SELECT COUNT(*) FROM billing_order_items i WHERE i.order_id = o.order_id) DESC,"
+        "   o.order_id"
         " LIMIT 1");
     s.bindAll(a.company, a.establishment, a.services ? 1 : 0);
     if (!s.step()) return std::nullopt;
@@ -55,8 +56,8 @@ void copyOrder(Connection& c, const Alvo& a, std::int64_t source, int installmen
          "INSERT INTO billing_orders (company_code, establishment_id, customer_id, nf_type_code, cfop,"
          " series_code, load_order_id, generated_on, notes, volumes, gross_weight, net_weight, payment_terms,"
          " internal_control)"
-         " SELECT company_code, establishment_id, customer_id, nf_type_code, cfop, series_code, load_order_id,"
-         " generated_on, notes, volumes, gross_weight, net_weight, ?, internal_control"
+         " SELECT company_code, establishment_id, customer_id, nf_type_code, cfop, series_code,"
+         " load_order_id, generated_on, notes, volumes, gross_weight, net_weight, ?, internal_control"
          " FROM billing_orders WHERE order_id = ?")
         .bindAll(paymentTerms(installments), source)
         .execute();
@@ -64,7 +65,8 @@ void copyOrder(Connection& c, const Alvo& a, std::int64_t source, int installmen
 
     std::vector<std::int64_t> sales;
     {
-        Statement s = c.prepare("SELECT sale_id FROM billing_order_sales WHERE order_id = ? ORDER BY sale_id");
+        Statement s =
+            c.prepare("SELECT sale_id FROM billing_order_sales WHERE order_id = ? ORDER BY sale_id");
         s.bindAll(source);
         while (s.step())
             sales.push_back(s.integer(0));
@@ -100,9 +102,10 @@ void copyOrder(Connection& c, const Alvo& a, std::int64_t source, int installmen
     // The order's total, split into monthly installments (the first one takes the remainder).
     std::int64_t total = 0;
     {
-        Statement s = c.prepare(
-            "SELECT COALESCE(SUM((quantity * unit_price + 50000) / 100000 - discount + ipi_value + icms_st_value"
-            " + freight + insurance + other_expenses), 0) FROM billing_order_items WHERE order_id = ?");
+        Statement s =
+            c.prepare("SELECT COALESCE(SUM((quantity * unit_price + 50000) / 100000 - discount + ipi_value"
+                      " + icms_st_value + freight + insurance + other_expenses), 0) FROM billing_order_items "
+                      "WHERE order_id = ?");
         s.bindAll(order);
         if (s.step()) total = s.integer(0);
     }
@@ -121,7 +124,8 @@ void fillDemoReferencia(DemoContext& ctx) {
     for (const Alvo& a : kAlvos) {
         const std::optional<std::int64_t> source = sourceOrder(ctx.c, a);
         if (!source) continue;
-        const std::vector<int> counts = a.limit > 0 ? std::vector<int>{a.limit, a.limit + 1} : std::vector<int>{3};
+        const std::vector<int> counts =
+            a.limit > 0 ? std::vector<int>{a.limit, a.limit + 1} : std::vector<int>{3};
         for (const int n : counts)
             copyOrder(ctx.c, a, *source, n);
     }

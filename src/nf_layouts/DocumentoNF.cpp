@@ -70,8 +70,8 @@ std::optional<DocumentoNF> DocumentoNF::de(const ReplyDocument& reply) {
     for (const pugi::xml_node& filho : principal.children()) {
         Linha linha;
         for (const pugi::xml_attribute& a : filho.attributes())
-            linha.push_back({hashChave(semPrefixo(a.name())), a.name(), semControle(QString::fromUtf8(a.value())),
-                             leNumero(a.value())});
+            linha.push_back({hashChave(semPrefixo(a.name())), a.name(),
+                             semControle(QString::fromUtf8(a.value())), leNumero(a.value())});
         // Stable: among names that differ only in case, document order is kept.
         std::stable_sort(linha.begin(), linha.end(),
                          [](const Atributo& x, const Atributo& y) { return x.hash < y.hash; });

@@ -78,7 +78,7 @@ private:
     // prefix), its value as text (control characters blanked) and as a number (none when it
     // does not read as one).
     struct Atributo {
-        std::uint32_t hash; // of the upper-case name without prefix: the row is sorted by it
+        std::uint32_t hash;    // of the upper-case name without prefix: the row is sorted by it
         std::string_view nome; // as written, owned by the reply
         QString texto;
         std::optional<Decimal> numero;

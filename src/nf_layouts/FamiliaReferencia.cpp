@@ -22,7 +22,8 @@ LinhaNF linhaPecas(std::initializer_list<Peca> pecas, int depois) {
 // --- Header ----------------------------------------------------------------------------------
 
 LinhaNF marca(const DocumentoNF& d, int brancosEntrada, int brancosSaida) {
-    return std::move(LinhaNF().brancos(ehEntrada(d) ? brancosEntrada : brancosSaida).texto(QStringLiteral("X")));
+    return std::move(
+        LinhaNF().brancos(ehEntrada(d) ? brancosEntrada : brancosSaida).texto(QStringLiteral("X")));
 }
 
 QString cfop(const DocumentoNF& d) {
@@ -75,7 +76,8 @@ QString TextosLegais::junta(const QString& observacao, Observacao forma) const {
         if (!t.isEmpty()) t += QStringLiteral(" \\\\ ");
         t += e;
     }
-    if (!observacao.isEmpty()) t += (forma == Observacao::Rotulada ? QStringLiteral(" OBS.: ") : QString()) + observacao;
+    if (!observacao.isEmpty())
+        t += (forma == Observacao::Rotulada ? QStringLiteral(" OBS.: ") : QString()) + observacao;
     return t;
 }
 
@@ -95,7 +97,8 @@ QString pedidoProprio(const DocumentoNF& d) {
 
 Referencias referencias(const DocumentoNF& d, const QString& numeroNF) {
     return {QStringLiteral("FAT: ") + numeroNF, QStringLiteral("N/PED: ") + pedidoProprio(d),
-            QStringLiteral("S/PED: ") + d.cabecalho("NR_PED_CLI"), QStringLiteral("VEND: ") + d.cabecalho("VENDEDOR")};
+            QStringLiteral("S/PED: ") + d.cabecalho("NR_PED_CLI"),
+            QStringLiteral("VEND: ") + d.cabecalho("VENDEDOR")};
 }
 
 // --- Installment grid ------------------------------------------------------------------------
@@ -249,7 +252,8 @@ void escreveServicos(FolhaNF& f, const DocumentoNF& d, TextosLegais& textos, boo
             l.brancos(forma.depois);
         else
             l.brancos(forma.colunaResumo - static_cast<int>(l.str().size()));
-        if (k == 4) l.numero(aliquota, forma.larguraAliquota).brancos(forma.antesIss).numero(iss, forma.larguraIss);
+        if (k == 4)
+            l.numero(aliquota, forma.larguraAliquota).brancos(forma.antesIss).numero(iss, forma.larguraIss);
         if (k == 6) l.numero(total, forma.larguraTotal);
         f.linha(l, 1);
         ++ponteiro;

@@ -19,10 +19,13 @@ namespace zalt::referencia {
 // --- Jobs ------------------------------------------------------------------------------------
 
 // The printer codes of the set-up jobs (after the writer's blank).
-inline const QString kCondensado = QStringLiteral("\x0F");                 // SI
-inline const QString kCondensadoEscEscG = QStringLiteral("\x0F\x1B\x1B" "G"); // SI ESC ESC "G"
-inline const QString kCondensadoEscEscM = QStringLiteral("\x0F\x1B\x1B" "M"); // SI ESC ESC "M"
-inline const QString kCondensadoElite = QStringLiteral("\x0F\x1B" "M");     // SI ESC "M"
+inline const QString kCondensado = QStringLiteral("\x0F"); // SI
+inline const QString kCondensadoEscEscG = QStringLiteral("\x0F\x1B\x1B"
+                                                         "G"); // SI ESC ESC "G"
+inline const QString kCondensadoEscEscM = QStringLiteral("\x0F\x1B\x1B"
+                                                         "M"); // SI ESC ESC "M"
+inline const QString kCondensadoElite = QStringLiteral("\x0F\x1B"
+                                                       "M"); // SI ESC "M"
 
 // The two jobs of one NF: the one-line set-up job with the codes, then the NF job written into
 // the sheet. Both carry the document name when one is given.
@@ -168,7 +171,7 @@ struct FormaServicos {
     int larguraDescricao = 0;
     int antesValor = 0;
     int larguraValor = 0;
-    int depois = 0;      // blanks after the value: the line of a service row
+    int depois = 0;       // blanks after the value: the line of a service row
     int colunaResumo = 0; // characters before the summary: the line without a service row
     int larguraAliquota = 0;
     int antesIss = 0;

@@ -40,7 +40,8 @@ FormaGrade grade() {
 Decimal percentualDesconto(const DocumentoNF& d, int i) {
     const Decimal valor = (d.numero(i, "VALOR_UN") * d.numero(i, "QTDE")).rounded(2);
     Decimal p;
-    if (valor > Decimal()) p = (d.numero(i, "VL_DSC") * Decimal::fromInt(100)).dividedBy(valor).value_or(Decimal());
+    if (valor > Decimal())
+        p = (d.numero(i, "VL_DSC") * Decimal::fromInt(100)).dividedBy(valor).value_or(Decimal());
     return p;
 }
 
@@ -75,12 +76,18 @@ std::vector<RawJob> ImprimeNFLayoutEmp1361(const DocumentoNF& d, const QString& 
     const QString numero = numeroNF(nf);
     FolhaNF f;
     f.linha(marca(d, 102, 88).brancos(ehEntrada(d) ? 20 : 34).texto(numero), 1); // 1
-    f.vazia(5);                                                                   // 2
-    f.linha(LinhaNF().campo(d.cabecalho("NatOper"), 38).brancos(4).numero(cfop(d), 8, Alinha::Esquerda).brancos(4),
+    f.vazia(5);                                                                  // 2
+    f.linha(LinhaNF()
+                .campo(d.cabecalho("NatOper"), 38)
+                .brancos(4)
+                .numero(cfop(d), 8, Alinha::Esquerda)
+                .brancos(4),
             1); // 3
     f.vazia(2); // 4
     const QString vazio;
-    f.linha(linhaPecas({{0, d.cabecalho("RAZAO"), 82}, {5, documentoDestinatario(d), 28}, {6, d.cabecalho("DT_EMS_NF"), 14}},
+    f.linha(linhaPecas({{0, d.cabecalho("RAZAO"), 82},
+                        {5, documentoDestinatario(d), 28},
+                        {6, d.cabecalho("DT_EMS_NF"), 14}},
                        2),
             1); // 5
     f.vazia(1); // 6
@@ -97,7 +104,7 @@ std::vector<RawJob> ImprimeNFLayoutEmp1361(const DocumentoNF& d, const QString& 
                         {5, d.cabecalho("INSC_EST"), 28},
                         {6, vazio, 14}},
                        2),
-            3); // 9
+            3);                  // 9
     escreveGrade(f, d, grade()); // 10
 
     // 11: every item row, with its legal text.
@@ -107,12 +114,12 @@ std::vector<RawJob> ImprimeNFLayoutEmp1361(const DocumentoNF& d, const QString& 
         f.linha(linhaItem(d, i), 1);
     }
     f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(d.itens().size())); // 12
-    f.vazia(2);                                                                                      // 13
-    f.linha(linhaImpostos(d, kTotais), 2);                                                           // 14
-    f.linha(linhaDespesas(d, kTotais), 3);                                                           // 15
-    f.linha(linhaTransportadora(d, kTransportadora), 2);                                             // 16
-    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                             // 17
-    f.linha(linhaVolumes(d, kVolumes), 3);                                                           // 18
+    f.vazia(2);                                                                                        // 13
+    f.linha(linhaImpostos(d, kTotais), 2);                                                             // 14
+    f.linha(linhaDespesas(d, kTotais), 3);                                                             // 15
+    f.linha(linhaTransportadora(d, kTransportadora), 2);                                               // 16
+    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                               // 17
+    f.linha(linhaVolumes(d, kVolumes), 3);                                                             // 18
 
     // 19 to 22: the labelled reference lines.
     f.linha(LinhaNF().brancos(14).numero(QStringLiteral("FATURA..: ") + numero, 48, Alinha::Esquerda), 1);

@@ -31,7 +31,10 @@ std::vector<RawJob> imprimePaginaPagamento(const DocumentoNF& d, const QString& 
     FolhaNF f;
     f.linha(LinhaNF().brancos(p.topo).texto(numero), p.crlfTopo); // 1
     f.linha(marca(d, p.marcaEntrada, p.marcaSaida), 5);           // 2
-    f.linha(LinhaNF().campo(d.cabecalho("NatOper"), p.natOper).brancos(p.antesCfop).numero(cfop(d), p.cfop, Alinha::Esquerda),
+    f.linha(LinhaNF()
+                .campo(d.cabecalho("NatOper"), p.natOper)
+                .brancos(p.antesCfop)
+                .numero(cfop(d), p.cfop, Alinha::Esquerda),
             3); // 3
     f.linha(linhaPecas({{0, d.cabecalho("RAZAO"), p.razao},
                         {p.antesDocumento, documentoDestinatario(d), 28},
@@ -75,12 +78,12 @@ std::vector<RawJob> imprimePaginaPagamento(const DocumentoNF& d, const QString& 
                 1);
     }
     f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size())); // 8
-    f.vazia(p.crlfAposItens);                                                                       // 9
-    f.linha(linhaImpostos(d, p.totais), 2);                                                         // 10
-    f.linha(linhaDespesas(d, p.totais), 3);                                                         // 11
-    f.linha(linhaTransportadora(d, p.transportadora), 2);                                           // 12
-    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2);                           // 13
-    f.linha(linhaVolumes(d, p.volumes), 3);                                                         // 14
+    f.vazia(p.crlfAposItens);                                                                         // 9
+    f.linha(linhaImpostos(d, p.totais), 2);                                                           // 10
+    f.linha(linhaDespesas(d, p.totais), 3);                                                           // 11
+    f.linha(linhaTransportadora(d, p.transportadora), 2);                                             // 12
+    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2);                             // 13
+    f.linha(linhaVolumes(d, p.volumes), 3);                                                           // 14
 
     // 15: the reference line, four pieces joined by ", ".
     const Referencias r = referencias(d, numero);
@@ -109,6 +112,7 @@ std::vector<RawJob> imprimePaginaPagamento(const DocumentoNF& d, const QString& 
 namespace {
 
 // The page of company 1581, row by row: blanks before a piece, its width, line ends.
+// clang-format off
 const PaginaPagamento kPagina = {
     .topo = 120, .crlfTopo = 2,                                                         // 1
     .marcaEntrada = 107, .marcaSaida = 94,                                              // 2
@@ -127,6 +131,7 @@ const PaginaPagamento kPagina = {
     .crlfUltimoPedaco = 4,                                                              // 22
     .rodape = 122, .crlfRodape = 5,                                                     // 23
 };
+// clang-format on
 
 } // namespace
 

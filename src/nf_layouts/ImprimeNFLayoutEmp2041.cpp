@@ -23,7 +23,11 @@ FormaGrade grade() {
     g.crlfAcimaDoLimite = 5;
     g.crlfFinal = {std::nullopt, 5, 5, 4, 4, 4, 3, 3, 3, 2};
     g.entrada = [](LinhaNF& l, const Parcela& p, int i, int) {
-        l.campo(p.documento, 10).brancos(2).mascara(p.valor, "####0.00", 12).brancos(10).campo(p.vencimento, 10);
+        l.campo(p.documento, 10)
+            .brancos(2)
+            .mascara(p.valor, "####0.00", 12)
+            .brancos(10)
+            .campo(p.vencimento, 10);
         if (i % 3 != 0) l.brancos(15);
     };
     return g;
@@ -61,10 +65,10 @@ std::vector<RawJob> ImprimeNFLayoutEmp2041(const DocumentoNF& d, const QString& 
     const QString numero = numeroNF(nf);
     const bool cpf = d.cabecalho("IC_TIP_PES") == QLatin1String("F");
     FolhaNF f;
-    f.vazia(3);                                         // 1
+    f.vazia(3);                                       // 1
     f.linha(LinhaNF().brancos(160).texto(numero), 1); // 2
     f.linha(marca(d, 129, 119), 1);                   // 3
-    f.vazia(4);                                         // 4
+    f.vazia(4);                                       // 4
     f.linha(LinhaNF()
                 .brancos(4)
                 .campo(d.cabecalho("NatOper"), 50)
@@ -92,7 +96,7 @@ std::vector<RawJob> ImprimeNFLayoutEmp2041(const DocumentoNF& d, const QString& 
                         {10, d.cabecalho("INSC_EST"), 28},
                         {6, vazio, 14}},
                        2),
-            3); // 10
+            3);                  // 10
     escreveGrade(f, d, grade()); // 11
 
     // 12: every item row, with its legal text.
@@ -101,13 +105,14 @@ std::vector<RawJob> ImprimeNFLayoutEmp2041(const DocumentoNF& d, const QString& 
         textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
         f.linha(linhaItem(d, i), 1);
     }
-    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(d.itens().size()) - 1); // 13
-    f.vazia(1);                                                                                          // 14
-    f.linha(linhaImpostos(d, kTotais), 2);                                                               // 15
-    f.linha(linhaDespesas(d, kTotais), 3);                                                               // 16
-    f.linha(linhaTransportadora(d, kTransportadora), 2);                                                 // 17
-    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                                 // 18
-    f.linha(linhaVolumes(d, kVolumes), 3);                                                               // 19
+    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(d.itens().size()) -
+               1);                                                       // 13
+    f.vazia(1);                                                          // 14
+    f.linha(linhaImpostos(d, kTotais), 2);                               // 15
+    f.linha(linhaDespesas(d, kTotais), 3);                               // 16
+    f.linha(linhaTransportadora(d, kTransportadora), 2);                 // 17
+    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2); // 18
+    f.linha(linhaVolumes(d, kVolumes), 3);                               // 19
 
     // 20 to 24: the reference values unlabelled in the left column, the legal text (the
     // observation glued to it) in four pieces of 85 beside them.
@@ -117,12 +122,14 @@ std::vector<RawJob> ImprimeNFLayoutEmp2041(const DocumentoNF& d, const QString& 
                 .campo(pedidoProprio(d), 20)
                 .brancos(2)
                 .campo(QStringLiteral("COND.PAGTO: ") + d.cabecalho("DC_CND_PAG"), 70),
-            1);                                                                                        // 20
-    f.linha(LinhaNF().brancos(26).texto(pedaco(legal, 1, 85)), 1);                                     // 21
-    f.linha(LinhaNF().brancos(4).campo(d.cabecalho("NR_PED_CLI"), 20).brancos(2).texto(pedaco(legal, 86, 85)), 1); // 22
-    f.linha(LinhaNF().brancos(26).texto(pedaco(legal, 171, 85)), 1);                                   // 23
-    f.linha(LinhaNF().brancos(4).campo(d.cabecalho("VENDEDOR"), 20).brancos(2).texto(pedaco(legal, 256, 85)), 6); // 24
-    f.linha(LinhaNF().brancos(160).texto(numero), 4);                                                  // 25
+            1);                                                    // 20
+    f.linha(LinhaNF().brancos(26).texto(pedaco(legal, 1, 85)), 1); // 21
+    f.linha(LinhaNF().brancos(4).campo(d.cabecalho("NR_PED_CLI"), 20).brancos(2).texto(pedaco(legal, 86, 85)),
+            1);                                                      // 22
+    f.linha(LinhaNF().brancos(26).texto(pedaco(legal, 171, 85)), 1); // 23
+    f.linha(LinhaNF().brancos(4).campo(d.cabecalho("VENDEDOR"), 20).brancos(2).texto(pedaco(legal, 256, 85)),
+            6);                                       // 24
+    f.linha(LinhaNF().brancos(160).texto(numero), 4); // 25
     return trabalhos(kCondensado, f);
 }
 

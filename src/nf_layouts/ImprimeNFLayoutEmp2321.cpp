@@ -24,7 +24,11 @@ FormaGrade grade() {
     g.crlfAcimaDoLimite = 5;
     g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
     g.entrada = [](LinhaNF& l, const Parcela& p, int i, int) {
-        l.campo(p.documento, 7).brancos(1).campo(p.vencimento, 10).brancos(1).mascara(p.valor, "####0.00", 15);
+        l.campo(p.documento, 7)
+            .brancos(1)
+            .campo(p.vencimento, 10)
+            .brancos(1)
+            .mascara(p.valor, "####0.00", 15);
         if (i % 3 != 0) l.brancos(6);
     };
     return g;
@@ -53,12 +57,17 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
 std::vector<RawJob> ImprimeNFLayoutEmp2321(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     FolhaNF f;
-    f.vazia(2);                                                                                      // 1
-    f.linha(marca(d, 99, 87), 4);                                                                    // 2
-    f.linha(LinhaNF().campo(d.cabecalho("NatOper"), 40).brancos(6).numero(cfop(d), 8, Alinha::Esquerda), 3); // 3
-    f.linha(linhaPecas({{0, d.cabecalho("RAZAO"), 82}, {8, documentoDestinatario(d), 28}, {2, d.cabecalho("DT_EMS_NF"), 14}}),
+    f.vazia(2);                   // 1
+    f.linha(marca(d, 99, 87), 4); // 2
+    f.linha(LinhaNF().campo(d.cabecalho("NatOper"), 40).brancos(6).numero(cfop(d), 8, Alinha::Esquerda),
+            3); // 3
+    f.linha(linhaPecas({{0, d.cabecalho("RAZAO"), 82},
+                        {8, documentoDestinatario(d), 28},
+                        {2, d.cabecalho("DT_EMS_NF"), 14}}),
             2); // 4
-    f.linha(linhaPecas({{0, d.cabecalho("ENDERECO"), 71}, {0, d.cabecalho("BAIRRO"), 21}, {10, cep(d.cabecalho("CEP")), 12}},
+    f.linha(linhaPecas({{0, d.cabecalho("ENDERECO"), 71},
+                        {0, d.cabecalho("BAIRRO"), 21},
+                        {10, cep(d.cabecalho("CEP")), 12}},
                        16),
             2); // 5
     f.linha(linhaPecas({{0, d.cabecalho("MUNICIPIO"), 49},
@@ -66,7 +75,7 @@ std::vector<RawJob> ImprimeNFLayoutEmp2321(const DocumentoNF& d, const QString& 
                         {3, d.cabecalho("UF"), 3},
                         {5, d.cabecalho("INSC_EST"), 28}},
                        20),
-            2); // 6
+            2);                  // 6
     escreveGrade(f, d, grade()); // 7
     f.vazia(1);                  // 8
 
@@ -78,16 +87,17 @@ std::vector<RawJob> ImprimeNFLayoutEmp2321(const DocumentoNF& d, const QString& 
         f.linha(linhaItem(d, i), 1);
     }
     f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size())); // 10
-    f.vazia(3);                                                                                     // 11
-    f.linha(linhaImpostos(d, kTotais), 2);                                                          // 12
-    f.linha(linhaDespesas(d, kTotais), 3);                                                          // 13
-    f.linha(linhaTransportadora(d, kTransportadora), 2);                                            // 14
-    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                            // 15
-    f.linha(linhaVolumes(d, kVolumes), 3);                                                          // 16
+    f.vazia(3);                                                                                       // 11
+    f.linha(linhaImpostos(d, kTotais), 2);                                                            // 12
+    f.linha(linhaDespesas(d, kTotais), 3);                                                            // 13
+    f.linha(linhaTransportadora(d, kTransportadora), 2);                                              // 14
+    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                              // 15
+    f.linha(linhaVolumes(d, kVolumes), 3);                                                            // 16
 
     // 17 and 18: the reference lines; the only place of the NF number on this form.
     const Referencias r = referencias(d, numero);
-    f.linha(LinhaNF().numero(r.fatura, 15, Alinha::Esquerda).texto(QStringLiteral(", ")).campo(r.pedido, 20), 1);
+    f.linha(LinhaNF().numero(r.fatura, 15, Alinha::Esquerda).texto(QStringLiteral(", ")).campo(r.pedido, 20),
+            1);
     f.linha(LinhaNF().campo(r.pedidoCli, 20).texto(QStringLiteral(", ")).campo(r.vendedor, 30), 1);
 
     // 19 to 22: the legal text in four pieces of 64; the last one's line ends close the page.

@@ -12,24 +12,25 @@ constexpr int kEstabelecimentoA = 3621;
 
 // One page body, row by row: blanks before a piece, its width, line ends.
 struct Pagina {
-    QString codigos;                          // set-up job
-    int topo;                                 // 2: NF number
-    int marcaEntrada, marcaSaida, crlfMarca;  // 3
-    int natOper;                              // 4: then 3 blanks, CFOP (12)
-    int razao, antesEmissao, crlfRazao;       // 5: 4 blanks, CPF or CNPJ (28), issue date (14)
+    QString codigos;                             // set-up job
+    int topo;                                    // 2: NF number
+    int marcaEntrada, marcaSaida, crlfMarca;     // 3
+    int natOper;                                 // 4: then 3 blanks, CFOP (12)
+    int razao, antesEmissao, crlfRazao;          // 5: 4 blanks, CPF or CNPJ (28), issue date (14)
     int endereco, antesBairro, bairro, antesCep; // 6: then CEP (12), 4 + 14 blanks
-    int municipio, antesFone, fone, antesUf;  // 7: UF (3), 15 blanks, registration (28), 6 + 14 blanks
+    int municipio, antesFone, fone, antesUf;     // 7: UF (3), 15 blanks, registration (28), 6 + 14 blanks
     int crlfMunicipio;
-    int antesPagamento;                       // 8: "COND. PAGTO: " and DC_CND_PAG (38)
-    int crlfAntesCobranca, crlfCobranca;      // 9, 10
-    int correcaoPreenchimento;                // 12
-    FormaTotais totais;                       // 13, 14
+    int antesPagamento;                  // 8: "COND. PAGTO: " and DC_CND_PAG (38)
+    int crlfAntesCobranca, crlfCobranca; // 9, 10
+    int correcaoPreenchimento;           // 12
+    FormaTotais totais;                  // 13, 14
     FormaTransportadora transportadora;
-    int crlfTransportadora;                   // 15
+    int crlfTransportadora;                             // 15
     FormaEnderecoTransportadora enderecoTransportadora; // 16
-    FormaVolumes volumes;                     // 17
+    FormaVolumes volumes;                               // 17
 };
 
+// clang-format off
 const Pagina kVarianteA = {
     .codigos = kCondensadoEscEscG,
     .topo = 120,
@@ -46,7 +47,9 @@ const Pagina kVarianteA = {
     .enderecoTransportadora = {{0, 4, 4, 5}, {55, 35, 4, 27}, 2},
     .volumes = {{0, 5, 3, 3, 4, 3}, {5, 20, 21, 21, 20, 20}, 0},
 };
+// clang-format on
 
+// clang-format off
 const Pagina kVarianteB = {
     .codigos = kCondensadoEscEscM,
     .topo = 140,
@@ -63,6 +66,7 @@ const Pagina kVarianteB = {
     .enderecoTransportadora = {{0, 4, 2, 5}, {70, 42, 4, 27}, 2},
     .volumes = {{0, 3, 3, 3, 3, 3}, {10, 24, 30, 28, 26, 26}, 0},
 };
+// clang-format on
 
 // Row 11 of variant A.
 LinhaNF itemA(const DocumentoNF& d, int i) {
@@ -115,15 +119,18 @@ LinhaNF itemB(const DocumentoNF& d, int i) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& d, const QString& nf, int, int estabelecimento) {
+std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& d, const QString& nf, int,
+                                           int estabelecimento) {
     const bool a = estabelecimento == kEstabelecimentoA;
     const Pagina& p = a ? kVarianteA : kVarianteB;
     const QString numero = numeroNF(nf);
     FolhaNF f(QStringLiteral("Nota Fiscal"));
-    f.vazia(2);                                                                // 1
-    f.linha(LinhaNF().brancos(p.topo).texto(numero), 1);                       // 2
-    f.linha(marca(d, p.marcaEntrada, p.marcaSaida), p.crlfMarca);              // 3
-    f.linha(LinhaNF().campo(d.cabecalho("NatOper"), p.natOper).brancos(3).numero(cfop(d), 12, Alinha::Esquerda), 3); // 4
+    f.vazia(2);                                                   // 1
+    f.linha(LinhaNF().brancos(p.topo).texto(numero), 1);          // 2
+    f.linha(marca(d, p.marcaEntrada, p.marcaSaida), p.crlfMarca); // 3
+    f.linha(
+        LinhaNF().campo(d.cabecalho("NatOper"), p.natOper).brancos(3).numero(cfop(d), 12, Alinha::Esquerda),
+        3); // 4
     f.linha(linhaPecas({{0, d.cabecalho("RAZAO"), p.razao},
                         {4, documentoDestinatario(d), 28},
                         {p.antesEmissao, d.cabecalho("DT_EMS_NF"), 14}}),
@@ -143,9 +150,11 @@ std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& d, const QString& 
     // 8: the payment terms, when the NF has installments (none is listed).
     LinhaNF pagamento;
     if (d.numero(DocumentoNF::kCabecalho, "QTDE_PARC") > Decimal())
-        pagamento.brancos(p.antesPagamento).texto(QStringLiteral("COND. PAGTO: ")).campo(d.cabecalho("DC_CND_PAG"), 38);
+        pagamento.brancos(p.antesPagamento)
+            .texto(QStringLiteral("COND. PAGTO: "))
+            .campo(d.cabecalho("DC_CND_PAG"), 38);
     f.linha(pagamento, 1);
-    f.vazia(p.crlfAntesCobranca);                                                        // 9
+    f.vazia(p.crlfAntesCobranca);                                                           // 9
     f.linha(LinhaNF().campo(d.cabecalho("ENDERECO_COB"), 154).brancos(10), p.crlfCobranca); // 10
 
     // 11: the product rows, with their legal texts.
@@ -156,16 +165,17 @@ std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& d, const QString& 
         f.linha(a ? itemA(d, i) : itemB(d, i), 1);
     }
     f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size()) +
-               p.correcaoPreenchimento);                                        // 12
-    f.linha(linhaImpostos(d, p.totais), 3);                                     // 13
-    f.linha(linhaDespesas(d, p.totais), 4);                                     // 14
-    f.linha(linhaTransportadora(d, p.transportadora), p.crlfTransportadora);    // 15
-    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2);       // 16
-    f.linha(linhaVolumes(d, p.volumes), 3);                                     // 17
+               p.correcaoPreenchimento);                                     // 12
+    f.linha(linhaImpostos(d, p.totais), 3);                                  // 13
+    f.linha(linhaDespesas(d, p.totais), 4);                                  // 14
+    f.linha(linhaTransportadora(d, p.transportadora), p.crlfTransportadora); // 15
+    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2);    // 16
+    f.linha(linhaVolumes(d, p.volumes), 3);                                  // 17
 
     // 18 and 19: the reference lines.
     const Referencias r = referencias(d, numero);
-    f.linha(LinhaNF().numero(r.fatura, 15, Alinha::Esquerda).texto(QStringLiteral(", ")).campo(r.pedido, 20), 1);
+    f.linha(LinhaNF().numero(r.fatura, 15, Alinha::Esquerda).texto(QStringLiteral(", ")).campo(r.pedido, 20),
+            1);
     f.linha(LinhaNF().campo(r.pedidoCli, 20).texto(QStringLiteral(", ")).campo(r.vendedor, 30), 1);
 
     // 20 to 22: the legal text in three pieces of 90; then the foot.

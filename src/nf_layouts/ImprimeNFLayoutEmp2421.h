@@ -11,6 +11,6 @@ namespace zalt {
 
 // The set-up job and the NF job, in printing order.
 std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+                                           int estabelecimento);
 
 } // namespace zalt

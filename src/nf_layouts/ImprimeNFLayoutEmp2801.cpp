@@ -10,6 +10,7 @@ namespace {
 
 // The page of company 1581 on the wider form, row by row: blanks before a piece, its width,
 // line ends.
+// clang-format off
 const PaginaPagamento kPagina = {
     .topo = 154, .crlfTopo = 1,                                                         // 1
     .marcaEntrada = 126, .marcaSaida = 109,                                             // 2
@@ -28,6 +29,7 @@ const PaginaPagamento kPagina = {
     .crlfUltimoPedaco = 3,                                                              // 22
     .rodape = 132, .crlfRodape = 4,                                                     // 23
 };
+// clang-format on
 
 } // namespace
 

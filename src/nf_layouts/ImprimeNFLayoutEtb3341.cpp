@@ -12,8 +12,8 @@ std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& d, const QString& n
     const QString numero = numeroNF(nf);
     const bool cpf = d.cabecalho("IC_TIP_PES") == QLatin1String("F");
     FolhaNF f;
-    f.linha(LinhaNF().brancos(p.topo).texto(numero), p.crlfTopo);                         // 1
-    f.linha(marca(d, p.marcaEntrada, p.marcaSaida), p.crlfMarca);                          // 2
+    f.linha(LinhaNF().brancos(p.topo).texto(numero), p.crlfTopo); // 1
+    f.linha(marca(d, p.marcaEntrada, p.marcaSaida), p.crlfMarca); // 2
     f.linha(LinhaNF()
                 .brancos(p.recuo)
                 .campo(d.cabecalho("NatOper"), p.natOper)
@@ -80,14 +80,14 @@ std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& d, const QString& n
                 1);
     }
     f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size())); // 9
-    f.vazia(3);                                                                                     // 10
-    escreveServicos(f, d, textos, !produtos.empty(), p.servicos);                                   // 11
-    f.vazia(1);                                                                                     // 12
-    f.linha(linhaImpostos(d, p.impostos), p.crlfImpostos);                                          // 13
-    f.linha(linhaDespesas(d, p.despesas), p.crlfDespesas);                                          // 14
-    f.linha(linhaTransportadora(d, p.transportadora), 1);                                           // 15
-    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2);                           // 16
-    f.linha(linhaVolumes(d, p.volumes), 2);                                                         // 17
+    f.vazia(3);                                                                                       // 10
+    escreveServicos(f, d, textos, !produtos.empty(), p.servicos);                                     // 11
+    f.vazia(1);                                                                                       // 12
+    f.linha(linhaImpostos(d, p.impostos), p.crlfImpostos);                                            // 13
+    f.linha(linhaDespesas(d, p.despesas), p.crlfDespesas);                                            // 14
+    f.linha(linhaTransportadora(d, p.transportadora), 1);                                             // 15
+    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2);                             // 16
+    f.linha(linhaVolumes(d, p.volumes), 2);                                                           // 17
 
     // 18: the reference line, four pieces joined by ", ".
     const Referencias r = referencias(d, numero);
@@ -115,6 +115,7 @@ std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& d, const QString& n
 namespace {
 
 // The page of establishment 3341, row by row: blanks before a piece, its width, line ends.
+// clang-format off
 const PaginaServicos kPagina = {
     .topo = 140, .crlfTopo = 2,                                          // 1
     .marcaEntrada = 117, .marcaSaida = 104, .crlfMarca = 4,              // 2
@@ -137,6 +138,7 @@ const PaginaServicos kPagina = {
     .referencias = {15, 20, 20, 30},                                               // 18
     .rodape = 135,                                                                 // 25
 };
+// clang-format on
 
 } // namespace
 

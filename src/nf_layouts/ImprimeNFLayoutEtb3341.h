@@ -17,18 +17,19 @@ namespace referencia {
 // Blanks before the pieces of a product row (the code is 7 wide, the unit 5, the quantity 7,
 // the unit price 9, the amount 17, ICMS 2).
 struct ItemServicos {
-    int antesDescricao, descricao, antesOrigem, antesUnidade, antesQuantidade, antesValorUn, antesValor, antesIcms;
+    int antesDescricao, descricao, antesOrigem, antesUnidade, antesQuantidade, antesValorUn, antesValor,
+        antesIcms;
 };
 
 // The page with a services area, row by row.
 struct PaginaServicos {
-    int topo, crlfTopo;                              // NF number
-    int marcaEntrada, marcaSaida, crlfMarca;         // the X
-    int recuo;                                       // before most rows
-    int natOper, antesCfop;                          // nature of operation, CFOP (8)
+    int topo, crlfTopo;                                                // NF number
+    int marcaEntrada, marcaSaida, crlfMarca;                           // the X
+    int recuo;                                                         // before most rows
+    int natOper, antesCfop;                                            // nature of operation, CFOP (8)
     int razao, antesDocumento, cpf, cnpj, antesEmissao, depoisEmissao; // recipient
-    int endereco, bairro;                            // address, district, CEP (12)
-    int municipio, antesFone, antesUf, crlfMunicipio; // city, phone (18), state (3), registration (28)
+    int endereco, bairro;                                              // address, district, CEP (12)
+    int municipio, antesFone, antesUf, crlfMunicipio;   // city, phone (18), state (3), registration (28)
     int antesVencimento, larguraParcela, entreParcelas; // installment entries
     ItemServicos item;
     FormaServicos servicos;
@@ -43,11 +44,12 @@ struct PaginaServicos {
     int rodape;                     // blanks before the foot's NF number
 };
 
-std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& doc, const QString& nf, const PaginaServicos& pagina);
+std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& doc, const QString& nf,
+                                          const PaginaServicos& pagina);
 
 } // namespace referencia
 
 std::vector<RawJob> ImprimeNFLayoutEtb3341(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+                                           int estabelecimento);
 
 } // namespace zalt

@@ -10,6 +10,7 @@ namespace {
 
 // The page of establishment 3341 without its indent, on the narrower form: blanks before a
 // piece, its width, line ends, row by row.
+// clang-format off
 const PaginaServicos kPagina = {
     .topo = 118, .crlfTopo = 1,                                          // 1
     .marcaEntrada = 101, .marcaSaida = 88, .crlfMarca = 5,               // 2
@@ -32,6 +33,7 @@ const PaginaServicos kPagina = {
     .referencias = {12, 15, 16, 15},                                               // 18
     .rodape = 120,                                                                 // 25
 };
+// clang-format on
 
 } // namespace
 

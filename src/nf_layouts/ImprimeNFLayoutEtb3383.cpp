@@ -24,7 +24,11 @@ FormaGrade grade() {
     g.crlfAcimaDoLimite = 5;
     g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
     g.entrada = [](LinhaNF& l, const Parcela& p, int i, int) {
-        l.campo(p.documento, 10).brancos(3).campo(p.vencimento, 10).brancos(3).mascara(p.valor, "####0.00", 15);
+        l.campo(p.documento, 10)
+            .brancos(3)
+            .campo(p.vencimento, 10)
+            .brancos(3)
+            .mascara(p.valor, "####0.00", 15);
         if (i % 3 != 0) l.brancos(13);
     };
     return g;
@@ -56,12 +60,17 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
 std::vector<RawJob> ImprimeNFLayoutEtb3383(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     FolhaNF f;
-    f.linha(LinhaNF().brancos(120).texto(numero), 1);                                              // 1
-    f.linha(marca(d, 116, 103), 5);                                                                // 2
-    f.linha(LinhaNF().brancos(4).campo(d.cabecalho("NatOper"), 38).numero(cfop(d), 8, Alinha::Esquerda), 2); // 3
-    f.linha(linhaPecas({{4, d.cabecalho("RAZAO"), 82}, {5, documentoDestinatario(d), 28}, {5, d.cabecalho("DT_EMS_NF"), 10}}),
+    f.linha(LinhaNF().brancos(120).texto(numero), 1); // 1
+    f.linha(marca(d, 116, 103), 5);                   // 2
+    f.linha(LinhaNF().brancos(4).campo(d.cabecalho("NatOper"), 38).numero(cfop(d), 8, Alinha::Esquerda),
+            2); // 3
+    f.linha(linhaPecas({{4, d.cabecalho("RAZAO"), 82},
+                        {5, documentoDestinatario(d), 28},
+                        {5, d.cabecalho("DT_EMS_NF"), 10}}),
             2); // 4
-    f.linha(linhaPecas({{4, d.cabecalho("ENDERECO"), 70}, {0, d.cabecalho("BAIRRO"), 21}, {10, cep(d.cabecalho("CEP")), 12}},
+    f.linha(linhaPecas({{4, d.cabecalho("ENDERECO"), 70},
+                        {0, d.cabecalho("BAIRRO"), 21},
+                        {10, cep(d.cabecalho("CEP")), 12}},
                        7),
             1); // 5
     f.linha(linhaPecas({{4, d.cabecalho("MUNICIPIO"), 49},
@@ -69,7 +78,7 @@ std::vector<RawJob> ImprimeNFLayoutEtb3383(const DocumentoNF& d, const QString& 
                         {5, d.cabecalho("UF"), 3},
                         {5, d.cabecalho("INSC_EST"), 28}},
                        6),
-            3); // 6
+            3);                  // 6
     escreveGrade(f, d, grade()); // 7
 
     // 8: the product rows, with their legal texts.
@@ -80,16 +89,21 @@ std::vector<RawJob> ImprimeNFLayoutEtb3383(const DocumentoNF& d, const QString& 
         f.linha(linhaItem(d, i), 1);
     }
     f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size())); // 9
-    f.vazia(3);                                                                                     // 10
-    f.linha(linhaImpostos(d, kTotais), 2);                                                          // 11
-    f.linha(linhaDespesas(d, kTotais), 2);                                                          // 12
-    f.linha(linhaTransportadora(d, kTransportadora), 1);                                            // 13
-    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                            // 14
-    f.linha(linhaVolumes(d, kVolumes), 1);                                                          // 15
+    f.vazia(3);                                                                                       // 10
+    f.linha(linhaImpostos(d, kTotais), 2);                                                            // 11
+    f.linha(linhaDespesas(d, kTotais), 2);                                                            // 12
+    f.linha(linhaTransportadora(d, kTransportadora), 1);                                              // 13
+    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                              // 14
+    f.linha(linhaVolumes(d, kVolumes), 1);                                                            // 15
 
     // 16 and 17: the reference lines.
     const Referencias r = referencias(d, numero);
-    f.linha(LinhaNF().brancos(4).numero(r.fatura, 15, Alinha::Esquerda).texto(QStringLiteral(", ")).campo(r.pedido, 20), 1);
+    f.linha(LinhaNF()
+                .brancos(4)
+                .numero(r.fatura, 15, Alinha::Esquerda)
+                .texto(QStringLiteral(", "))
+                .campo(r.pedido, 20),
+            1);
     f.linha(LinhaNF().brancos(4).campo(r.pedidoCli, 20).texto(QStringLiteral(", ")).campo(r.vendedor, 30), 1);
 
     // 18 to 23: the legal text in six pieces of 62.

@@ -15,10 +15,25 @@ constexpr i128 kUnit = 1000000000; // 10^Decimal::kScale
 constexpr int kMaxWholeDigits = 27;
 
 i128 pow10(int n) {
-    static constexpr int64_t kTabela[19] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                            1000000000, 10000000000, 100000000000, 1000000000000,
-                                            10000000000000, 100000000000000, 1000000000000000,
-                                            10000000000000000, 100000000000000000, 1000000000000000000};
+    static constexpr int64_t kTabela[19] = {1,
+                                            10,
+                                            100,
+                                            1000,
+                                            10000,
+                                            100000,
+                                            1000000,
+                                            10000000,
+                                            100000000,
+                                            1000000000,
+                                            10000000000,
+                                            100000000000,
+                                            1000000000000,
+                                            10000000000000,
+                                            100000000000000,
+                                            1000000000000000,
+                                            10000000000000000,
+                                            100000000000000000,
+                                            1000000000000000000};
     if (n >= 0 && n < 19) return kTabela[n];
     i128 r = 1;
     while (n-- > 0)
@@ -265,8 +280,7 @@ struct DecimalMask {
 
 namespace {
 
-template <typename Vista>
-MaskFormat parseMask(Vista mask) {
+template <typename Vista> MaskFormat parseMask(Vista mask) {
     MaskFormat fmt;
     bool decimals = false; // past the first '.'
     bool required = false;

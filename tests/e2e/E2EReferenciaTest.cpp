@@ -69,7 +69,8 @@ TEST(E2EReferencia, GeneratesAndReprintsAnNfOfEstablishment3341OnItsOwnLayout) {
     const int linha = linhaDaOrdemComNoveParcelas(*oft);
     ASSERT_GE(linha, 0);
     QTableWidget* grade = oft->sprDados();
-    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualItemRect(grade->item(linha, 1)).center());
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {},
+                      grade->visualItemRect(grade->item(linha, 1)).center());
     ASSERT_NO_FATAL_FAILURE(clica(oft->cmdSelecionar()));
     EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
     ASSERT_EQ(c.spooler.jobs().size(), 2u);

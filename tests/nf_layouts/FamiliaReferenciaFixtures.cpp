@@ -13,6 +13,7 @@
 namespace zalt::testing {
 
 const std::vector<LayoutReferencia>& layoutsReferencia() {
+    // clang-format off
     static const std::vector<LayoutReferencia> l = {
         {"Emp1361", &ImprimeNFLayoutEmp1361, 1361, 1, 9, false, true, 53, 0, 1, 1},
         {"Emp2041", &ImprimeNFLayoutEmp2041, 2041, 1, 9, false, true, 51, -1, 0, 0},
@@ -25,14 +26,22 @@ const std::vector<LayoutReferencia>& layoutsReferencia() {
         {"Emp2421A", &ImprimeNFLayoutEmp2421, 2421, 3621, 0, false, false, 47, 2, 0, 0},
         {"Emp2421B", &ImprimeNFLayoutEmp2421, 2421, 3622, 0, false, false, 52, 1, 0, 0},
     };
+    // clang-format on
     return l;
 }
 
 CamposNF servico(const QString& codigo, const QString& valor, const QString& iss, const QString& textoLegal) {
-    return {{"IC_TP_CAD", "S"},   {"CD_PRO", codigo},         {"DESCRICAO", "INSTALAÇÃO E CONFIGURAÇÃO " + codigo},
-            {"UNIDADE", "SV"},    {"QTDE", "1"},              {"VALOR_UN", valor},
-            {"AQ_ISS", "5"},      {"VL_ISS", iss},            {"VL_LIQ_IT", valor},
-            {"ICMS", "0"},        {"DC_TXT_LEG_NF", textoLegal}};
+    return {{"IC_TP_CAD", "S"},
+            {"CD_PRO", codigo},
+            {"DESCRICAO", "INSTALAÇÃO E CONFIGURAÇÃO " + codigo},
+            {"UNIDADE", "SV"},
+            {"QTDE", "1"},
+            {"VALOR_UN", valor},
+            {"AQ_ISS", "5"},
+            {"VL_ISS", iss},
+            {"VL_LIQ_IT", valor},
+            {"ICMS", "0"},
+            {"DC_TXT_LEG_NF", textoLegal}};
 }
 
 std::vector<FixtureReferencia> fixturesReferencia(const LayoutReferencia& layout) {

@@ -10,13 +10,13 @@
 namespace zalt::testing {
 
 struct LayoutReferencia {
-    const char* nome;     // golden file prefix
+    const char* nome; // golden file prefix
     LayoutRawNF layout;
     int empresa;
     int estabelecimento;
-    int limiteParcelas;   // 0: the layout lists no installment
-    bool servicos;        // has a services area
-    bool todasAsLinhas;   // prints every item row, not only product rows
+    int limiteParcelas; // 0: the layout lists no installment
+    bool servicos;      // has a services area
+    bool todasAsLinhas; // prints every item row, not only product rows
     // The NF job's line ends, as each page table states them: crlfFixos with 1 to 8
     // installments, plus the services area's lines, plus the greater of the printed rows and
     // QT_MAX_IT + correcao; no installment and more than the limit add their own.

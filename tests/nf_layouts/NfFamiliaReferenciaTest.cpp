@@ -70,8 +70,9 @@ TEST(NfFamiliaReferencia, PiecesCutTheTextAtFixedPositions) {
 }
 
 TEST(NfFamiliaReferencia, OwnOrderIsBlankWhenItReadsAsZero) {
-    const std::pair<const char*, const char*> casos[] = {
-        {"0", ""}, {"00", ""}, {"0.0", ""}, {" 0 ", ""}, {"123", "123"}, {"ABC", "ABC"}, {"", ""}, {"0A", "0A"}};
+    const std::pair<const char*, const char*> casos[] = {{"0", ""},   {"00", ""},     {"0.0", ""},
+                                                         {" 0 ", ""}, {"123", "123"}, {"ABC", "ABC"},
+                                                         {"", ""},    {"0A", "0A"}};
     for (const auto& [valor, esperado] : casos) {
         const ReplyDocument reply = NfDocumentBuilder().cabecalho("ID_VND_DIR", valor).documento();
         EXPECT_EQ(pedidoProprio(DocumentoNF::de(reply).value()), QString::fromLatin1(esperado)) << valor;
@@ -94,7 +95,9 @@ TEST(NfFamiliaReferencia, InstallmentGridKeepsItsHeightForEveryCount) {
     g.crlfSemParcelas = 3;
     g.crlfAcimaDoLimite = 5;
     g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
-    g.entrada = [](LinhaNF& l, const Parcela&, int i, int lugar) { l.texto(QStringLiteral("[%1.%2]").arg(i).arg(lugar)); };
+    g.entrada = [](LinhaNF& l, const Parcela&, int i, int lugar) {
+        l.texto(QStringLiteral("[%1.%2]").arg(i).arg(lugar));
+    };
     struct Caso {
         int parcelas;
         const char* esperado;
@@ -116,7 +119,8 @@ TEST(NfFamiliaReferencia, InstallmentGridKeepsItsHeightForEveryCount) {
         const ReplyDocument reply = NfDocumentBuilder().parcelas(c.parcelas).documento();
         FolhaNF f;
         escreveGrade(f, DocumentoNF::de(reply).value(), g);
-        EXPECT_EQ(transcreveTrabalho(f.conclui()), transcreveTrabalho(RawJob{{}, toCp1252(QString::fromUtf8(c.esperado))}))
+        EXPECT_EQ(transcreveTrabalho(f.conclui()),
+                  transcreveTrabalho(RawJob{{}, toCp1252(QString::fromUtf8(c.esperado))}))
             << c.parcelas << " installments";
     }
     EXPECT_EQ(textoAcimaDoLimite(6), QStringLiteral("Número de Parcelas maior do que 6"));
@@ -157,8 +161,11 @@ TEST(NfFamiliaReferencia, ServicesAreaListsServiceRowsAndTheIssSummaryInOneColum
         QString linha6Resumo; // and on line 6
     };
     NfDocumentBuilder psps;
-    psps.parametro("QT_MAX_IT_NF_SRV", "6").item().item(servico("S1", "250", "12.5", "L1")).item().item(
-        servico("S2", "1200.4", "60.02", "L2"));
+    psps.parametro("QT_MAX_IT_NF_SRV", "6")
+        .item()
+        .item(servico("S1", "250", "12.5", "L1"))
+        .item()
+        .item(servico("S2", "1200.4", "60.02", "L2"));
     NfDocumentBuilder quatro;
     quatro.parametro("QT_MAX_IT_NF_SRV", "4");
     for (int k = 1; k <= 4; ++k)
@@ -172,8 +179,14 @@ TEST(NfFamiliaReferencia, ServicesAreaListsServiceRowsAndTheIssSummaryInOneColum
     const Caso casos[] = {
         {"P S P S", psps, 6, 2, aliquota + "   " + QStringLiteral("72,52").rightJustified(11),
          QStringLiteral("1.450,40").rightJustified(19)},
-        {"four services on four lines", quatro, 4, 4, aliquota + "   " + QStringLiteral("20,00").rightJustified(11), {}},
-        {"eight services on six lines", alem, 6, 6, aliquota + "   " + QStringLiteral("40,00").rightJustified(11),
+        {"four services on four lines",
+         quatro,
+         4,
+         4,
+         aliquota + "   " + QStringLiteral("20,00").rightJustified(11),
+         {}},
+        {"eight services on six lines", alem, 6, 6,
+         aliquota + "   " + QStringLiteral("40,00").rightJustified(11),
          QStringLiteral("800,00").rightJustified(19)},
         {"no service row", semServico, 6, 0, QString(5 + 3 + 11, u' '), QString(19, u' ')},
     };
@@ -183,7 +196,8 @@ TEST(NfFamiliaReferencia, ServicesAreaListsServiceRowsAndTheIssSummaryInOneColum
         for (int k = 0; k < a.linhas.size(); ++k) {
             const QString& l = a.linhas[k];
             const bool servico = k < c.servicosNaArea;
-            if (servico) EXPECT_EQ(l.mid(4, 2), QStringLiteral("S%1").arg(k + 1)) << c.nome << " line " << k + 1;
+            if (servico)
+                EXPECT_EQ(l.mid(4, 2), QStringLiteral("S%1").arg(k + 1)) << c.nome << " line " << k + 1;
             if (!servico) EXPECT_EQ(l.left(138), semLinha) << c.nome << " line " << k + 1;
             if (k == 3) {
                 EXPECT_EQ(l.mid(138), c.linha4Resumo) << c.nome;

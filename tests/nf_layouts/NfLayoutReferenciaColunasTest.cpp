@@ -31,6 +31,7 @@ struct Colunas {
 
 // The document: Ent_Sai "S", a CNPJ, QT_MAX_IT 6, two products (the first: code 000123,
 // 12 units of 18.90, ICMS 18, IPI 5 % = 11.34), three installments, NF 45.
+// clang-format off
 const Colunas kColunas[] = {
     {"Emp1361", {1, 125, "000045"}, {1, 90, "X"}, 104,
      {{22, 2, "000123 "}, {22, 12, "PARAFUSO"}, {22, 78, " 12,000"}, {22, 89, "    18,90"},
@@ -74,6 +75,7 @@ const Colunas kColunas[] = {
       {28, 95, "           18,90"}, {28, 118, "            226,80"}, {28, 141, "18   5       11,34"}},
      {35, 126, "                        288,05"}, Posicao{59, 142, "000045"}},
 };
+// clang-format on
 
 const LayoutReferencia& layout(const char* nome) {
     for (const LayoutReferencia& l : layoutsReferencia())
@@ -81,9 +83,11 @@ const LayoutReferencia& layout(const char* nome) {
     throw std::runtime_error(nome);
 }
 
-QStringList linhas(const LayoutReferencia& l, const NfDocumentBuilder& b, const QString& nf = QStringLiteral("45")) {
+QStringList linhas(const LayoutReferencia& l, const NfDocumentBuilder& b,
+                   const QString& nf = QStringLiteral("45")) {
     const ReplyDocument reply = b.documento();
-    const std::vector<RawJob> jobs = l.layout(DocumentoNF::de(reply).value(), nf, l.empresa, l.estabelecimento);
+    const std::vector<RawJob> jobs =
+        l.layout(DocumentoNF::de(reply).value(), nf, l.empresa, l.estabelecimento);
     return jobs.size() == 2 ? linhasImpressas(jobs[1]) : QStringList();
 }
 
@@ -132,7 +136,7 @@ TEST(NfLayoutReferenciaColunas, IssueDateColumnAfterACpfAndAfterACnpj) {
         int colunaCnpj;
     };
     const Caso casos[] = {{"Emp1361", 10, 123, 123}, {"Emp2041", 13, 160, 166}, {"Etb3341", 9, 143, 143},
-                          {"Etb3381", 9, 117, 119},  {"Etb3383", 9, 126, 126}, {"Emp2321", 10, 122, 122},
+                          {"Etb3381", 9, 117, 119},  {"Etb3383", 9, 126, 126},  {"Emp2321", 10, 122, 122},
                           {"Emp1581", 11, 122, 122}, {"Emp2801", 10, 150, 146}, {"Emp2421A", 13, 125, 125},
                           {"Emp2421B", 12, 144, 144}};
     for (const Caso& c : casos) {
@@ -162,7 +166,8 @@ TEST(NfLayoutReferenciaColunas, NineInstallmentsLeaveTheItemRowsInPlace) {
     for (const Caso& c : casos) {
         const LayoutReferencia& l = layout(c.layout);
         for (const auto& [parcelas, vencimento] : {std::pair{8, "09/11/2024"}, std::pair{9, "09/12/2024"}}) {
-            const QStringList ls = linhas(l, NfDocumentBuilder().parametro("QT_MAX_IT", "6").itens(2).parcelas(parcelas));
+            const QStringList ls =
+                linhas(l, NfDocumentBuilder().parametro("QT_MAX_IT", "6").itens(2).parcelas(parcelas));
             confere(ls, c.item, c.layout);
             EXPECT_TRUE(ls.value(c.terceiraLinhaDaGrade - 1).contains(QLatin1String(vencimento)))
                 << c.layout << " " << parcelas;
@@ -180,15 +185,20 @@ TEST(NfLayoutReferenciaColunas, RatesAreNeverCut) {
     // The discount percentage of company 1361's form: 10 of 200 is 5 %; 300 of 200 is 150 %.
     const LayoutReferencia& l1361 = layout("Emp1361");
     const auto desconto = [&](const char* vlDsc) {
-        return linhas(l1361, NfDocumentBuilder().parametro("QT_MAX_IT", "6").parcelas(3).item(
-                                 {{"QTDE", "2"}, {"VALOR_UN", "100"}, {"VL_DSC", vlDsc}, {"ICMS", "7"}}))
+        return linhas(l1361,
+                      NfDocumentBuilder()
+                          .parametro("QT_MAX_IT", "6")
+                          .parcelas(3)
+                          .item({{"QTDE", "2"}, {"VALOR_UN", "100"}, {"VL_DSC", vlDsc}, {"ICMS", "7"}}))
             .value(21)
             .mid(117, 18);
     };
     EXPECT_EQ(desconto("10"), QStringLiteral("   5,007,00 5,00  "));
     EXPECT_EQ(desconto("300"), QStringLiteral(" 150,007,00 5,00  "));
-    EXPECT_EQ(linhas(l1361, NfDocumentBuilder().parametro("QT_MAX_IT", "6").parcelas(3).item(
-                                {{"QTDE", "0"}, {"VALOR_UN", "100"}, {"VL_DSC", "10"}}))
+    EXPECT_EQ(linhas(l1361, NfDocumentBuilder()
+                                .parametro("QT_MAX_IT", "6")
+                                .parcelas(3)
+                                .item({{"QTDE", "0"}, {"VALOR_UN", "100"}, {"VL_DSC", "10"}}))
                   .value(21)
                   .mid(119, 5),
               QStringLiteral(" 0,00"));
@@ -201,11 +211,13 @@ TEST(NfLayoutReferenciaColunas, IpiColumnsFollowTheRatesValue) {
         const char* aqIpi;
         const char* esperado; // from column 145, the blank after ICMS
     };
-    const Caso casos[] = {{"0", "              "},      {"0.00", "              "},  {"", "              "},
-                          {"5", " 5       11,34"},      {"0.5", " 0,5     11,34"},   {"12.25", "12,25    11,34"}};
+    const Caso casos[] = {{"0", "              "}, {"0.00", "              "}, {"", "              "},
+                          {"5", " 5       11,34"}, {"0.5", " 0,5     11,34"},  {"12.25", "12,25    11,34"}};
     for (const Caso& c : casos) {
-        const QStringList ls = linhas(l, NfDocumentBuilder().parametro("QT_MAX_IT", "6").parcelas(3).item(
-                                             {{"AQ_IPI", c.aqIpi}, {"VL_IPI", "11.34"}}));
+        const QStringList ls = linhas(l, NfDocumentBuilder()
+                                             .parametro("QT_MAX_IT", "6")
+                                             .parcelas(3)
+                                             .item({{"AQ_IPI", c.aqIpi}, {"VL_IPI", "11.34"}}));
         EXPECT_EQ(ls.value(27).mid(144), QString::fromLatin1(c.esperado)) << c.aqIpi;
     }
 }
@@ -215,7 +227,8 @@ TEST(NfLayoutReferenciaColunas, AFullItemAreaDoesNotShiftTheTotals) {
     for (const char* nome : {"Emp2421A", "Emp2421B", "Etb3383"}) {
         const LayoutReferencia& l = layout(nome);
         const QStringList normal = linhas(l, documento());
-        const QStringList cheia = linhas(l, NfDocumentBuilder().parametro("QT_MAX_IT", "2").itens(9).parcelas(3));
+        const QStringList cheia =
+            linhas(l, NfDocumentBuilder().parametro("QT_MAX_IT", "2").itens(9).parcelas(3));
         const auto totais = [](const QStringList& ls) -> qsizetype {
             for (const QString& x : ls)
                 if (x.contains(QStringLiteral("85,00"))) return x.indexOf(QStringLiteral("85,00"));

@@ -24,7 +24,8 @@ class NfLayoutReferencia : public ::testing::TestWithParam<LayoutReferencia> {};
 TEST_P(NfLayoutReferencia, MatchesItsGoldenTranscripts) {
     const LayoutReferencia& l = GetParam();
     for (const FixtureReferencia& f : fixturesReferencia(l)) {
-        const QString nome = QStringLiteral("Ref-%1-%2.txt").arg(QLatin1String(l.nome), QLatin1String(f.nome));
+        const QString nome =
+            QStringLiteral("Ref-%1-%2.txt").arg(QLatin1String(l.nome), QLatin1String(f.nome));
         EXPECT_EQ(comparaComGolden(nome, transcreve(imprime(l, f.doc, f.nf))), QString());
     }
 }
@@ -80,24 +81,30 @@ TEST(NfLayoutReferenciaEscolha, BothTablesPrintTheFamilysNotasFiscais) {
     };
     using L = LayoutNF;
     const Caso casos[] = {
-        {1361, 1301, L::Emp1361, L::Emp1361}, {141, 1401, L::Emp1361, L::Emp1361}, {761, 7601, L::Emp1361, L::Padrao},
-        {2041, 2001, L::Emp2041, L::Emp2041}, {2161, 3341, L::Etb3341, L::Etb3341}, {2161, 3381, L::Etb3381, L::Etb3381},
-        {2161, 3382, L::Etb3381, L::Etb3381}, {2161, 3384, L::Etb3381, L::Etb3381}, {2161, 3385, L::Etb3381, L::Etb3381},
-        {2161, 3383, L::Etb3383, L::Etb3383}, {2321, 2301, L::Emp2321, L::Emp2321}, {1581, 1501, L::Emp1581, L::Emp1581},
-        {2801, 4081, L::Emp2801, L::Emp2801}, {2421, 3621, L::Emp2421, L::Emp2421}, {2421, 3622, L::Emp2421, L::Emp2421},
+        {1361, 1301, L::Emp1361, L::Emp1361}, {141, 1401, L::Emp1361, L::Emp1361},
+        {761, 7601, L::Emp1361, L::Padrao},   {2041, 2001, L::Emp2041, L::Emp2041},
+        {2161, 3341, L::Etb3341, L::Etb3341}, {2161, 3381, L::Etb3381, L::Etb3381},
+        {2161, 3382, L::Etb3381, L::Etb3381}, {2161, 3384, L::Etb3381, L::Etb3381},
+        {2161, 3385, L::Etb3381, L::Etb3381}, {2161, 3383, L::Etb3383, L::Etb3383},
+        {2321, 2301, L::Emp2321, L::Emp2321}, {1581, 1501, L::Emp1581, L::Emp1581},
+        {2801, 4081, L::Emp2801, L::Emp2801}, {2421, 3621, L::Emp2421, L::Emp2421},
+        {2421, 3622, L::Emp2421, L::Emp2421},
     };
     const QByteArray xml = NfDocumentBuilder().itens(3).parcelas(2).xml();
     for (const Caso& c : casos) {
-        for (const auto& [tabela, esperado] :
-             {std::pair{TabelaLayoutNF::Geracao, c.geracao}, std::pair{TabelaLayoutNF::Reimpressao, c.reimpressao}}) {
-            EXPECT_EQ(escolheLayoutNF(tabela, c.empresa, c.estabelecimento), esperado) << c.empresa << "/" << c.estabelecimento;
+        for (const auto& [tabela, esperado] : {std::pair{TabelaLayoutNF::Geracao, c.geracao},
+                                               std::pair{TabelaLayoutNF::Reimpressao, c.reimpressao}}) {
+            EXPECT_EQ(escolheLayoutNF(tabela, c.empresa, c.estabelecimento), esperado)
+                << c.empresa << "/" << c.estabelecimento;
             ReplyDocument reply;
             ASSERT_TRUE(reply.load(xml));
             MemorySpooler spooler;
-            const ResultadoImpressaoNF r =
-                imprimeNotaFiscal(tabela, reply, QStringLiteral("12"), c.empresa, c.estabelecimento, {&spooler, {}});
-            EXPECT_EQ(r.estado, ResultadoImpressaoNF::Estado::Impressa) << c.empresa << "/" << c.estabelecimento;
-            EXPECT_EQ(spooler.jobs().size(), esperado == L::Padrao ? 1u : 2u) << c.empresa << "/" << c.estabelecimento;
+            const ResultadoImpressaoNF r = imprimeNotaFiscal(tabela, reply, QStringLiteral("12"), c.empresa,
+                                                             c.estabelecimento, {&spooler, {}});
+            EXPECT_EQ(r.estado, ResultadoImpressaoNF::Estado::Impressa)
+                << c.empresa << "/" << c.estabelecimento;
+            EXPECT_EQ(spooler.jobs().size(), esperado == L::Padrao ? 1u : 2u)
+                << c.empresa << "/" << c.estabelecimento;
             EXPECT_TRUE(reply.isEmpty()); // released
         }
     }
