@@ -121,9 +121,10 @@ const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view camp
     return &vazio;
 }
 
-QString DocumentoNF::texto(int linha, std::string_view campo) const {
+const QString& DocumentoNF::texto(int linha, std::string_view campo) const {
+    static const QString vazio;
     const Atributo* a = valor(linha, campo, false);
-    return a ? a->texto : QString();
+    return a ? a->texto : vazio;
 }
 
 Decimal DocumentoNF::numero(int linha, std::string_view campo) const {

@@ -43,9 +43,9 @@ public:
     bool valido() const { return true; }
 
     // A text field as sent ("" when missing).
-    QString texto(int linha, std::string_view campo) const;
+    const QString& texto(int linha, std::string_view campo) const;
     QString texto(int linha, const QString& campo) const;
-    QString texto(int linha, const char* campo) const { return texto(linha, std::string_view(campo)); }
+    const QString& texto(int linha, const char* campo) const { return texto(linha, std::string_view(campo)); }
     // A numeric field as an exact decimal.
     Decimal numero(int linha, std::string_view campo) const;
     Decimal numero(int linha, const QString& campo) const;
@@ -63,9 +63,9 @@ public:
     int inteiro(int linha, const QString& campo) const;
     int inteiro(int linha, const char* campo) const { return inteiro(linha, std::string_view(campo)); }
 
-    QString cabecalho(std::string_view campo) const { return texto(kCabecalho, campo); }
+    const QString& cabecalho(std::string_view campo) const { return texto(kCabecalho, campo); }
     QString cabecalho(const QString& campo) const { return texto(kCabecalho, campo); }
-    QString cabecalho(const char* campo) const { return texto(kCabecalho, campo); }
+    const QString& cabecalho(const char* campo) const { return texto(kCabecalho, campo); }
     Decimal total(std::string_view campo) const { return numero(kTotais, campo); }
     Decimal total(const QString& campo) const { return numero(kTotais, campo); }
     Decimal total(const char* campo) const { return numero(kTotais, campo); }

@@ -1,6 +1,8 @@
 #include "printing/Cp1252.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace zalt {
 
@@ -35,11 +37,17 @@ void appendCp1252(QByteArray& out, QStringView text) {
     out.resize(antes + n);
     char* o = out.data() + antes;
     const char16_t* p = text.utf16();
-    // Plain ASCII (most lines) is copied in one pass the compiler can vectorise.
-    char16_t todos = 0;
-    for (qsizetype i = 0; i < n; ++i)
+    // Plain ASCII (most lines) is told four characters at a time and copied in one pass.
+    std::uint64_t todos = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t quatro;
+        std::memcpy(&quatro, p + i, sizeof quatro);
+        todos |= quatro;
+    }
+    for (; i < n; ++i)
         todos |= p[i];
-    if (todos < 0x80) {
+    if ((todos & 0xFF80FF80FF80FF80ull) == 0) {
         for (qsizetype i = 0; i < n; ++i)
             o[i] = static_cast<char>(p[i]);
         return;
