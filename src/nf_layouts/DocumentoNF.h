@@ -6,7 +6,9 @@
 // upper-case name.
 //
 // Each row's attributes are read once into an index when the document is made, so a field
-// costs one search in its own row and a layout's cost grows with its items only.
+// costs one search in its own row and a layout's cost grows with its items only. Texts are
+// given by reference into the index, valid while the document (or a copy of it) lives. One
+// document is read by one thread at a time (it remembers where fields were found).
 //
 // Values that come from the server never carry printer codes: a control character inside
 // a text becomes a blank. Numbers are exact decimals; a missing, empty or unreadable number
