@@ -102,10 +102,10 @@ void copyOrder(Connection& c, const Alvo& a, std::int64_t source, int installmen
     // The order's total, split into monthly installments (the first one takes the remainder).
     std::int64_t total = 0;
     {
-        Statement s =
-            c.prepare("SELECT COALESCE(SUM((quantity * unit_price + 50000) / 100000 - discount + ipi_value"
-                      " + icms_st_value + freight + insurance + other_expenses), 0) FROM billing_order_items "
-                      "WHERE order_id = ?");
+        Statement s = c.prepare(
+            "SELECT COALESCE(SUM((quantity * unit_price + 50000) / 100000 - discount - icms_discount"
+            " + ipi_value + icms_st_value + freight + insurance + other_expenses), 0)"
+            " FROM billing_order_items WHERE order_id = ?");
         s.bindAll(order);
         if (s.step()) total = s.integer(0);
     }
