@@ -1,10 +1,20 @@
 // Render time of one nota fiscal with 40 items per layout: the raw layouts produce their
 // jobs in memory, the page-printer layout draws on a canvas that keeps nothing (layout cost)
 // and into a PDF file through the real page device (layout and device).
+#include "nf_layouts/ImprimeNFLayoutEmp1361.h"
+#include "nf_layouts/ImprimeNFLayoutEmp1581.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2041.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2321.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2421.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2801.h"
 #include "nf_layouts/ImprimeNFLayoutEmp7.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3341.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3381.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3383.h"
 #include "nf_layouts/ImprimeNFLayoutGrafico.h"
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
 #include "nf_layouts/LayoutsLimitados.h"
+#include "nf_layouts/LayoutsNF.h"
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "platform/page/QtPageCanvas.h"
 
@@ -67,6 +77,19 @@ void BM_ImprimeNFLayoutGraficoPdf(benchmark::State& state) {
     }
 }
 
+// The reference-line family: 40 product rows, a services area of 6 lines, 4 installments.
+template <LayoutRawNF layout, int empresa, int estabelecimento> void BM_Referencia(benchmark::State& state) {
+    static const ReplyDocument reply = zalt::testing::NfDocumentBuilder()
+                                           .itens(kItens)
+                                           .parcelas(4)
+                                           .parametro("QT_MAX_IT", "45")
+                                           .parametro("QT_MAX_IT_NF_SRV", "6")
+                                           .documento();
+    const DocumentoNF doc = DocumentoNF::de(reply).value();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layout(doc, "4711", empresa, estabelecimento));
+}
+
 // Reading the reply and rendering: what one print costs after the server has answered.
 void BM_CarregaERenderizaPadrao(benchmark::State& state) {
     const QByteArray xml = zalt::testing::NfDocumentBuilder().itens(kItens).parcelas(4).xml();
@@ -93,6 +116,36 @@ BENCHMARK(BM_ImprimeNFLayoutEmp7)->Apply(configura);
 BENCHMARK(BM_ImprimeNFLayoutGrafico)->Apply(configura);
 BENCHMARK(BM_ImprimeNFLayoutGraficoPdf)->Apply(configura)->Iterations(20);
 BENCHMARK(BM_CarregaERenderizaPadrao)->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp1361, 1361, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp1361")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2041, 2041, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp2041")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3341, 2161, 3341>)
+    ->Name("BM_ImprimeNFLayoutEtb3341")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3381, 2161, 3381>)
+    ->Name("BM_ImprimeNFLayoutEtb3381")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEtb3383, 2161, 3383>)
+    ->Name("BM_ImprimeNFLayoutEtb3383")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2321, 2321, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp2321")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp1581, 1581, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp1581")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2801, 2801, 1>)
+    ->Name("BM_ImprimeNFLayoutEmp2801")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2421, 2421, 3621>)
+    ->Name("BM_ImprimeNFLayoutEmp2421A")
+    ->Apply(configura);
+BENCHMARK(BM_Referencia<&ImprimeNFLayoutEmp2421, 2421, 3622>)
+    ->Name("BM_ImprimeNFLayoutEmp2421B")
+    ->Apply(configura);
 
 } // namespace
 

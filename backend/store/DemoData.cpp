@@ -8,6 +8,7 @@
 #include "store/DemoFinance.h"
 #include "store/DemoLimitada.h"
 #include "store/DemoLabels.h"
+#include "store/DemoReferencia.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
 
@@ -389,6 +390,7 @@ bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
         fillDemoBoleto(ctx);
         fillDemoLimitada(ctx);
         fillDemoLabels(ctx);
+        fillDemoReferencia(ctx);
         return true;
     });
 }

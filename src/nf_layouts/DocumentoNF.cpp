@@ -4,16 +4,28 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace zalt {
 
 namespace {
 
-// The attribute's name without its prefix ("z:ID" -> "ID"), upper-cased.
-QByteArray chave(const char* nome) {
-    const char* doisPontos = std::strchr(nome, ':');
-    return QByteArray(doisPontos ? doisPontos + 1 : nome).toUpper();
+// The attribute's name without its prefix ("z:ID" -> "ID").
+std::string_view semPrefixo(std::string_view nome) {
+    const std::size_t doisPontos = nome.find(':');
+    return doisPontos == std::string_view::npos ? nome : nome.substr(doisPontos + 1);
+}
+
+char maiuscula(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The name as presence sees it equals the upper-case key.
+bool mesmaChave(std::string_view nome, std::string_view chave) {
+    const std::string_view n = semPrefixo(nome);
+    if (n.size() != chave.size()) return false;
+    for (std::size_t i = 0; i < n.size(); ++i)
+        if (maiuscula(n[i]) != chave[i]) return false;
+    return true;
 }
 
 std::string_view vista(const QString& s, QByteArray& guarda) {
@@ -39,8 +51,12 @@ std::optional<Decimal> leNumero(const char* valor) {
     return leDecimal(comVirgula(valor));
 }
 
-std::size_t hashChave(const char* s, std::size_t n) {
-    return std::hash<std::string_view>{}(std::string_view(s, n));
+// FNV-1a over the upper-case name.
+std::uint32_t hashChave(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : s)
+        h = (h ^ static_cast<unsigned char>(maiuscula(c))) * 16777619u;
+    return h;
 }
 
 } // namespace
@@ -54,10 +70,8 @@ std::optional<DocumentoNF> DocumentoNF::de(const ReplyDocument& reply) {
     for (const pugi::xml_node& filho : principal.children()) {
         Linha linha;
         for (const pugi::xml_attribute& a : filho.attributes())
-            linha.push_back({0, chave(a.name()), a.name(), semControle(QString::fromUtf8(a.value())),
-                             leNumero(a.value())});
-        for (Atributo& a : linha)
-            a.hash = hashChave(a.chave.constData(), static_cast<std::size_t>(a.chave.size()));
+            linha.push_back({hashChave(semPrefixo(a.name())), a.name(),
+                             semControle(QString::fromUtf8(a.value())), leNumero(a.value())});
         // Stable: among names that differ only in case, document order is kept.
         std::stable_sort(linha.begin(), linha.end(),
                          [](const Atributo& x, const Atributo& y) { return x.hash < y.hash; });
@@ -76,32 +90,41 @@ const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view camp
     // Field names are short ASCII words; upper-cased on the stack.
     char procurada[64];
     if (campo.size() >= sizeof procurada) return nullptr;
-    for (std::size_t i = 0; i < campo.size(); ++i)
-        procurada[i] = campo[i] >= 'a' && campo[i] <= 'z' ? static_cast<char>(campo[i] - 'a' + 'A') : campo[i];
+    for (std::size_t i = 0; i < campo.size(); ++i) {
+        const char c = campo[i];
+        procurada[i] = maiuscula(c);
+    }
     procurada[campo.size()] = '\0';
+    const std::string_view chave(procurada, campo.size());
+    const std::string_view exato = numerico ? chave : campo;
 
-    const std::size_t hash = hashChave(procurada, campo.size());
+    Dica& dica = dicas_[(reinterpret_cast<std::uintptr_t>(campo.data()) >> 3) % dicas_.size()];
+    if (dica.nome == campo.data() && dica.posicao < atributos.size() && atributos[dica.posicao].nome == exato)
+        return &atributos[dica.posicao];
+
+    const std::uint32_t hash = hashChave(chave);
     auto it = std::lower_bound(atributos.begin(), atributos.end(), hash,
-                               [](const Atributo& a, std::size_t h) { return a.hash < h; });
-    const auto mesmaChave = [&](const Atributo& a) {
-        return a.hash == hash && std::strcmp(a.chave.constData(), procurada) == 0;
-    };
-    while (it != atributos.end() && it->hash == hash && !mesmaChave(*it))
-        ++it;
-    if (it == atributos.end() || !mesmaChave(*it)) return nullptr;
+                               [](const Atributo& a, std::uint32_t h) { return a.hash < h; });
+    // The usual case: an attribute under the exact name asked for (its key is then the key
+    // asked for, since field names carry no prefix).
+    for (auto e = it; e != atributos.end() && e->hash == hash; ++e)
+        if (e->nome == exato) {
+            dica = {campo.data(), static_cast<std::size_t>(e - atributos.begin())};
+            return &*e;
+        }
 
-    // Present. The value is fetched under the exact name (a number under the upper-case
-    // name); with no attribute of that exact name it reads as "".
-    const std::string_view exato = numerico ? std::string_view(procurada, campo.size()) : campo;
+    // Otherwise present under another spelling only, which reads as "", or absent.
     for (; it != atributos.end() && it->hash == hash; ++it)
-        if (mesmaChave(*it) && std::string_view(it->nome) == exato) return &*it;
-    static const Atributo vazio{0, {}, "", {}, std::nullopt};
+        if (mesmaChave(it->nome, chave)) break;
+    if (it == atributos.end() || it->hash != hash) return nullptr;
+    static const Atributo vazio{0, {}, {}, std::nullopt};
     return &vazio;
 }
 
-QString DocumentoNF::texto(int linha, std::string_view campo) const {
+const QString& DocumentoNF::texto(int linha, std::string_view campo) const {
+    static const QString vazio;
     const Atributo* a = valor(linha, campo, false);
-    return a ? a->texto : QString();
+    return a ? a->texto : vazio;
 }
 
 Decimal DocumentoNF::numero(int linha, std::string_view campo) const {

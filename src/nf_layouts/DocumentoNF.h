@@ -6,7 +6,9 @@
 // upper-case name.
 //
 // Each row's attributes are read once into an index when the document is made, so a field
-// costs one search in its own row and a layout's cost grows with its items only.
+// costs one search in its own row and a layout's cost grows with its items only. Texts are
+// given by reference into the index, valid while the document (or a copy of it) lives. One
+// document is read by one thread at a time (it remembers where fields were found).
 //
 // Values that come from the server never carry printer codes: a control character inside
 // a text becomes a blank. Numbers are exact decimals; a missing, empty or unreadable number
@@ -16,6 +18,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -41,9 +45,9 @@ public:
     bool valido() const { return true; }
 
     // A text field as sent ("" when missing).
-    QString texto(int linha, std::string_view campo) const;
+    const QString& texto(int linha, std::string_view campo) const;
     QString texto(int linha, const QString& campo) const;
-    QString texto(int linha, const char* campo) const { return texto(linha, std::string_view(campo)); }
+    const QString& texto(int linha, const char* campo) const { return texto(linha, std::string_view(campo)); }
     // A numeric field as an exact decimal.
     Decimal numero(int linha, std::string_view campo) const;
     Decimal numero(int linha, const QString& campo) const;
@@ -61,9 +65,9 @@ public:
     int inteiro(int linha, const QString& campo) const;
     int inteiro(int linha, const char* campo) const { return inteiro(linha, std::string_view(campo)); }
 
-    QString cabecalho(std::string_view campo) const { return texto(kCabecalho, campo); }
+    const QString& cabecalho(std::string_view campo) const { return texto(kCabecalho, campo); }
     QString cabecalho(const QString& campo) const { return texto(kCabecalho, campo); }
-    QString cabecalho(const char* campo) const { return texto(kCabecalho, campo); }
+    const QString& cabecalho(const char* campo) const { return texto(kCabecalho, campo); }
     Decimal total(std::string_view campo) const { return numero(kTotais, campo); }
     Decimal total(const QString& campo) const { return numero(kTotais, campo); }
     Decimal total(const char* campo) const { return numero(kTotais, campo); }
@@ -72,13 +76,12 @@ public:
     const std::vector<int>& itens() const { return dados_->itens; }
 
 private:
-    // One attribute: its name as written, the upper-case form of its name without prefix
-    // (what presence is tested against), its value as text (control characters blanked)
-    // and as a number (none when it does not read as one).
+    // One attribute: its name as written (presence is tested on its upper-case form without
+    // prefix), its value as text (control characters blanked) and as a number (none when it
+    // does not read as one).
     struct Atributo {
-        std::size_t hash; // of chave: the row is sorted by it
-        QByteArray chave;
-        const char* nome; // owned by the reply
+        std::uint32_t hash;    // of the upper-case name without prefix: the row is sorted by it
+        std::string_view nome; // as written, owned by the reply
         QString texto;
         std::optional<Decimal> numero;
     };
@@ -97,6 +100,14 @@ private:
     const Atributo* valor(int linha, std::string_view campo, bool numerico) const;
 
     std::shared_ptr<const Dados> dados_;
+
+    // Where a field name was last found in a row: item rows list their fields in one order, so
+    // the next row mostly holds it at the same place. Only a hint: the name there is checked.
+    struct Dica {
+        const char* nome = nullptr;
+        std::size_t posicao = 0;
+    };
+    mutable std::array<Dica, 64> dicas_{};
 };
 
 } // namespace zalt

@@ -1,6 +1,12 @@
 #include "nf_layouts/LayoutsNF.h"
 
+#include "nf_layouts/ImprimeNFLayoutEmp1361.h"
 #include "nf_layouts/ImprimeNFLayoutEmp1521.h"
+#include "nf_layouts/ImprimeNFLayoutEmp1581.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2041.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2321.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2421.h"
+#include "nf_layouts/ImprimeNFLayoutEmp2801.h"
 #include "nf_layouts/ImprimeNFLayoutEmp3081.h"
 #include "nf_layouts/ImprimeNFLayoutEmp3301.h"
 #include "nf_layouts/ImprimeNFLayoutEmp3601.h"
@@ -9,6 +15,9 @@
 #include "nf_layouts/ImprimeNFLayoutEmp4621.h"
 #include "nf_layouts/ImprimeNFLayoutEmp7.h"
 #include "nf_layouts/ImprimeNFLayoutEmp821.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3341.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3381.h"
+#include "nf_layouts/ImprimeNFLayoutEtb3383.h"
 #include "nf_layouts/ImprimeNFLayoutEtb5282.h"
 #include "nf_layouts/ImprimeNFLayoutEtb6001.h"
 #include "nf_layouts/ImprimeNFLayoutGrafico.h"
@@ -149,17 +158,24 @@ ImplementacaoLayoutNF implementacaoLayoutNF(LayoutNF layout) {
         return {&ImprimeNFLayoutEmp1521, nullptr};
     case L::Emp4621:
         return {&ImprimeNFLayoutEmp4621, nullptr};
-    // Not in this version yet.
     case L::Emp1361:
+        return {&ImprimeNFLayoutEmp1361, nullptr};
     case L::Emp2041:
+        return {&ImprimeNFLayoutEmp2041, nullptr};
     case L::Etb3341:
+        return {&ImprimeNFLayoutEtb3341, nullptr};
     case L::Etb3381:
+        return {&ImprimeNFLayoutEtb3381, nullptr};
     case L::Etb3383:
+        return {&ImprimeNFLayoutEtb3383, nullptr};
     case L::Emp2321:
+        return {&ImprimeNFLayoutEmp2321, nullptr};
     case L::Emp1581:
+        return {&ImprimeNFLayoutEmp1581, nullptr};
     case L::Emp2801:
+        return {&ImprimeNFLayoutEmp2801, nullptr};
     case L::Emp2421:
-        return {};
+        return {&ImprimeNFLayoutEmp2421, nullptr};
     }
     return {};
 }

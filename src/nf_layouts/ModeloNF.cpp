@@ -16,23 +16,30 @@ LinhaNF& LinhaNF::texto(const QString& t) {
     return *this;
 }
 
-LinhaNF& LinhaNF::campo(const QString& valor, int largura, Alinha alinha) {
-    // FormataCampo's rule, written straight into the line.
+// FormataCampo's rule, written straight into the line.
+template <typename Texto> void encaixa(QString& linha, Texto valor, int largura, Alinha alinha) {
     largura = std::max(largura, 0);
     const qsizetype falta = largura - valor.size();
     if (falta <= 0) {
-        texto_ += QStringView(valor).left(largura);
-        return *this;
+        linha += valor.left(largura);
+        return;
     }
-    if (alinha == Alinha::Direita) brancos(static_cast<int>(falta));
-    texto_ += valor;
-    if (alinha == Alinha::Esquerda) brancos(static_cast<int>(falta));
+    if (alinha == Alinha::Direita) linha.resize(linha.size() + falta, u' ');
+    linha += valor;
+    if (alinha == Alinha::Esquerda) linha.resize(linha.size() + falta, u' ');
+}
+
+LinhaNF& LinhaNF::campo(const QString& valor, int largura, Alinha alinha) {
+    encaixa(texto_, QStringView(valor), largura, alinha);
     return *this;
 }
 
-LinhaNF& LinhaNF::numero(const QString& valor, int largura, Alinha alinha) {
+template <typename Texto> LinhaNF& LinhaNF::poeNumero(Texto valor, int largura, Alinha alinha) {
     const int excesso = static_cast<int>(valor.size()) - std::max(largura, 0);
-    if (excesso <= 0) return campo(valor, largura, alinha);
+    if (excesso <= 0) {
+        encaixa(texto_, valor, largura, alinha);
+        return *this;
+    }
 
     // Too wide: take the blanks in front, but leave one after whatever text stands there.
     int inicio = static_cast<int>(texto_.size());
@@ -45,13 +52,21 @@ LinhaNF& LinhaNF::numero(const QString& valor, int largura, Alinha alinha) {
     return *this;
 }
 
+LinhaNF& LinhaNF::numero(const QString& valor, int largura, Alinha alinha) {
+    return poeNumero(QStringView(valor), largura, alinha);
+}
+
+LinhaNF& LinhaNF::mascara(const Decimal& valor, const char* m, int largura, Alinha alinha) {
+    MaskBuffer buf;
+    return poeNumero(formatMask(valor, QLatin1StringView(m), buf), largura, alinha);
+}
+
 void FolhaNF::linha(const LinhaNF& linha, int crlf) {
     this->linha(linha.str(), crlf);
 }
 
 void FolhaNF::linha(const QString& texto, int crlf) {
-    QString t = texto;
-    trabalho_.EnviaLinhaImpressora(1, t, crlf);
+    trabalho_.escreveLinha(1, texto, crlf);
 }
 
 void FolhaNF::preenche(int crlf) {
@@ -94,7 +109,7 @@ QString cnpjTransportadora(const QString& digitos) {
 }
 
 QString mascara(const Decimal& valor, const char* m) {
-    return formatMask(valor, QString::fromLatin1(m));
+    return formatMask(valor, QLatin1StringView(m));
 }
 
 Decimal quantidadeArredondada(const Decimal& qtde) {

@@ -27,10 +27,13 @@ public:
     LinhaNF& texto(const QString& t);
     LinhaNF& campo(const QString& valor, int largura, Alinha alinha = Alinha::Esquerda);
     LinhaNF& numero(const QString& valor, int largura, Alinha alinha = Alinha::Direita);
+    // A number under a mask (see mascara below), placed as numero() places it.
+    LinhaNF& mascara(const Decimal& valor, const char* mascara, int largura, Alinha alinha = Alinha::Direita);
 
     const QString& str() const { return texto_; }
 
 private:
+    template <typename Texto> LinhaNF& poeNumero(Texto valor, int largura, Alinha alinha);
     QString texto_;
 };
 

@@ -1,6 +1,8 @@
 #include "printing/Cp1252.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace zalt {
 
@@ -31,10 +33,27 @@ QByteArray toCp1252(const QString& text) {
 
 void appendCp1252(QByteArray& out, QStringView text) {
     const qsizetype antes = out.size();
-    out.resize(antes + text.size());
+    const qsizetype n = text.size();
+    out.resize(antes + n);
     char* o = out.data() + antes;
-    for (QChar c : text)
-        *o++ = encodeOne(c.unicode());
+    const char16_t* p = text.utf16();
+    // Plain ASCII (most lines) is told four characters at a time and copied in one pass.
+    std::uint64_t todos = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t quatro;
+        std::memcpy(&quatro, p + i, sizeof quatro);
+        todos |= quatro;
+    }
+    for (; i < n; ++i)
+        todos |= p[i];
+    if ((todos & 0xFF80FF80FF80FF80ull) == 0) {
+        for (qsizetype i = 0; i < n; ++i)
+            o[i] = static_cast<char>(p[i]);
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = encodeOne(p[i]);
 }
 
 QString fromCp1252(const QByteArray& bytes) {

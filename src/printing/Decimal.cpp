@@ -15,6 +15,26 @@ constexpr i128 kUnit = 1000000000; // 10^Decimal::kScale
 constexpr int kMaxWholeDigits = 27;
 
 i128 pow10(int n) {
+    static constexpr int64_t kTabela[19] = {1,
+                                            10,
+                                            100,
+                                            1000,
+                                            10000,
+                                            100000,
+                                            1000000,
+                                            10000000,
+                                            100000000,
+                                            1000000000,
+                                            10000000000,
+                                            100000000000,
+                                            1000000000000,
+                                            10000000000000,
+                                            100000000000000,
+                                            1000000000000000,
+                                            10000000000000000,
+                                            100000000000000000,
+                                            1000000000000000000};
+    if (n >= 0 && n < 19) return kTabela[n];
     i128 r = 1;
     while (n-- > 0)
         r *= 10;
@@ -30,6 +50,11 @@ i128 withSign(u128 m, bool negative) {
 
 // n / d rounded half away from zero, d > 0.
 u128 divRoundHalfUp(u128 n, u128 d) {
+    if (n <= u128(UINT64_MAX) && d <= u128(UINT64_MAX)) { // the usual amounts: 64-bit division
+        const uint64_t n64 = uint64_t(n), d64 = uint64_t(d);
+        const uint64_t q = n64 / d64, r = n64 % d64;
+        return r >= d64 - r ? q + 1 : q;
+    }
     const u128 q = n / d;
     const u128 r = n % d;
     return r >= d - r ? q + 1 : q;
@@ -91,6 +116,14 @@ std::optional<i128> parseNumber(const QString& text, QChar separator, bool group
 // The decimal digits of v into the end of buf (at least 40 chars); returns where they start.
 char* digitsInto(u128 v, char* end) {
     char* p = end;
+    if (v <= u128(UINT64_MAX)) {
+        uint64_t w = uint64_t(v);
+        do {
+            *--p = static_cast<char>('0' + int(w % 10));
+            w /= 10;
+        } while (w > 0);
+        return p;
+    }
     do {
         *--p = static_cast<char>('0' + int(v % 10));
         v /= 10;
@@ -204,6 +237,12 @@ Decimal Decimal::operator*(const Decimal& o) const {
 std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor) const {
     if (divisor.units_ == 0) return std::nullopt;
     const u128 a = magnitude(units_), b = magnitude(divisor.units_);
+    if (a <= u128(UINT64_MAX)) { // a x 10^9 fits: one division
+        const u128 n = a * u128(kUnit);
+        u128 q = n / b;
+        if (n % b >= b - n % b) ++q;
+        return Decimal(withSign(q, (units_ < 0) != (divisor.units_ < 0)));
+    }
     // Long division: the whole quotient of the units, then nine more decimal digits.
     u128 q = a / b, r = a % b;
     for (int i = 0; i < kScale; ++i) {
@@ -226,8 +265,6 @@ QString Decimal::toShortBrazilian(int maxPlaces) const {
 // ---------------------------------------------------------------------------------------
 // Masks
 
-namespace {
-
 struct MaskFormat {
     bool grouping = false;
     int minWholeDigits = 0;
@@ -235,20 +272,30 @@ struct MaskFormat {
     int minPlaces = 0; // decimals kept even when zero (up to the last '0' placeholder)
 };
 
-MaskFormat parseMask(const QString& mask) {
+// The mask applied to a decimal's units.
+struct DecimalMask {
+    // The text, built right to left into buf; the view is valid while buf lives.
+    static QLatin1StringView format(const Decimal& value, const MaskFormat& fmt, MaskBuffer& buf);
+};
+
+namespace {
+
+template <typename Vista> MaskFormat parseMask(Vista mask) {
     MaskFormat fmt;
-    const qsizetype point = mask.indexOf(u'.');
-    const QStringView whole = point < 0 ? QStringView(mask) : QStringView(mask).left(point);
-    const QStringView decimals = point < 0 ? QStringView() : QStringView(mask).mid(point + 1);
+    bool decimals = false; // past the first '.'
     bool required = false;
-    for (QChar c : whole) {
-        if (c == u',') fmt.grouping = true;
-        if (c == u'0') required = true;
-        if (required && (c == u'0' || c == u'#')) ++fmt.minWholeDigits;
-    }
-    for (QChar c : decimals) {
-        if (c == u'0' || c == u'#') ++fmt.places;
-        if (c == u'0') fmt.minPlaces = fmt.places;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const char16_t c = QChar(mask[i]).unicode();
+        if (!decimals && c == u'.') {
+            decimals = true;
+        } else if (!decimals) {
+            if (c == u',') fmt.grouping = true;
+            if (c == u'0') required = true;
+            if (required && (c == u'0' || c == u'#')) ++fmt.minWholeDigits;
+        } else {
+            if (c == u'0' || c == u'#') ++fmt.places;
+            if (c == u'0') fmt.minPlaces = fmt.places;
+        }
     }
     fmt.places = std::min(fmt.places, Decimal::kScale);
     fmt.minPlaces = std::min(fmt.minPlaces, fmt.places);
@@ -258,16 +305,30 @@ MaskFormat parseMask(const QString& mask) {
 } // namespace
 
 QString formatMask(const Decimal& value, const QString& mask) {
-    const MaskFormat fmt = parseMask(mask);
+    MaskBuffer buf;
+    return DecimalMask::format(value, parseMask(QStringView(mask)), buf).toString();
+}
+
+QString formatMask(const Decimal& value, QLatin1StringView mask) {
+    MaskBuffer buf;
+    return DecimalMask::format(value, parseMask(mask), buf).toString();
+}
+
+QLatin1StringView formatMask(const Decimal& value, QLatin1StringView mask, MaskBuffer& buf) {
+    return DecimalMask::format(value, parseMask(mask), buf);
+}
+
+QLatin1StringView DecimalMask::format(const Decimal& value, const MaskFormat& fmt, MaskBuffer& buf) {
     const Decimal r = value.rounded(fmt.places);
     const u128 m = magnitude(r.units_);
-    const u128 whole = m / u128(kUnit);
+    const bool cabe64 = m <= u128(UINT64_MAX);
+    const u128 whole = cabe64 ? u128(uint64_t(m) / uint64_t(kUnit)) : m / u128(kUnit);
 
     // Built right to left: decimals (down to minPlaces where zero), comma, grouped whole part.
-    char buf[128];
-    char* const end = buf + sizeof buf;
+    char* const end = buf.data() + buf.size();
     char* p = end;
-    u128 frac = (m % u128(kUnit)) / u128(pow10(Decimal::kScale - fmt.places));
+    const uint64_t resto = cabe64 ? uint64_t(m) % uint64_t(kUnit) : uint64_t(m % u128(kUnit));
+    uint64_t frac = resto / uint64_t(pow10(Decimal::kScale - fmt.places));
     int places = fmt.places;
     while (places > fmt.minPlaces && frac % 10 == 0) {
         frac /= 10;
@@ -290,7 +351,7 @@ QString formatMask(const Decimal& value, const QString& mask) {
         *--p = d[i];
     }
     if (r.isNegative()) *--p = '-';
-    return QString::fromLatin1(p, end - p);
+    return QLatin1StringView(p, end - p);
 }
 
 QString formatMask(const QString& fieldText, const QString& mask) {

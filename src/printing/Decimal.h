@@ -4,6 +4,7 @@
 // half away from zero; never goes through binary floating point. Whole parts of up to
 // 27 digits are read; arithmetic beyond about 10^20 is outside the range of amounts.
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace zalt {
@@ -51,7 +52,7 @@ public:
     QString toShortBrazilian(int maxPlaces) const;
 
 private:
-    friend QString formatMask(const Decimal& value, const QString& mask);
+    friend struct DecimalMask;
     explicit Decimal(__int128 units) : units_(units) {}
     __int128 units_ = 0;
 };
@@ -66,6 +67,10 @@ private:
 // rounds to zero never shows a minus sign. Integer digits beyond the mask are kept.
 // Other characters in the mask are ignored.
 QString formatMask(const Decimal& value, const QString& mask);
+QString formatMask(const Decimal& value, QLatin1StringView mask);
+// The same into a buffer of the caller, without allocating: the view lives as long as buf.
+using MaskBuffer = std::array<char, 128>;
+QLatin1StringView formatMask(const Decimal& value, QLatin1StringView mask, MaskBuffer& buf);
 // Same, for a reply field's text (decimal point or comma; unreadable counts as 0).
 QString formatMask(const QString& fieldText, const QString& mask);
 

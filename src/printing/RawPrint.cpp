@@ -9,9 +9,17 @@ namespace zalt {
 void TrabalhoImpressao::EnviaLinhaImpressora(int column, QString& text, int count) {
     for (int i = 0; i < count; ++i)
         text += QStringLiteral("\r\n");
-    if (job_.bytes.capacity() == 0) job_.bytes.reserve(8192); // a page, without regrowing
+    if (job_.bytes.capacity() == 0) job_.bytes.reserve(16384); // a page, without regrowing
     job_.bytes.append(std::max(column, 0), ' ');
     appendCp1252(job_.bytes, text);
+}
+
+void TrabalhoImpressao::escreveLinha(int column, QStringView text, int count) {
+    if (job_.bytes.capacity() == 0) job_.bytes.reserve(16384);
+    job_.bytes.append(std::max(column, 0), ' ');
+    appendCp1252(job_.bytes, text);
+    for (int i = 0; i < count; ++i)
+        job_.bytes.append("\r\n", 2);
 }
 
 PrintOutcome enviaTrabalhos(RawSpooler& spooler, const std::vector<RawJob>& jobs) {

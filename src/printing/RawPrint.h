@@ -19,6 +19,8 @@ public:
     // 0 or less leaves the printed line open for the next call. Control codes inside the
     // text (ESC, SI...) are written as they are: data values go through semControle first.
     void EnviaLinhaImpressora(int column, QString& text, int count);
+    // The same bytes, leaving the caller's text as it is.
+    void escreveLinha(int column, QStringView text, int count);
     // Raw bytes of the layout's own printer codes (ESC ...), written as they are.
     void escreveCodigos(const QByteArray& codes) { job_.bytes += codes; }
 

@@ -44,6 +44,11 @@ QString QuebraTexto(const QString& text, int width) {
 }
 
 QString semControle(const QString& text) {
+    const auto controle = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 32 || (u >= 127 && u <= 159);
+    };
+    if (std::none_of(text.begin(), text.end(), controle)) return text; // shared, no copy
     QString out = text;
     for (QChar& c : out) {
         const char16_t u = c.unicode();

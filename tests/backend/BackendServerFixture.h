@@ -12,6 +12,7 @@
 //   }
 
 #include "http/ZaltServer.h"
+#include "store/Database.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -48,6 +49,14 @@ private:
 // Path of a database filled with the demo data set, made once per test program and checkpointed, so
 // it can be copied as one file. Its password hashes use the minimal Argon2id cost (fast logins).
 const std::filesystem::path& demoDatabaseTemplate();
+
+// The first column of the first row of a query (a count, a sum, an id).
+template <class... Args> std::int64_t scalar(Connection& c, std::string_view sql, const Args&... args) {
+    auto st = c.prepare(sql);
+    st.bindAll(args...);
+    EXPECT_TRUE(st.step()) << sql;
+    return st.integer(0);
+}
 
 // Percent-encodes what the client encodes (& = # % + and blank) and every byte that is not
 // printable ASCII.

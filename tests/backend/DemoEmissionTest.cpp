@@ -20,12 +20,7 @@
 namespace zalt::backend {
 namespace {
 
-template <class... Args> std::int64_t scalar(Connection& c, std::string_view sql, const Args&... args) {
-    auto st = c.prepare(sql);
-    st.bindAll(args...);
-    EXPECT_TRUE(st.step()) << sql;
-    return st.integer(0);
-}
+using test::scalar;
 
 // Every row of the business tables as text (password hashes are salted, so users are left out).
 std::string dumpBusinessTables(Connection& c) {

@@ -5,6 +5,7 @@
 // golden transcript tests/fixtures/e2e/<kNomeGolden>; ZALT_UPDATE_GOLDEN=1 writes it instead.
 #include "app/Janelas.h"
 #include "e2e/ClienteReal.h"
+#include "e2e/JanelasE2E.h"
 #include "e2e/ServidorDemo.h"
 #include "emission/FrmOFT.h"
 #include "emission/FrmReImprimeNF.h"
@@ -46,28 +47,9 @@ const QString kSerie = QStringLiteral("1");
 // The golden file, named from the NF printing helper's golden folder (tests/nf_layouts/golden).
 const QString kNomeGolden = QStringLiteral("fixtures/e2e/nf-padrao-serie1-4689.txt");
 
-// What a user can click: shown and enabled; then clicked with the mouse.
-void clica(QAbstractButton* botao) {
-    ASSERT_NE(botao, nullptr);
-    ASSERT_TRUE(botao->isVisible()) << s(botao->objectName());
-    ASSERT_TRUE(botao->isEnabled()) << s(botao->objectName());
-    QTest::mouseClick(botao, Qt::LeftButton);
-}
-
-// A menu entry chosen by the user: enabled, then triggered.
-void escolhe(MDIMenu& menu, const char* entrada) {
-    auto* acao = menu.findChild<QAction*>(QLatin1String(entrada));
-    ASSERT_NE(acao, nullptr) << entrada;
-    ASSERT_TRUE(acao->isEnabled()) << entrada;
-    acao->trigger();
-}
-
-// The window of that type open in the main window's MDI area; null when none.
-template <typename Janela> Janela* janelaAberta(MDIMenu& menu) {
-    for (QMdiSubWindow* sub : menu.mdiArea()->subWindowList())
-        if (auto* j = qobject_cast<Janela*>(sub->widget())) return j;
-    return nullptr;
-}
+using test::clica;
+using test::escolhe;
+using test::janelaAberta;
 
 int linhaDaOrdem(const FrmOFT& frm, const QString& ordem) {
     for (int linha = 0; linha < frm.sprDados()->rowCount(); ++linha)
@@ -111,13 +93,7 @@ TEST_F(E2EEmissao, GeneratesTheNFOfAnOrderWithSalesObservationsThenReprintsAndCa
     registraJanelas(menu);
 
     // Log in as the administrator of company 100.
-    {
-        test::AoAbrirModal login(test::digitaLogin("100", "admin", "zalt-admin"));
-        ASSERT_TRUE(menu.iniciar());
-        ASSERT_TRUE(login.executou());
-    }
-    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000))
-        << s(c.boxes.texts().join(" | "));
+    ASSERT_NO_FATAL_FAILURE(test::entra(menu, c, "100", "admin", "zalt-admin"));
     ASSERT_EQ(c.ctx.sessao.gCodEmpresa, 100);
     ASSERT_EQ(c.ctx.sessao.gIdEstabelecimento, 100);
     EXPECT_EQ(s(c.ctx.sessao.gDataServidor), s(kDataServidor));

@@ -49,7 +49,8 @@ TEST_P(NfLayoutGolden, PagePrinterLayoutMatchesItsRecordedCalls) {
     const ReplyDocument reply = carregaFixture(QLatin1String(f.arquivo));
     ASSERT_FALSE(reply.isEmpty()) << f.arquivo;
     RecordingCanvas canvas;
-    ASSERT_TRUE(ImprimeNFLayoutGrafico(DocumentoNF::de(reply).value(), QLatin1String(f.nf), 2541, 2501, canvas).ok);
+    ASSERT_TRUE(
+        ImprimeNFLayoutGrafico(DocumentoNF::de(reply).value(), QLatin1String(f.nf), 2541, 2501, canvas).ok);
     EXPECT_EQ(
         comparaComGolden(QStringLiteral("Grafico-%1.txt").arg(f.golden), canvas.chamadas.join(u'\n') + u'\n'),
         QString());

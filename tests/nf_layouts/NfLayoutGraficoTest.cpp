@@ -24,7 +24,8 @@ std::unique_ptr<Desenho> desenha(const NfDocumentBuilder& b, int falhaEm = 0) {
     auto d = std::make_unique<Desenho>();
     d->canvas.falhaNaChamada(falhaEm);
     const ReplyDocument reply = b.documento();
-    d->resultado = ImprimeNFLayoutGrafico(DocumentoNF::de(reply).value(), QStringLiteral("31"), 2541, 2501, d->canvas);
+    d->resultado =
+        ImprimeNFLayoutGrafico(DocumentoNF::de(reply).value(), QStringLiteral("31"), 2541, 2501, d->canvas);
     return d;
 }
 

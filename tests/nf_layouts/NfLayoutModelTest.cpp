@@ -199,7 +199,9 @@ TEST(NfLayoutModel, AReplyWithoutPrincipalIsNoNfDocument) {
 
 // The document is a view over the reply: it is made from a reply that outlives it only.
 template <typename R>
-concept FazDocumento = requires(R&& r) { DocumentoNF::de(std::forward<R>(r)); };
+concept FazDocumento = requires(R&& r) {
+    DocumentoNF::de(std::forward<R>(r));
+};
 static_assert(FazDocumento<const ReplyDocument&>);
 static_assert(FazDocumento<ReplyDocument&>);
 static_assert(!FazDocumento<ReplyDocument>);
@@ -232,9 +234,9 @@ TEST(NfLayoutModel, IndexedFieldsReadAsTheRowReaderReadsThem) {
         EXPECT_EQ(d.numero(c.linha, c.campo), esperado) << c.linha << " " << c.campo;
     }
     // Spot values, so the comparison above is not between two equal faults.
-    EXPECT_EQ(d.cabecalho("RAZAO"), QString());         // present, but not under that exact name
+    EXPECT_EQ(d.cabecalho("RAZAO"), QString()); // present, but not under that exact name
     EXPECT_EQ(d.cabecalho("Razao"), QStringLiteral("ACME"));
-    EXPECT_EQ(d.numero(0, "vl_prn_doc1"), Decimal());   // a number is read under the upper-case name
+    EXPECT_EQ(d.numero(0, "vl_prn_doc1"), Decimal()); // a number is read under the upper-case name
     EXPECT_EQ(d.numero(0, "VL_PRN_DOC2"), *Decimal::parsePoint("3.25"));
     EXPECT_EQ(d.texto(3, "cd_pro"), QStringLiteral("8"));
     EXPECT_EQ(d.numeroComoLido(3, "QTDE"), QStringLiteral("2,5"));
