@@ -182,11 +182,13 @@ TEST_F(BackendTimeouts, HeadersArrivingOneByteASecondAreCutAtTheReadTimeout) {
 TEST_F(BackendTimeouts, AKeepAliveConnectionIsClosedAfterTheIdleTimeout) {
     RawConnection c(server().boundPort());
     ASSERT_TRUE(c.connected());
+    // Taken before the request goes out, so before the server's idle wait starts: the connection
+    // cannot end sooner than the idle limit after this, however late this thread reads the reply.
+    const auto asked = Clock::now();
     ASSERT_TRUE(c.send(kVersionRequest));
     ASSERT_TRUE(c.readReply(5s));
-    const auto answered = Clock::now();
     EXPECT_TRUE(c.endsWithin(kIdle + 3s));
-    EXPECT_GE(Clock::now() - answered, kIdle - 100ms); // the idle limit, not the shorter request limit
+    EXPECT_GE(Clock::now() - asked, kIdle); // the idle limit, not the shorter request limit
 }
 
 // ---- header and body limits -------------------------------------------------------------------
