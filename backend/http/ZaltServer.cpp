@@ -26,14 +26,15 @@ std::string cookieValue(std::string_view header, std::string_view name) {
 namespace {
 
 // LOGIN hashes a password (a fifth of a second at the interactive cost): it runs on the slow pool.
-// Read from the raw query without decoding; a command name sent encoded just runs in line.
+// The command key and name are decoded as the dispatcher decodes them, so that an encoded spelling
+// cannot hold up the connection's event loop with a hash.
 bool isLoginRequest(std::string_view target) {
     const std::size_t mark = target.find('?');
     if (mark == std::string_view::npos) return false;
     bool login = false;
     forEachRawPair(target.substr(mark + 1), [&](std::string_view key, std::string_view value) {
-        if (!equalsIgnoringAsciiCase(key, "comando")) return true;
-        login = equalsIgnoringAsciiCase(value, "LOGIN");
+        if (!equalsIgnoringAsciiCase(percentDecode(key), "comando")) return true;
+        login = equalsIgnoringAsciiCase(percentDecode(value), "LOGIN");
         return false; // the first command key counts, as for the dispatcher
     });
     return login;

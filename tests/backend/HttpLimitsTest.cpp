@@ -121,19 +121,26 @@ TEST_F(BackendOneThread, ALoginHashingAPasswordDoesNotHoldUpTheOtherConnections)
     const std::string hash = hashPassword("s3nha-lenta", HashCost{8, 64u << 20});
     store().write([&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
 
-    RawConnection login(server().boundPort()), other(server().boundPort());
-    ASSERT_TRUE(login.connected() && other.connected());
-    ASSERT_TRUE(login.send("GET /Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=s3nha-lenta "
-                           "HTTP/1.1\r\nHost: a\r\n\r\n"));
-    std::this_thread::sleep_for(50ms); // the login is hashing now
-    ASSERT_TRUE(other.send(kVersionRequest));
-    const auto answered = other.readReply(10s);
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(answered->status, 200);
-    EXPECT_FALSE(login.readReply(0ms)) << "the login was answered first: it held up the other connection";
-    const auto loggedIn = login.readReply(30s);
-    ASSERT_TRUE(loggedIn);
-    EXPECT_NE(loggedIn->body.find("STATUS=\"OK\""), std::string::npos) << loggedIn->body;
+    // However the client spells or encodes the command key and name, a login hashes beside the loop.
+    const char* const spellings[] = {"comando=LOGIN", "COMANDO=login", "comando=LOGI%4E", "%63omando=%4cOGIN"};
+    for (const char* command : spellings) {
+        RawConnection login(server().boundPort()), other(server().boundPort());
+        ASSERT_TRUE(login.connected() && other.connected());
+        ASSERT_TRUE(login.send(std::string("GET /Zuvurazev/ZaltEmissao.asp?") + command +
+                               "&EMPRESA=100&USUARIO=admin&SENHA=s3nha-lenta HTTP/1.1\r\nHost: a\r\n\r\n"));
+        std::this_thread::sleep_for(50ms); // the login is hashing now
+        ASSERT_TRUE(other.send(kVersionRequest));
+        const auto answered = other.readReply(10s);
+        ASSERT_TRUE(answered) << command;
+        EXPECT_EQ(answered->status, 200) << command;
+        if (login.readReply(0ms)) {
+            ADD_FAILURE() << command << ": the login was answered first: it held up the other connection";
+            continue;
+        }
+        const auto loggedIn = login.readReply(30s);
+        ASSERT_TRUE(loggedIn) << command;
+        EXPECT_NE(loggedIn->body.find("STATUS=\"OK\""), std::string::npos) << command << "\n" << loggedIn->body;
+    }
 }
 
 // ---- timeouts ---------------------------------------------------------------------------------
@@ -175,11 +182,13 @@ TEST_F(BackendTimeouts, HeadersArrivingOneByteASecondAreCutAtTheReadTimeout) {
 TEST_F(BackendTimeouts, AKeepAliveConnectionIsClosedAfterTheIdleTimeout) {
     RawConnection c(server().boundPort());
     ASSERT_TRUE(c.connected());
+    // Taken before the request goes out, so before the server's idle wait starts: the connection
+    // cannot end sooner than the idle limit after this, however late this thread reads the reply.
+    const auto asked = Clock::now();
     ASSERT_TRUE(c.send(kVersionRequest));
     ASSERT_TRUE(c.readReply(5s));
-    const auto answered = Clock::now();
     EXPECT_TRUE(c.endsWithin(kIdle + 3s));
-    EXPECT_GE(Clock::now() - answered, kIdle - 100ms); // the idle limit, not the shorter request limit
+    EXPECT_GE(Clock::now() - asked, kIdle); // the idle limit, not the shorter request limit
 }
 
 // ---- header and body limits -------------------------------------------------------------------

@@ -138,5 +138,63 @@ TEST(BackendWriterQueue, ANestedWriteIsRefusedNotDeadlocked) {
     store.write([](Connection& c) { c.executeScript("CREATE TABLE u (n INTEGER)"); }); // the turn was given back
 }
 
+// A batch whose COMMIT fails stores none of its writes, and every caller of the batch learns that
+// its write failed: a deferred foreign key is checked only at COMMIT, so one write of the batch
+// makes the whole COMMIT fail after every write in it ran without an error.
+TEST(BackendWriterQueue, WhenTheCommitFailsEveryWriteOfTheBatchFailsAndNoneIsStored) {
+    test::TempDir dir;
+    const auto path = dir.path() / "q.db";
+    Connection(path).executeScript(
+        "CREATE TABLE pai (id INTEGER PRIMARY KEY);"
+        "CREATE TABLE filho (pai INTEGER REFERENCES pai(id) DEFERRABLE INITIALLY DEFERRED);"
+        "CREATE TABLE t (n INTEGER)");
+    WriterQueue queue;
+
+    std::promise<void> started, release;
+    auto go = release.get_future().share();
+    std::thread first([&] {
+        Connection own(path);
+        queue.run(own, [&](Connection&) {
+            started.set_value();
+            go.wait();
+        });
+    });
+    started.get_future().wait();
+
+    // Queued behind the first write, so they make one batch: two plain rows around an orphan.
+    constexpr int kWriters = 3;
+    std::vector<std::thread> writers;
+    std::vector<int> outcome(kWriters, 0); // 1 returned, -1 threw
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            Connection own(path);
+            try {
+                queue.run(own, [i](Connection& c) {
+                    if (i == 1) c.prepare("INSERT INTO filho VALUES (42)").execute(); // no parent 42
+                    else c.prepare("INSERT INTO t VALUES (?)").bindAll(i).execute();
+                });
+                outcome[i] = 1;
+            } catch (const StoreError&) {
+                outcome[i] = -1;
+            }
+        });
+        while (queue.waiting() != static_cast<std::size_t>(i + 1))
+            std::this_thread::yield();
+    }
+    release.set_value();
+    first.join();
+    for (auto& t : writers)
+        t.join();
+
+    EXPECT_EQ(outcome, std::vector<int>(kWriters, -1));
+    Connection check(path);
+    EXPECT_TRUE(column(check, "SELECT n FROM t").empty());
+    EXPECT_TRUE(column(check, "SELECT pai FROM filho").empty());
+    // The writer's connection is out of its transaction: the next write goes through.
+    Connection own(path);
+    queue.run(own, [](Connection& c) { c.prepare("INSERT INTO t VALUES (7)").execute(); });
+    EXPECT_EQ(column(check, "SELECT n FROM t"), std::vector<std::int64_t>{7});
+}
+
 } // namespace
 } // namespace zalt::backend
