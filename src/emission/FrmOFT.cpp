@@ -462,12 +462,6 @@ void FrmOFT::imprimeNotaGerada(const QString& nf, const QString& serie) {
             descricaoNF(nf, serie) + QStringLiteral(". Não há layout de impressão de Nota Fiscal para esta "
                                                     "empresa e estabelecimento: ela não foi impressa. ");
         break;
-    case Estado::Indisponivel:
-        aviso = descricaoNF(nf, serie) +
-                QStringLiteral(
-                    ", mas o layout de impressão de Nota Fiscal desta empresa ainda não está disponível "
-                    "nesta versão: ela não foi impressa. ");
-        break;
     case Estado::Falhou:
         aviso = descricaoNF(nf, serie) + QStringLiteral(", mas a impressão falhou: ") + impressao.motivo +
                 QStringLiteral(" Ela pode ser impressa pela tela de Reimpressão de Nota Fiscal. ");

@@ -390,13 +390,6 @@ void FrmReImprimeNF::reimprime() {
     case Estado::Impressa:
     case Estado::SemLayout: // no layout for this company and establishment: nothing to print, nothing said
         return;
-    case Estado::Indisponivel:
-        ctx_.boxes.show(
-            QStringLiteral("A Nota Fiscal nº ") + nf +
-                QStringLiteral(" não foi impressa: o layout de impressão de Nota Fiscal desta empresa "
-                               "ainda não está disponível nesta versão. "),
-            kAviso, MsgIcon::Information);
-        return;
     case Estado::Falhou:
         ctx_.boxes.show(QStringLiteral("A Nota Fiscal nº ") + nf + QStringLiteral(" não foi impressa: ") +
                             impressao.motivo,

@@ -201,8 +201,6 @@ ResultadoImpressaoNF imprimeLayoutNF(LayoutNF layout, const ReplyDocument& reply
 ResultadoImpressaoNF imprimeComLayoutNF(LayoutNF layout, const ImplementacaoLayoutNF& impl,
                                         const ReplyDocument& reply, const QString& nf, int empresa,
                                         int estabelecimento, const DestinoImpressaoNF& destino) {
-    if (!impl.disponivel()) return {Estado::Indisponivel, layout, {}, 0};
-
     const std::optional<DocumentoNF> lido = DocumentoNF::de(reply);
     if (!lido)
         return falha(layout,

@@ -87,7 +87,6 @@ struct ResultadoImpressaoNF {
     enum class Estado {
         Impressa,     // every job reached the printer (or the page was drawn)
         SemLayout,    // no layout applies: nothing printed, nothing to say
-        Indisponivel, // the chosen layout does not exist in this version
         Falhou,       // the printer failed or the document is not an NF data document
     };
     Estado estado = Estado::Impressa;

@@ -505,36 +505,6 @@ TEST(EmissionFrmReImprimeNFReimpressao, EndsWithoutPrinting) {
     }
 }
 
-TEST(EmissionFrmReImprimeNFReimpressao, ALayoutNotYetAvailableIsSaid) {
-    // A company whose reprint layout this version does not have yet.
-    std::optional<std::pair<int, int>> par;
-    for (const RegraLayoutNF& regra : regrasLayoutNF(TabelaLayoutNF::Reimpressao)) {
-        if (!regra.layout || regra.empresas.empty() || implementacaoLayoutNF(*regra.layout).disponivel())
-            continue;
-        const int empresa = regra.empresas.front();
-        const int estabelecimento = regra.estabelecimentos.empty() || regra.excetoEstabelecimentos
-                                        ? 999999
-                                        : regra.estabelecimentos.front();
-        if (escolheLayoutNF(TabelaLayoutNF::Reimpressao, empresa, estabelecimento) == regra.layout) {
-            par = std::make_pair(empresa, estabelecimento);
-            break;
-        }
-    }
-    if (!par) GTEST_SKIP() << "every reprint layout is available";
-    Janela j(par->first, par->second);
-    j.abre(Modo::Reimpressao);
-    j.t.transport.reply(QStringLiteral("sel_gera_nf"),
-                        arquivoFonte(QStringLiteral("tests/fixtures/nf/nf-venda-cnpj-2-parcelas.xml")));
-    j.encontra(QStringLiteral("77"));
-    j.frm->cmdSelecionar_Click();
-    EXPECT_EQ(j.t.boxes.texts(),
-              QStringList({QStringLiteral(
-                  "A Nota Fiscal nº 77 não foi impressa: o layout de impressão de Nota Fiscal desta "
-                  "empresa ainda não está disponível nesta versão. ")}));
-    EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Information);
-    EXPECT_TRUE(j.t.spooler.jobs().empty());
-}
-
 // --- Cancellation -------------------------------------------------------------------------
 
 TEST(EmissionFrmReImprimeNFCancelamento, CancelsWithoutAskingAndForgetsTheNota) {

@@ -84,15 +84,6 @@ QString url(Pedido p, qint32 etb) {
     return QStringLiteral("comando=sel_ordem_fatu&ID_ETB_ZALT=%1&ServerName=SRV01").arg(e);
 }
 
-// A company whose generation layout is not available in this build (none: 0).
-qint32 empresaSemLayoutDisponivel() {
-    for (const RegraLayoutNF& regra : regrasLayoutNF(TabelaLayoutNF::Geracao)) {
-        if (regra.empresas.empty() || !regra.estabelecimentos.empty() || !regra.layout) continue;
-        if (!implementacaoLayoutNF(*regra.layout).disponivel()) return regra.empresas.front();
-    }
-    return 0;
-}
-
 const std::vector<Caso>& casos() {
     static const std::vector<Caso> lista = {
         {"SemOrdemCorrente",
@@ -240,19 +231,6 @@ const std::vector<Caso>& casos() {
          true,
          true,
          false},
-        {"LayoutIndisponivel",
-         -1,
-         100,
-         [](JanelaOFT& j) { caminhoFeliz(j); },
-         {},
-         {Obs, Est, Ger, Dados, Lista},
-         {{QStringLiteral(
-               "A Nota Fiscal nº 1234, série 1, foi gerada, mas o layout de impressão de Nota Fiscal "
-               "desta empresa ainda não está disponível nesta versão: ela não foi impressa. "),
-           QStringLiteral("Aviso"), MsgIcon::Information}},
-         true,
-         true,
-         false},
         {"ImpressoraRecusou",
          100,
          100,
@@ -277,12 +255,7 @@ class EmissionGeracaoNF : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(EmissionGeracaoNF, CadaFim) {
     const Caso& caso = GetParam();
-    qint32 empresa = caso.empresa;
-    if (empresa < 0) {
-        empresa = empresaSemLayoutDisponivel();
-        if (empresa == 0) GTEST_SKIP() << "todos os layouts de geração já estão disponíveis";
-    }
-    JanelaOFT j(empresa, caso.estabelecimento);
+    JanelaOFT j(caso.empresa, caso.estabelecimento);
     const bool semOrdens = std::string(caso.nome) == "SemOrdemCorrente";
     FrmOFT* frm = j.abre(semOrdens ? std::vector<Fields>{} : std::vector<Fields>{ordemFaturamento("5001")});
     ASSERT_TRUE(frm->Timer()->isActive());

@@ -122,23 +122,11 @@ TEST(NfLayoutDriver, AFailedNfJobAfterTheSetUpJobIsAFailure) {
     EXPECT_EQ(r.trabalhosImpressos, 1);
 }
 
-TEST(NfLayoutDriver, ALayoutNotBuiltYetIsNotAvailableAndPrintsNothing) {
-    int indisponiveis = 0;
+TEST(NfLayoutDriver, EveryLayoutOfTheChoiceTablesIsBuilt) {
     for (int i = 0; i < kQuantidadeLayoutsNF; ++i) {
         const auto layout = static_cast<LayoutNF>(i);
-        if (implementacaoLayoutNF(layout).disponivel()) continue;
-        ++indisponiveis;
-        Cenario c;
-        const ReplyDocument reply = documento();
-        const ResultadoImpressaoNF r = imprimeLayoutNF(layout, reply, "1", 0, 0, c.destino());
-        EXPECT_EQ(r.estado, Estado::Indisponivel) << nomeLayoutNF(layout).toStdString();
-        EXPECT_EQ(r.layout, layout);
-        EXPECT_EQ(c.spooler.offered(), 0);
-        EXPECT_EQ(c.canvasAbertos, 0);
+        EXPECT_TRUE(implementacaoLayoutNF(layout).disponivel()) << nomeLayoutNF(layout).toStdString();
     }
-    EXPECT_LE(indisponiveis, kQuantidadeLayoutsNF - 3);
-    for (const LayoutNF l : {LayoutNF::Padrao, LayoutNF::Grafico, LayoutNF::Emp7})
-        EXPECT_TRUE(implementacaoLayoutNF(l).disponivel()) << nomeLayoutNF(l).toStdString();
 }
 
 TEST(NfLayoutDriver, ChoosesFromTheTableAndReleasesTheDocument) {
