@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the pictures of docs/screenshots: the login window, the main window after the login, the
-# billing-order window and the NF reprint window,
+# billing-order window, the NF reprint window, the duplicata and bank-slip searches, the label list
+# and its dialogs, and the cheque window,
 # against zalt-server with its demo data (a temporary database, 127.0.0.1, a free port).
 # Runs under a virtual X server (xvfb-run) when there is one, else on Qt's offscreen platform.
 #   scripts/screenshots.sh [OUTPUT_DIR]     (default: docs/screenshots)
