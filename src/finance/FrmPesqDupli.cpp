@@ -187,7 +187,7 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
         filtros->addLayout(datas, linha, 4);
     };
     linhaFiltro(1, lblFilial, cboFilial_, QStringLiteral("Data Emissão:"), txtDtEmsDe_, txtDtEmsAte_);
-    filtros->addWidget(cmdVoltar_, 1, 6);
+    filtros->addWidget(cmdVoltar_, 1, 6, Qt::AlignRight); // a picture button keeps its size
     linhaFiltro(2, lblTipo, cboTpDocto_, QStringLiteral("Data Vencto:"), txtDtVncDe_, txtDtVncAte_);
     filtros->setColumnStretch(5, 1);
 

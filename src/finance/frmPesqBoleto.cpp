@@ -65,6 +65,8 @@ CaixaData* criaCaixaData(Contexto& ctx, QWidget* parent, const char* nome, const
     auto* caixa = new CaixaData(ctx, parent);
     caixa->setObjectName(QLatin1String(nome));
     caixa->setAccessibleName(acessivel);
+    // As wide as a date: "Até" and its box stay next to the "De" box.
+    caixa->setMaximumWidth(caixa->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
     return caixa;
 }
 
@@ -133,14 +135,15 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     datas->addWidget(rotulo(this, QStringLiteral("Até"), txtDtVncAte_), 1, 3);
     datas->addWidget(txtDtVncAte_, 1, 4);
     datas->addWidget(rotulo(this, QStringLiteral("Carteira Cobrança"), cboCartCob_), 2, 0);
-    datas->addWidget(cboCartCob_, 2, 1, 1, 4);
+    datas->addWidget(cboCartCob_, 2, 1, 1, 5);
     datas->addWidget(rotulo(this, QStringLiteral("Filial"), cboFilial_), 3, 0);
-    datas->addWidget(cboFilial_, 3, 1, 1, 4);
+    datas->addWidget(cboFilial_, 3, 1, 1, 5);
     datas->addWidget(rotulo(this, QStringLiteral("Cliente"), txtCliente_), 4, 0);
     auto* cliente = new QHBoxLayout;
     cliente->addWidget(txtCliente_, 1);
     cliente->addWidget(cmdPesqCli_);
-    datas->addLayout(cliente, 4, 1, 1, 4);
+    datas->addLayout(cliente, 4, 1, 1, 5);
+    datas->setColumnStretch(5, 1); // the room left over goes to the combos and the customer box
 
     auto* numero = new QHBoxLayout;
     numero->addWidget(rotulo(this, legendaNumero, txtNrBolBanc_));

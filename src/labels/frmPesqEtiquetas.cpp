@@ -103,7 +103,8 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
     layout->addWidget(sprDados_, 1);
     layout->addWidget(lblObs);
     layout->addLayout(botoes);
-    resize(std::max(1000, larguraNecessaria(sprDados_) + 24), 520);
+    // Wide enough for every column, but never wider than a 1024-pixel screen: the grid scrolls.
+    resize(std::min(1000, larguraNecessaria(sprDados_) + 24), 520);
     setTabOrder(txtTipo_, cboMotivo_);
     setTabOrder(cboMotivo_, cboTpForm_);
     setTabOrder(cboTpForm_, cboFilialRemet_);

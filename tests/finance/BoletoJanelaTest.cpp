@@ -291,4 +291,16 @@ TEST_F(BoletoJanela, KeyboardReachesEveryControlAndLeavesTheGrid) {
     EXPECT_EQ(frm->txtDtVncAte()->nextInFocusChain(), frm->cboCartCob());
 }
 
+TEST_F(BoletoJanela, DateBoxesAreAsWideAsADateAndTheCombosTakeTheRoom) {
+    const int data = frm->fontMetrics().horizontalAdvance(QStringLiteral("31/12/2099"));
+    for (CaixaData* caixa : {frm->txtDtEmsDe(), frm->txtDtEmsAte(), frm->txtDtVncDe(), frm->txtDtVncAte()}) {
+        EXPECT_GE(caixa->width(), data) << caixa->objectName().toStdString();
+        EXPECT_LT(caixa->width(), 2 * data) << caixa->objectName().toStdString();
+    }
+    // "Até" and its box right after the "De" box, on both lines.
+    EXPECT_LT(frm->txtDtEmsAte()->x() - frm->txtDtEmsDe()->geometry().right(), 3 * data / 4);
+    EXPECT_EQ(frm->txtDtEmsAte()->x(), frm->txtDtVncAte()->x());
+    EXPECT_GT(frm->cboCartCob()->width(), frm->txtDtEmsAte()->geometry().right() - frm->txtDtEmsDe()->x());
+}
+
 } // namespace

@@ -342,6 +342,13 @@ TEST_F(FinancePesqDupli, ActivationAfterAnotherWindowReloadsButAfterAMessageBoxI
     EXPECT_TRUE(esperaAte([&] { return j.t.transport.countOf(QStringLiteral("sel_filiais")) == antes + 1; }));
 }
 
+TEST_F(FinancePesqDupli, PictureButtonsKeepOneSize) {
+    w().show();
+    QApplication::processEvents();
+    for (QPushButton* b : {w().cmdPesqCli(), w().cmdLimpar(), w().cmdVoltar(), w().cmdImprimir()})
+        EXPECT_EQ(b->size(), w().cmdPesquisar()->size()) << b->objectName().toStdString();
+}
+
 TEST(FinancePesqDupliFiguras, PicturesComeFromTheFolderAndAMissingOneStaysAsItWas) {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());

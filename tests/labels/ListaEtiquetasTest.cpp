@@ -5,8 +5,10 @@
 
 #include "labels/frmPesqEtiquetas.h"
 #include "shell/ContextoTeste.h"
+#include "shell/Grade.h"
 #include "support/ReplyBuilders.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -260,6 +262,16 @@ TEST(LabelList, PictureButtonsAndCombosAreNamedForScreenReaders) {
     EXPECT_EQ(j.txtTipo()->accessibleName(), QStringLiteral("Tipo"));
     EXPECT_TRUE(j.txtTipo()->isReadOnly());
     EXPECT_EQ(j.windowTitle(), QStringLiteral("Etiquetas"));
+}
+
+TEST(LabelList, TheWindowFitsA1024PixelScreenAndTheGridScrolls) {
+    Lista l;
+    frmPesqEtiquetas& j = l.abre();
+    j.show();
+    QApplication::processEvents();
+    EXPECT_LE(j.frameGeometry().width(), 1024);
+    EXPECT_LE(j.frameGeometry().height(), 768);
+    EXPECT_GT(larguraNecessaria(j.sprDados()), j.sprDados()->width()) << "the columns need more room than 1024 pixels";
 }
 
 } // namespace
