@@ -133,12 +133,21 @@ frmCheque::frmCheque(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
         {txtValor_, "Valor"},            {txtFavorecido_, "Favorecido"},
         {txtDtDeposito_, "Data p/ Depósito"},
     };
+    // The short boxes (number, series, amount, date) as wide as the largest amount, next to
+    // their captions; the payee takes the whole line.
+    const int larguraCurta =
+        fontMetrics().horizontalAdvance(QStringLiteral("9.999.999.999.999,99")) + 24;
     int linhaGrade = 1;
     for (const auto& [caixa, rotulo] : caixas) {
         const QString texto = QString::fromUtf8(rotulo);
         caixa->setAccessibleName(texto);
         campos->addWidget(criaRotulo(this, texto, caixa), linhaGrade, 0);
-        campos->addWidget(caixa, linhaGrade++, 1);
+        if (caixa == txtFavorecido_) {
+            campos->addWidget(caixa, linhaGrade++, 1);
+        } else {
+            caixa->setFixedWidth(larguraCurta);
+            campos->addWidget(caixa, linhaGrade++, 1, Qt::AlignLeft);
+        }
     }
     auto* rotuloObs = new QLabel(QStringLiteral("Utilizado Para"), this);
     rotuloObs->setBuddy(txtObservacao_);

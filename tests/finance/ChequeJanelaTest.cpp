@@ -641,5 +641,19 @@ TEST(FinanceChequeJanela, KeyboardAndDateBox) {
     EXPECT_FALSE(j.f->isVisible());
 }
 
+TEST(FinanceChequeJanela, ShortBoxesStayNextToTheirCaptionsAndThePayeeTakesTheLine) {
+    Janela j;
+    j.mostra();
+    const int valor = j.f->fontMetrics().horizontalAdvance(QStringLiteral("9.999.999.999.999,99"));
+    const int esquerda = j.f->txtFavorecido()->x();
+    for (QLineEdit* caixa : {j.f->txtNumeroCheque(), j.f->txtSerie(), j.f->txtValor(),
+                             static_cast<QLineEdit*>(j.f->txtDtDeposito())}) {
+        EXPECT_EQ(caixa->x(), esquerda) << caixa->objectName().toStdString();
+        EXPECT_GE(caixa->width(), valor) << caixa->objectName().toStdString();
+        EXPECT_LT(caixa->width(), j.f->txtFavorecido()->width() * 3 / 4) << caixa->objectName().toStdString();
+    }
+    EXPECT_EQ(j.f->txtFavorecido()->geometry().right(), j.f->cboBancoAgConta()->geometry().right());
+}
+
 } // namespace
 } // namespace zalt::test
