@@ -89,11 +89,14 @@ struct Grade {
     std::function<void(L&, int)> entrada;
     std::function<std::optional<int>(int)> fecho;
     int semParcelas;
+    int acima = 5;
+    int limite = 9;
 };
 void grade(Trabalho& j, const Resposta& r, const Grade& g) {
     const int q = quantidadeParcelas(r);
     if (q <= 0) return j.escreve(QString(), g.semParcelas);
-    if (q > 9) return j.escreve(QStringLiteral("Número de Parcelas maior do que 9"), 5);
+    if (q > g.limite)
+        return j.escreve(QStringLiteral("Número de Parcelas maior do que %1").arg(g.limite), g.acima);
     L l;
     l.b(g.recuo);
     for (int i = 1; i <= q; ++i) {
@@ -707,6 +710,271 @@ QByteArray emp2421(const Resposta& r, const QString& nf, bool a) {
     return j.bytes;
 }
 
+// ---- Companies 1361 and 141 ------------------------------------------------------------
+
+// The discount in percent of the item amount as printed and read back; 0 without an amount.
+QString desconto(const Resposta& r, int i) {
+    const QString impresso = valorItem(r, i);
+    const Num valor = leNumero(QString(impresso).remove(u'.'), u',').value_or(0);
+    const Num pct = valor > 0 ? numZero(r, i, QStringLiteral("VL_DSC")) * 100 * kUm / valor : 0;
+    return mascara(pct, QStringLiteral("####0.00"));
+}
+
+QByteArray emp1361(const Resposta& r, const QString& nf) {
+    Trabalho j;
+    j.escreve(L().b(entrada(r) ? 102 : 88).t("X").b(entrada(r) ? 20 : 34).t(nf6(nf)), 1);
+    j.escreve(QString(), 5);
+    j.escreve(L().f(r.cab("NatOper"), 38).b(4).n(cfopOuVazio(r), 8, false).b(4), 1);
+    j.escreve(QString(), 2);
+    j.escreve(L().f(r.cab("RAZAO"), 82).b(5).f(documento(r), 28).b(6).f(r.cab("DT_EMS_NF"), 14).b(2), 1);
+    j.escreve(QString(), 1);
+    j.escreve(L().f(r.cab("ENDERECO"), 74)
+                  .b(3)
+                  .f(r.cab("BAIRRO"), 21)
+                  .b(5)
+                  .f(cepDe(r.cab("CEP")), 12)
+                  .b(6)
+                  .f(QString(), 14)
+                  .b(2),
+              1);
+    j.escreve(QString(), 1);
+    j.escreve(L().f(r.cab("MUNICIPIO"), 53)
+                  .b(4)
+                  .f(r.cab("FONEFAX"), 18)
+                  .b(4)
+                  .f(r.cab("UF"), 3)
+                  .b(5)
+                  .f(r.cab("INSC_EST"), 28)
+                  .b(6)
+                  .f(QString(), 14)
+                  .b(2),
+              3);
+    grade(j, r,
+          {21, 0,
+           [&](L& l, int i) {
+               static const int antes[] = {0, 7, 7}, larguras[] = {17, 18, 20}, entre[] = {5, 6, 4};
+               const int k = (i - 1) % 3;
+               l.b(antes[k])
+                   .n(parcelaValor(r, i), larguras[k])
+                   .b(entre[k])
+                   .f(r.cab(QStringLiteral("DT_VNC_DOC%1").arg(i)), 10);
+           },
+           [](int q) -> std::optional<int> { return q <= 2   ? 5
+                                                    : q <= 5 ? 4
+                                                    : q <= 8 ? 3
+                                                             : 2; }, 6, 6});
+    Legais leg;
+    produtos(j, r, leg, true, 0, [&](int i) {
+        return L()
+            .f(item(r, i, "CD_PRO"), 7)
+            .b(3)
+            .f(item(r, i, "DESCRICAO"), 46)
+            .b(2)
+            .f(item(r, i, "POS_NF"), 2)
+            .b(2)
+            .f(origem(r, i), 3)
+            .b(2)
+            .f(item(r, i, "UNIDADE"), 5)
+            .b(4)
+            .n(quantidade(r, i), 7)
+            .b(4)
+            .n(mascaraItem(r, i, "VALOR_UN", "####0.00"), 9)
+            .b(3)
+            .n(valorItem(r, i), 17)
+            .b(2)
+            .n(desconto(r, i), 5)
+            .n(mascaraItem(r, i, "ICMS", "####0.00"), 5, false)
+            .n(mascaraItem(r, i, "AQ_IPI", "####0.00"), 5, false)
+            .f(QString(), 5);
+    });
+    j.escreve(QString(), 2);
+    totais(j, r, {0, 5, 5, 5, 5}, {24, 23, 22, 22, 24}, 2, 2, false);
+    totais(j, r, {0, 5, 5, 5, 5}, {24, 23, 22, 22, 24}, 2, 3, true);
+    linhaTrp(j, r,
+             {{0, "DC_TRP", 59},
+              {18, "IC_RESP_FRT", 2},
+              {5, "CD_PLC_VEI_TRP", 13},
+              {4, "UF_PLACA_TRP", 2},
+              {5, "NR_CGC_CPL_TRP", 27}},
+             2, 2);
+    linhaTrp(j, r,
+             {{0, "DC_LG_TRP", 59}, {4, "NM_MUN_TRP", 34}, {4, "SG_UF_TRP", 2}, {5, "CD_ICR_EST_TRP", 27}}, 2,
+             2);
+    j.escreve(L().n(peso(r, "QT_ESP"), 17)
+                  .b(4)
+                  .f("VOLUME", 17)
+                  .b(5)
+                  .f(QString(), 15)
+                  .b(5)
+                  .f(QString(), 21)
+                  .b(5)
+                  .n(peso(r, "PESO_BRU"), 22)
+                  .b(4)
+                  .n(peso(r, "PESO_LIQ"), 20)
+                  .b(2),
+              3);
+    j.escreve(L().b(14).f("FATURA..: " + nf6(nf), 48), 1);
+    j.escreve(L().b(14).f("N/PEDIDO: " + pedido(r), 48), 1);
+    j.escreve(L().b(14).f("S/PEDIDO: " + r.cab("NR_PED_CLI"), 48), 1);
+    j.escreve(L().b(14).f("VENDEDOR: " + r.cab("VENDEDOR"), 48), 1);
+    pedacos(j, leg.junta(r.cab("DC_OBS"), true), 0, 62, {1, 1, 4});
+    j.escreve(L().b(121).t(nf6(nf)), 8);
+    return j.bytes;
+}
+
+// ---- Companies 1581 and 2801 -----------------------------------------------------------
+
+// The quantity rounded to 3 decimals, written with a point, a blank before it unless negative.
+QString quantidadeTexto(const Resposta& r, int i) {
+    const QString m = mascara(numPonto(r, i, QStringLiteral("QTDE")), QStringLiteral("0.000"));
+    QString t = QString(m).replace(u',', u'.');
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.')) t.chop(1);
+    if (t == QLatin1String("-0")) t = QStringLiteral("0");
+    return t.startsWith(u'-') ? t : u' ' + t;
+}
+
+QByteArray emp1581(const Resposta& r, const QString& nf, bool larga) {
+    const bool cpf = r.cab("IC_TIP_PES") == QLatin1String("F");
+    Trabalho j;
+    j.escreve(L().b(larga ? 154 : 120).t(nf6(nf)), larga ? 1 : 2);
+    j.escreve(L().b(larga ? (entrada(r) ? 126 : 109) : (entrada(r) ? 107 : 94)).t("X"), 5);
+    j.escreve(
+        L().f(r.cab("NatOper"), larga ? 36 : 38).b(larga ? 3 : 0).n(cfopOuVazio(r), larga ? 12 : 8, false),
+        3);
+    j.escreve(L().f(r.cab("RAZAO"), larga ? 100 : 82)
+                  .b(larga ? 13 : 5)
+                  .f(documento(r), 28)
+                  .b(larga ? (cpf ? 7 : 3) : 5)
+                  .f(r.cab("DT_EMS_NF"), 10),
+              2);
+    j.escreve(L().f(r.cab("ENDERECO"), larga ? 88 : 70)
+                  .b(larga ? 3 : 0)
+                  .f(r.cab("BAIRRO"), larga ? 24 : 21)
+                  .b(larga ? 4 : 10)
+                  .f(cepDe(r.cab("CEP")), 12)
+                  .b(larga ? 6 : 7),
+              2);
+    j.escreve(L().f(r.cab("MUNICIPIO"), larga ? 68 : 49)
+                  .b(larga ? 3 : 4)
+                  .f(r.cab("FONEFAX"), larga ? 22 : 18)
+                  .b(larga ? 1 : 5)
+                  .f(r.cab("UF"), larga ? 4 : 3)
+                  .b(larga ? 15 : 5)
+                  .f(r.cab("INSC_EST"), 28)
+                  .b(6),
+              4);
+    Legais leg;
+    produtos(j, r, leg, false, 0, [&](int i) {
+        if (!larga)
+            return L()
+                .b(4)
+                .f(item(r, i, "CD_PRO"), 7)
+                .b(5)
+                .f(item(r, i, "DESCRICAO"), 66)
+                .b(2)
+                .f(origem(r, i), 3)
+                .b(3)
+                .f(item(r, i, "UNIDADE"), 3)
+                .b(1)
+                .n(quantidadeTexto(r, i), 7, false)
+                .n(mascaraItem(r, i, "VALOR_UN", "####0.00"), 9)
+                .b(1)
+                .n(valorItem(r, i), 17)
+                .b(3)
+                .n(taxa(r, i, "ICMS"), 2, false);
+        return L()
+            .f(item(r, i, "CD_PRO"), 7)
+            .b(4)
+            .f(item(r, i, "DESCRICAO"), 92)
+            .b(3)
+            .f(origem(r, i), 4)
+            .b(2)
+            .f(item(r, i, "UNIDADE"), 8)
+            .b(1)
+            .n(quantidadeTexto(r, i), 8, false)
+            .b(2)
+            .n(mascaraItem(r, i, "VALOR_UN", "####0.00"), 13)
+            .b(1)
+            .n(valorItem(r, i), 13)
+            .b(2)
+            .n(taxa(r, i, "ICMS"), 2, false);
+    });
+    j.escreve(QString(), larga ? 2 : 3);
+    const std::array<int, 5> antes =
+        larga ? std::array<int, 5>{0, 2, 2, 2, 2} : std::array<int, 5>{0, 5, 5, 5, 5};
+    const std::array<int, 5> w =
+        larga ? std::array<int, 5>{26, 26, 38, 30, 34} : std::array<int, 5>{20, 23, 22, 22, 22};
+    totais(j, r, antes, w, 0, 2, false);
+    totais(j, r, antes, w, 0, 3, true);
+    linhaTrp(j, r,
+             {{0, "DC_TRP", larga ? 70 : 59},
+              {larga ? 24 : 16, "IC_RESP_FRT", 2},
+              {5, "CD_PLC_VEI_TRP", larga ? 18 : 13},
+              {2, "UF_PLACA_TRP", 2},
+              {4, "NR_CGC_CPL_TRP", 27}},
+             0, 2);
+    linhaTrp(j, r,
+             {{0, "DC_LG_TRP", larga ? 70 : 60},
+              {larga ? 2 : 4, "NM_MUN_TRP", larga ? 46 : 32},
+              {larga ? 3 : 1, "SG_UF_TRP", 2},
+              {larga ? 6 : 2, "CD_ICR_EST_TRP", larga ? 36 : 20}},
+             0, 2);
+    if (larga)
+        j.escreve(L().n(peso(r, "QT_ESP"), 18)
+                      .b(3)
+                      .f("VOLUME", 30)
+                      .b(2)
+                      .b(20)
+                      .b(2)
+                      .b(28)
+                      .b(2)
+                      .n(peso(r, "PESO_BRU"), 27)
+                      .b(2)
+                      .n(peso(r, "PESO_LIQ"), 28),
+                  3);
+    else
+        j.escreve(L().n(peso(r, "QT_ESP"), 17)
+                      .b(6)
+                      .f("VOLUME", 17)
+                      .b(5)
+                      .b(15)
+                      .b(5)
+                      .b(21)
+                      .b(5)
+                      .n(peso(r, "PESO_BRU"), 18)
+                      .b(3)
+                      .n(peso(r, "PESO_LIQ"), 20)
+                      .b(2),
+                  3);
+    j.escreve(L().f("FAT: " + nf6(nf), 15)
+                  .t(", ")
+                  .f("N/PED: " + pedido(r), 20)
+                  .t(", ")
+                  .f("S/PED: " + r.cab("NR_PED_CLI"), 20)
+                  .t(", ")
+                  .f("VEND: " + r.cab("VENDEDOR"), 30),
+              1);
+    j.escreve(L().f("COND.PAGTO: " + r.cab("DC_CND_PAG"), 70), 1);
+    grade(j, r,
+          {0, 0,
+           [&](L& l, int i) {
+               l.t(QStringLiteral(" %1)").arg(i))
+                   .f(r.cab(QStringLiteral("DT_VNC_DOC%1").arg(i)), 10)
+                   .n(parcelaValor(r, i), 9);
+           },
+           [](int q) -> std::optional<int> {
+               if (q <= 2) return 2;
+               if (q <= 5) return 1;
+               return std::nullopt;
+           },
+           2, 2, 6});
+    pedacos(j, leg.junta(r.cab("DC_OBS"), true), 0, 62, {1, 1, 1, larga ? 3 : 4});
+    j.escreve(L().b(larga ? 132 : 122).t(nf6(nf)), larga ? 4 : 5);
+    return j.bytes;
+}
+
 // ---- The documents ---------------------------------------------------------------------
 
 struct Caso {
@@ -756,6 +1024,10 @@ std::vector<Caso> casos(const LayoutReferencia& layout) {
         .item({{"AQ_IPI", "abc"}, {"QTDE", "abc"}, {"DC_TXT_LEG_NF", QString(90, u'L')}})
         .item({{"AQ_IPI", "0.001"}, {"QTDE", "-1.0005"}})
         .item(servico("S9", "99999999.99", "123456.5", "S"))
+        .item({{"VALOR_UN", "200"}, {"QTDE", "1"}, {"VL_DSC", "10"}})
+        .item({{"VALOR_UN", "3"}, {"QTDE", "1"}, {"VL_DSC", "1000"}})
+        .item({{"VALOR_UN", "0.07"}, {"QTDE", "3"}, {"VL_DSC", "0.1"}})
+        .item({{"QTDE", "0.5"}, {"VL_DSC", "-2"}})
         .total("VALOR_TOT_NF", "1234567890.5")
         .total("VALOR_TOTAL_DESC", "12.345")
         .parcelas(2)
@@ -777,6 +1049,7 @@ std::vector<Caso> casos(const LayoutReferencia& layout) {
 struct Forma {
     const char* nome; // as in the fixture table
     QByteArray configuracao;
+    const char* documento; // both jobs' name ("": none)
     std::function<QByteArray(const Resposta&, const QString&)> desenha;
 };
 
@@ -799,6 +1072,8 @@ TEST_P(NfReferenciaIndependente, TheLayoutSendsWhatItsFormAsks) {
             layout->layout(*DocumentoNF::de(reply), c.nf, layout->empresa, layout->estabelecimento);
         ASSERT_EQ(jobs.size(), 2u) << c.nome;
         EXPECT_EQ(jobs.front().bytes, f.configuracao) << c.nome;
+        EXPECT_EQ(jobs.front().documentName, QLatin1String(f.documento)) << c.nome;
+        EXPECT_EQ(jobs.back().documentName, QLatin1String(f.documento)) << c.nome;
         const Resposta r(c.doc.xml());
         const QByteArray esperado = f.desenha(r, c.nf);
         EXPECT_TRUE(jobs.back().bytes == esperado) << c.nome << "\n"
@@ -807,12 +1082,16 @@ TEST_P(NfReferenciaIndependente, TheLayoutSendsWhatItsFormAsks) {
 }
 
 const Forma kFormas[] = {
-    {"Etb3341", " \x0F", &etb3341},
-    {"Etb3381", " \x0F", &etb3381},
-    {"Emp2041", " \x0F", &emp2041},
-    {"Emp2321", " \x0F\x1B\x1BG", &emp2321},
-    {"Emp2421A", " \x0F\x1B\x1BG", [](const Resposta& r, const QString& nf) { return emp2421(r, nf, true); }},
-    {"Emp2421B", " \x0F\x1B\x1BM",
+    {"Emp1361", " \x0F", "", &emp1361},
+    {"Emp1581", " \x0F", "", [](const Resposta& r, const QString& nf) { return emp1581(r, nf, false); }},
+    {"Emp2801", " \x0F\x1BM", "", [](const Resposta& r, const QString& nf) { return emp1581(r, nf, true); }},
+    {"Etb3341", " \x0F", "", &etb3341},
+    {"Etb3381", " \x0F", "", &etb3381},
+    {"Emp2041", " \x0F", "", &emp2041},
+    {"Emp2321", " \x0F\x1B\x1BG", "", &emp2321},
+    {"Emp2421A", " \x0F\x1B\x1BG", "Nota Fiscal",
+     [](const Resposta& r, const QString& nf) { return emp2421(r, nf, true); }},
+    {"Emp2421B", " \x0F\x1B\x1BM", "Nota Fiscal",
      [](const Resposta& r, const QString& nf) { return emp2421(r, nf, false); }},
 };
 
