@@ -181,6 +181,16 @@ void servicos(Trabalho& j, const Resposta& r, Legais& leg, int impressos, const 
     }
 }
 
+// QT_ESP, "VOLUME", two empty columns, PESO_BRU, PESO_LIQ: each after its blanks in its width.
+void volumes(Trabalho& j, const Resposta& r, const std::array<int, 6>& antes, const std::array<int, 6>& w,
+             int fim, int lf) {
+    L l;
+    l.b(antes[0]).n(peso(r, "QT_ESP"), w[0]).b(antes[1]).f("VOLUME", w[1]);
+    l.b(antes[2]).f(QString(), w[2]).b(antes[3]).f(QString(), w[3]);
+    l.b(antes[4]).n(peso(r, "PESO_BRU"), w[4]).b(antes[5]).n(peso(r, "PESO_LIQ"), w[5]);
+    j.escreve(l.b(fim), lf);
+}
+
 void pedacos(Trabalho& j, const QString& texto, int recuo, int largura, std::initializer_list<int> lfs) {
     int k = 0;
     for (const int lf : lfs)
@@ -262,19 +272,7 @@ QByteArray etb3341(const Resposta& r, const QString& nf) {
     linhaTrp(j, r,
              {{4, "DC_LG_TRP", 65}, {12, "NM_MUN_TRP", 35}, {4, "SG_UF_TRP", 2}, {5, "CD_ICR_EST_TRP", 27}},
              2, 2);
-    j.escreve(L().n(peso(r, "QT_ESP"), 17)
-                  .b(6)
-                  .f("VOLUME", 17)
-                  .b(5)
-                  .b(15)
-                  .b(5)
-                  .b(21)
-                  .b(21)
-                  .n(peso(r, "PESO_BRU"), 22)
-                  .b(8)
-                  .n(peso(r, "PESO_LIQ"), 20)
-                  .b(2),
-              2);
+    volumes(j, r, {0, 6, 5, 5, 21, 8}, {17, 17, 15, 21, 22, 20}, 2, 2);
     j.escreve(L().b(4)
                   .f("FAT: " + nf6(nf), 15)
                   .t(", ")
@@ -355,19 +353,7 @@ QByteArray etb3381(const Resposta& r, const QString& nf) {
     linhaTrp(j, r,
              {{0, "DC_LG_TRP", 65}, {5, "NM_MUN_TRP", 28}, {2, "SG_UF_TRP", 3}, {2, "CD_ICR_EST_TRP", 25}}, 0,
              2);
-    j.escreve(L().n(peso(r, "QT_ESP"), 15)
-                  .b(3)
-                  .f("VOLUME", 17)
-                  .b(5)
-                  .b(15)
-                  .b(5)
-                  .b(21)
-                  .b(10)
-                  .n(peso(r, "PESO_BRU"), 22)
-                  .b(5)
-                  .n(peso(r, "PESO_LIQ"), 15)
-                  .b(2),
-              2);
+    volumes(j, r, {0, 3, 5, 5, 10, 5}, {15, 17, 15, 21, 22, 15}, 2, 2);
     j.escreve(L().f("FAT: " + nf6(nf), 12)
                   .t(", ")
                   .f("N/PED: " + pedido(r), 15)
@@ -474,20 +460,7 @@ QByteArray emp2041(const Resposta& r, const QString& nf) {
     linhaTrp(j, r,
              {{4, "DC_LG_TRP", 65}, {4, "NM_MUN_TRP", 57}, {3, "SG_UF_TRP", 2}, {10, "CD_ICR_EST_TRP", 27}},
              2, 2);
-    j.escreve(L().b(4)
-                  .n(peso(r, "QT_ESP"), 13)
-                  .b(8)
-                  .f("VOLUME", 17)
-                  .b(5)
-                  .f(QString(), 15)
-                  .b(5)
-                  .f(QString(), 21)
-                  .b(20)
-                  .n(peso(r, "PESO_BRU"), 22)
-                  .b(10)
-                  .n(peso(r, "PESO_LIQ"), 20)
-                  .b(2),
-              3);
+    volumes(j, r, {4, 8, 5, 5, 20, 10}, {13, 17, 15, 21, 22, 20}, 2, 3);
     const QString legal = leg.junta(r.cab("DC_OBS"), false);
     j.escreve(L().b(4).f(pedido(r), 20).b(2).f("COND.PAGTO: " + r.cab("DC_CND_PAG"), 70), 1);
     j.escreve(L().b(26).t(pedaco(legal, 1, 85)), 1);
@@ -562,14 +535,7 @@ QByteArray emp2321(const Resposta& r, const QString& nf) {
     linhaTrp(j, r,
              {{0, "DC_LG_TRP", 65}, {8, "NM_MUN_TRP", 24}, {1, "SG_UF_TRP", 2}, {5, "CD_ICR_EST_TRP", 27}}, 2,
              2);
-    j.escreve(L().n(peso(r, "QT_ESP"), 17)
-                  .b(6)
-                  .f("VOLUME", 17)
-                  .b(48)
-                  .n(peso(r, "PESO_BRU"), 22)
-                  .b(2)
-                  .n(peso(r, "PESO_LIQ"), 18),
-              3);
+    volumes(j, r, {0, 6, 48, 0, 0, 2}, {17, 17, 0, 0, 22, 18}, 0, 3);
     referenciasEmDuasLinhas(j, r, nf);
     pedacos(j, leg.junta(r.cab("DC_OBS"), true), 0, 64, {1, 1, 1, 6});
     return j.bytes;
@@ -671,32 +637,8 @@ QByteArray emp2421(const Resposta& r, const QString& nf, bool a) {
               {a ? 4 : 2, "SG_UF_TRP", 4},
               {5, "CD_ICR_EST_TRP", 27}},
              2, 2);
-    if (a)
-        j.escreve(L().n(peso(r, "QT_ESP"), 5)
-                      .b(5)
-                      .f("VOLUME", 20)
-                      .b(3)
-                      .b(21)
-                      .b(3)
-                      .b(21)
-                      .b(4)
-                      .n(peso(r, "PESO_BRU"), 20)
-                      .b(3)
-                      .n(peso(r, "PESO_LIQ"), 20),
-                  3);
-    else
-        j.escreve(L().n(peso(r, "QT_ESP"), 10)
-                      .b(3)
-                      .f("VOLUME", 24)
-                      .b(3)
-                      .b(30)
-                      .b(3)
-                      .b(28)
-                      .b(3)
-                      .n(peso(r, "PESO_BRU"), 26)
-                      .b(3)
-                      .n(peso(r, "PESO_LIQ"), 26),
-                  3);
+    volumes(j, r, a ? std::array<int, 6>{0, 5, 3, 3, 4, 3} : std::array<int, 6>{0, 3, 3, 3, 3, 3},
+            a ? std::array<int, 6>{5, 20, 21, 21, 20, 20} : std::array<int, 6>{10, 24, 30, 28, 26, 26}, 0, 3);
     referenciasEmDuasLinhas(j, r, nf);
     const QString legal = leg.junta(r.cab("DC_OBS"), true);
     if (a) {
@@ -800,19 +742,7 @@ QByteArray emp1361(const Resposta& r, const QString& nf) {
     linhaTrp(j, r,
              {{0, "DC_LG_TRP", 59}, {4, "NM_MUN_TRP", 34}, {4, "SG_UF_TRP", 2}, {5, "CD_ICR_EST_TRP", 27}}, 2,
              2);
-    j.escreve(L().n(peso(r, "QT_ESP"), 17)
-                  .b(4)
-                  .f("VOLUME", 17)
-                  .b(5)
-                  .f(QString(), 15)
-                  .b(5)
-                  .f(QString(), 21)
-                  .b(5)
-                  .n(peso(r, "PESO_BRU"), 22)
-                  .b(4)
-                  .n(peso(r, "PESO_LIQ"), 20)
-                  .b(2),
-              3);
+    volumes(j, r, {0, 4, 5, 5, 5, 4}, {17, 17, 15, 21, 22, 20}, 2, 3);
     j.escreve(L().b(14).f("FATURA..: " + nf6(nf), 48), 1);
     j.escreve(L().b(14).f("N/PEDIDO: " + pedido(r), 48), 1);
     j.escreve(L().b(14).f("S/PEDIDO: " + r.cab("NR_PED_CLI"), 48), 1);
@@ -921,33 +851,9 @@ QByteArray emp1581(const Resposta& r, const QString& nf, bool larga) {
               {larga ? 3 : 1, "SG_UF_TRP", 2},
               {larga ? 6 : 2, "CD_ICR_EST_TRP", larga ? 36 : 20}},
              0, 2);
-    if (larga)
-        j.escreve(L().n(peso(r, "QT_ESP"), 18)
-                      .b(3)
-                      .f("VOLUME", 30)
-                      .b(2)
-                      .b(20)
-                      .b(2)
-                      .b(28)
-                      .b(2)
-                      .n(peso(r, "PESO_BRU"), 27)
-                      .b(2)
-                      .n(peso(r, "PESO_LIQ"), 28),
-                  3);
-    else
-        j.escreve(L().n(peso(r, "QT_ESP"), 17)
-                      .b(6)
-                      .f("VOLUME", 17)
-                      .b(5)
-                      .b(15)
-                      .b(5)
-                      .b(21)
-                      .b(5)
-                      .n(peso(r, "PESO_BRU"), 18)
-                      .b(3)
-                      .n(peso(r, "PESO_LIQ"), 20)
-                      .b(2),
-                  3);
+    volumes(j, r, larga ? std::array<int, 6>{0, 3, 2, 2, 2, 2} : std::array<int, 6>{0, 6, 5, 5, 5, 3},
+            larga ? std::array<int, 6>{18, 30, 20, 28, 27, 28} : std::array<int, 6>{17, 17, 15, 21, 18, 20},
+            larga ? 0 : 2, 3);
     j.escreve(L().f("FAT: " + nf6(nf), 15)
                   .t(", ")
                   .f("N/PED: " + pedido(r), 20)
