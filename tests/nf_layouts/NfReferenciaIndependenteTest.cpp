@@ -945,6 +945,19 @@ std::vector<Caso> casos(const LayoutReferencia& layout) {
     for (int k = 1; k <= 4; ++k)
         soServicos.item(servico(QStringLiteral("T%1").arg(k), "10", "0.5", QString()));
     v.push_back({"so-servicos", soServicos, QStringLiteral("3")});
+    // Installment counts below zero and absent, a product kind in lower case, rows without
+    // legal texts but with an observation, an empty own order and a long payment text.
+    NfDocumentBuilder negativo;
+    negativo.cabecalho("QTDE_PARC", "-2")
+        .cabecalho("ID_VND_DIR", "")
+        .cabecalho("DC_CND_PAG", QString(80, u'C'))
+        .item({{"IC_TP_CAD", "p"}, {"DC_TXT_LEG_NF", "MINUSCULO"}})
+        .item({{"DC_TXT_LEG_NF", ""}})
+        .item({{"DC_TXT_LEG_NF", ""}});
+    v.push_back({"parcelas-negativas", negativo, QStringLiteral("100")});
+    NfDocumentBuilder semParcelas;
+    semParcelas.semCampo("QTDE_PARC").itens(1).item({{"DC_TXT_LEG_NF", "A"}}).item({{"DC_TXT_LEG_NF", ""}});
+    v.push_back({"sem-QTDE_PARC", semParcelas, QStringLiteral("101")});
     // A services area and product rows, but no service row.
     NfDocumentBuilder semServico;
     semServico.parametro("QT_MAX_IT_NF_SRV", "6").itens(2).parcelas(4);
