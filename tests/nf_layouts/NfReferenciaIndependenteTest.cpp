@@ -958,6 +958,26 @@ std::vector<Caso> casos(const LayoutReferencia& layout) {
     NfDocumentBuilder semParcelas;
     semParcelas.semCampo("QTDE_PARC").itens(1).item({{"DC_TXT_LEG_NF", "A"}}).item({{"DC_TXT_LEG_NF", ""}});
     v.push_back({"sem-QTDE_PARC", semParcelas, QStringLiteral("101")});
+    // Amounts on the rounding boundary, negative ones, one that rounds to a wider text.
+    NfDocumentBuilder arredonda;
+    arredonda.itens(2)
+        .total("VALOR_BASE_ICMS", "0.005")
+        .total("VALOR_ICMS", "-0.005")
+        .total("VALOR_FRETE", "-0.004")
+        .total("VALOR_SEGURO", "999999999999.995")
+        .total("VALOR_TOTAL", "10")
+        .total("VALOR_TOTAL_DESC", "12.345")
+        .cabecalho("PESO_BRU", "0.0005")
+        .cabecalho("QT_ESP", "-1234.5")
+        .parcelas(4)
+        .cabecalho("VL_PRN_DOC2", "0.125")
+        .cabecalho("VL_PRN_DOC3", "-7.005")
+        .item({{"VALOR_UN", "0.005"},
+               {"QTDE", "1"},
+               {"ICMS", "-3"},
+               {"AQ_IPI", "99999.999"},
+               {"VL_IPI", "-0.015"}});
+    v.push_back({"arredonda", arredonda, QStringLiteral("999999")});
     // A services area and product rows, but no service row.
     NfDocumentBuilder semServico;
     semServico.parametro("QT_MAX_IT_NF_SRV", "6").itens(2).parcelas(4);
