@@ -199,171 +199,112 @@ void pedacos(Trabalho& j, const QString& texto, int recuo, int largura, std::ini
 
 // ---- Establishment 3341 and establishments 3381-3385 -----------------------------------
 
-QByteArray etb3341(const Resposta& r, const QString& nf) {
+// The same page on two forms: establishment 3341, and the narrower one (e) of 3381-3385, without
+// the indent of 4 before its rows 3 to 6, item and service lines, carrier lines and texts.
+QByteArray etb3341(const Resposta& r, const QString& nf, bool e) {
+    const bool cpf = r.cab("IC_TIP_PES") == QLatin1String("F");
+    const int recuo = e ? 0 : 4;
     Trabalho j;
-    j.escreve(L().b(140).t(nf6(nf)), 2);
-    j.escreve(L().b(entrada(r) ? 117 : 104).t("X"), 4);
-    j.escreve(L().b(4).f(r.cab("NatOper"), 40).b(4).f(cfopOuVazio(r), 8), 2);
-    j.escreve(L().b(4).f(r.cab("RAZAO"), 82).b(12).f(documento(r), 28).b(15).f(r.cab("DT_EMS_NF"), 14).b(2),
+    j.escreve(L().b(e ? 118 : 140).t(nf6(nf)), e ? 1 : 2);
+    j.escreve(L().b(e ? (entrada(r) ? 101 : 88) : (entrada(r) ? 117 : 104)).t("X"), e ? 5 : 4);
+    j.escreve(L().b(recuo).f(r.cab("NatOper"), e ? 37 : 40).b(e ? 2 : 4).f(cfopOuVazio(r), 8), 2);
+    j.escreve(L().b(recuo)
+                  .f(r.cab("RAZAO"), e ? 80 : 82)
+                  .b(e ? 2 : 12)
+                  .f(documento(r), e && !cpf ? 30 : 28)
+                  .b(e ? 5 : 15)
+                  .f(r.cab("DT_EMS_NF"), 14)
+                  .b(e ? 0 : 2),
               2);
-    j.escreve(L().b(4)
-                  .f(r.cab("ENDERECO"), 81)
-                  .f(r.cab("BAIRRO"), 21)
+    j.escreve(L().b(recuo)
+                  .f(r.cab("ENDERECO"), e ? 69 : 81)
+                  .f(r.cab("BAIRRO"), e ? 18 : 21)
                   .b(10)
                   .f(cepDe(r.cab("CEP")), 12)
                   .b(7)
                   .b(14)
                   .b(2),
               1);
-    j.escreve(L().b(4)
-                  .f(r.cab("MUNICIPIO"), 49)
-                  .b(7)
+    j.escreve(L().b(recuo)
+                  .f(r.cab("MUNICIPIO"), e ? 50 : 49)
+                  .b(e ? 3 : 7)
                   .f(r.cab("FONEFAX"), 18)
-                  .b(14)
+                  .b(e ? 8 : 14)
                   .f(r.cab("UF"), 3)
                   .b(5)
                   .f(r.cab("INSC_EST"), 28)
                   .b(6)
                   .b(14)
                   .b(2),
-              3);
+              e ? 2 : 3);
     grade(j, r,
-          {4, 13,
+          {4, e ? 10 : 13,
            [&](L& l, int i) {
                l.f(r.cab(QStringLiteral("NR_DOC%1").arg(i)), 10)
-                   .b(3)
+                   .b(e ? 2 : 3)
                    .f(r.cab(QStringLiteral("DT_VNC_DOC%1").arg(i)), 10)
                    .b(3)
-                   .n(parcelaValor(r, i), 15);
+                   .n(parcelaValor(r, i), e ? 10 : 15);
            },
            fechoDeTres, 3});
     Legais leg;
     const int n = produtos(j, r, leg, false, 0, [&](int i) {
         return L()
-            .b(4)
+            .b(recuo)
             .f(item(r, i, "CD_PRO"), 7)
-            .b(3)
-            .f(item(r, i, "DESCRICAO"), 64)
-            .b(8)
+            .b(e ? 2 : 3)
+            .f(item(r, i, "DESCRICAO"), e ? 62 : 64)
+            .b(e ? 2 : 8)
             .f(origem(r, i), 3)
-            .b(3)
+            .b(e ? 2 : 3)
             .f(item(r, i, "UNIDADE"), 5)
-            .b(3)
+            .b(e ? 2 : 3)
             .n(quantidade(r, i), 7)
-            .b(13)
+            .b(e ? 4 : 13)
             .n(mascaraItem(r, i, "VALOR_UN", "####0.00"), 9)
-            .b(5)
+            .b(e ? 3 : 5)
             .n(valorItem(r, i), 17)
-            .b(6)
+            .b(e ? 8 : 6)
             .n(taxa(r, i, "ICMS"), 2, false);
     });
     j.escreve(QString(), 3);
-    servicos(j, r, leg, n, {4, 14, 3, 90, 6, 20, 3, 138, 5, 3, 11, 19});
+    servicos(j, r, leg, n,
+             e ? Servicos{0, 12, 2, 75, 2, 15, 14, 118, 5, 2, 7, 15}
+               : Servicos{4, 14, 3, 90, 6, 20, 3, 138, 5, 3, 11, 19});
     j.escreve(QString(), 1);
-    totais(j, r, {0, 5, 5, 5, 15}, {24, 23, 22, 22, 24}, 0, 2, false);
-    totais(j, r, {0, 5, 5, 5, 15}, {24, 23, 22, 22, 24}, 2, 2, true);
+    const std::array<int, 5> w = {24, 23, 22, 22, 24};
+    totais(j, r, e ? std::array<int, 5>{0, 2, 3, 2, 10} : std::array<int, 5>{0, 5, 5, 5, 15}, w, 0, e ? 1 : 2,
+           false);
+    totais(j, r, e ? std::array<int, 5>{0, 2, 2, 2, 10} : std::array<int, 5>{0, 5, 5, 5, 15}, w, 2, e ? 3 : 2,
+           true);
     linhaTrp(j, r,
-             {{4, "DC_TRP", 59},
-              {33, "IC_RESP_FRT", 2},
-              {5, "CD_PLC_VEI_TRP", 13},
-              {4, "UF_PLACA_TRP", 2},
-              {5, "NR_CGC_CPL_TRP", 27}},
+             {{recuo, "DC_TRP", e ? 63 : 59},
+              {e ? 18 : 33, "IC_RESP_FRT", 2},
+              {e ? 2 : 5, "CD_PLC_VEI_TRP", 13},
+              {e ? 2 : 4, "UF_PLACA_TRP", 2},
+              {e ? 2 : 5, "NR_CGC_CPL_TRP", 27}},
              2, 1);
     linhaTrp(j, r,
-             {{4, "DC_LG_TRP", 65}, {12, "NM_MUN_TRP", 35}, {4, "SG_UF_TRP", 2}, {5, "CD_ICR_EST_TRP", 27}},
-             2, 2);
-    volumes(j, r, {0, 6, 5, 5, 21, 8}, {17, 17, 15, 21, 22, 20}, 2, 2);
-    j.escreve(L().b(4)
-                  .f("FAT: " + nf6(nf), 15)
+             {{recuo, "DC_LG_TRP", 65},
+              {e ? 5 : 12, "NM_MUN_TRP", e ? 28 : 35},
+              {e ? 2 : 4, "SG_UF_TRP", e ? 3 : 2},
+              {e ? 2 : 5, "CD_ICR_EST_TRP", e ? 25 : 27}},
+             e ? 0 : 2, 2);
+    if (e)
+        volumes(j, r, {0, 3, 5, 5, 10, 5}, {15, 17, 15, 21, 22, 15}, 2, 2);
+    else
+        volumes(j, r, {0, 6, 5, 5, 21, 8}, {17, 17, 15, 21, 22, 20}, 2, 2);
+    j.escreve(L().b(recuo)
+                  .f("FAT: " + nf6(nf), e ? 12 : 15)
                   .t(", ")
-                  .f("N/PED: " + pedido(r), 20)
+                  .f("N/PED: " + pedido(r), e ? 15 : 20)
                   .t(", ")
-                  .f("S/PED: " + r.cab("NR_PED_CLI"), 20)
+                  .f("S/PED: " + r.cab("NR_PED_CLI"), e ? 16 : 20)
                   .t(", ")
-                  .f("VEND: " + r.cab("VENDEDOR"), 30),
+                  .f("VEND: " + r.cab("VENDEDOR"), e ? 15 : 30),
               1);
-    pedacos(j, leg.junta(r.cab("DC_OBS"), true), 4, 62, {1, 1, 1, 1, 1, 4});
-    j.escreve(L().b(135).t(nf6(nf)), 5);
-    return j.bytes;
-}
-
-QByteArray etb3381(const Resposta& r, const QString& nf) {
-    const bool cpf = r.cab("IC_TIP_PES") == QLatin1String("F");
-    Trabalho j;
-    j.escreve(L().b(118).t(nf6(nf)), 1);
-    j.escreve(L().b(entrada(r) ? 101 : 88).t("X"), 5);
-    j.escreve(L().f(r.cab("NatOper"), 37).b(2).f(cfopOuVazio(r), 8), 2);
-    j.escreve(L().f(r.cab("RAZAO"), 80).b(2).f(documento(r), cpf ? 28 : 30).b(5).f(r.cab("DT_EMS_NF"), 14),
-              2);
-    j.escreve(
-        L().f(r.cab("ENDERECO"), 69).f(r.cab("BAIRRO"), 18).b(10).f(cepDe(r.cab("CEP")), 12).b(7).b(14).b(2),
-        1);
-    j.escreve(L().f(r.cab("MUNICIPIO"), 50)
-                  .b(3)
-                  .f(r.cab("FONEFAX"), 18)
-                  .b(8)
-                  .f(r.cab("UF"), 3)
-                  .b(5)
-                  .f(r.cab("INSC_EST"), 28)
-                  .b(6)
-                  .b(14)
-                  .b(2),
-              2);
-    grade(j, r,
-          {4, 10,
-           [&](L& l, int i) {
-               l.f(r.cab(QStringLiteral("NR_DOC%1").arg(i)), 10)
-                   .b(2)
-                   .f(r.cab(QStringLiteral("DT_VNC_DOC%1").arg(i)), 10)
-                   .b(3)
-                   .n(parcelaValor(r, i), 10);
-           },
-           fechoDeTres, 3});
-    Legais leg;
-    const int n = produtos(j, r, leg, false, 0, [&](int i) {
-        return L()
-            .f(item(r, i, "CD_PRO"), 7)
-            .b(2)
-            .f(item(r, i, "DESCRICAO"), 62)
-            .b(2)
-            .f(origem(r, i), 3)
-            .b(2)
-            .f(item(r, i, "UNIDADE"), 5)
-            .b(2)
-            .n(quantidade(r, i), 7)
-            .b(4)
-            .n(mascaraItem(r, i, "VALOR_UN", "####0.00"), 9)
-            .b(3)
-            .n(valorItem(r, i), 17)
-            .b(8)
-            .n(taxa(r, i, "ICMS"), 2, false);
-    });
-    j.escreve(QString(), 3);
-    servicos(j, r, leg, n, {0, 12, 2, 75, 2, 15, 14, 118, 5, 2, 7, 15});
-    j.escreve(QString(), 1);
-    totais(j, r, {0, 2, 3, 2, 10}, {24, 23, 22, 22, 24}, 0, 1, false);
-    totais(j, r, {0, 2, 2, 2, 10}, {24, 23, 22, 22, 24}, 2, 3, true);
-    linhaTrp(j, r,
-             {{0, "DC_TRP", 63},
-              {18, "IC_RESP_FRT", 2},
-              {2, "CD_PLC_VEI_TRP", 13},
-              {2, "UF_PLACA_TRP", 2},
-              {2, "NR_CGC_CPL_TRP", 27}},
-             2, 1);
-    linhaTrp(j, r,
-             {{0, "DC_LG_TRP", 65}, {5, "NM_MUN_TRP", 28}, {2, "SG_UF_TRP", 3}, {2, "CD_ICR_EST_TRP", 25}}, 0,
-             2);
-    volumes(j, r, {0, 3, 5, 5, 10, 5}, {15, 17, 15, 21, 22, 15}, 2, 2);
-    j.escreve(L().f("FAT: " + nf6(nf), 12)
-                  .t(", ")
-                  .f("N/PED: " + pedido(r), 15)
-                  .t(", ")
-                  .f("S/PED: " + r.cab("NR_PED_CLI"), 16)
-                  .t(", ")
-                  .f("VEND: " + r.cab("VENDEDOR"), 15),
-              1);
-    pedacos(j, leg.junta(r.cab("DC_OBS"), true), 0, 62, {1, 1, 1, 1, 1, 4});
-    j.escreve(L().b(120).t(nf6(nf)), 5);
+    pedacos(j, leg.junta(r.cab("DC_OBS"), true), recuo, 62, {1, 1, 1, 1, 1, 4});
+    j.escreve(L().b(e ? 120 : 135).t(nf6(nf)), 5);
     return j.bytes;
 }
 
@@ -1024,8 +965,8 @@ const Forma kFormas[] = {
     {"Emp1361", " \x0F", "", &emp1361},
     {"Emp1581", " \x0F", "", [](const Resposta& r, const QString& nf) { return emp1581(r, nf, false); }},
     {"Emp2801", " \x0F\x1BM", "", [](const Resposta& r, const QString& nf) { return emp1581(r, nf, true); }},
-    {"Etb3341", " \x0F", "", &etb3341},
-    {"Etb3381", " \x0F", "", &etb3381},
+    {"Etb3341", " \x0F", "", [](const Resposta& r, const QString& nf) { return etb3341(r, nf, false); }},
+    {"Etb3381", " \x0F", "", [](const Resposta& r, const QString& nf) { return etb3341(r, nf, true); }},
     {"Emp2041", " \x0F", "", &emp2041},
     {"Emp2321", " \x0F\x1B\x1BG", "", &emp2321},
     {"Emp2421A", " \x0F\x1B\x1BG", "Nota Fiscal",
