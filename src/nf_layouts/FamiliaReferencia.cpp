@@ -85,6 +85,17 @@ QString pedaco(const QString& texto, int inicio, int largura) {
     return texto.mid(inicio - 1, largura);
 }
 
+int escreveItens(FolhaNF& f, const DocumentoNF& d, const std::vector<int>& linhas, TextosLegais& textos,
+                 const std::function<LinhaNF(int)>& linhaItem, int correcao) {
+    for (const int i : linhas) {
+        textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
+        f.linha(linhaItem(i), 1);
+    }
+    const int impressos = static_cast<int>(linhas.size());
+    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") + correcao - impressos);
+    return impressos;
+}
+
 // --- Reference data --------------------------------------------------------------------------
 
 QString pedidoProprio(const DocumentoNF& d) {
@@ -99,6 +110,29 @@ Referencias referencias(const DocumentoNF& d, const QString& numeroNF) {
     return {QStringLiteral("FAT: ") + numeroNF, QStringLiteral("N/PED: ") + pedidoProprio(d),
             QStringLiteral("S/PED: ") + d.cabecalho("NR_PED_CLI"),
             QStringLiteral("VEND: ") + d.cabecalho("VENDEDOR")};
+}
+
+LinhaNF linhaReferencias(const Referencias& r, const std::array<int, 4>& larguras, int recuo) {
+    return std::move(LinhaNF()
+                         .brancos(recuo)
+                         .numero(r.fatura, larguras[0], Alinha::Esquerda)
+                         .texto(QStringLiteral(", "))
+                         .campo(r.pedido, larguras[1])
+                         .texto(QStringLiteral(", "))
+                         .campo(r.pedidoCli, larguras[2])
+                         .texto(QStringLiteral(", "))
+                         .campo(r.vendedor, larguras[3]));
+}
+
+void escreveReferenciasEmDuasLinhas(FolhaNF& f, const Referencias& r, int recuo) {
+    f.linha(LinhaNF()
+                .brancos(recuo)
+                .numero(r.fatura, 15, Alinha::Esquerda)
+                .texto(QStringLiteral(", "))
+                .campo(r.pedido, 20),
+            1);
+    f.linha(LinhaNF().brancos(recuo).campo(r.pedidoCli, 20).texto(QStringLiteral(", ")).campo(r.vendedor, 30),
+            1);
 }
 
 // --- Installment grid ------------------------------------------------------------------------
@@ -119,6 +153,15 @@ void escreveGrade(FolhaNF& f, const DocumentoNF& d, const FormaGrade& forma) {
         folha.linha(textoAcimaDoLimite(forma.limite), forma.crlfAcimaDoLimite);
     };
     escreveParcelas(f, d, g);
+}
+
+FormaGrade gradeDeTresLinhas(int recuo) {
+    FormaGrade g;
+    g.recuo = QString(recuo, u' ');
+    g.crlfSemParcelas = 3;
+    g.crlfAcimaDoLimite = 5;
+    g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
+    return g;
 }
 
 // --- Totals, carrier and volume lines --------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -92,6 +93,11 @@ private:
 // Characters inicio to inicio + largura - 1 of the text (counted from 1); "" past its end.
 QString pedaco(const QString& texto, int inicio, int largura);
 
+// The item area: each row given prints its line and adds its legal text; then the area fill
+// writes QT_MAX_IT plus the correction less the rows printed. Returns the rows printed.
+int escreveItens(FolhaNF& f, const DocumentoNF& d, const std::vector<int>& linhas, TextosLegais& textos,
+                 const std::function<LinhaNF(int)>& linhaItem, int correcao = 0);
+
 // --- Reference data --------------------------------------------------------------------------
 
 // ID_VND_DIR, blank when it reads as the number 0 (a text that is no number prints as sent).
@@ -105,6 +111,11 @@ struct Referencias {
     QString vendedor;  // "VEND: " and VENDEDOR
 };
 Referencias referencias(const DocumentoNF& d, const QString& numeroNF);
+// The four pieces on one line after the indent, each fitted to its width, joined by ", ".
+LinhaNF linhaReferencias(const Referencias& r, const std::array<int, 4>& larguras, int recuo = 0);
+// The pieces on two lines after the indent: invoice (15) and own order (20); customer order (20)
+// and seller (30).
+void escreveReferenciasEmDuasLinhas(FolhaNF& f, const Referencias& r, int recuo = 0);
 
 // --- Installment grid ------------------------------------------------------------------------
 
@@ -122,6 +133,10 @@ struct FormaGrade {
 // "Número de Parcelas maior do que " and the limit.
 QString textoAcimaDoLimite(int limite);
 void escreveGrade(FolhaNF& f, const DocumentoNF& d, const FormaGrade& forma);
+// The grid that always takes three line ends up to eight installments (none: one empty line
+// of 3; over 9: the message with 5): the closing write after the last entry has 3, 2 or 1 by
+// the lines left; after exactly nine the three full lines stand alone.
+FormaGrade gradeDeTresLinhas(int recuo);
 
 // --- Totals, carrier and volume lines --------------------------------------------------------
 

@@ -109,17 +109,13 @@ std::vector<RawJob> ImprimeNFLayoutEmp1361(const DocumentoNF& d, const QString& 
 
     // 11: every item row, with its legal text.
     TextosLegais textos;
-    for (const int i : d.itens()) {
-        textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
-        f.linha(linhaItem(d, i), 1);
-    }
-    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(d.itens().size())); // 12
-    f.vazia(2);                                                                                        // 13
-    f.linha(linhaImpostos(d, kTotais), 2);                                                             // 14
-    f.linha(linhaDespesas(d, kTotais), 3);                                                             // 15
-    f.linha(linhaTransportadora(d, kTransportadora), 2);                                               // 16
-    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                               // 17
-    f.linha(linhaVolumes(d, kVolumes), 3);                                                             // 18
+    escreveItens(f, d, d.itens(), textos, [&d](int i) { return linhaItem(d, i); }); // 12
+    f.vazia(2);                                                                     // 13
+    f.linha(linhaImpostos(d, kTotais), 2);                                          // 14
+    f.linha(linhaDespesas(d, kTotais), 3);                                          // 15
+    f.linha(linhaTransportadora(d, kTransportadora), 2);                            // 16
+    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);            // 17
+    f.linha(linhaVolumes(d, kVolumes), 3);                                          // 18
 
     // 19 to 22: the labelled reference lines.
     f.linha(LinhaNF().brancos(14).numero(QStringLiteral("FATURA..: ") + numero, 48, Alinha::Esquerda), 1);

@@ -54,48 +54,35 @@ std::vector<RawJob> imprimePaginaPagamento(const DocumentoNF& d, const QString& 
 
     // 7: the product rows, with their legal texts.
     TextosLegais textos;
-    const std::vector<int> produtos = linhasProduto(d);
-    for (const int i : produtos) {
-        textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
-        const ItemPagamento& c = p.item;
-        f.linha(LinhaNF()
-                    .brancos(c.recuo)
-                    .campo(d.texto(i, "CD_PRO"), c.codigo)
-                    .brancos(c.antesDescricao)
-                    .campo(d.texto(i, "DESCRICAO"), c.descricao)
-                    .brancos(c.antesOrigem)
-                    .campo(origemSituacao(d, i), c.origem)
-                    .brancos(c.antesUnidade)
-                    .campo(d.texto(i, "UNIDADE"), c.unidade)
-                    .brancos(c.antesQuantidade)
-                    .numero(quantidadeInvariante(d, i), c.quantidade, Alinha::Esquerda)
-                    .brancos(c.antesValorUn)
-                    .mascara(d.numero(i, "VALOR_UN"), "####0.00", c.valorUn)
-                    .brancos(c.antesValor)
-                    .mascara(valorItem(d, i), "##,###0.00", c.valor)
-                    .brancos(c.antesIcms)
-                    .numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda),
-                1);
-    }
-    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size())); // 8
-    f.vazia(p.crlfAposItens);                                                                         // 9
-    f.linha(linhaImpostos(d, p.totais), 2);                                                           // 10
-    f.linha(linhaDespesas(d, p.totais), 3);                                                           // 11
-    f.linha(linhaTransportadora(d, p.transportadora), 2);                                             // 12
-    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2);                             // 13
-    f.linha(linhaVolumes(d, p.volumes), 3);                                                           // 14
+    const ItemPagamento& c = p.item;
+    escreveItens(f, d, linhasProduto(d), textos, [&](int i) {
+        return std::move(LinhaNF()
+                             .brancos(c.recuo)
+                             .campo(d.texto(i, "CD_PRO"), c.codigo)
+                             .brancos(c.antesDescricao)
+                             .campo(d.texto(i, "DESCRICAO"), c.descricao)
+                             .brancos(c.antesOrigem)
+                             .campo(origemSituacao(d, i), c.origem)
+                             .brancos(c.antesUnidade)
+                             .campo(d.texto(i, "UNIDADE"), c.unidade)
+                             .brancos(c.antesQuantidade)
+                             .numero(quantidadeInvariante(d, i), c.quantidade, Alinha::Esquerda)
+                             .brancos(c.antesValorUn)
+                             .mascara(d.numero(i, "VALOR_UN"), "####0.00", c.valorUn)
+                             .brancos(c.antesValor)
+                             .mascara(valorItem(d, i), "##,###0.00", c.valor)
+                             .brancos(c.antesIcms)
+                             .numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda));
+    });                                                                   // 7, 8
+    f.vazia(p.crlfAposItens);                                             // 9
+    f.linha(linhaImpostos(d, p.totais), 2);                               // 10
+    f.linha(linhaDespesas(d, p.totais), 3);                               // 11
+    f.linha(linhaTransportadora(d, p.transportadora), 2);                 // 12
+    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2); // 13
+    f.linha(linhaVolumes(d, p.volumes), 3);                               // 14
 
     // 15: the reference line, four pieces joined by ", ".
-    const Referencias r = referencias(d, numero);
-    f.linha(LinhaNF()
-                .numero(r.fatura, 15, Alinha::Esquerda)
-                .texto(QStringLiteral(", "))
-                .campo(r.pedido, 20)
-                .texto(QStringLiteral(", "))
-                .campo(r.pedidoCli, 20)
-                .texto(QStringLiteral(", "))
-                .campo(r.vendedor, 30),
-            1);
+    f.linha(linhaReferencias(referencias(d, numero), {15, 20, 20, 30}), 1);
     f.linha(LinhaNF().campo(QStringLiteral("COND.PAGTO: ") + d.cabecalho("DC_CND_PAG"), 70), 1); // 16
     escreveGrade(f, d, grade());                                                                 // 17, 18
 

@@ -101,18 +101,14 @@ std::vector<RawJob> ImprimeNFLayoutEmp2041(const DocumentoNF& d, const QString& 
 
     // 12: every item row, with its legal text.
     TextosLegais textos;
-    for (const int i : d.itens()) {
-        textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
-        f.linha(linhaItem(d, i), 1);
-    }
-    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(d.itens().size()) -
-               1);                                                       // 13
-    f.vazia(1);                                                          // 14
-    f.linha(linhaImpostos(d, kTotais), 2);                               // 15
-    f.linha(linhaDespesas(d, kTotais), 3);                               // 16
-    f.linha(linhaTransportadora(d, kTransportadora), 2);                 // 17
-    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2); // 18
-    f.linha(linhaVolumes(d, kVolumes), 3);                               // 19
+    escreveItens(
+        f, d, d.itens(), textos, [&d](int i) { return linhaItem(d, i); }, -1); // 13
+    f.vazia(1);                                                                // 14
+    f.linha(linhaImpostos(d, kTotais), 2);                                     // 15
+    f.linha(linhaDespesas(d, kTotais), 3);                                     // 16
+    f.linha(linhaTransportadora(d, kTransportadora), 2);                       // 17
+    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);       // 18
+    f.linha(linhaVolumes(d, kVolumes), 3);                                     // 19
 
     // 20 to 24: the reference values unlabelled in the left column, the legal text (the
     // observation glued to it) in four pieces of 85 beside them.

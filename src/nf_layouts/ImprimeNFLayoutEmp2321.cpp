@@ -18,11 +18,7 @@ const FormaVolumes kVolumes = {{0, 6, 48, 0, 0, 2}, {17, 17, 0, 0, 22, 18}, 0};
 // line ends in all up to 8 installments; after exactly nine the three full lines stand alone
 // and the block keeps its height.
 FormaGrade grade() {
-    FormaGrade g;
-    g.recuo = QString(2, u' ');
-    g.crlfSemParcelas = 3;
-    g.crlfAcimaDoLimite = 5;
-    g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
+    FormaGrade g = gradeDeTresLinhas(2);
     g.entrada = [](LinhaNF& l, const Parcela& p, int i, int) {
         l.campo(p.documento, 7)
             .brancos(1)
@@ -81,24 +77,16 @@ std::vector<RawJob> ImprimeNFLayoutEmp2321(const DocumentoNF& d, const QString& 
 
     // 9: the product rows, with their legal texts.
     TextosLegais textos;
-    const std::vector<int> produtos = linhasProduto(d);
-    for (const int i : produtos) {
-        textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
-        f.linha(linhaItem(d, i), 1);
-    }
-    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size())); // 10
-    f.vazia(3);                                                                                       // 11
-    f.linha(linhaImpostos(d, kTotais), 2);                                                            // 12
-    f.linha(linhaDespesas(d, kTotais), 3);                                                            // 13
-    f.linha(linhaTransportadora(d, kTransportadora), 2);                                              // 14
-    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                              // 15
-    f.linha(linhaVolumes(d, kVolumes), 3);                                                            // 16
+    escreveItens(f, d, linhasProduto(d), textos, [&d](int i) { return linhaItem(d, i); }); // 10
+    f.vazia(3);                                                                            // 11
+    f.linha(linhaImpostos(d, kTotais), 2);                                                 // 12
+    f.linha(linhaDespesas(d, kTotais), 3);                                                 // 13
+    f.linha(linhaTransportadora(d, kTransportadora), 2);                                   // 14
+    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                   // 15
+    f.linha(linhaVolumes(d, kVolumes), 3);                                                 // 16
 
     // 17 and 18: the reference lines; the only place of the NF number on this form.
-    const Referencias r = referencias(d, numero);
-    f.linha(LinhaNF().numero(r.fatura, 15, Alinha::Esquerda).texto(QStringLiteral(", ")).campo(r.pedido, 20),
-            1);
-    f.linha(LinhaNF().campo(r.pedidoCli, 20).texto(QStringLiteral(", ")).campo(r.vendedor, 30), 1);
+    escreveReferenciasEmDuasLinhas(f, referencias(d, numero));
 
     // 19 to 22: the legal text in four pieces of 64; the last one's line ends close the page.
     const QString legal = textos.junta(d.cabecalho("DC_OBS"));

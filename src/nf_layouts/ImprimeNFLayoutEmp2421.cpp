@@ -159,13 +159,9 @@ std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& d, const QString& 
 
     // 11: the product rows, with their legal texts.
     TextosLegais textos;
-    const std::vector<int> produtos = linhasProduto(d);
-    for (const int i : produtos) {
-        textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
-        f.linha(a ? itemA(d, i) : itemB(d, i), 1);
-    }
-    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size()) +
-               p.correcaoPreenchimento);                                     // 12
+    escreveItens(
+        f, d, linhasProduto(d), textos, [&d, a](int i) { return a ? itemA(d, i) : itemB(d, i); },
+        p.correcaoPreenchimento);                                            // 12
     f.linha(linhaImpostos(d, p.totais), 3);                                  // 13
     f.linha(linhaDespesas(d, p.totais), 4);                                  // 14
     f.linha(linhaTransportadora(d, p.transportadora), p.crlfTransportadora); // 15
@@ -173,10 +169,7 @@ std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& d, const QString& 
     f.linha(linhaVolumes(d, p.volumes), 3);                                  // 17
 
     // 18 and 19: the reference lines.
-    const Referencias r = referencias(d, numero);
-    f.linha(LinhaNF().numero(r.fatura, 15, Alinha::Esquerda).texto(QStringLiteral(", ")).campo(r.pedido, 20),
-            1);
-    f.linha(LinhaNF().campo(r.pedidoCli, 20).texto(QStringLiteral(", ")).campo(r.vendedor, 30), 1);
+    escreveReferenciasEmDuasLinhas(f, referencias(d, numero));
 
     // 20 to 22: the legal text in three pieces of 90; then the foot.
     const QString legal = textos.junta(d.cabecalho("DC_OBS"));

@@ -42,11 +42,7 @@ std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& d, const QString& n
 
     // 7: limit 9, three to a line after 4 blanks, three line ends in all up to 8 installments;
     // after exactly nine the three full lines stand alone and the block keeps its height.
-    FormaGrade g;
-    g.recuo = QString(4, u' ');
-    g.crlfSemParcelas = 3;
-    g.crlfAcimaDoLimite = 5;
-    g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
+    FormaGrade g = gradeDeTresLinhas(4);
     g.entrada = [&p](LinhaNF& l, const Parcela& parc, int i, int) {
         l.campo(parc.documento, 10).brancos(p.antesVencimento).campo(parc.vencimento, 10).brancos(3);
         l.mascara(parc.valor, "####0.00", p.larguraParcela);
@@ -56,51 +52,37 @@ std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& d, const QString& n
 
     // 8: the product rows, with their legal texts.
     TextosLegais textos;
-    const std::vector<int> produtos = linhasProduto(d);
-    for (const int i : produtos) {
-        textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
-        const ItemServicos& c = p.item;
-        f.linha(LinhaNF()
-                    .brancos(p.recuo)
-                    .campo(d.texto(i, "CD_PRO"), 7)
-                    .brancos(c.antesDescricao)
-                    .campo(d.texto(i, "DESCRICAO"), c.descricao)
-                    .brancos(c.antesOrigem)
-                    .campo(origemSituacao(d, i), 3)
-                    .brancos(c.antesUnidade)
-                    .campo(d.texto(i, "UNIDADE"), 5)
-                    .brancos(c.antesQuantidade)
-                    .mascara(quantidade(d, i), "##0.000", 7)
-                    .brancos(c.antesValorUn)
-                    .mascara(d.numero(i, "VALOR_UN"), "####0.00", 9)
-                    .brancos(c.antesValor)
-                    .mascara(valorItem(d, i), "##,###0.00", 17)
-                    .brancos(c.antesIcms)
-                    .numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda),
-                1);
-    }
-    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size())); // 9
-    f.vazia(3);                                                                                       // 10
-    escreveServicos(f, d, textos, !produtos.empty(), p.servicos);                                     // 11
-    f.vazia(1);                                                                                       // 12
-    f.linha(linhaImpostos(d, p.impostos), p.crlfImpostos);                                            // 13
-    f.linha(linhaDespesas(d, p.despesas), p.crlfDespesas);                                            // 14
-    f.linha(linhaTransportadora(d, p.transportadora), 1);                                             // 15
-    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2);                             // 16
-    f.linha(linhaVolumes(d, p.volumes), 2);                                                           // 17
+    const ItemServicos& c = p.item;
+    const int impressos = escreveItens(f, d, linhasProduto(d), textos, [&](int i) {
+        return std::move(LinhaNF()
+                             .brancos(p.recuo)
+                             .campo(d.texto(i, "CD_PRO"), 7)
+                             .brancos(c.antesDescricao)
+                             .campo(d.texto(i, "DESCRICAO"), c.descricao)
+                             .brancos(c.antesOrigem)
+                             .campo(origemSituacao(d, i), 3)
+                             .brancos(c.antesUnidade)
+                             .campo(d.texto(i, "UNIDADE"), 5)
+                             .brancos(c.antesQuantidade)
+                             .mascara(quantidade(d, i), "##0.000", 7)
+                             .brancos(c.antesValorUn)
+                             .mascara(d.numero(i, "VALOR_UN"), "####0.00", 9)
+                             .brancos(c.antesValor)
+                             .mascara(valorItem(d, i), "##,###0.00", 17)
+                             .brancos(c.antesIcms)
+                             .numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda));
+    });                                                                   // 8, 9
+    f.vazia(3);                                                           // 10
+    escreveServicos(f, d, textos, impressos > 0, p.servicos);             // 11
+    f.vazia(1);                                                           // 12
+    f.linha(linhaImpostos(d, p.impostos), p.crlfImpostos);                // 13
+    f.linha(linhaDespesas(d, p.despesas), p.crlfDespesas);                // 14
+    f.linha(linhaTransportadora(d, p.transportadora), 1);                 // 15
+    f.linha(linhaEnderecoTransportadora(d, p.enderecoTransportadora), 2); // 16
+    f.linha(linhaVolumes(d, p.volumes), 2);                               // 17
 
     // 18: the reference line, four pieces joined by ", ".
-    const Referencias r = referencias(d, numero);
-    f.linha(LinhaNF()
-                .brancos(p.recuo)
-                .numero(r.fatura, p.referencias[0], Alinha::Esquerda)
-                .texto(QStringLiteral(", "))
-                .campo(r.pedido, p.referencias[1])
-                .texto(QStringLiteral(", "))
-                .campo(r.pedidoCli, p.referencias[2])
-                .texto(QStringLiteral(", "))
-                .campo(r.vendedor, p.referencias[3]),
-            1);
+    f.linha(linhaReferencias(referencias(d, numero), p.referencias, p.recuo), 1);
 
     // 19 to 24: the legal text in six pieces of 62.
     const QString legal = textos.junta(d.cabecalho("DC_OBS"));

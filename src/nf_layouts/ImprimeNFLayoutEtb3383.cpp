@@ -18,11 +18,7 @@ const FormaVolumes kVolumes = {{0, 6, 51, 0, 0, 3}, {17, 17, 0, 0, 22, 20}, 2};
 // line ends in all up to 8 installments; after exactly nine the three full lines stand alone
 // and the block keeps its height.
 FormaGrade grade() {
-    FormaGrade g;
-    g.recuo = QString(4, u' ');
-    g.crlfSemParcelas = 3;
-    g.crlfAcimaDoLimite = 5;
-    g.crlfFinal = {std::nullopt, 3, 3, 2, 2, 2, 1, 1, 1, std::nullopt};
+    FormaGrade g = gradeDeTresLinhas(4);
     g.entrada = [](LinhaNF& l, const Parcela& p, int i, int) {
         l.campo(p.documento, 10)
             .brancos(3)
@@ -83,28 +79,16 @@ std::vector<RawJob> ImprimeNFLayoutEtb3383(const DocumentoNF& d, const QString& 
 
     // 8: the product rows, with their legal texts.
     TextosLegais textos;
-    const std::vector<int> produtos = linhasProduto(d);
-    for (const int i : produtos) {
-        textos.coleta(d.texto(i, "DC_TXT_LEG_NF"));
-        f.linha(linhaItem(d, i), 1);
-    }
-    f.preenche(d.inteiro(DocumentoNF::kParametros, "QT_MAX_IT") - static_cast<int>(produtos.size())); // 9
-    f.vazia(3);                                                                                       // 10
-    f.linha(linhaImpostos(d, kTotais), 2);                                                            // 11
-    f.linha(linhaDespesas(d, kTotais), 2);                                                            // 12
-    f.linha(linhaTransportadora(d, kTransportadora), 1);                                              // 13
-    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                              // 14
-    f.linha(linhaVolumes(d, kVolumes), 1);                                                            // 15
+    escreveItens(f, d, linhasProduto(d), textos, [&d](int i) { return linhaItem(d, i); }); // 9
+    f.vazia(3);                                                                            // 10
+    f.linha(linhaImpostos(d, kTotais), 2);                                                 // 11
+    f.linha(linhaDespesas(d, kTotais), 2);                                                 // 12
+    f.linha(linhaTransportadora(d, kTransportadora), 1);                                   // 13
+    f.linha(linhaEnderecoTransportadora(d, kEnderecoTransportadora), 2);                   // 14
+    f.linha(linhaVolumes(d, kVolumes), 1);                                                 // 15
 
     // 16 and 17: the reference lines.
-    const Referencias r = referencias(d, numero);
-    f.linha(LinhaNF()
-                .brancos(4)
-                .numero(r.fatura, 15, Alinha::Esquerda)
-                .texto(QStringLiteral(", "))
-                .campo(r.pedido, 20),
-            1);
-    f.linha(LinhaNF().brancos(4).campo(r.pedidoCli, 20).texto(QStringLiteral(", ")).campo(r.vendedor, 30), 1);
+    escreveReferenciasEmDuasLinhas(f, referencias(d, numero), 4);
 
     // 18 to 23: the legal text in six pieces of 62.
     const QString legal = textos.junta(d.cabecalho("DC_OBS"));

@@ -196,9 +196,11 @@ TEST(NfFamiliaReferencia, ServicesAreaListsServiceRowsAndTheIssSummaryInOneColum
         for (int k = 0; k < a.linhas.size(); ++k) {
             const QString& l = a.linhas[k];
             const bool servico = k < c.servicosNaArea;
-            if (servico)
+            if (servico) {
                 EXPECT_EQ(l.mid(4, 2), QStringLiteral("S%1").arg(k + 1)) << c.nome << " line " << k + 1;
-            if (!servico) EXPECT_EQ(l.left(138), semLinha) << c.nome << " line " << k + 1;
+            } else {
+                EXPECT_EQ(l.left(138), semLinha) << c.nome << " line " << k + 1;
+            }
             if (k == 3) {
                 EXPECT_EQ(l.mid(138), c.linha4Resumo) << c.nome;
             } else if (k == 5) {
