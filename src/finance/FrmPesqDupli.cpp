@@ -8,6 +8,7 @@
 #include "shell/CaixaData.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Icones.h"
 #include "shell/Grade.h"
 
 #include <QApplication>
@@ -162,7 +163,7 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     vias->addButton(optDupl_);
     vias->addButton(optTripl_);
     optDupl_->setChecked(true);
-    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), QStyle::SP_DialogSaveButton,
+    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), iconeImprimir(),
                                    QStringLiteral("Imprimir os documentos marcados"));
 
     auto* filtros = new QGridLayout;

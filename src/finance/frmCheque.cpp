@@ -10,6 +10,7 @@
 #include "shell/CaixaData.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Icones.h"
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -155,7 +156,7 @@ frmCheque::frmCheque(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     campos->addWidget(rotuloObs, linhaGrade, 0, Qt::AlignTop);
     campos->addWidget(txtObservacao_, linhaGrade, 1);
 
-    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), QStyle::SP_DialogApplyButton,
+    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), iconeImprimir(),
                                    QStringLiteral("Imprimir"));
     cmdCancelar_ = criaBotaoFigura(this, QStringLiteral("cmdCancelar"), QStyle::SP_DialogCancelButton,
                                    QStringLiteral("Cancelar"));

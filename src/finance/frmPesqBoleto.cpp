@@ -11,6 +11,7 @@
 #include "shell/CaixaData.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
+#include "shell/Icones.h"
 #include "shell/Grade.h"
 
 #include <QCheckBox>
@@ -112,7 +113,7 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
                                     QStringLiteral("Pesquisar os documentos"));
     cmdLimpar_ = criaBotaoFigura(this, QStringLiteral("cmdLimpar"), QStyle::SP_DialogResetButton,
                                  QStringLiteral("Limpar o cliente"));
-    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), QStyle::SP_FileIcon,
+    cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), iconeImprimir(),
                                    QStringLiteral("Imprimir os boletos dos documentos marcados"));
     cmdVoltar_ = criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
 
