@@ -82,6 +82,7 @@ public:
 private:
     QString texto_;
     QString anterior_ = QStringLiteral("0");
+    std::optional<Decimal> anteriorNumero_ = Decimal(); // anterior_ as a number, when it reads as one
 };
 // "01" and "1" are the same group; "A" and "a" are not; "" is 0.
 bool mesmoGrupo(const QString& a, const QString& b);
