@@ -80,6 +80,19 @@ void preenche(FolhaNF& folha, int linhas, bool brancoQuandoCheia) {
 namespace {
 
 std::optional<Decimal> comoNumero(const QString& texto) {
+    // The usual group is plain digits: read at once, as the parse below would read it.
+    if (!texto.isEmpty() && texto.size() <= 18) {
+        long long valor = 0;
+        bool digitos = true;
+        for (const QChar c : texto) {
+            if (c < u'0' || c > u'9') {
+                digitos = false;
+                break;
+            }
+            valor = valor * 10 + (c.unicode() - u'0');
+        }
+        if (digitos) return Decimal::fromInt(valor);
+    }
     const QString t = texto.trimmed();
     if (t.isEmpty()) return Decimal();
     if (auto d = Decimal::parseBrazilian(t)) return d;

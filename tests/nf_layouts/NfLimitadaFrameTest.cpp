@@ -109,6 +109,7 @@ TEST(NfLimitadaFrame, TheLegendListsEachChangeOfGroup) {
         {{{"01", "A"}, {"1", "B"}}, " 01) A "},          // numeric comparison keeps the run's text
         {{{"A", "X"}, {"a", "Y"}, {"a", "Z"}}, " A) X  a) Y "}, // non-numbers compare as texts
         {{{"1", "X"}, {"1,0", "Y"}, {"B2", "Z"}}, " 1) X  B2) Z "},
+        {{{"007", "A"}, {" 7 ", "B"}, {"7", "C"}, {"7.0", "D"}, {"8", "E"}, {"8", "F"}}, " 007) A  8) E "},
         {{}, ""},
     };
     for (const Caso& c : casos) {
