@@ -193,6 +193,15 @@ LinhaNF linhaReferencias(const DocumentoNF& doc, std::initializer_list<const cha
     return l;
 }
 
+LinhaNF& origemESituacao(LinhaNF& l, const DocumentoNF& d, int item) {
+    // Joined in a buffer kept between items, so that no text is made for each.
+    thread_local QString junto;
+    junto.truncate(0);
+    junto += d.texto(item, "IC_ORI_PRO");
+    junto += d.texto(item, "SIT_TRI");
+    return l.campo(junto, 4);
+}
+
 QString mascaraPeso(const Decimal& v) {
     return mascara(v, "#,###,##0.000");
 }

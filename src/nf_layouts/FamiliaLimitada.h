@@ -133,6 +133,9 @@ Decimal totalProdutos(const DocumentoNF& doc);
 // The reference line: each field present ([28] and 5 blanks), an empty one taking no room.
 LinhaNF linhaReferencias(const DocumentoNF& doc, std::initializer_list<const char*> campos);
 
+// IC_ORI_PRO followed by SIT_TRI in a text field of 4 characters.
+LinhaNF& origemESituacao(LinhaNF& linha, const DocumentoNF& doc, int item);
+
 // Masks of the family.
 QString mascaraPeso(const Decimal& v);  // "#,###,##0.000"
 QString mascaraValor(const Decimal& v); // "###,###0.00"

@@ -52,7 +52,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.brancos(3).campo(d.texto(i, "CD_PRO"), 16).brancos(2);
     l.campo(d.texto(i, "DESCRICAO"), 43).brancos(2);
     l.campo(d.texto(i, "POS_NF"), 4).brancos(1);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(2);
+    origemESituacao(l, d, i).brancos(2);
     l.campo(d.texto(i, "UNIDADE"), 4).brancos(2);
     l.mascara(qtde, "##0.000", 7).brancos(1);
     l.mascara(valorUn, "####0.00", 18).brancos(2);

@@ -33,7 +33,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i, const Variante3601& v)
     LinhaNF l;
     l.campo(d.texto(i, "CD_PRO"), 10).brancos(7);
     l.campo(d.texto(i, "DESCRICAO"), 65).brancos(6);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(v.brancosAposOrigem);
+    origemESituacao(l, d, i).brancos(v.brancosAposOrigem);
     l.campo(d.texto(i, "UNIDADE"), 6).brancos(v.brancosAposUnidade);
     l.mascara(qtde, "##0.000", 7).brancos(5);
     l.mascara(valorUn, "##,##0.00", 13).brancos(3);

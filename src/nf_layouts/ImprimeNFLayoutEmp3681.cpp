@@ -36,7 +36,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     LinhaNF l;
     l.campo(d.texto(i, "CD_PRO"), 10).brancos(3);
     l.campo(d.texto(i, "DESCRICAO"), 65).brancos(6);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(3);
+    origemESituacao(l, d, i).brancos(3);
     l.campo(d.texto(i, "UNIDADE"), 6).brancos(7);
     l.mascara(qtde, "##0.000", 7).brancos(7);
     l.mascara(valorUn, "##,##0.00", 13).brancos(4);

@@ -35,7 +35,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     f.linha(LinhaNF().brancos(1).campo(d.texto(i, "CD_PRO"), 6), 0);
     LinhaNF l;
     l.brancos(2).campo(d.texto(i, "DESCRICAO"), 70).brancos(18);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(2);
+    origemESituacao(l, d, i).brancos(2);
     l.campo(d.texto(i, "UNIDADE"), 4).brancos(5);
     l.mascara(qtde, "##,##0.000", 7).brancos(1);
     l.mascara(valorUn, "##,##0.00", 12).brancos(7);

@@ -93,7 +93,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i, const Corpo& k) {
     LinhaNF l;
     l.campo(d.texto(i, "CD_PRO"), 8).brancos(3);
     l.campo(d.texto(i, "DESCRICAO"), k.descricao).brancos(k.aposDescricao);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(2);
+    origemESituacao(l, d, i).brancos(2);
     l.campo(d.texto(i, "UNIDADE"), 3).brancos(k.aposUnidade);
     l.numero(d.numeroComoLido(i, "QTDE"), k.qtde, Alinha::Esquerda);
     l.mascara(valorUn, "####0.00", k.valorUn).brancos(2);

@@ -40,7 +40,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.campo(d.texto(i, "DESCRICAO"), 55).brancos(8);
     l.campo(d.texto(i, "CFOP_ITEM"), 4).brancos(4);
     l.campo(d.texto(i, "GF_AGRUP"), 4).brancos(1);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(1);
+    origemESituacao(l, d, i).brancos(1);
     l.campo(d.texto(i, "UNIDADE"), 6);
     l.mascara(qtde, "##0.000", 7, Alinha::Esquerda).brancos(1);
     l.mascara(valorUn, "##,##0.00", 13);
