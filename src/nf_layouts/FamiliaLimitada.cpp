@@ -1,6 +1,5 @@
 #include "nf_layouts/FamiliaLimitada.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace zalt::limitada {
@@ -217,15 +216,12 @@ QString taxaIpi(const Decimal& aqIpi) {
 
 void pecasIpi(LinhaNF& l, const DocumentoNF& d, int item, int brancosSemTaxa, int brancosAposTaxa,
               int larguraValor) {
-    MaskBuffer buf;
-    const QLatin1StringView formatada = formatMask(d.numero(item, "AQ_IPI"), QLatin1StringView("####0.000"), buf);
-    // The whole part; it shows as 0 when it holds no digit other than 0.
-    const qsizetype inteiros = formatada.size() - 4;
-    const QLatin1StringView taxa = inteiros < 0 ? formatada : formatada.first(inteiros);
-    if (std::none_of(taxa.begin(), taxa.end(), [](char c) { return c >= '1' && c <= '9'; }))
+    // The rate as taxaIpi shows it: the whole part of AQ_IPI rounded to three decimals.
+    const Decimal taxa = d.numero(item, "AQ_IPI").rounded(3).truncated(0);
+    if (taxa.isZero())
         l.brancos(brancosSemTaxa).brancos(3);
     else
-        l.numero(QString(taxa), 2).brancos(brancosAposTaxa).mascara(d.numero(item, "VL_IPI"), "####0.00", larguraValor);
+        l.mascara(taxa, "####0", 2).brancos(brancosAposTaxa).mascara(d.numero(item, "VL_IPI"), "####0.00", larguraValor);
 }
 
 } // namespace zalt::limitada

@@ -235,6 +235,24 @@ TEST(NfLimitadaFrame, IpiRateIsTheWholePartAfterRoundingToThreeDecimals) {
         EXPECT_EQ(taxaIpi(Decimal::fromField(QLatin1String(aq))), QLatin1String(taxa)) << aq;
 }
 
+// The IPI pieces of an item line: the rate [2 R], one blank and VL_IPI 3,456 in 6 places; a
+// rate that shows as 0 (or -0) leaves 1 + 3 blanks.
+TEST(NfLimitadaFrame, IpiPiecesShowTheRateAsTaxaIpiDoes) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"7.5", " 7   3,46"},   {"0.9996", " 1   3,46"}, {"-0.9996", "-1   3,46"}, {"-7.5", "-7   3,46"},
+        {"125", "125   3,46"},  {"0.5", "    "},         {"-0.4", "    "},        {"", "    "},
+        {"0.0004", "    "},
+    };
+    for (const auto& [aq, linha] : casos) {
+        const ReplyDocument reply = NfDocumentBuilder().item({{"AQ_IPI", aq}, {"VL_IPI", "3.456"}}).documento();
+        const auto doc = DocumentoNF::de(reply);
+        ASSERT_TRUE(doc);
+        LinhaNF l;
+        pecasIpi(l, *doc, doc->itens().front(), 1, 1, 6);
+        EXPECT_EQ(l.str(), QLatin1String(linha)) << aq;
+    }
+}
+
 } // namespace
 
 namespace {
