@@ -87,9 +87,21 @@ std::optional<DocumentoNF> DocumentoNF::de(const ReplyDocument& reply) {
 const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view campo, bool numerico) const {
     if (linha < 0 || linha >= static_cast<int>(dados_->linhas.size())) return nullptr;
     const Linha& atributos = dados_->linhas[static_cast<std::size_t>(linha)];
-    // Field names are short ASCII words; upper-cased on the stack.
     char procurada[64];
     if (campo.size() >= sizeof procurada) return nullptr;
+
+    // The hint first: the name there compared with the name asked for (upper-cased as it is
+    // compared for a number) without building the key.
+    Dica& dica = dicas_[(reinterpret_cast<std::uintptr_t>(campo.data()) >> 3) % dicas_.size()];
+    if (dica.nome == campo.data() && dica.posicao < atributos.size()) {
+        const std::string_view nome = atributos[dica.posicao].nome;
+        bool igual = nome.size() == campo.size();
+        for (std::size_t i = 0; igual && i < campo.size(); ++i)
+            igual = nome[i] == (numerico ? maiuscula(campo[i]) : campo[i]);
+        if (igual) return &atributos[dica.posicao];
+    }
+
+    // Field names are short ASCII words; upper-cased on the stack.
     for (std::size_t i = 0; i < campo.size(); ++i) {
         const char c = campo[i];
         procurada[i] = maiuscula(c);
@@ -97,10 +109,6 @@ const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view camp
     procurada[campo.size()] = '\0';
     const std::string_view chave(procurada, campo.size());
     const std::string_view exato = numerico ? chave : campo;
-
-    Dica& dica = dicas_[(reinterpret_cast<std::uintptr_t>(campo.data()) >> 3) % dicas_.size()];
-    if (dica.nome == campo.data() && dica.posicao < atributos.size() && atributos[dica.posicao].nome == exato)
-        return &atributos[dica.posicao];
 
     const std::uint32_t hash = hashChave(chave);
     auto it = std::lower_bound(atributos.begin(), atributos.end(), hash,

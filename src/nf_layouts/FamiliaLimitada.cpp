@@ -1,5 +1,7 @@
 #include "nf_layouts/FamiliaLimitada.h"
 
+#include <string_view>
+
 namespace zalt::limitada {
 
 std::vector<RawJob> doisTrabalhos(const QString& codigos, FolhaNF& nf) {
@@ -53,16 +55,16 @@ int percorreItens(const DocumentoNF& doc, std::optional<int> limite, TextosLegai
     for (const int linha : doc.itens()) {
         ++posicao;
         if (limite && posicao > *limite) continue;
-        if (doc.texto(linha, QStringLiteral("IC_TP_CAD")) != QLatin1String("P")) continue;
+        if (doc.texto(linha, "IC_TP_CAD") != QLatin1String("P")) continue;
         ++impressos;
-        textos.coleta(doc.texto(linha, QStringLiteral("DC_TXT_LEG_NF")));
+        textos.coleta(doc.texto(linha, "DC_TXT_LEG_NF"));
         imprime(linha);
     }
     return impressos;
 }
 
 int limiteItens(const DocumentoNF& doc) {
-    return doc.inteiro(DocumentoNF::kParametros, QStringLiteral("QT_MAX_IT"));
+    return doc.inteiro(DocumentoNF::kParametros, "QT_MAX_IT");
 }
 
 int linhasDePreenchimento(int limite, int impressos, int constante) {
@@ -77,6 +79,19 @@ void preenche(FolhaNF& folha, int linhas, bool brancoQuandoCheia) {
 namespace {
 
 std::optional<Decimal> comoNumero(const QString& texto) {
+    // The usual group is plain digits: read at once, as the parse below would read it.
+    if (!texto.isEmpty() && texto.size() <= 18) {
+        long long valor = 0;
+        bool digitos = true;
+        for (const QChar c : texto) {
+            if (c < u'0' || c > u'9') {
+                digitos = false;
+                break;
+            }
+            valor = valor * 10 + (c.unicode() - u'0');
+        }
+        if (digitos) return Decimal::fromInt(valor);
+    }
     const QString t = texto.trimmed();
     if (t.isEmpty()) return Decimal();
     if (auto d = Decimal::parseBrazilian(t)) return d;
@@ -93,9 +108,20 @@ bool mesmoGrupo(const QString& a, const QString& b) {
 }
 
 void LegendaFiscal::item(const QString& grupo, const QString& classe) {
-    if (!grupo.isEmpty() && !mesmoGrupo(grupo, anterior_))
-        texto_ += u' ' + grupo + QStringLiteral(") ") + classe + u' ';
+    // Rows of one group mostly follow each other: the same text is the same group, and the
+    // previous group is read as a number once.
+    if (grupo == anterior_) return;
+    std::optional<Decimal> numero = comoNumero(grupo);
+    const bool mesmo = numero && anteriorNumero_ && *numero == *anteriorNumero_;
+    if (!grupo.isEmpty() && !mesmo) {
+        texto_ += u' ';
+        texto_ += grupo;
+        texto_ += QLatin1String(") ");
+        texto_ += classe;
+        texto_ += u' ';
+    }
     anterior_ = grupo;
+    anteriorNumero_ = std::move(numero);
 }
 
 void escreveParcelas(FolhaNF& folha, const DocumentoNF& doc, const PadraoParcelas& padrao) {
@@ -143,16 +169,16 @@ void escreveParcelasEmLinhas(FolhaNF& folha, const DocumentoNF& doc, int limite,
 }
 
 Decimal totalProdutos(const DocumentoNF& doc) {
-    return doc.total(QStringLiteral("VALOR_TOTAL")) - doc.total(QStringLiteral("VALOR_TOTAL_DESC"));
+    return doc.total("VALOR_TOTAL") - doc.total("VALOR_TOTAL_DESC");
 }
 
 LinhaNF linhaTotais(const DocumentoNF& doc, const char* const (&campos)[5], const ColunaTotal (&colunas)[5],
                     int brancosFinais) {
     LinhaNF l;
     for (int k = 0; k < 5; ++k) {
-        const QLatin1String campo(campos[k]);
-        const Decimal valor = campo == QLatin1String("VALOR_TOTAL") ? totalProdutos(doc) : doc.total(campo);
-        l.brancos(colunas[k].brancos).numero(mascaraValor(valor), colunas[k].largura);
+        const std::string_view campo(campos[k]);
+        const Decimal valor = campo == "VALOR_TOTAL" ? totalProdutos(doc) : doc.total(campo);
+        l.brancos(colunas[k].brancos).mascara(valor, "###,###0.00", colunas[k].largura);
     }
     return l.brancos(brancosFinais);
 }
@@ -160,10 +186,19 @@ LinhaNF linhaTotais(const DocumentoNF& doc, const char* const (&campos)[5], cons
 LinhaNF linhaReferencias(const DocumentoNF& doc, std::initializer_list<const char*> campos) {
     LinhaNF l;
     for (const char* campo : campos) {
-        const QString v = doc.cabecalho(QLatin1String(campo));
+        const QString& v = doc.cabecalho(campo);
         if (!v.isEmpty()) l.campo(v, 28).brancos(5);
     }
     return l;
+}
+
+LinhaNF& origemESituacao(LinhaNF& l, const DocumentoNF& d, int item) {
+    // Joined in a buffer kept between items, so that no text is made for each.
+    thread_local QString junto;
+    junto.truncate(0);
+    junto += d.texto(item, "IC_ORI_PRO");
+    junto += d.texto(item, "SIT_TRI");
+    return l.campo(junto, 4);
 }
 
 QString mascaraPeso(const Decimal& v) {
@@ -181,11 +216,12 @@ QString taxaIpi(const Decimal& aqIpi) {
 
 void pecasIpi(LinhaNF& l, const DocumentoNF& d, int item, int brancosSemTaxa, int brancosAposTaxa,
               int larguraValor) {
-    const QString taxa = taxaIpi(d.numero(item, "AQ_IPI"));
-    if (Decimal::fromField(taxa).isZero())
+    // The rate as taxaIpi shows it: the whole part of AQ_IPI rounded to three decimals.
+    const Decimal taxa = d.numero(item, "AQ_IPI").rounded(3).truncated(0);
+    if (taxa.isZero())
         l.brancos(brancosSemTaxa).brancos(3);
     else
-        l.numero(taxa, 2).brancos(brancosAposTaxa).numero(mascara(d.numero(item, "VL_IPI"), "####0.00"), larguraValor);
+        l.mascara(taxa, "####0", 2).brancos(brancosAposTaxa).mascara(d.numero(item, "VL_IPI"), "####0.00", larguraValor);
 }
 
 } // namespace zalt::limitada

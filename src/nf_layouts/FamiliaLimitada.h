@@ -82,6 +82,7 @@ public:
 private:
     QString texto_;
     QString anterior_ = QStringLiteral("0");
+    std::optional<Decimal> anteriorNumero_ = Decimal(); // anterior_ as a number, when it reads as one
 };
 // "01" and "1" are the same group; "A" and "a" are not; "" is 0.
 bool mesmoGrupo(const QString& a, const QString& b);
@@ -131,6 +132,9 @@ Decimal totalProdutos(const DocumentoNF& doc);
 
 // The reference line: each field present ([28] and 5 blanks), an empty one taking no room.
 LinhaNF linhaReferencias(const DocumentoNF& doc, std::initializer_list<const char*> campos);
+
+// IC_ORI_PRO followed by SIT_TRI in a text field of 4 characters.
+LinhaNF& origemESituacao(LinhaNF& linha, const DocumentoNF& doc, int item);
 
 // Masks of the family.
 QString mascaraPeso(const Decimal& v);  // "#,###,##0.000"

@@ -21,7 +21,7 @@ void escreveEntradas(FolhaNF& f, const DocumentoNF& d, int quantidade) {
     for (int i = 1; i <= quantidade; ++i) {
         const Parcela p = parcela(d, i);
         const int crlf = (i == 3 || i == 6) ? 2 : (i == 9 ? 1 : 0);
-        f.linha(LinhaNF().brancos(3).campo(p.documento, 10).brancos(4).numero(mascara(p.valor, "####0.00"), 18)
+        f.linha(LinhaNF().brancos(3).campo(p.documento, 10).brancos(4).mascara(p.valor, "####0.00", 18)
                     .brancos(6).campo(p.vencimento, 10).brancos(5),
                 crlf);
         if (i % 3 == 0 && i <= 9) {
@@ -52,11 +52,11 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.brancos(3).campo(d.texto(i, "CD_PRO"), 16).brancos(2);
     l.campo(d.texto(i, "DESCRICAO"), 43).brancos(2);
     l.campo(d.texto(i, "POS_NF"), 4).brancos(1);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(2);
+    origemESituacao(l, d, i).brancos(2);
     l.campo(d.texto(i, "UNIDADE"), 4).brancos(2);
-    l.numero(mascara(qtde, "##0.000"), 7).brancos(1);
-    l.numero(mascara(valorUn, "####0.00"), 18).brancos(2);
-    l.numero(mascara(valorUn * qtde, "##,###0.00"), 28).brancos(2);
+    l.mascara(qtde, "##0.000", 7).brancos(1);
+    l.mascara(valorUn, "####0.00", 18).brancos(2);
+    l.mascara(valorUn * qtde, "##,###0.00", 28).brancos(2);
     l.numero(d.numeroComoLido(i, "ICMS"), 4, Alinha::Esquerda);
     f.linha(l, 1);
 }

@@ -21,7 +21,7 @@ void escreveParcelas3081(FolhaNF& f, const DocumentoNF& d) {
     linhas.recuo = QString(16, u' ');
     linhas.recuoAntecipado = true;
     linhas.entrada = [](LinhaNF& l, const Parcela& p, int) {
-        l.campo(p.documento, 10).brancos(2).numero(mascara(p.valor, "####0.00"), 10).brancos(12);
+        l.campo(p.documento, 10).brancos(2).mascara(p.valor, "####0.00", 10).brancos(12);
         l.campo(p.vencimento, 10).brancos(22);
     };
     escreveParcelasEmLinhas(f, d, 4, linhas,
@@ -37,12 +37,12 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.campo(d.texto(i, "CD_PRO"), 10).brancos(1);
     l.campo(d.texto(i, "DESCRICAO"), 56).brancos(5);
     l.campo(d.texto(i, "GF_AGRUP"), 4).brancos(2);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(2);
+    origemESituacao(l, d, i).brancos(2);
     l.campo(d.texto(i, "UNIDADE"), 4).brancos(2);
     l.numero(d.texto(i, "QTDE"), 5, Alinha::Esquerda).brancos(9);
-    l.numero(mascara(valorUn, "##,##0.00"), 12).brancos(8);
-    l.numero(mascara(valorUn * d.numero(i, "QTDE"), "##,###0.00"), 13).brancos(2);
-    l.numero(mascara(d.numero(i, "ICMS"), "####0"), 2).brancos(5);
+    l.mascara(valorUn, "##,##0.00", 12).brancos(8);
+    l.mascara(valorUn * d.numero(i, "QTDE"), "##,###0.00", 13).brancos(2);
+    l.mascara(d.numero(i, "ICMS"), "####0", 2).brancos(5);
     pecasIpi(l, d, i, 6, 5, 6);
     f.linha(l, 1);
 }

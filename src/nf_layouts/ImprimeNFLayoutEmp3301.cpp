@@ -19,12 +19,12 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.campo(d.texto(i, "CD_PRO"), 10).brancos(1);
     l.campo(d.texto(i, "DESCRICAO"), 56).brancos(4);
     l.campo(d.texto(i, "GF_AGRUP"), 4).brancos(1);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(2);
+    origemESituacao(l, d, i).brancos(2);
     l.campo(d.texto(i, "UNIDADE"), 4).brancos(1);
     l.numero(d.texto(i, "QTDE"), 5, Alinha::Esquerda).brancos(2);
-    l.numero(mascara(valorUn, "##,##0.00"), 12);
-    l.numero(mascara(valorUn * d.numero(i, "QTDE"), "##,###0.00"), 13).brancos(2);
-    l.numero(mascara(d.numero(i, "ICMS"), "####0"), 2).brancos(3);
+    l.mascara(valorUn, "##,##0.00", 12);
+    l.mascara(valorUn * d.numero(i, "QTDE"), "##,###0.00", 13).brancos(2);
+    l.mascara(d.numero(i, "ICMS"), "####0", 2).brancos(3);
     pecasIpi(l, d, i, 4, 1, 7);
     f.linha(l, 1);
 }

@@ -20,7 +20,7 @@ void escreveParcelas3601(FolhaNF& f, const DocumentoNF& d) {
     linhas.altura = 8;
     linhas.entrada = [](LinhaNF& l, const Parcela& p, int i) {
         l.texto(u' ' + QString::number(i) + u')').campo(p.documento, 10).brancos(1).campo(p.vencimento, 10);
-        l.brancos(1).numero(mascara(p.valor, "####0.00"), 12);
+        l.brancos(1).mascara(p.valor, "####0.00", 12);
         if (i % 4 != 0) l.brancos(2);
     };
     escreveParcelasEmLinhas(f, d, 12, linhas, [](FolhaNF& folha) { folha.linha(kMaiorQue12, 8); });
@@ -33,12 +33,12 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i, const Variante3601& v)
     LinhaNF l;
     l.campo(d.texto(i, "CD_PRO"), 10).brancos(7);
     l.campo(d.texto(i, "DESCRICAO"), 65).brancos(6);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(v.brancosAposOrigem);
+    origemESituacao(l, d, i).brancos(v.brancosAposOrigem);
     l.campo(d.texto(i, "UNIDADE"), 6).brancos(v.brancosAposUnidade);
-    l.numero(mascara(qtde, "##0.000"), 7).brancos(5);
-    l.numero(mascara(valorUn, "##,##0.00"), 13).brancos(3);
-    l.numero(mascara(valorUn * qtde, "##,###0.00"), 19).brancos(2);
-    l.numero(mascara(d.numero(i, "ICMS"), "####0"), 2);
+    l.mascara(qtde, "##0.000", 7).brancos(5);
+    l.mascara(valorUn, "##,##0.00", 13).brancos(3);
+    l.mascara(valorUn * qtde, "##,###0.00", 19).brancos(2);
+    l.mascara(d.numero(i, "ICMS"), "####0", 2);
     f.linha(l, 1);
 }
 

@@ -20,7 +20,7 @@ void escreveParcelas3681(FolhaNF& f, const DocumentoNF& d) {
     linhas.crlfLinha = 1;
     linhas.altura = 5;
     linhas.entrada = [](LinhaNF& l, const Parcela& p, int i) {
-        l.campo(p.documento, 10).brancos(2).numero(mascara(p.valor, "####0.00"), 10).brancos(12);
+        l.campo(p.documento, 10).brancos(2).mascara(p.valor, "####0.00", 10).brancos(12);
         l.campo(p.vencimento, 10);
         if (i % 3 != 0) l.brancos(11);
     };
@@ -36,12 +36,12 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     LinhaNF l;
     l.campo(d.texto(i, "CD_PRO"), 10).brancos(3);
     l.campo(d.texto(i, "DESCRICAO"), 65).brancos(6);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(3);
+    origemESituacao(l, d, i).brancos(3);
     l.campo(d.texto(i, "UNIDADE"), 6).brancos(7);
-    l.numero(mascara(qtde, "##0.000"), 7).brancos(7);
-    l.numero(mascara(valorUn, "##,##0.00"), 13).brancos(4);
-    l.numero(mascara(valorUn * qtde, "##,###0.00"), 19).brancos(2);
-    l.numero(mascara(d.numero(i, "ICMS"), "####0"), 2);
+    l.mascara(qtde, "##0.000", 7).brancos(7);
+    l.mascara(valorUn, "##,##0.00", 13).brancos(4);
+    l.mascara(valorUn * qtde, "##,###0.00", 19).brancos(2);
+    l.mascara(d.numero(i, "ICMS"), "####0", 2);
     f.linha(l, 1);
 }
 

@@ -21,7 +21,7 @@ void escreveParcelas3881(FolhaNF& f, const DocumentoNF& d, const Variante3881& v
     linhas.fechaSoComEntradas = true;
     linhas.entrada = [](LinhaNF& l, const Parcela& p, int n) {
         l.texto(u' ' + QString::number(n) + u')').campo(p.documento, 10).brancos(5).campo(p.vencimento, 10);
-        l.brancos(5).numero(mascara(p.valor, "####0.00"), 10).brancos(5);
+        l.brancos(5).mascara(p.valor, "####0.00", 10).brancos(5);
     };
     escreveParcelasEmLinhas(f, d, 3, linhas, [&](FolhaNF& folha) { folha.linha(kMaiorQue3, v.crlfParcelas); });
     f.vazia(v.crlfFechoParcelas);
@@ -35,11 +35,11 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     f.linha(LinhaNF().brancos(1).campo(d.texto(i, "CD_PRO"), 6), 0);
     LinhaNF l;
     l.brancos(2).campo(d.texto(i, "DESCRICAO"), 70).brancos(18);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(2);
+    origemESituacao(l, d, i).brancos(2);
     l.campo(d.texto(i, "UNIDADE"), 4).brancos(5);
-    l.numero(mascara(qtde, "##,##0.000"), 7).brancos(1);
-    l.numero(mascara(valorUn, "##,##0.00"), 12).brancos(7);
-    l.numero(mascara(valorUn * qtde, "##,###0.00"), 13).brancos(2);
+    l.mascara(qtde, "##,##0.000", 7).brancos(1);
+    l.mascara(valorUn, "##,##0.00", 12).brancos(7);
+    l.mascara(valorUn * qtde, "##,###0.00", 13).brancos(2);
     l.numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda);
     f.linha(l, 1);
 }

@@ -77,7 +77,7 @@ void escreveParcelas4621(FolhaNF& f, const DocumentoNF& d, const Corpo& k) {
             LinhaNF l;
             if (abre) l.brancos(k.recuoParcela);
             l.campo(p.vencimento, 10).brancos(abre ? k.aposVencAbre : k.aposVenc);
-            l.numero(mascara(p.valor, "####0.00"), k.valorParcela).brancos(abre ? k.aposValorAbre : k.aposValor);
+            l.mascara(p.valor, "####0.00", k.valorParcela).brancos(abre ? k.aposValorAbre : k.aposValor);
             const bool fecha = i == 3 || i == 6;
             folha.linha(l, fecha ? 1 : 0);
             if (fecha) ++terminadas;
@@ -93,11 +93,11 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i, const Corpo& k) {
     LinhaNF l;
     l.campo(d.texto(i, "CD_PRO"), 8).brancos(3);
     l.campo(d.texto(i, "DESCRICAO"), k.descricao).brancos(k.aposDescricao);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(2);
+    origemESituacao(l, d, i).brancos(2);
     l.campo(d.texto(i, "UNIDADE"), 3).brancos(k.aposUnidade);
     l.numero(d.numeroComoLido(i, "QTDE"), k.qtde, Alinha::Esquerda);
-    l.numero(mascara(valorUn, "####0.00"), k.valorUn).brancos(2);
-    l.numero(mascara(valorUn * d.numero(i, "QTDE"), "##,###0.00"), k.valor).brancos(2);
+    l.mascara(valorUn, "####0.00", k.valorUn).brancos(2);
+    l.mascara(valorUn * d.numero(i, "QTDE"), "##,###0.00", k.valor).brancos(2);
     l.numero(d.numeroComoLido(i, "ICMS"), 2, Alinha::Esquerda);
     f.linha(l, 1);
 }

@@ -20,7 +20,7 @@ void escreveParcelas821(FolhaNF& f, const DocumentoNF& d) {
     linhas.recuo = QString(24, u' ');
     linhas.entrada = [](LinhaNF& l, const Parcela& p, int i) {
         l.campo(p.documento, 10).brancos(15).campo(p.vencimento, 10).brancos(10);
-        l.numero(mascara(p.valor, "####0.00"), 10);
+        l.mascara(p.valor, "####0.00", 10);
         if (i != 2) l.brancos(20);
     };
     escreveParcelasEmLinhas(f, d, 4, linhas, [](FolhaNF& folha) {
@@ -40,12 +40,12 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
     l.campo(d.texto(i, "DESCRICAO"), 55).brancos(8);
     l.campo(d.texto(i, "CFOP_ITEM"), 4).brancos(4);
     l.campo(d.texto(i, "GF_AGRUP"), 4).brancos(1);
-    l.campo(d.texto(i, "IC_ORI_PRO") + d.texto(i, "SIT_TRI"), 4).brancos(1);
+    origemESituacao(l, d, i).brancos(1);
     l.campo(d.texto(i, "UNIDADE"), 6);
-    l.numero(mascara(qtde, "##0.000"), 7, Alinha::Esquerda).brancos(1);
-    l.numero(mascara(valorUn, "##,##0.00"), 13);
-    l.numero(mascara(valorUn * qtde, "##,###0.00"), 19).brancos(4);
-    l.numero(mascara(d.numero(i, "ICMS"), "####0"), 2).brancos(2);
+    l.mascara(qtde, "##0.000", 7, Alinha::Esquerda).brancos(1);
+    l.mascara(valorUn, "##,##0.00", 13);
+    l.mascara(valorUn * qtde, "##,###0.00", 19).brancos(4);
+    l.mascara(d.numero(i, "ICMS"), "####0", 2).brancos(2);
     pecasIpi(l, d, i, 4, 2, 6);
     f.linha(l, 1);
 }

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zalt {
 
@@ -37,9 +40,33 @@ void appendCp1252(QByteArray& out, QStringView text) {
     out.resize(antes + n);
     char* o = out.data() + antes;
     const char16_t* p = text.utf16();
-    // Plain ASCII (most lines) is told four characters at a time and copied in one pass.
+    // Plain ASCII (most lines) is told several characters at a time and copied in one pass.
     std::uint64_t todos = 0;
     qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight characters at a time: narrowed and stored while they are told; a line that
+    // turns out not to be ASCII is written again below, character by character.
+    __m128i oito = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        oito = _mm_or_si128(oito, c);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(c, c));
+    }
+    std::uint64_t metades[2];
+    std::memcpy(metades, &oito, sizeof metades);
+    todos = metades[0] | metades[1];
+    if ((todos & 0xFF80FF80FF80FF80ull) == 0) {
+        for (; i < n; ++i)
+            todos |= p[i];
+        if ((todos & 0xFF80FF80FF80FF80ull) == 0) {
+            for (qsizetype k = n & ~qsizetype(7); k < n; ++k)
+                o[k] = static_cast<char>(p[k]);
+            return;
+        }
+    }
+    for (qsizetype k = 0; k < n; ++k)
+        o[k] = encodeOne(p[k]);
+#else
     for (; i + 4 <= n; i += 4) {
         std::uint64_t quatro;
         std::memcpy(&quatro, p + i, sizeof quatro);
@@ -54,6 +81,7 @@ void appendCp1252(QByteArray& out, QStringView text) {
     }
     for (qsizetype i = 0; i < n; ++i)
         o[i] = encodeOne(p[i]);
+#endif
 }
 
 QString fromCp1252(const QByteArray& bytes) {

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace zalt {
@@ -302,6 +305,30 @@ template <typename Vista> MaskFormat parseMask(Vista mask) {
     return fmt;
 }
 
+// The format of a mask given as Latin-1 text. Layouts pass the same few literal masks over
+// and over: the last ones read are kept (checked by address, length and text) and not read
+// again.
+MaskFormat formatoLembrado(QLatin1StringView mask) {
+    struct Lembrado {
+        const char* dados = nullptr;
+        qsizetype tamanho = -1;
+        char texto[24] = {};
+        MaskFormat formato;
+    };
+    thread_local std::array<Lembrado, 16> lembrados;
+    if (mask.size() > qsizetype(sizeof(Lembrado::texto))) return parseMask(mask);
+    const auto endereco = reinterpret_cast<std::uintptr_t>(mask.data());
+    Lembrado& l = lembrados[static_cast<std::size_t>((endereco * 0x9E3779B97F4A7C15ull) >> 60)];
+    if (l.dados == mask.data() && l.tamanho == mask.size() &&
+        std::memcmp(l.texto, mask.data(), static_cast<std::size_t>(mask.size())) == 0)
+        return l.formato;
+    l.dados = mask.data();
+    l.tamanho = mask.size();
+    std::memcpy(l.texto, mask.data(), static_cast<std::size_t>(mask.size()));
+    l.formato = parseMask(mask);
+    return l.formato;
+}
+
 } // namespace
 
 QString formatMask(const Decimal& value, const QString& mask) {
@@ -315,7 +342,7 @@ QString formatMask(const Decimal& value, QLatin1StringView mask) {
 }
 
 QLatin1StringView formatMask(const Decimal& value, QLatin1StringView mask, MaskBuffer& buf) {
-    return DecimalMask::format(value, parseMask(mask), buf);
+    return DecimalMask::format(value, formatoLembrado(mask), buf);
 }
 
 QLatin1StringView DecimalMask::format(const Decimal& value, const MaskFormat& fmt, MaskBuffer& buf) {

@@ -109,6 +109,7 @@ TEST(NfLimitadaFrame, TheLegendListsEachChangeOfGroup) {
         {{{"01", "A"}, {"1", "B"}}, " 01) A "},          // numeric comparison keeps the run's text
         {{{"A", "X"}, {"a", "Y"}, {"a", "Z"}}, " A) X  a) Y "}, // non-numbers compare as texts
         {{{"1", "X"}, {"1,0", "Y"}, {"B2", "Z"}}, " 1) X  B2) Z "},
+        {{{"007", "A"}, {" 7 ", "B"}, {"7", "C"}, {"7.0", "D"}, {"8", "E"}, {"8", "F"}}, " 007) A  8) E "},
         {{}, ""},
     };
     for (const Caso& c : casos) {
@@ -232,6 +233,24 @@ TEST(NfLimitadaFrame, IpiRateIsTheWholePartAfterRoundingToThreeDecimals) {
         {"7.5", "7"}, {"12", "12"}, {"0.5", "0"}, {"0.9996", "1"}, {"", "0"}, {"125", "125"}};
     for (const auto& [aq, taxa] : casos)
         EXPECT_EQ(taxaIpi(Decimal::fromField(QLatin1String(aq))), QLatin1String(taxa)) << aq;
+}
+
+// The IPI pieces of an item line: the rate [2 R], one blank and VL_IPI 3,456 in 6 places; a
+// rate that shows as 0 (or -0) leaves 1 + 3 blanks.
+TEST(NfLimitadaFrame, IpiPiecesShowTheRateAsTaxaIpiDoes) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"7.5", " 7   3,46"},   {"0.9996", " 1   3,46"}, {"-0.9996", "-1   3,46"}, {"-7.5", "-7   3,46"},
+        {"125", "125   3,46"},  {"0.5", "    "},         {"-0.4", "    "},        {"", "    "},
+        {"0.0004", "    "},
+    };
+    for (const auto& [aq, linha] : casos) {
+        const ReplyDocument reply = NfDocumentBuilder().item({{"AQ_IPI", aq}, {"VL_IPI", "3.456"}}).documento();
+        const auto doc = DocumentoNF::de(reply);
+        ASSERT_TRUE(doc);
+        LinhaNF l;
+        pecasIpi(l, *doc, doc->itens().front(), 1, 1, 6);
+        EXPECT_EQ(l.str(), QLatin1String(linha)) << aq;
+    }
 }
 
 } // namespace

@@ -66,3 +66,31 @@ TEST(PrintingCp1252, DecodesEveryByte) {
             EXPECT_EQ(toCp1252(text), one) << b;
     }
 }
+
+// Lines of every length up to 20, plain or with one accented or unmappable character at
+// each place (inside a run of eight characters or in the tail): each character gives its
+// own byte, and appending keeps what the buffer held.
+TEST(PrintingCp1252, EveryLengthAndPlaceOfANonAsciiCharacter) {
+    const std::pair<QChar, char> especiais[] = {{QChar(0x00C7), char(0xC7)}, {QChar(0x20AC), char(0x80)},
+                                                {QChar(0x4E2D), '?'}, {QChar(0x007F), char(0x7F)}};
+    for (int n = 0; n <= 20; ++n) {
+        QString texto;
+        QByteArray esperado;
+        for (int k = 0; k < n; ++k) {
+            texto += QChar(u'a' + k % 26);
+            esperado += char('a' + k % 26);
+        }
+        QByteArray saida("ab");
+        zalt::appendCp1252(saida, texto);
+        EXPECT_EQ(saida, "ab" + esperado) << n;
+        for (int lugar = 0; lugar < n; ++lugar) {
+            for (const auto& [c, b] : especiais) {
+                QString t = texto;
+                QByteArray e = esperado;
+                t[lugar] = c;
+                e[lugar] = b;
+                EXPECT_EQ(toCp1252(t), e) << n << ' ' << lugar;
+            }
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using zalt::formatMask;
 
 namespace {
@@ -98,4 +100,20 @@ TEST(PrintingMask, CharacterMaskFillsFromTheRight) {
     EXPECT_EQ(zalt::formatCharMask("12345", "@@.@@@"), "12.345");
     EXPECT_EQ(zalt::formatCharMask("1234567", "@@.@@@"), "1234.567");
     EXPECT_EQ(zalt::formatCharMask("", "@@-@"), "  - ");
+}
+
+// A mask rewritten in the same buffer is read again: the text at an address counts, not the
+// address; masks longer than the short ones layouts use read the same way.
+TEST(PrintingMask, AMaskRewrittenInPlaceIsReadAgain) {
+    const zalt::Decimal v = zalt::Decimal::fromField(QStringLiteral("1234.5678"));
+    char mascara[40] = "##,###0.00";
+    zalt::MaskBuffer buf;
+    EXPECT_EQ(formatMask(v, QLatin1StringView(mascara), buf), QLatin1String("1.234,57"));
+    std::strcpy(mascara, "####0.000");
+    EXPECT_EQ(formatMask(v, QLatin1StringView(mascara), buf), QLatin1String("1234,568"));
+    std::strcpy(mascara, "####0.0##");
+    EXPECT_EQ(formatMask(v, QLatin1StringView(mascara), buf), QLatin1String("1234,568"));
+    std::strcpy(mascara, "#,###,###,###,###,###,##0.0000");
+    EXPECT_EQ(formatMask(v, QLatin1StringView(mascara), buf), QLatin1String("1.234,5678"));
+    EXPECT_EQ(formatMask(v, QLatin1String("#,###,###,###,###,###,##0.0000")), QStringLiteral("1.234,5678"));
 }
