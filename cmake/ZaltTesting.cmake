@@ -20,3 +20,23 @@ function(zalt_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# zalt_add_window_tests(<prefix> <library>)
+# The window and printout tests of one client part: every *Test.cpp of the calling folder is one
+# test program named <prefix><file> (Qt, offscreen) linking the part's library and the window
+# test kit; the folder's other .cpp files are helpers shared by all of them.
+function(zalt_add_window_tests prefixo biblioteca)
+  file(GLOB testes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(GLOB ajudantes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ajudantes AND testes)
+    list(REMOVE_ITEM ajudantes ${testes})
+  endif()
+  foreach(fonte ${testes})
+    get_filename_component(nome ${fonte} NAME_WE)
+    if(NOT nome MATCHES "^${prefixo}")
+      set(nome "${prefixo}${nome}")
+    endif()
+    zalt_add_gtest(${nome} SOURCES ${fonte} ${ajudantes}
+                   LIBS ${biblioteca} zalt_shell_test_kit zalt_nf_test_support QT)
+  endforeach()
+endfunction()
