@@ -107,5 +107,27 @@ TEST_F(E2EShell, AWrongPasswordIsRefusedAndAUserWithoutEMI001IsRefusedByTheServe
     EXPECT_TRUE(c.encerramentos.empty());
 }
 
+TEST_F(E2EShell, AServerNameWithDotsGoesBackAsSentAndTheServerAcceptsTheRequests) {
+    // A server of its own: the company's server name is changed for this test alone.
+    test::ServidorDemo proprio;
+    ASSERT_FALSE(proprio.baseUrl().isEmpty()) << s(proprio.saida());
+    ASSERT_EQ(s(proprio.executaSql("UPDATE companies SET server_name = 'srv.zalt.local' WHERE company_code = 3681")),
+              "");
+    test::ClienteReal c(proprio.baseUrl());
+    MDIMenu menu(c.ctx);
+    bool abriu = false;
+    menu.registraJanela(Janela::FrmOFT, [&](MDIMenu&) { abriu = true; });
+
+    // The branch name in the status bar comes from a request the server checks against the
+    // session, server name included.
+    ASSERT_TRUE(test::entra(menu, "3681", "admin", "zalt-admin")) << s(c.boxes.texts().join(" | "));
+    EXPECT_EQ(s(c.ctx.sessao.gServerName), "srv.zalt.local");
+    EXPECT_EQ(s(menu.painel2()->text()), "Matriz Franca");
+    menu.findChild<QAction*>("mOFT")->trigger(); // the access check carries it too
+    EXPECT_TRUE(abriu);
+    EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
+    EXPECT_TRUE(c.encerramentos.empty());
+}
+
 } // namespace
 } // namespace zalt

@@ -194,11 +194,17 @@ TEST_F(BoletoExecucao, AMarkingRefusedOrLostMidRunStopsBeforeThatSlip) {
         const char* comando;
         bool falhaCarga;
         const char* texto;
+        const char* seguimento; // what the message leads the user to
     };
+    // A number the server refused is never proposed again: the user is asked for another one.
+    // A server out of reach refused nothing: the same number is the next one.
+    const char* const outroNumero = "que não foi impresso. Boletos impressos: 1. Informe outro número de boleto";
     const Caso casos[] = {
-        {"marcação recusada", "altera_docto_rec", false, "O boleto nº 124 já pertence ao documento X desta carteira"},
-        {"entrada recusada", "insere_car_rec", false, "Carteira de cobrança não encontrada."},
-        {"servidor fora", "altera_docto_rec", true, "ERRO Zalt0009 - Não foi possível obter os dados da Internet."},
+        {"marcação recusada", "altera_docto_rec", false, "O boleto nº 124 já pertence ao documento X desta carteira",
+         outroNumero},
+        {"entrada recusada", "insere_car_rec", false, "Carteira de cobrança não encontrada.", outroNumero},
+        {"servidor fora", "altera_docto_rec", true, "ERRO Zalt0009 - Não foi possível obter os dados da Internet.",
+         "Boletos impressos: 1. Próximo número: 124."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -222,7 +228,13 @@ TEST_F(BoletoExecucao, AMarkingRefusedOrLostMidRunStopsBeforeThatSlip) {
         const QString msg = t.boxes.last().text;
         EXPECT_TRUE(msg.startsWith(QString::fromUtf8(c.texto))) << s(msg);
         EXPECT_TRUE(msg.contains(QStringLiteral("Nº 3001/1"))) << s(msg);
-        EXPECT_TRUE(msg.contains(QStringLiteral("Boletos impressos: 1. Próximo número: 124."))) << s(msg);
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.seguimento))) << s(msg);
+        if (!c.falhaCarga) {
+            EXPECT_TRUE(msg.contains(QStringLiteral("O servidor não aceitou o boleto nº 124 do documento Nº 3001/1")))
+                << s(msg);
+            EXPECT_FALSE(msg.contains(QStringLiteral("Próximo número"))) << s(msg);
+            EXPECT_EQ(r.foco, ResultadoBoletos::Foco::Numero);
+        }
         EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
         // Nothing is asked for the rows after it.
         for (const QString& u : marcacoes())
