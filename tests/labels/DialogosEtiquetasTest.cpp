@@ -279,16 +279,7 @@ TEST(LabelPrint, ARangeWithoutLabels) {
 }
 
 TEST(LabelPrint, ARefusedOrUnreadableLabelReplyIsSaidAndNothingIsPrinted) {
-    const struct {
-        const char* porque;
-        QByteArray resposta;
-        const char* mensagem;
-    } casos[] = {
-        {"refused", statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("Motivo de impressão inexistente.")),
-         "Motivo de impressão inexistente."},
-        {"unreadable", QByteArray("<?xml version=\"1.0\"?><OUTRO/>"), "A resposta do servidor não pôde ser lida. "},
-    };
-    for (const auto& c : casos)
+    for (const RespostaSemLista& c : respostasSemLista())
         for (const QString& tipo :
              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}) {
             SCOPED_TRACE(std::string(c.porque) + " " + tipo.toStdString());
@@ -296,7 +287,7 @@ TEST(LabelPrint, ARefusedOrUnreadableLabelReplyIsSaidAndNothingIsPrinted) {
             x.t.transport.reply(QStringLiteral("sel_etiquetas"), c.resposta);
             frmImprimirEtiqueta d(x.t.ctx);
             d.cmdOk()->click();
-            EXPECT_EQ(x.t.boxes.texts(), QStringList({QString::fromUtf8(c.mensagem)}));
+            EXPECT_EQ(x.t.boxes.texts(), QStringList({c.mensagem}));
             EXPECT_EQ(x.t.boxes.last().icon, MsgIcon::Exclamation);
             EXPECT_TRUE(x.t.spooler.jobs().empty());
             EXPECT_TRUE(x.impressora.documentos.empty());

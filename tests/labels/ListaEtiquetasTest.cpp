@@ -160,17 +160,7 @@ TEST(LabelList, AFailedLoadEmptiesTheGrid) {
 }
 
 TEST(LabelList, ARefusedOrUnreadableLabelReplyShowsWhyAndEmptiesTheGrid) {
-    const struct {
-        const char* porque;
-        QByteArray resposta;
-        const char* mensagem;
-    } casos[] = {
-        {"refused", statusDocument(QStringLiteral("PRINCIPAL"),
-                                   QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.")),
-         "Sessão inválida ou expirada. Efetue o login novamente."},
-        {"unreadable", QByteArray("<?xml version=\"1.0\"?><OUTRO/>"), "A resposta do servidor não pôde ser lida. "},
-    };
-    for (const auto& c : casos) {
+    for (const RespostaSemLista& c : respostasSemLista()) {
         SCOPED_TRACE(c.porque);
         Lista l;
         frmPesqEtiquetas& j = l.abre();
@@ -181,7 +171,7 @@ TEST(LabelList, ARefusedOrUnreadableLabelReplyShowsWhyAndEmptiesTheGrid) {
         escolhe(j.cboMotivo(), 2);
         // Not "no labels" in silence: the server's words, and nothing left of the former reason.
         ASSERT_EQ(l.t.boxes.count(), 1);
-        EXPECT_EQ(l.t.boxes.last().text.toStdString(), c.mensagem);
+        EXPECT_EQ(l.t.boxes.last().text, c.mensagem);
         EXPECT_EQ(l.t.boxes.last().icon, MsgIcon::Exclamation);
         EXPECT_EQ(j.sprDados()->rowCount(), 0);
         EXPECT_EQ(l.t.ctx.etiquetas.gQtdeEtiquetas, 0);
