@@ -8,14 +8,14 @@
 #include "shell/Controles.h"
 
 #include <QComboBox>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QStyle>
-#include <QToolButton>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace zalt {
 
@@ -68,11 +68,12 @@ QToolButton* criaMarcarTodos(QTableWidget* grade) {
     botao->setAccessibleDescription(
         QStringLiteral("Marca todas as linhas, ou desmarca todas quando a última está marcada"));
     enterPressiona(botao);
-    QObject::connect(botao, &QToolButton::clicked, grade, [grade] { marcaTodasPelaUltima(grade, kColunaMarca); });
+    QObject::connect(botao, &QToolButton::clicked, grade,
+                     [grade] { marcaTodasPelaUltima(grade, kColunaMarca); });
     // It stays over the check column's header as the columns are sized and scrolled.
     const auto posiciona = [cabecalho, botao] {
-        botao->setGeometry(cabecalho->sectionViewportPosition(kColunaMarca), 0, cabecalho->sectionSize(kColunaMarca),
-                           cabecalho->height());
+        botao->setGeometry(cabecalho->sectionViewportPosition(kColunaMarca), 0,
+                           cabecalho->sectionSize(kColunaMarca), cabecalho->height());
     };
     QObject::connect(cabecalho, &QHeaderView::sectionResized, botao, posiciona);
     QObject::connect(cabecalho, &QHeaderView::geometriesChanged, botao, posiciona);

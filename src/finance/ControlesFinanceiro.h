@@ -1,10 +1,10 @@
 #pragma once
 // Pieces shared by the financial windows.
+#include "shell/Controles.h" // respostaComLinhas and the keys it names as boxes
+
 #include <QString>
 #include <QVariant>
 #include <vector>
-
-#include "shell/Controles.h" // respostaComLinhas
 
 class QComboBox;
 class QLabel;
@@ -43,11 +43,11 @@ QToolButton* criaMarcarTodos(QTableWidget* grade);
 // whichever of its cells is current.
 void espacoMarcaLinha(QTableWidget* grade, int colunaMarca);
 
-// The date keys of the two search requests and their boxes, for respostaComLinhas.
+// ---- Replies and lists -----------------------------------------------------------------------
+
+// The date keys of the two search requests and their boxes, for respostaComLinhas (shell/Controles.h).
 std::vector<CaixaDaChave> caixasDasDatas(QWidget* vencimentoDe, QWidget* vencimentoAte, QWidget* emissaoDe,
                                          QWidget* emissaoAte);
-
-// ---- Lists -----------------------------------------------------------------------------------
 
 // Fills a combo from a list request: `primeiro` with item datum 0, then one entry per reply row,
 // its text the field `campoTexto` and its datum the field `campoId` as a whole number. The entry

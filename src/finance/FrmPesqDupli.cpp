@@ -200,10 +200,10 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     layout->addWidget(sprDados_, 1);
     layout->addLayout(rodape);
 
-    const QList<QWidget*> ordem = {cmdPesqCli_, cmdLimpar_,  cboFilial_,   txtDtEmsDe_,   txtDtEmsAte_,
-                                   cboTpDocto_, txtDtVncDe_, txtDtVncAte_, cmdPesquisar_, cmdVoltar_,
-                                   cmdMarcarTodos_, sprDados_, optDupl_,   optTripl_,     cmdImprimir_,
-                                   txtCliente_};
+    const QList<QWidget*> ordem = {cmdPesqCli_,   cmdLimpar_,  cboFilial_,      txtDtEmsDe_,
+                                   txtDtEmsAte_,  cboTpDocto_, txtDtVncDe_,     txtDtVncAte_,
+                                   cmdPesquisar_, cmdVoltar_,  cmdMarcarTodos_, sprDados_,
+                                   optDupl_,      optTripl_,   cmdImprimir_,    txtCliente_};
     for (int i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -342,7 +342,8 @@ void FrmPesqDupli::cmdPesquisar_Click() {
     if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
     // A refusal (a date the server could not read, a session that ended): the grid as it was;
     // a date is named as the user sees its box.
-    if (!respostaComLinhas(ctx_, doc, caixasDasDatas(txtDtVncDe_, txtDtVncAte_, txtDtEmsDe_, txtDtEmsAte_))) return;
+    if (!respostaComLinhas(ctx_, doc, caixasDasDatas(txtDtVncDe_, txtDtVncAte_, txtDtEmsDe_, txtDtEmsAte_)))
+        return;
     std::vector<std::array<QString, kColunas>> linhas;
     for (const pugi::xml_node& r : doc.recordsetRows())
         linhas.push_back(linhaDaGrade(r));

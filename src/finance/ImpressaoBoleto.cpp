@@ -229,20 +229,22 @@ ResultadoBoletos imprimeBoletos(Contexto& ctx, const PedidoBoletos& pedido, cons
             // the box is emptied for the user to type another one.
             r.esvaziaNumero = true;
             r.foco = ResultadoBoletos::Foco::Numero;
-            ctx.boxes.show(m.falha + QStringLiteral("\n\nO servidor não aceitou o boleto nº %1 do documento %2, que não "
-                                                    "foi impresso. Boletos impressos: %3. Informe outro número de "
-                                                    "boleto para os documentos que continuam selecionados.")
-                                         .arg(b.numero, nomeDocumento(d), QString::number(r.quantidade)),
-                           {}, MsgIcon::Exclamation);
+            ctx.boxes.show(
+                m.falha + QStringLiteral("\n\nO servidor não aceitou o boleto nº %1 do documento %2, que não "
+                                         "foi impresso. Boletos impressos: %3. Informe outro número de "
+                                         "boleto para os documentos que continuam selecionados.")
+                              .arg(b.numero, nomeDocumento(d), QString::number(r.quantidade)),
+                {}, MsgIcon::Exclamation);
             return r;
         }
         if (!m.falha.isEmpty()) {
             // Nothing was refused: the server was not reached, so the same number can be used again.
             linhasPassadas(b.linha);
-            ctx.boxes.show(m.falha + QStringLiteral("\n\nO boleto do documento %1 não foi impresso. Boletos impressos: "
-                                                    "%2. Próximo número: %3.")
-                                         .arg(nomeDocumento(d), QString::number(r.quantidade), proximo(r.quantidade)),
-                           {}, MsgIcon::Exclamation);
+            ctx.boxes.show(
+                m.falha + QStringLiteral("\n\nO boleto do documento %1 não foi impresso. Boletos impressos: "
+                                         "%2. Próximo número: %3.")
+                              .arg(nomeDocumento(d), QString::number(r.quantidade), proximo(r.quantidade)),
+                {}, MsgIcon::Exclamation);
             return r;
         }
         const PrintOutcome saida = enviaTrabalhos(ctx.spooler, {trabalhoPreparacaoBoleto(), b.trabalho});

@@ -37,9 +37,9 @@ const QString kDuplicadoNumero = QStringLiteral("Cheque com este número e séri
 const QString kDuplicadoSerie = QStringLiteral("Cheque com este número e série já foi emitido pelo sistema. ");
 const QString kValorMaximo = QStringLiteral("O valor máximo permitido é de R$ 9.999.999.999.999,99");
 const QString kValorInvalido = QStringLiteral("Valor inválido. Digite o valor no formato 1.234,56. ");
-const QString kValorCentavos =
-    QStringLiteral("O valor do cheque tem no máximo duas casas decimais (centavos). Digite o valor no formato "
-                   "1.234,56. ");
+const QString kValorCentavos = QStringLiteral(
+    "O valor do cheque tem no máximo duas casas decimais (centavos). Digite o valor no formato "
+    "1.234,56. ");
 const QString kDataInvalida = QStringLiteral("Data Inválida.      ");
 
 const Decimal& valorMaximo() {

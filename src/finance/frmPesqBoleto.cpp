@@ -166,9 +166,9 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     layout->addLayout(botoes);
     layout->addWidget(sprDados_, 1);
 
-    QWidget* ordem[] = {txtDtEmsDe_, txtDtEmsAte_, txtDtVncDe_, txtDtVncAte_, cboCartCob_, cboFilial_,
-                        txtCliente_, cmdPesqCli_, chkIncCarteira_, txtNrBolBanc_, cmdPesquisar_, cmdLimpar_,
-                        cmdImprimir_, cmdVoltar_, cmdMarcarTodos_, sprDados_};
+    QWidget* ordem[] = {txtDtEmsDe_,  txtDtEmsAte_, txtDtVncDe_,     txtDtVncAte_,  cboCartCob_,   cboFilial_,
+                        txtCliente_,  cmdPesqCli_,  chkIncCarteira_, txtNrBolBanc_, cmdPesquisar_, cmdLimpar_,
+                        cmdImprimir_, cmdVoltar_,   cmdMarcarTodos_, sprDados_};
     for (std::size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -306,7 +306,8 @@ void frmPesqBoleto::cmdPesquisar_Click() {
     }
     // A refusal (a date the server could not read, a session that ended) is not "no document":
     // its text, a date named as the user sees its box, and the grid as it was.
-    if (!respostaComLinhas(ctx_, doc, caixasDasDatas(txtDtVncDe_, txtDtVncAte_, txtDtEmsDe_, txtDtEmsAte_))) return;
+    if (!respostaComLinhas(ctx_, doc, caixasDasDatas(txtDtVncDe_, txtDtVncAte_, txtDtEmsDe_, txtDtEmsAte_)))
+        return;
     sprDados_->setRowCount(0);
     documentos_.clear();
     const pugi::xml_node dados = doc.selectSingleNode("xml/rs:data");

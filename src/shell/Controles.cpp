@@ -91,14 +91,16 @@ bool respostaComLinhas(Contexto& ctx, const ReplyDocument& doc, const std::vecto
     if (doc.selectSingleNode("xml/rs:data")) return true;
     const QString status = doc.status();
     if (status.isEmpty() || status == QLatin1String("OK")) {
-        ctx.boxes.show(QStringLiteral("A resposta do servidor não pôde ser lida. "), {}, MsgIcon::Exclamation);
+        ctx.boxes.show(QStringLiteral("A resposta do servidor não pôde ser lida. "), {},
+                       MsgIcon::Exclamation);
         return false;
     }
     QString texto = status;
     QWidget* primeira = nullptr;
     for (const CaixaDaChave& c : caixas) {
         // The key as a whole word: DT_VNC_DE is not part of DT_VNC_DE_X.
-        const QRegularExpression chave(QStringLiteral("(?<![A-Za-z0-9_])") + QRegularExpression::escape(c.chave) +
+        const QRegularExpression chave(QStringLiteral("(?<![A-Za-z0-9_])") +
+                                       QRegularExpression::escape(c.chave) +
                                        QStringLiteral("(?![A-Za-z0-9_])"));
         if (!texto.contains(chave)) continue;
         texto.replace(chave, QLatin1Char('"') + c.caixa->accessibleName() + QLatin1Char('"'));

@@ -111,7 +111,8 @@ TEST_F(E2EShell, AServerNameWithDotsGoesBackAsSentAndTheServerAcceptsTheRequests
     // A server of its own: the company's server name is changed for this test alone.
     test::ServidorDemo proprio;
     ASSERT_FALSE(proprio.baseUrl().isEmpty()) << s(proprio.saida());
-    ASSERT_EQ(s(proprio.executaSql("UPDATE companies SET server_name = 'srv.zalt.local' WHERE company_code = 3681")),
+    ASSERT_EQ(s(proprio.executaSql(
+                  "UPDATE companies SET server_name = 'srv.zalt.local' WHERE company_code = 3681")),
               "");
     test::ClienteReal c(proprio.baseUrl());
     MDIMenu menu(c.ctx);

@@ -44,8 +44,8 @@ QString ServidorDemo::saida() {
 QString ServidorDemo::executaSql(const QString& sql) {
     sqlite3* banco = nullptr;
     QString erro;
-    if (sqlite3_open_v2(pasta_.filePath("demo.db").toUtf8().constData(), &banco, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(pasta_.filePath("demo.db").toUtf8().constData(), &banco, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
         erro = QString::fromUtf8(sqlite3_errmsg(banco));
     } else {
         sqlite3_busy_timeout(banco, 10000);

@@ -198,12 +198,14 @@ TEST_F(BoletoExecucao, AMarkingRefusedOrLostMidRunStopsBeforeThatSlip) {
     };
     // A number the server refused is never proposed again: the user is asked for another one.
     // A server out of reach refused nothing: the same number is the next one.
-    const char* const outroNumero = "que não foi impresso. Boletos impressos: 1. Informe outro número de boleto";
+    const char* const outroNumero =
+        "que não foi impresso. Boletos impressos: 1. Informe outro número de boleto";
     const Caso casos[] = {
-        {"marcação recusada", "altera_docto_rec", false, "O boleto nº 124 já pertence ao documento X desta carteira",
-         outroNumero},
+        {"marcação recusada", "altera_docto_rec", false,
+         "O boleto nº 124 já pertence ao documento X desta carteira", outroNumero},
         {"entrada recusada", "insere_car_rec", false, "Carteira de cobrança não encontrada.", outroNumero},
-        {"servidor fora", "altera_docto_rec", true, "ERRO Zalt0009 - Não foi possível obter os dados da Internet.",
+        {"servidor fora", "altera_docto_rec", true,
+         "ERRO Zalt0009 - Não foi possível obter os dados da Internet.",
          "Boletos impressos: 1. Próximo número: 124."},
     };
     for (const Caso& c : casos) {
@@ -230,7 +232,8 @@ TEST_F(BoletoExecucao, AMarkingRefusedOrLostMidRunStopsBeforeThatSlip) {
         EXPECT_TRUE(msg.contains(QStringLiteral("Nº 3001/1"))) << s(msg);
         EXPECT_TRUE(msg.contains(QString::fromUtf8(c.seguimento))) << s(msg);
         if (!c.falhaCarga) {
-            EXPECT_TRUE(msg.contains(QStringLiteral("O servidor não aceitou o boleto nº 124 do documento Nº 3001/1")))
+            EXPECT_TRUE(
+                msg.contains(QStringLiteral("O servidor não aceitou o boleto nº 124 do documento Nº 3001/1")))
                 << s(msg);
             EXPECT_FALSE(msg.contains(QStringLiteral("Próximo número"))) << s(msg);
             EXPECT_EQ(r.foco, ResultadoBoletos::Foco::Numero);

@@ -162,7 +162,8 @@ TEST_F(BoletoJanela, ARefusedSearchShowsTheServersTextAndKeepsTheGrid) {
     pesquisa({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})});
     frm->marca(1, true);
     // The date is named as the user sees its box, not by the request key.
-    const QString recusa = QStringLiteral("Data inválida no parâmetro DT_EMS_ATE: informe a data como dd/mm/aaaa.");
+    const QString recusa =
+        QStringLiteral("Data inválida no parâmetro DT_EMS_ATE: informe a data como dd/mm/aaaa.");
     t.transport.reply(QStringLiteral("sel_boleto"), statusDocument(QStringLiteral("PRINCIPAL"), recusa));
     frm->txtDtEmsAte()->setText(QStringLiteral("99/99/9999"));
     frm->cmdPesquisar_Click();
@@ -207,10 +208,11 @@ TEST_F(BoletoJanela, ASlipNumberTheServerRefusesIsNotProposedAgain) {
     frm->marca(1, true);
     frm->activateWindow();
     ASSERT_TRUE(esperaAte([&] { return frm->isActiveWindow(); }));
-    t.transport.enqueueReply(QStringLiteral("altera_docto_cob"),
-                             statusDocument(QStringLiteral("PRINCIPAL"),
-                                            QStringLiteral("O boleto nº 123 já pertence ao documento Z-9 desta "
-                                                           "carteira de cobrança.")));
+    t.transport.enqueueReply(
+        QStringLiteral("altera_docto_cob"),
+        statusDocument(QStringLiteral("PRINCIPAL"),
+                       QStringLiteral("O boleto nº 123 já pertence ao documento Z-9 desta "
+                                      "carteira de cobrança.")));
     frm->txtNr_Bol_Banc()->setText(QStringLiteral("123"));
     frm->cmdImprimir()->setFocus();
     frm->cmdImprimir_Click();
@@ -308,7 +310,8 @@ TEST_F(BoletoJanela, ChosenCustomerIsSentAndThePortfolioAndBranchStayChosen) {
     EXPECT_TRUE(escolha.executou());
     EXPECT_EQ(s(frm->txtCliente()->text()), "Ferragens Aurora Ltda.");
     // Both lists were loaded again, and still show what the user chose.
-    EXPECT_EQ(t.transport.commands().mid(t.transport.count() - 2), (QStringList{"sel_filiais", "sel_carteira"}));
+    EXPECT_EQ(t.transport.commands().mid(t.transport.count() - 2),
+              (QStringList{"sel_filiais", "sel_carteira"}));
     EXPECT_EQ(frm->cboCartCob()->currentData().toLongLong(), 1002);
     EXPECT_EQ(frm->cboFilial()->currentData().toLongLong(), 5281);
 
@@ -322,8 +325,9 @@ TEST_F(BoletoJanela, ChosenCustomerIsSentAndThePortfolioAndBranchStayChosen) {
     EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.lastUrl(), "ID_ETB_ZALT")), "5281");
 
     // An entry the new list no longer holds falls back to the first entry.
-    t.transport.reply(QStringLiteral("sel_carteira"),
-                      recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
+    t.transport.reply(
+        QStringLiteral("sel_carteira"),
+        recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
     frm->Carrega_Cart_Cobranca();
     EXPECT_EQ(frm->cboCartCob()->currentIndex(), 0);
     frm->cmdLimpar_Click();

@@ -236,10 +236,10 @@ TEST_F(FinancePesqDupli, TabWalksEveryControlInTheDesignedOrderAndLeavesTheGrid)
             << foco->objectName().toStdString();
         QTest::keyClick(foco, Qt::Key_Tab);
     }
-    EXPECT_EQ(visitados, (QStringList{"cmdPesqCli", "cmdLimpar", "cboFilial", "txtDtEmsDe", "txtDtEmsAte",
-                                      "cboTpDocto", "txtDtVncDe", "txtDtVncAte", "cmdPesquisar", "cmdVoltar",
-                                      "cmdMarcarTodos", "sprDados", "optDupl", "cmdImprimir", "txtCliente",
-                                      "cmdPesqCli"}));
+    EXPECT_EQ(visitados,
+              (QStringList{"cmdPesqCli", "cmdLimpar", "cboFilial", "txtDtEmsDe", "txtDtEmsAte", "cboTpDocto",
+                           "txtDtVncDe", "txtDtVncAte", "cmdPesquisar", "cmdVoltar", "cmdMarcarTodos",
+                           "sprDados", "optDupl", "cmdImprimir", "txtCliente", "cmdPesqCli"}));
     EXPECT_EQ(w().sprDados()->rowCount(), 2); // Tab left the grid without changing it
 }
 
@@ -274,16 +274,18 @@ TEST_F(FinancePesqDupli, RefusalIsShownAndTheGridStaysAsItWas) {
         SCOPED_TRACE(d.chave);
         j.t.boxes.clear();
         w().cmdPesquisar()->setFocus();
-        j.t.transport.enqueueReply(QStringLiteral("sel_duplicata"),
-                                   statusDocument(QStringLiteral("PRINCIPAL"),
-                                                  QStringLiteral("Data inválida no parâmetro %1: informe a data "
-                                                                 "como dd/mm/aaaa.")
-                                                      .arg(QLatin1String(d.chave))));
+        j.t.transport.enqueueReply(
+            QStringLiteral("sel_duplicata"),
+            statusDocument(QStringLiteral("PRINCIPAL"),
+                           QStringLiteral("Data inválida no parâmetro %1: informe a data "
+                                          "como dd/mm/aaaa.")
+                               .arg(QLatin1String(d.chave))));
         w().cmdPesquisar_Click();
         ASSERT_EQ(j.t.boxes.count(), 1);
-        EXPECT_EQ(j.t.boxes.last().text, QStringLiteral("Data inválida no parâmetro \"%1\": informe a data como "
-                                                        "dd/mm/aaaa.")
-                                             .arg(QString::fromUtf8(d.caixa)));
+        EXPECT_EQ(j.t.boxes.last().text,
+                  QStringLiteral("Data inválida no parâmetro \"%1\": informe a data como "
+                                 "dd/mm/aaaa.")
+                      .arg(QString::fromUtf8(d.caixa)));
         EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Exclamation);
         EXPECT_EQ(QApplication::focusWidget(), d.foco);
         EXPECT_EQ(w().sprDados()->rowCount(), 2);
@@ -291,8 +293,9 @@ TEST_F(FinancePesqDupli, RefusalIsShownAndTheGridStaysAsItWas) {
     }
     // A refusal that names no box is shown as the server words it.
     j.t.boxes.clear();
-    j.t.transport.enqueueReply(QStringLiteral("sel_duplicata"),
-                               statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("DT_VNC_DEX recusado.")));
+    j.t.transport.enqueueReply(
+        QStringLiteral("sel_duplicata"),
+        statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("DT_VNC_DEX recusado.")));
     w().cmdPesquisar_Click();
     ASSERT_EQ(j.t.boxes.count(), 1);
     EXPECT_EQ(j.t.boxes.last().text, QStringLiteral("DT_VNC_DEX recusado."));
