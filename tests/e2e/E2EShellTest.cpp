@@ -108,22 +108,19 @@ TEST_F(E2EShell, AWrongPasswordIsRefusedAndAUserWithoutEMI001IsRefusedByTheServe
 }
 
 TEST_F(E2EShell, AServerNameWithDotsGoesBackAsSentAndTheServerAcceptsTheRequests) {
-    // A server of its own: the company's server name is changed for this test alone.
-    test::ServidorDemo proprio;
-    ASSERT_FALSE(proprio.baseUrl().isEmpty()) << s(proprio.saida());
-    ASSERT_EQ(s(proprio.executaSql(
-                  "UPDATE companies SET server_name = 'srv.zalt.local' WHERE company_code = 3681")),
+    // Company 1361, which no other test here logs into, gets a server name with dots.
+    ASSERT_EQ(s(servidor->executaSql("UPDATE companies SET server_name = 'srv.zalt.local' WHERE company_code = 1361")),
               "");
-    test::ClienteReal c(proprio.baseUrl());
+    Cliente c;
     MDIMenu menu(c.ctx);
     bool abriu = false;
     menu.registraJanela(Janela::FrmOFT, [&](MDIMenu&) { abriu = true; });
 
     // The branch name in the status bar comes from a request the server checks against the
     // session, server name included.
-    ASSERT_TRUE(test::entra(menu, "3681", "admin", "zalt-admin")) << s(c.boxes.texts().join(" | "));
+    ASSERT_TRUE(test::entra(menu, "1361", "admin", "zalt-admin")) << s(c.boxes.texts().join(" | "));
     EXPECT_EQ(s(c.ctx.sessao.gServerName), "srv.zalt.local");
-    EXPECT_EQ(s(menu.painel2()->text()), "Matriz Franca");
+    EXPECT_EQ(s(menu.painel2()->text()), "Matriz Guarulhos");
     menu.findChild<QAction*>("mOFT")->trigger(); // the access check carries it too
     EXPECT_TRUE(abriu);
     EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
