@@ -160,7 +160,9 @@ TEST(BoletoImpressao, ReferenceTextPiecesOfSeventyNine) {
         for (int p = 0; p < 4; ++p) {
             const QString pedaco = ref.mid(p * 79, 79);
             const QString esperado = QStringLiteral(" ") + (pedaco.isEmpty() ? QStringLiteral(" ") : pedaco);
-            if (p < 3) EXPECT_EQ(s(a.value(7 + p)), s(esperado)) << tamanho << " A" << 5 + p;
+            if (p < 3) {
+                EXPECT_EQ(s(a.value(7 + p)), s(esperado)) << tamanho << " A" << 5 + p;
+            }
             EXPECT_EQ(s(b.value(8 + p)), s(esperado)) << tamanho << " B" << 6 + p;
         }
     }
