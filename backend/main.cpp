@@ -1,7 +1,7 @@
 // zalt-server: the web server of ZaltEmissao.
 
 #include "http/ZaltServer.h"
-#include "store/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <csignal>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // Right checks on the server, for the commands that change data or show protected documents.
 // They read the rights from the store on every call, so a right taken away counts at once.
 
-#include "http/Sessions.h"
+#include "session/Sessions.h"
 
 #include <initializer_list>
 #include <string>

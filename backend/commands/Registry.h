@@ -8,8 +8,8 @@
 // session cookie came and that every listed key is present and holds the session's value (whole
 // numbers parsed strictly). The handler gets the session (null for Public commands) and the store.
 
-#include "http/Request.h"
-#include "http/Sessions.h"
+#include "session/Request.h"
+#include "session/Sessions.h"
 #include "replies/Reply.h"
 
 #include <functional>

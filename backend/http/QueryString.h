@@ -4,7 +4,7 @@
 // encodes only "& = # % +" and the blank, so any other character ("?", a second "=") arrives raw
 // and is data of the value.
 
-#include "http/Request.h"
+#include "session/Request.h"
 
 #include <string>
 #include <string_view>

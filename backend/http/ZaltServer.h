@@ -8,7 +8,7 @@
 #include "http/AccessLog.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
-#include "http/Sessions.h"
+#include "session/Sessions.h"
 #include "store/Database.h"
 
 #include <cstddef>

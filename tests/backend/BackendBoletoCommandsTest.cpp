@@ -5,7 +5,7 @@
 #include "commands/Registry.h"
 #include "store/BoletoStore.h"
 #include "store/Database.h"
-#include "store/DemoBoleto.h"
+#include "demo/DemoBoleto.h"
 
 #include <set>
 

@@ -6,7 +6,7 @@
 #include "commands/ChequeCommands.h"
 #include "commands/Guards.h"
 #include "commands/Registry.h"
-#include "http/Request.h"
+#include "session/Request.h"
 #include "replies/BrNumbers.h"
 #include "store/ChequeStore.h"
 #include "store/Database.h"

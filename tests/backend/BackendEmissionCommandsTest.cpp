@@ -5,7 +5,7 @@
 #include "commands/EmissionCommands.h"
 #include "commands/Guards.h"
 #include "commands/Registry.h"
-#include "http/Request.h"
+#include "session/Request.h"
 
 #include <gmock/gmock.h>
 

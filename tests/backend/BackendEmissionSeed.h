@@ -24,7 +24,7 @@ struct OrderPlan {
     int items = 3;
     int installments = 2;
     std::string series = "T1";
-    std::vector<std::string> observations; // one sale with these lines; none: a sale without any
+    std::vector<std::string> observations{}; // one sale with these lines; none: a sale without any
     bool withSale = true;
     bool withLoadOrder = true;
     std::int64_t quantity = 2500;    // x1000 per item

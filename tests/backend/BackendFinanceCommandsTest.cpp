@@ -3,9 +3,9 @@
 
 #include "commands/FinanceCommands.h"
 #include "commands/Registry.h"
-#include "http/Request.h"
+#include "session/Request.h"
 #include "store/Database.h"
-#include "store/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 #include "BackendServerFixture.h"
 
 #include "store/Database.h"
-#include "store/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <httplib.h>
 

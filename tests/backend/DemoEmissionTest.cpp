@@ -6,7 +6,7 @@
 
 #include "store/CheckDigits.h"
 #include "store/Database.h"
-#include "store/DemoData.h"
+#include "demo/DemoData.h"
 #include "store/Passwords.h"
 
 #include <gtest/gtest.h>

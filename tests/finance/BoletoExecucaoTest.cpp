@@ -127,6 +127,33 @@ TEST_F(BoletoExecucao, LayoutBSendsOnlyTheMarkingWithTheSevenDigitsAndTheirDigit
     EXPECT_EQ(r.quantidade, 3);
 }
 
+TEST_F(BoletoExecucao, AnAgencyAndAccountLongerThanTheBasePrintWithItsFirstTwentyThreeDigits) {
+    const struct {
+        const char* agencia;
+        const char* conta;
+        const char* nossoNumero;
+    } casos[] = {
+        {"1234", "5678901", "NOSSO NUMERO: 0000000000123/9"}, // 24 digits
+        {"1234-5", "567890", "NOSSO NUMERO: 0000000000123/6"}, // the agency with its check digit
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.conta);
+        ContextoTeste u;
+        u.logado(100, 100);
+        u.transport.reply(QStringLiteral("sel_carteira_cob"),
+                          respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
+                                           QLatin1String(c.agencia), QLatin1String(c.conta)));
+        for (const QString& m : kMarcacoes)
+            u.transport.reply(m, kOk);
+        std::vector<LinhaBoleto> uma = {LinhaBoleto{documentosBoleto({linhaBoleto()})[0], true}};
+        const ResultadoBoletos r = imprimeBoletos(u.ctx, PedidoBoletos{1001, QStringLiteral("123"), false}, uma);
+        EXPECT_TRUE(u.boxes.empty()) << s(u.boxes.texts().join("|"));
+        ASSERT_EQ(u.spooler.jobs().size(), 2u);
+        EXPECT_TRUE(QString::fromLatin1(u.spooler.jobs()[1].bytes).contains(QLatin1String(c.nossoNumero)));
+        EXPECT_EQ(r.quantidade, 1);
+    }
+}
+
 TEST_F(BoletoExecucao, EveryRefusalComesBeforeAnyMarkingOrJob) {
     struct Caso {
         const char* nome;

@@ -253,8 +253,9 @@ TEST(FinanceChequeJanela, IssueChecksInOrder) {
         EXPECT_EQ(s(j.t.boxes.last().title), c.titulo) << c.nome;
         QWidget* focos[] = {j.f->cboBancoAgConta(), j.f->txtNumeroCheque(), j.f->txtSerie(),
                             j.f->txtValor(),        j.f->txtFavorecido(),   j.f->txtDtDeposito()};
-        if (QLatin1String(c.nome) != QLatin1String("duplicate check failed"))
+        if (QLatin1String(c.nome) != QLatin1String("duplicate check failed")) {
             EXPECT_EQ(j.foco(), focos[c.foco]) << c.nome;
+        }
         EXPECT_EQ(j.t.transport.countOf(QStringLiteral("seleciona_um_controle_cheque_emitido")), c.consultas)
             << c.nome;
         EXPECT_EQ(j.t.transport.count(), c.consultas) << c.nome; // no city, no record

@@ -4,7 +4,7 @@
 // documents are spread over both portfolios and none, and every seventh is collected by a bank the
 // slip printout does not serve (999).
 
-#include "store/DemoData.h"
+#include "demo/DemoContext.h"
 
 #include <cstdint>
 

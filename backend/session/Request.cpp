@@ -1,4 +1,4 @@
-#include "http/Request.h"
+#include "session/Request.h"
 
 #include "replies/Reply.h"
 

@@ -1,4 +1,4 @@
-#include "http/Sessions.h"
+#include "session/Sessions.h"
 
 #include "store/Passwords.h"
 

@@ -1,8 +1,9 @@
-#include "store/DemoEmission.h"
+#include "demo/DemoEmission.h"
 
+#include "demo/DemoRandom.h"
+#include "demo/DemoShell.h"
 #include "store/CheckDigits.h"
 #include "store/Database.h"
-#include "store/DemoRandom.h"
 #include "store/EmissionStore.h"
 
 #include <algorithm>
@@ -623,7 +624,7 @@ CompanyData makeCompany(Connection& c, std::int64_t company, std::string_view ho
 
 // ---- NF types, series and forms -----------------------------------------------------------------
 
-struct NfTypeSpec {
+struct DemoNfType {
     char code;
     std::string_view description, entryExit, nature;
     int cfop; // last three digits; the first says inside/outside the state and entry/exit
@@ -631,7 +632,7 @@ struct NfTypeSpec {
 };
 
 // "D" is the type the client keeps from being rebilled at cancellation (a return to a supplier).
-constexpr NfTypeSpec kNfTypes[] = {
+constexpr DemoNfType kNfTypes[] = {
     {'V', "VENDA", "S", "VENDA DE MERCADORIA", 102, 101},
     {'B', "BONIFICAÇÃO", "S", "REMESSA EM BONIFICAÇÃO", 910, 910},
     {'R', "REMESSA P/ DEMONSTRAÇÃO", "S", "REMESSA PARA DEMONSTRAÇÃO", 912, 912},
@@ -639,18 +640,18 @@ constexpr NfTypeSpec kNfTypes[] = {
     {'E', "DEVOLUÇÃO DE VENDA", "E", "DEVOLUÇÃO DE VENDA", 202, 201},
 };
 
-const NfTypeSpec& nfType(char code) {
-    for (const NfTypeSpec& t : kNfTypes)
+const DemoNfType& nfType(char code) {
+    for (const DemoNfType& t : kNfTypes)
         if (t.code == code) return t;
     return kNfTypes[0];
 }
 
 // Item lines (and service lines) of the pre-printed form each establishment prints on; 0 = any.
-struct FormSpec {
+struct FormLines {
     std::int64_t company, establishment;
     int itemLines, serviceLines;
 };
-constexpr FormSpec kForms[] = {
+constexpr FormLines kForms[] = {
     {2161, 3341, 14, 6}, {2161, 3381, 14, 4}, {2161, 3382, 14, 4}, {2161, 3384, 14, 4}, {2161, 3385, 14, 4},
     {2161, 3383, 18, 0}, {7, 0, 20, 0},       {1361, 0, 10, 0},    {141, 0, 10, 0},     {761, 0, 10, 0},
     {2041, 0, 15, 0},    {2321, 0, 16, 0},    {1581, 0, 12, 0},    {2801, 0, 12, 0},    {2421, 0, 15, 0},
@@ -659,8 +660,8 @@ constexpr FormSpec kForms[] = {
     {3681, 0, 12, 0},    {4621, 0, 15, 0},    {541, 0, 15, 0},
 };
 
-FormSpec formOf(std::int64_t company, std::int64_t establishment) {
-    for (const FormSpec& f : kForms)
+FormLines formOf(std::int64_t company, std::int64_t establishment) {
+    for (const FormLines& f : kForms)
         if ((f.company == 0 || f.company == company) &&
             (f.establishment == 0 || f.establishment == establishment))
             return f;
@@ -952,7 +953,7 @@ PlannedOrder planOrder(const EstablishmentContext& e, const OrderPlan& plan, con
         if (c.person == plan.person) candidates.push_back(&c);
     const CustomerRef& customer = *candidates[rng.next() % candidates.size()];
 
-    const NfTypeSpec& type = nfType(plan.type);
+    const DemoNfType& type = nfType(plan.type);
     const bool sameState = customer.uf == e.uf;
     const int direction = type.entryExit == "E" ? (sameState ? 1 : 2) : (sameState ? 5 : 6);
     const int cfop = direction * 1000 + (d.profile.manufacturer ? type.cfopManufacturer : type.cfop);
@@ -1078,7 +1079,7 @@ void fillEstablishment(Connection& c, const DemoEstablishment& etb, std::size_t 
     if (e.secondSeries)
         insertNfSeries(c, e.company, e.establishment, "2", "Série 2 - Remessas e bonificações",
                        rng.between(10, 400));
-    const FormSpec form = formOf(e.company, e.establishment);
+    const FormLines form = formOf(e.company, e.establishment);
     setNfForm(c, e.company, e.establishment, form.itemLines, form.serviceLines);
 
     const bool main = e.company == 100 && e.establishment == 100;
@@ -1145,7 +1146,7 @@ void fillEstablishment(Connection& c, const DemoEstablishment& etb, std::size_t 
 
 void fillDemoEmission(DemoContext& ctx) {
     Connection& c = ctx.c;
-    for (const NfTypeSpec& t : kNfTypes)
+    for (const DemoNfType& t : kNfTypes)
         insertNfType(c, std::string(1, t.code), t.description, t.entryExit, t.nature);
 
     std::map<std::int64_t, CompanyData> companies;

@@ -1,4 +1,4 @@
-#include "store/DemoCheque.h"
+#include "demo/DemoCheque.h"
 
 namespace zalt::backend {
 

@@ -1,5 +1,6 @@
-#include "store/DemoLimitada.h"
+#include "demo/DemoLimitada.h"
 
+#include "demo/DemoShell.h"
 #include "store/Database.h"
 #include "store/EmissionStore.h"
 
@@ -21,9 +22,9 @@ struct Alvo {
     int installmentLimit;
 };
 constexpr Alvo kAlvos[] = {
-    {821, 8201, 4},  {3301, 3302, 0}, {3081, 3001, 4},  {3141, 3101, 4},  {3681, 3682, 9},  {3601, 3602, 12},
-    {3601, 5282, 12}, {3881, 3801, 3}, {3881, 6001, 3},  {1521, 1502, 12}, {4621, 7321, 6}, {4621, 4622, 6},
-    {541, 5401, 6},
+    {821, 8201, 4},   {3301, 3302, 0},  {3081, 3001, 4}, {3141, 3101, 4}, {3681, 3682, 9},
+    {3601, 3602, 12}, {3601, 5282, 12}, {3881, 3801, 3}, {3881, 6001, 3}, {1521, 1502, 12},
+    {4621, 7321, 6},  {4621, 4622, 6},  {541, 5401, 6},
 };
 
 constexpr std::string_view kTextoInox =
@@ -64,10 +65,11 @@ std::int64_t percentOf(std::int64_t amount, std::int64_t rateX100) {
 }
 
 // The first customer of the company of that person type, with its state.
-std::pair<std::int64_t, std::string> cliente(Connection& c, std::int64_t company, std::string_view personType) {
-    Statement s = c.prepare(
-        "SELECT customer_id, state_code FROM customers WHERE company_code = ? AND person_type = ? "
-        "ORDER BY customer_id LIMIT 1");
+std::pair<std::int64_t, std::string> cliente(Connection& c, std::int64_t company,
+                                             std::string_view personType) {
+    Statement s =
+        c.prepare("SELECT customer_id, state_code FROM customers WHERE company_code = ? AND person_type = ? "
+                  "ORDER BY customer_id LIMIT 1");
     s.bindAll(company, personType);
     if (!s.step()) return {0, ""};
     return {s.integer(0), s.text(1)};
@@ -91,8 +93,8 @@ std::string vencimento(const Date& hoje, int meses) {
     return formatIsoDate(Date{hoje.year + m / 12, m % 12 + 1, std::min(hoje.day, 28)});
 }
 
-void insereOrdem(Connection& c, const Alvo& a, const Date& hoje, bool pessoa, const std::vector<Linha>& linhas,
-                 int parcelas, std::string_view notas) {
+void insereOrdem(Connection& c, const Alvo& a, const Date& hoje, bool pessoa,
+                 const std::vector<Linha>& linhas, int parcelas, std::string_view notas) {
     const auto [customer, customerUf] = cliente(c, a.company, pessoa ? "F" : "J");
     if (customer == 0) return;
     const std::string uf = estadoDoEstabelecimento(a.company, a.establishment);
@@ -135,16 +137,20 @@ void insereOrdem(Connection& c, const Alvo& a, const Date& hoje, bool pessoa, co
     r.netWeight = peso;
     r.grossWeight = peso * 106 / 100;
     for (int i = 1; i <= parcelas; ++i)
-        r.installments.push_back({i, vencimento(hoje, i), total / parcelas + (i == 1 ? total % parcelas : 0)});
+        r.installments.push_back(
+            {i, vencimento(hoje, i), total / parcelas + (i == 1 ? total % parcelas : 0)});
     r.paymentTerms = parcelas == 0 ? "À VISTA" : std::to_string(parcelas) + " PARCELAS MENSAIS";
 
-    SaleRecord venda{a.company, a.establishment, customer, pessoa ? "" : "PC 2009/0117", "RENATA MOREIRA", {}};
+    SaleRecord venda{a.company, a.establishment, customer, pessoa ? "" : "PC 2009/0117", "RENATA MOREIRA",
+                     {}};
     r.sales.push_back(insertSale(c, venda));
-    const std::int64_t carrier =
-        primeiro(c, "SELECT carrier_id FROM carriers WHERE company_code = ? ORDER BY carrier_id LIMIT 1", a.company);
-    const std::int64_t driver =
-        primeiro(c, "SELECT driver_id FROM drivers WHERE company_code = ? ORDER BY driver_id LIMIT 1", a.company);
-    LoadOrderRecord carga{a.company, a.establishment};
+    const std::int64_t carrier = primeiro(
+        c, "SELECT carrier_id FROM carriers WHERE company_code = ? ORDER BY carrier_id LIMIT 1", a.company);
+    const std::int64_t driver = primeiro(
+        c, "SELECT driver_id FROM drivers WHERE company_code = ? ORDER BY driver_id LIMIT 1", a.company);
+    LoadOrderRecord carga;
+    carga.company = a.company;
+    carga.establishment = a.establishment;
     if (carrier) carga.carrier = carrier;
     if (driver) carga.driver = driver;
     carga.vehiclePlate = "MLT-4821";

@@ -4,7 +4,7 @@
 // each form's limit and one above it, long legal texts and a long observation. Runs after the
 // emission demo data, whose customers, carriers and drivers it uses.
 
-#include "store/DemoData.h"
+#include "demo/DemoContext.h"
 
 namespace zalt::backend {
 

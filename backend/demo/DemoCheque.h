@@ -3,7 +3,7 @@
 // the account's check digit, one of the bank of official number 033, one kept by a branch) and
 // one account of company 7. The cheque register starts empty.
 
-#include "store/DemoData.h"
+#include "demo/DemoContext.h"
 #include "store/ChequeStore.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "store/DemoLabels.h"
+#include "demo/DemoLabels.h"
 
 #include "store/Database.h"
 #include "store/LabelStore.h"
@@ -86,18 +86,18 @@ void fillCompany(DemoContext& ctx, std::int64_t company) {
 
     // Customer reasons: 35 labels (two laser sheets), 5 (a dot-matrix group of four and one more),
     // one with none, and one whose labels are past their lifetime.
-    struct ReasonSpec {
+    struct LabelReason {
         const char* text;
         int labels;
         int ageDays;
     };
-    const ReasonSpec customerReasons[] = {
+    const LabelReason customerReasons[] = {
         {"MALA DIRETA DE NATAL", 35, 2},
         {"CATÁLOGO 2010", 5, 5},
         {"CONVITE FEIRA & EXPOSIÇÃO", 0, 0},
         {"PESQUISA DE SATISFAÇÃO", 4, 20},
     };
-    for (const ReasonSpec& r : customerReasons) {
+    for (const LabelReason& r : customerReasons) {
         const std::int64_t id = insertLabelReason(c, company, "C", r.text);
         for (int i = 0; i < r.labels; ++i)
             insertLabel(c, id, labelOf(customers[static_cast<std::size_t>(i) % customers.size()], i + 1),

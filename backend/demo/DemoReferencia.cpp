@@ -1,4 +1,4 @@
-#include "store/DemoReferencia.h"
+#include "demo/DemoReferencia.h"
 
 #include "store/Database.h"
 

@@ -1,5 +1,6 @@
-#include "store/DemoBoleto.h"
+#include "demo/DemoBoleto.h"
 
+#include "demo/DemoShell.h"
 #include "store/BoletoStore.h"
 #include "store/Database.h"
 
@@ -21,10 +22,10 @@ void fillDemoBoleto(DemoContext& ctx) {
     for (const DemoEstablishment& e : demoEstablishments())
         companies.insert(e.company);
     for (const std::int64_t company : companies) {
-        insertPortfolio(c, PortfolioRow{demoPortfolioCnab57(company), company, "COBRANÇA SIMPLES - CARTEIRA 57", 1084,
-                                        57, "1234", "56789-0"});
-        insertPortfolio(c, PortfolioRow{demoPortfolioOther(company), company, "COBRANÇA REGISTRADA - CARTEIRA 101",
-                                        1095, 101, "3456", "0123456"});
+        insertPortfolio(c, PortfolioRow{demoPortfolioCnab57(company), company,
+                                        "COBRANÇA SIMPLES - CARTEIRA 57", 1084, 57, "1234", "56789-0"});
+        insertPortfolio(c, PortfolioRow{demoPortfolioOther(company), company,
+                                        "COBRANÇA REGISTRADA - CARTEIRA 101", 1095, 101, "3456", "0123456"});
         int i = 0;
         for (const std::int64_t document : companyDocuments(c, company)) {
             if (i % 3 == 0) assignPortfolio(c, document, demoPortfolioCnab57(company));

@@ -1,8 +1,9 @@
-#include "store/DemoFinance.h"
+#include "demo/DemoFinance.h"
 
+#include "demo/DemoRandom.h"
+#include "demo/DemoShell.h"
 #include "store/CheckDigits.h"
 #include "store/Database.h"
-#include "store/DemoRandom.h"
 #include "store/EmissionStore.h"
 #include "store/FinanceStore.h"
 

@@ -4,7 +4,7 @@
 // and labels old enough for the housekeeping task), and sales lines over several cities and
 // branches for the sales filter. Fixed seeds: every fill gives the same data.
 
-#include "store/DemoData.h"
+#include "demo/DemoContext.h"
 
 namespace zalt::backend {
 

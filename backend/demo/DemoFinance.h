@@ -5,7 +5,7 @@
 // documents to receive at every establishment, of several types, sources and dates around the demo
 // date. Fixed seeds: every fill gives the same documents.
 
-#include "store/DemoData.h"
+#include "demo/DemoContext.h"
 
 namespace zalt::backend {
 

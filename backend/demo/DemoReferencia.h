@@ -3,7 +3,7 @@
 // prints on one of them, open billing orders whose installments reach the layout's grid limit
 // and one above it (with service items where the form has a services area).
 
-#include "store/DemoData.h"
+#include "demo/DemoContext.h"
 
 namespace zalt::backend {
 

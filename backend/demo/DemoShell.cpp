@@ -1,15 +1,7 @@
-#include "store/DemoData.h"
+#include "demo/DemoShell.h"
 
 #include "store/CheckDigits.h"
-#include "store/DemoBoleto.h"
 #include "store/Database.h"
-#include "store/DemoCheque.h"
-#include "store/DemoEmission.h"
-#include "store/DemoFinance.h"
-#include "store/DemoLimitada.h"
-#include "store/DemoLabels.h"
-#include "store/DemoReferencia.h"
-#include "store/Passwords.h"
 #include "store/ShellStore.h"
 
 #include <algorithm>
@@ -23,7 +15,7 @@ namespace zalt::backend {
 
 namespace {
 
-struct CompanySpec {
+struct DemoCompany {
     std::int64_t code;
     std::string_view name;
     std::string_view serverName;
@@ -33,7 +25,7 @@ struct CompanySpec {
 };
 
 // Every company code the client treats specially, plus 1 and 100 for "any other company".
-constexpr CompanySpec kCompanies[] = {
+constexpr DemoCompany kCompanies[] = {
     {1, "Sebastião Rodrigues Pereira", "ZALTSQL02", "391847265", true, "fazendasantaluzia.com.br"},
     {7, "Distribuidora Sete Colinas Ltda.", "ZALTSQL01", "07341259", false, "setecolinas.com.br"},
     {100, "Comercial Ribeiro & Filhos Ltda.", "ZALTSQL01", "10482736", false, "ribeirofilhos.com.br"},
@@ -63,7 +55,7 @@ constexpr CompanySpec kCompanies[] = {
     {4621, "Bebidas Serra Gaúcha Ltda.", "ZALTSQL03", "46215589", false, "bebidasserragaucha.com.br"},
 };
 
-struct EstablishmentSpec {
+struct DemoBranch {
     std::int64_t company;
     std::int64_t id;
     std::string_view branch;
@@ -72,7 +64,7 @@ struct EstablishmentSpec {
 };
 
 // The first establishment of each company is its main one (the one its "admin" logs into).
-constexpr EstablishmentSpec kEstablishments[] = {
+constexpr DemoBranch kEstablishments[] = {
     {1, 101, "Fazenda Santa Luzia", "STA LUZIA", "Rodovia GO-174, Km 12", "s/n", "Zona Rural", "Rio Verde",
      "GO", "75901-970", "64"},
     {7, 701, "Matriz Belo Horizonte", "BH MATRIZ", "Avenida Amazonas", "4120", "Barro Preto",
@@ -178,14 +170,14 @@ constexpr EstablishmentSpec kEstablishments[] = {
 constexpr std::string_view kAllRights[] = {"EMI001", "EMI002", "EMI003", "EMI005"};
 
 // Role users of company 100: one with every right, one per right, one without any.
-struct RoleSpec {
+struct DemoRole {
     std::string_view login;
     std::string_view password;
     std::vector<std::string_view> rights;
 };
 
-const std::vector<RoleSpec>& company100Roles() {
-    static const std::vector<RoleSpec> roles = {
+const std::vector<DemoRole>& company100Roles() {
+    static const std::vector<DemoRole> roles = {
         {"admin", "zalt-admin", {kAllRights[0], kAllRights[1], kAllRights[2], kAllRights[3]}},
         {"faturista", "zalt-faturista", {"EMI001"}},
         {"reimpressao", "zalt-reimpressao", {"EMI002"}},
@@ -210,7 +202,7 @@ struct DemoUser {
 
 std::vector<DemoUser> buildUsers() {
     std::vector<DemoUser> users;
-    for (const CompanySpec& co : kCompanies) {
+    for (const DemoCompany& co : kCompanies) {
         int seq = 0;
         auto add = [&](std::int64_t etb, std::string_view login, std::string_view password,
                        std::vector<std::string_view> rights) {
@@ -222,11 +214,11 @@ std::vector<DemoUser> buildUsers() {
             users.push_back(std::move(u));
         };
         bool main = true;
-        for (const EstablishmentSpec& e : kEstablishments) {
+        for (const DemoBranch& e : kEstablishments) {
             if (e.company != co.code) continue;
             if (main) {
                 if (co.code == 100) {
-                    for (const RoleSpec& r : company100Roles())
+                    for (const DemoRole& r : company100Roles())
                         add(e.id, r.login, r.password, r.rights);
                 } else {
                     add(e.id, "admin", "zalt-admin", {std::begin(kAllRights), std::end(kAllRights)});
@@ -295,8 +287,8 @@ std::string stateRegistration(std::string_view uf, std::int64_t seed) {
     return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3);
 }
 
-const CompanySpec& companyOf(std::int64_t code) {
-    for (const CompanySpec& c : kCompanies)
+const DemoCompany& companyOf(std::int64_t code) {
+    for (const DemoCompany& c : kCompanies)
         if (c.code == code) return c;
     throw std::logic_error("demo establishment of an unknown company");
 }
@@ -321,7 +313,7 @@ const std::vector<DemoLogin>& demoLogins() {
 const std::vector<DemoEstablishment>& demoEstablishments() {
     static const std::vector<DemoEstablishment> list = [] {
         std::vector<DemoEstablishment> out;
-        for (const EstablishmentSpec& e : kEstablishments)
+        for (const DemoBranch& e : kEstablishments)
             out.push_back({e.company, e.id, e.city, e.uf});
         return out;
     }();
@@ -335,13 +327,13 @@ std::int64_t demoUserCode(std::int64_t company, std::string_view login) {
 }
 
 void fillDemoShell(DemoContext& ctx, const std::vector<std::string>& passwordHashes) {
-    for (const CompanySpec& co : kCompanies)
+    for (const DemoCompany& co : kCompanies)
         insertCompany(ctx.c, CompanyRow{co.code, std::string(co.name), std::string(co.serverName)});
 
     std::int64_t previousCompany = -1;
     int branch = 0;
-    for (const EstablishmentSpec& e : kEstablishments) {
-        const CompanySpec& co = companyOf(e.company);
+    for (const DemoBranch& e : kEstablishments) {
+        const DemoCompany& co = companyOf(e.company);
         branch = e.company == previousCompany ? branch + 1 : 1;
         previousCompany = e.company;
 
@@ -377,22 +369,8 @@ void fillDemoShell(DemoContext& ctx, const std::vector<std::string>& passwordHas
     }
 }
 
-bool fillDemoData(Store& store, const Date& today, const HashCost& cost) {
-    if (hasCompanies(store.connection())) return false;
-    const std::vector<std::string> hashes = hashAll(demoUsers(), cost); // before taking the write lock
-    return store.write([&](Connection& c) {
-        if (hasCompanies(c)) return false; // another process filled it meanwhile
-        DemoContext ctx{c, today};
-        fillDemoShell(ctx, hashes);
-        fillDemoEmission(ctx);
-        fillDemoCheque(ctx);
-        fillDemoFinance(ctx);
-        fillDemoBoleto(ctx);
-        fillDemoLimitada(ctx);
-        fillDemoLabels(ctx);
-        fillDemoReferencia(ctx);
-        return true;
-    });
+std::vector<std::string> hashDemoPasswords(const HashCost& cost) {
+    return hashAll(demoUsers(), cost);
 }
 
 } // namespace zalt::backend

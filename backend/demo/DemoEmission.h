@@ -4,7 +4,7 @@
 // sales, open billing orders and notas fiscais already issued (one of them cancelled). Everything is
 // derived from fixed seeds, so every fill gives the same database.
 
-#include "store/DemoData.h"
+#include "demo/DemoContext.h"
 
 namespace zalt::backend {
 
