@@ -19,6 +19,10 @@
 namespace zalt::test {
 namespace {
 
+// An amount with fractions of a cent: refused, never rounded.
+const char* const kAlemDosCentavos =
+    "O valor do cheque tem no máximo duas casas decimais (centavos). Digite o valor no formato 1.234,56. ";
+
 std::string s(const QString& t) {
     return t.toStdString();
 }
@@ -195,16 +199,14 @@ TEST(FinanceChequeJanela, IssueChecksInOrder) {
          "Nº Cheque é um campo obrigatório. ", MsgIcon::Exclamation, "", Numero, 0},
         {"series", [](Janela& j) { j.f->txtSerie()->clear(); }, "Série é um campo obrigatório. ",
          MsgIcon::Exclamation, "", Serie, 0},
-        {"amount", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral(" ")); },
-         "Valor é um campo obrigatório. ", MsgIcon::Exclamation, "", Valor, 0},
+        {"amount", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral(" ")); }, "Valor é um campo obrigatório. ",
+         MsgIcon::Exclamation, "", Valor, 0},
         {"two commas", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("1,2,3")); },
          "Valor inválido. Digite o valor no formato 1.234,56. ", MsgIcon::Exclamation, "", Valor, 0},
         {"pasted letters", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("12abc")); },
          "Valor inválido. Digite o valor no formato 1.234,56. ", MsgIcon::Exclamation, "", Valor, 0},
         {"beyond the cents", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("1234,567")); },
-         "O valor do cheque tem no máximo duas casas decimais (centavos). Digite o valor no formato "
-         "1.234,56. ",
-         MsgIcon::Exclamation, "", Valor, 0},
+         kAlemDosCentavos, MsgIcon::Exclamation, "", Valor, 0},
         {"above maximum", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("10000000000000")); },
          "O valor máximo permitido é de R$ 9.999.999.999.999,99", MsgIcon::Exclamation, "", Valor, 0},
         {"zero", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("0")); },
@@ -216,8 +218,8 @@ TEST(FinanceChequeJanela, IssueChecksInOrder) {
          },
          "Favorecido é um campo obrigatório para cheques com valores maiores que R$ 100,00. ",
          MsgIcon::Exclamation, "", Favorecido, 0},
-        {"date", [](Janela& j) { j.f->txtDtDeposito()->clear(); },
-         "Data para Depósito é um campo obrigatório. ", MsgIcon::Exclamation, "", Data, 0},
+        {"date", [](Janela& j) { j.f->txtDtDeposito()->clear(); }, "Data para Depósito é um campo obrigatório. ",
+         MsgIcon::Exclamation, "", Data, 0},
         {"date not left yet", [](Janela& j) { j.f->txtDtDeposito()->setText(QStringLiteral("3102")); },
          "Data Inválida.      ", MsgIcon::Critical, "Aviso", Data, 0},
         {"official number not whole", [](Janela& j) { j.f->cboBancoAgConta()->setCurrentIndex(4); },
@@ -234,8 +236,8 @@ TEST(FinanceChequeJanela, IssueChecksInOrder) {
          },
          nullptr, MsgIcon::Exclamation, "", Numero, 1},
         {"duplicate check failed",
-         [](Janela& j) { j.t.transport.fail(QStringLiteral("seleciona_um_controle_cheque_emitido")); },
-         nullptr, MsgIcon::Critical, "ZaltEMISSAO - ERRO INESPERADO", Numero, 1},
+         [](Janela& j) { j.t.transport.fail(QStringLiteral("seleciona_um_controle_cheque_emitido")); }, nullptr,
+         MsgIcon::Critical, "ZaltEMISSAO - ERRO INESPERADO", Numero, 1},
     };
     for (const Caso& c : casos) {
         Janela j;
@@ -486,15 +488,9 @@ TEST(FinanceChequeJanela, AmountLeaveRule) {
         {"1,2,3", "1,2,3", "Valor inválido. Digite o valor no formato 1.234,56. "},
         {"abc", "abc", "Valor inválido. Digite o valor no formato 1.234,56. "},
         // Fractions of a cent are refused, not rounded; zeros after the cents change nothing.
-        {"1234,567", "1234,567",
-         "O valor do cheque tem no máximo duas casas decimais (centavos). Digite o valor no "
-         "formato 1.234,56. "},
-        {"1.234,5671", "1.234,5671",
-         "O valor do cheque tem no máximo duas casas decimais (centavos). Digite o "
-         "valor no formato 1.234,56. "},
-        {"0,001", "0,001",
-         "O valor do cheque tem no máximo duas casas decimais (centavos). Digite o valor no "
-         "formato 1.234,56. "},
+        {"1234,567", "1234,567", kAlemDosCentavos},
+        {"1.234,5671", "1.234,5671", kAlemDosCentavos},
+        {"0,001", "0,001", kAlemDosCentavos},
         {"1234,500", "1.234,50", nullptr},
         {"1234,", "1.234,00", nullptr},
     };
