@@ -22,6 +22,14 @@ void requireFreeNumber(Connection& c, std::int64_t portfolio, std::int64_t docum
     if (st.step()) throw Refused(slipTakenText(slipNumber, st.textView(0)));
 }
 
+// The portfolio of the document's entry, if it has one.
+std::optional<std::int64_t> portfolioEntryOf(Connection& c, std::int64_t document) {
+    auto st = c.prepare("SELECT portfolio_id FROM portfolio_entries WHERE document_id = ?");
+    st.bind(1, document);
+    if (!st.step()) return std::nullopt;
+    return st.integer(0);
+}
+
 } // namespace
 
 std::string slipTakenText(std::int64_t slipNumber, std::string_view otherDocument) {
@@ -74,9 +82,18 @@ std::optional<SlipMark> findDocument(Connection& c, std::int64_t company, const 
 
 void markDocument(Connection& c, const SlipMark& doc, std::int64_t slipNumber) {
     if (doc.portfolio) requireFreeNumber(c, *doc.portfolio, doc.document, slipNumber);
+    // The document's portfolio entry takes the new number with it, or an entry left with the old
+    // number would keep that number from every other document of its portfolio.
+    const auto entryPortfolio = portfolioEntryOf(c, doc.document);
+    if (entryPortfolio && entryPortfolio != doc.portfolio)
+        requireFreeNumber(c, *entryPortfolio, doc.document, slipNumber);
     c.prepare("UPDATE finance_documents SET slip_number = ? WHERE document_id = ?")
         .bindAll(slipNumber, doc.document)
         .execute();
+    if (entryPortfolio)
+        c.prepare("UPDATE portfolio_entries SET slip_number = ? WHERE document_id = ?")
+            .bindAll(slipNumber, doc.document)
+            .execute();
 }
 
 void enterPortfolio(Connection& c, const SlipMark& doc, std::int64_t portfolio, std::int64_t slipNumber,

@@ -51,8 +51,9 @@ struct SlipMark {
 std::optional<SlipMark> findDocument(Connection& c, std::int64_t company, const CollectionKey& key);
 std::optional<SlipMark> findDocument(Connection& c, std::int64_t company, const ReceivableKey& key);
 
-// The document marked with the slip number (refused, throwing Refused, when another document of
-// its portfolio holds that number).
+// The document marked with the slip number, its portfolio entry (if any) moved to that number in
+// the same transaction; refused (throwing Refused) when another document of its portfolio, or of
+// its entry's, holds that number.
 void markDocument(Connection& c, const SlipMark& doc, std::int64_t slipNumber);
 // The document entered into the portfolio with the slip number: its entry written (or moved) and
 // the document marked; refused when another document of that portfolio holds that number.

@@ -207,6 +207,62 @@ TEST_F(BackendBoleto, ASlipNumberTwiceInOnePortfolioIsRefused) {
     expectOk(*get(insereRec(second, p101, "500")), "outra carteira");
 }
 
+// A new slip number on a document already in a portfolio moves its entry along: the old number is
+// free again for another document, and every entry carries the number its document carries.
+TEST_F(BackendBoleto, ANewSlipNumberMovesThePortfolioEntryAndFreesTheOldNumber) {
+    for (const std::string source : {"DOCTO_COBRANCA", "DOCTO_RECEBER"}) {
+        const bool cob = source == "DOCTO_COBRANCA";
+        const std::string base = cob ? "5000001" : "6000001", moved = cob ? "5000002" : "6000002";
+        const std::string free = "company_code = 100 AND portfolio_id IS NULL AND source = '" + source + "'";
+        const Doc first = document(free);
+        const Doc second = document(free + " AND document_id > " + std::to_string(first.id));
+        auto altera = [&](const Doc& d, const std::string& slip) { return cob ? alteraCob(d, slip) : alteraRec(d, slip); };
+        auto insere = [&](const Doc& d, const std::string& slip) {
+            return cob ? insereCob(d, p57, slip) : insereRec(d, p57, slip);
+        };
+
+        expectOk(*get(altera(first, base)), source + ": marcação");
+        expectOk(*get(insere(first, base)), source + ": entrada");
+        expectOk(*get(altera(first, moved)), source + ": novo número");
+        EXPECT_EQ(column(first.id, "slip_number"), moved) << source;
+
+        expectOk(*get(altera(second, base)), source + ": outro documento, o número antigo");
+        expectOk(*get(insere(second, base)), source + ": outro documento na carteira com o número antigo");
+        EXPECT_EQ(column(second.id, "slip_number"), base) << source;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM portfolio_entries"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM portfolio_entries e JOIN finance_documents d USING (document_id)"
+                    " WHERE d.slip_number = e.slip_number AND d.portfolio_id = e.portfolio_id"),
+              4);
+}
+
+// When the entry cannot move (another document of the entry's portfolio holds the number), the new
+// number is refused and neither the document nor its entry changes.
+TEST_F(BackendBoleto, ANewSlipNumberTheEntrysPortfolioHoldsIsRefusedAndChangesNothing) {
+    const std::string free = "company_code = 100 AND portfolio_id IS NULL AND source = 'DOCTO_COBRANCA'";
+    const Doc first = document(free);
+    const Doc second = document(free + " AND document_id > " + std::to_string(first.id));
+    expectOk(*get(insereCob(first, p57, "700")), "primeiro");
+    expectOk(*get(insereCob(second, p57, "701")), "segundo");
+    const auto entrySlip = [&](const Doc& d) {
+        return count("SELECT slip_number FROM portfolio_entries WHERE document_id = " + std::to_string(d.id));
+    };
+
+    expectRefusal(*get(alteraCob(first, "701")), slipTakenText(701, second.number), "número do segundo");
+    EXPECT_EQ(column(first.id, "slip_number"), "700");
+    EXPECT_EQ(entrySlip(first), 700);
+
+    // The document now names another portfolio, its entry still the first one: the entry's
+    // portfolio decides as well.
+    assignPortfolio(store().connection(), first.id, p101);
+    expectRefusal(*get(alteraCob(first, "701")), slipTakenText(701, second.number), "a carteira da entrada");
+    EXPECT_EQ(column(first.id, "slip_number"), "700");
+    EXPECT_EQ(entrySlip(first), 700);
+    expectOk(*get(alteraCob(first, "702")), "um número livre nas duas carteiras");
+    EXPECT_EQ(column(first.id, "slip_number"), "702");
+    EXPECT_EQ(entrySlip(first), 702);
+}
+
 TEST_F(BackendBoleto, ADocumentOrPortfolioOfAnotherCompanyIsRefused) {
     const Doc theirs = document("company_code = 100 AND source = 'DOCTO_COBRANCA'");
     const Doc theirsRec = document("company_code = 100 AND source = 'DOCTO_RECEBER'");
