@@ -7,6 +7,8 @@
 // number the portfolio already holds is refused; marking the same document again with the same
 // number changes nothing.
 
+#include "store/Migrations.h"
+
 #include <cstdint>
 #include <optional>
 #include <map>
@@ -73,6 +75,11 @@ std::vector<std::int64_t> allDocumentTypes(Connection& c);
 void assignPortfolio(Connection& c, std::int64_t document, std::int64_t portfolio);
 void setDocumentBank(Connection& c, std::int64_t document, std::int64_t bank);
 std::vector<std::int64_t> companyDocuments(Connection& c, std::int64_t company);
+
+// Migration: an entry left with an older slip number than its document's takes the document's
+// number, unless another entry of its portfolio holds that number; such an entry stays as it was and
+// the log names it.
+void alignPortfolioEntries(Connection& c, const MigrationLog& log);
 
 std::string slipTakenText(std::int64_t slipNumber, std::string_view otherDocument);
 

@@ -1,5 +1,6 @@
 #include "store/Migrations.h"
 
+#include "store/BoletoStore.h"
 #include "store/ChequeStore.h"
 #include "store/Database.h"
 #include "store/LabelSchema.h"
@@ -556,12 +557,19 @@ CREATE TABLE issued_cheques (
 // blanks around it ("0123" and " 123" are cheque 123, series "v" is "V"). The keys are filled by
 // keyIssuedCheques (store/ChequeStore); a row whose keys another row already holds keeps NULL keys
 // (it stays in the register as it was, and the log names it), so the unique index admits it.
+// Portfolio entries left with an older slip number than their document's take the document's
+// (alignPortfolioEntries, store/BoletoStore).
 constexpr std::string_view kChequeKeySchema = R"SQL(
 ALTER TABLE issued_cheques ADD COLUMN number_key TEXT;  -- NR_CHE without blanks and leading zeros
 ALTER TABLE issued_cheques ADD COLUMN series_key TEXT;  -- NR_SER without blanks around it, upper case
 CREATE UNIQUE INDEX issued_cheques_key ON issued_cheques
     (company_code, establishment_id, bank_id, agency, account, number_key, series_key);
 )SQL";
+
+void convertToVersion7(Connection& c, const MigrationLog& log) {
+    keyIssuedCheques(c, log);
+    alignPortfolioEntries(c, log);
+}
 
 constexpr Migration kMigrations[] = {
     {1, "empresas, estabelecimentos, usuários e direitos", kShellSchema},
@@ -570,7 +578,8 @@ constexpr Migration kMigrations[] = {
     {4, "carteiras de cobrança e boletos", kBoletoSchema},
     {5, "contas bancárias e cheques emitidos", kChequeSchema},
     {6, "etiquetas de endereçamento", kLabelSchema},
-    {7, "cheques comparados por número inteiro e série sem caixa", kChequeKeySchema, &keyIssuedCheques},
+    {7, "cheques por número inteiro e série sem caixa; entradas de carteira com o número do documento",
+     kChequeKeySchema, &convertToVersion7},
 };
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "commands/Registry.h"
 #include "store/BoletoStore.h"
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "demo/DemoBoleto.h"
 
+#include <filesystem>
 #include <set>
 
 namespace zalt::backend {
@@ -261,6 +263,64 @@ TEST_F(BackendBoleto, ANewSlipNumberTheEntrysPortfolioHoldsIsRefusedAndChangesNo
     expectOk(*get(alteraCob(first, "702")), "um número livre nas duas carteiras");
     EXPECT_EQ(column(first.id, "slip_number"), "702");
     EXPECT_EQ(entrySlip(first), 702);
+}
+
+// A database written before a new slip number moved the entry: entries left with an older number
+// than their document's take the document's on upgrade, unless another entry holds it (then the
+// entry stays and the log names it).
+class SlipEntriesUpgradeTest : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override {
+        std::filesystem::remove(config.database);
+        Connection c(config.database);
+        migrate(c, {}, 6);
+        c.executeScript("PRAGMA foreign_keys = OFF");
+        const std::int64_t docs[][3] = {
+            // document, its slip number, its entry's (0: no entry)
+            {1, 5000002, 5000001}, // renumbered: the entry follows
+            {2, 5000001, 0},       // marked with the old number, its entry refused until now
+            {3, 8, 6},             // needs 8, which document 4's entry frees once it moves to 9
+            {4, 9, 8},
+            {5, 11, 10},           // two entries each holding the number the other needs
+            {6, 10, 11},
+            {7, 12, 12},           // in step
+        };
+        for (const auto& [doc, slip, entry] : docs) {
+            c.prepare("INSERT INTO finance_documents (document_id, source, company_code, establishment_id,"
+                      " document_type_id, document_number, customer_id, issued_on, due_on, amount, portfolio_id,"
+                      " slip_number) VALUES (?, 'DOCTO_COBRANCA', 100, 100, 1, ?, 1, '2009-01-01', '2009-02-01',"
+                      " 100, 1, ?)")
+                .bindAll(doc, "R100-" + std::to_string(100 + doc), slip)
+                .execute();
+            if (entry != 0)
+                c.prepare("INSERT INTO portfolio_entries (document_id, portfolio_id, slip_number, entered_by,"
+                          " entered_at) VALUES (?, 1, ?, 1, '2009-01-01T00:00:00Z')")
+                    .bindAll(doc, entry)
+                    .execute();
+        }
+    }
+    std::int64_t entrySlip(std::int64_t document) {
+        auto st = store().connection().prepare("SELECT slip_number FROM portfolio_entries WHERE document_id = ?");
+        st.bind(1, document);
+        EXPECT_TRUE(st.step()) << document;
+        return st.integer(0);
+    }
+};
+
+TEST_F(SlipEntriesUpgradeTest, StaleEntriesTakeTheirDocumentsNumberOrAreNamedInTheLog) {
+    EXPECT_EQ(entrySlip(1), 5000002);
+    EXPECT_EQ(entrySlip(3), 8);
+    EXPECT_EQ(entrySlip(4), 9);
+    EXPECT_EQ(entrySlip(5), 10);
+    EXPECT_EQ(entrySlip(6), 11);
+    EXPECT_EQ(entrySlip(7), 12);
+    std::vector<std::string> notices;
+    for (const std::string& line : logLines())
+        if (line.find(" AVISO ") != std::string::npos) notices.push_back(line);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("a entrada segue com o nº 10"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find("documento R100-106 (id 6) traz o boleto nº 10"), std::string::npos) << notices[1];
 }
 
 TEST_F(BackendBoleto, ADocumentOrPortfolioOfAnotherCompanyIsRefused) {
