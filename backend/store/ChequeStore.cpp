@@ -90,7 +90,6 @@ std::string chequeSeriesKey(std::string_view series) {
             // U+00E0 to U+00FE but U+00F7 (÷) are C3 A0 to C3 BE in UTF-8; upper case is 0x20 lower.
             const auto next = static_cast<unsigned char>(key[i + 1]);
             if (next >= 0xA0 && next <= 0xBE && next != 0xB7) key[i + 1] = static_cast<char>(next - 0x20);
-            ++i;
         }
     }
     return key;
