@@ -44,9 +44,9 @@ bool isLoginRequest(std::string_view target) {
 
 ZaltServer::ZaltServer(ServerConfig config)
     : config_(std::move(config)),
-      store_(config_.database, [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
-      log_(config_.logSink),
-      dispatcher_(registry_, sessions_, store_, log_) {
+      store_(config_.database,
+             [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
+      log_(config_.logSink), dispatcher_(registry_, sessions_, store_, log_) {
     registerAllCommands(registry_, sessions_, config_.settings);
     http_ = std::make_unique<HttpService>(config_.limits, static_cast<unsigned>(std::max(0, config_.threads)),
                                           [this](HttpExchange& ex) { serve(ex); }, &isLoginRequest);

@@ -38,9 +38,10 @@ struct StaleEntry {
 
 std::vector<StaleEntry> staleEntries(Connection& c) {
     std::vector<StaleEntry> out;
-    auto st = c.prepare("SELECT e.document_id, e.portfolio_id, e.slip_number, d.slip_number, d.document_number"
-                        " FROM portfolio_entries e JOIN finance_documents d ON d.document_id = e.document_id"
-                        " WHERE d.slip_number <> e.slip_number ORDER BY e.document_id");
+    auto st =
+        c.prepare("SELECT e.document_id, e.portfolio_id, e.slip_number, d.slip_number, d.document_number"
+                  " FROM portfolio_entries e JOIN finance_documents d ON d.document_id = e.document_id"
+                  " WHERE d.slip_number <> e.slip_number ORDER BY e.document_id");
     while (st.step())
         out.push_back({st.integer(0), st.integer(1), st.integer(2), st.integer(3), st.text(4)});
     return out;
@@ -141,9 +142,10 @@ void alignPortfolioEntries(Connection& c, const MigrationLog& log) {
         }
     }
     for (const StaleEntry& e : stale)
-        log("entrada de carteira mantida como estava: o documento " + e.number + " (id " + std::to_string(e.document) +
-            ") traz o boleto nº " + std::to_string(e.documentSlip) + ", que outra entrada da carteira " +
-            std::to_string(e.portfolio) + " já tem; a entrada segue com o nº " + std::to_string(e.entrySlip));
+        log("entrada de carteira mantida como estava: o documento " + e.number + " (id " +
+            std::to_string(e.document) + ") traz o boleto nº " + std::to_string(e.documentSlip) +
+            ", que outra entrada da carteira " + std::to_string(e.portfolio) +
+            " já tem; a entrada segue com o nº " + std::to_string(e.entrySlip));
 }
 
 std::map<DocumentKey, std::optional<std::int64_t>> portfolioDocuments(Connection& c, std::int64_t company,

@@ -96,10 +96,11 @@ std::string chequeSeriesKey(std::string_view series) {
 }
 
 std::optional<IssuedChequeRow> findIssuedCheque(Connection& c, const ChequeKey& k) {
-    auto st = c.prepare("SELECT amount, payee, deposit_date, note, issued_by, issued_at, cheque_number, series"
-                        " FROM issued_cheques"
-                        " WHERE company_code = ? AND establishment_id = ? AND bank_id = ? AND agency = ?"
-                        " AND account = ? AND number_key = ? AND series_key = ?");
+    auto st =
+        c.prepare("SELECT amount, payee, deposit_date, note, issued_by, issued_at, cheque_number, series"
+                  " FROM issued_cheques"
+                  " WHERE company_code = ? AND establishment_id = ? AND bank_id = ? AND agency = ?"
+                  " AND account = ? AND number_key = ? AND series_key = ?");
     st.bindAll(k.company, k.establishment, k.bankId, k.agency, k.account, chequeNumberKey(k.number),
                chequeSeriesKey(k.series));
     if (!st.step()) return std::nullopt;
@@ -124,8 +125,8 @@ bool insertIssuedCheque(Connection& c, const IssuedChequeRow& r) {
               " cheque_number, series, number_key, series_key, amount, payee, deposit_date, note, issued_by,"
               " issued_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING")
         .bindAll(k.company, k.establishment, k.bankId, k.agency, k.account, k.number, k.series,
-                 chequeNumberKey(k.number), chequeSeriesKey(k.series), r.amountCents, r.payee, r.depositDateIso,
-                 r.note, r.issuedBy, r.issuedAt)
+                 chequeNumberKey(k.number), chequeSeriesKey(k.series), r.amountCents, r.payee,
+                 r.depositDateIso, r.note, r.issuedBy, r.issuedAt)
         .execute();
     return c.changes() == 1;
 }
@@ -136,11 +137,12 @@ void keyIssuedCheques(Connection& c, const MigrationLog& log) {
         ChequeKey key;
     };
     std::vector<Recorded> recorded;
-    auto all = c.prepare("SELECT rowid, company_code, establishment_id, bank_id, agency, account, cheque_number,"
-                         " series FROM issued_cheques ORDER BY issued_at, rowid");
+    auto all =
+        c.prepare("SELECT rowid, company_code, establishment_id, bank_id, agency, account, cheque_number,"
+                  " series FROM issued_cheques ORDER BY issued_at, rowid");
     while (all.step())
-        recorded.push_back({all.integer(0), ChequeKey{all.integer(1), all.integer(2), all.integer(3), all.text(4),
-                                                      all.text(5), all.text(6), all.text(7)}});
+        recorded.push_back({all.integer(0), ChequeKey{all.integer(1), all.integer(2), all.integer(3),
+                                                      all.text(4), all.text(5), all.text(6), all.text(7)}});
     for (const Recorded& r : recorded) {
         c.prepare("UPDATE OR IGNORE issued_cheques SET number_key = ?, series_key = ? WHERE rowid = ?")
             .bindAll(chequeNumberKey(r.key.number), chequeSeriesKey(r.key.series), r.rowId)
@@ -150,8 +152,8 @@ void keyIssuedCheques(Connection& c, const MigrationLog& log) {
         const ChequeKey& k = r.key;
         log("cheque registrado duas vezes, ambos mantidos: empresa " + std::to_string(k.company) +
             ", estabelecimento " + std::to_string(k.establishment) + ", banco " + std::to_string(k.bankId) +
-            ", agência " + k.agency + ", conta " + k.account + ", nº \"" + k.number + "\" série \"" + k.series +
-            "\" repete nº \"" + (first ? first->key.number : "") + "\" série \"" +
+            ", agência " + k.agency + ", conta " + k.account + ", nº \"" + k.number + "\" série \"" +
+            k.series + "\" repete nº \"" + (first ? first->key.number : "") + "\" série \"" +
             (first ? first->key.series : "") + "\"");
     }
 }

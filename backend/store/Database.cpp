@@ -179,7 +179,8 @@ namespace {
 std::atomic<std::uint64_t> nextStoreId{1};
 }
 
-Store::Store(std::filesystem::path path, const MigrationLog& log) : path_(std::move(path)), id_(nextStoreId++) {
+Store::Store(std::filesystem::path path, const MigrationLog& log)
+    : path_(std::move(path)), id_(nextStoreId++) {
     migrate(connection(), log);
 }
 

@@ -37,7 +37,8 @@ std::vector<BranchRow> visibleBranches(Connection& c, std::int64_t company, std:
     return out;
 }
 
-std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company, const LikeFragment& fragment) {
+std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company,
+                                             const LikeFragment& fragment) {
     auto st = c.prepare("SELECT customer_id, name, business_type FROM customers"
                         " WHERE company_code = ? AND name LIKE ? ESCAPE '\\' ORDER BY name, customer_id");
     st.bindAll(company, fragment.containsPattern());

@@ -218,7 +218,9 @@ TEST_F(BackendBoleto, ANewSlipNumberMovesThePortfolioEntryAndFreesTheOldNumber) 
         const std::string free = "company_code = 100 AND portfolio_id IS NULL AND source = '" + source + "'";
         const Doc first = document(free);
         const Doc second = document(free + " AND document_id > " + std::to_string(first.id));
-        auto altera = [&](const Doc& d, const std::string& slip) { return cob ? alteraCob(d, slip) : alteraRec(d, slip); };
+        auto altera = [&](const Doc& d, const std::string& slip) {
+            return cob ? alteraCob(d, slip) : alteraRec(d, slip);
+        };
         auto insere = [&](const Doc& d, const std::string& slip) {
             return cob ? insereCob(d, p57, slip) : insereRec(d, p57, slip);
         };
@@ -281,15 +283,16 @@ protected:
             {2, 5000001, 0},       // marked with the old number, its entry refused until now
             {3, 8, 6},             // needs 8, which document 4's entry frees once it moves to 9
             {4, 9, 8},
-            {5, 11, 10},           // two entries each holding the number the other needs
+            {5, 11, 10}, // two entries each holding the number the other needs
             {6, 10, 11},
-            {7, 12, 12},           // in step
+            {7, 12, 12}, // in step
         };
         for (const auto& [doc, slip, entry] : docs) {
-            c.prepare("INSERT INTO finance_documents (document_id, source, company_code, establishment_id,"
-                      " document_type_id, document_number, customer_id, issued_on, due_on, amount, portfolio_id,"
-                      " slip_number) VALUES (?, 'DOCTO_COBRANCA', 100, 100, 1, ?, 1, '2009-01-01', '2009-02-01',"
-                      " 100, 1, ?)")
+            c.prepare(
+                 "INSERT INTO finance_documents (document_id, source, company_code, establishment_id,"
+                 " document_type_id, document_number, customer_id, issued_on, due_on, amount, portfolio_id,"
+                 " slip_number) VALUES (?, 'DOCTO_COBRANCA', 100, 100, 1, ?, 1, '2009-01-01', '2009-02-01',"
+                 " 100, 1, ?)")
                 .bindAll(doc, "R100-" + std::to_string(100 + doc), slip)
                 .execute();
             if (entry != 0)
@@ -300,7 +303,8 @@ protected:
         }
     }
     std::int64_t entrySlip(std::int64_t document) {
-        auto st = store().connection().prepare("SELECT slip_number FROM portfolio_entries WHERE document_id = ?");
+        auto st =
+            store().connection().prepare("SELECT slip_number FROM portfolio_entries WHERE document_id = ?");
         st.bind(1, document);
         EXPECT_TRUE(st.step()) << document;
         return st.integer(0);
@@ -318,9 +322,11 @@ TEST_F(SlipEntriesUpgradeTest, StaleEntriesTakeTheirDocumentsNumberOrAreNamedInT
     for (const std::string& line : logLines())
         if (line.find(" AVISO ") != std::string::npos) notices.push_back(line);
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_NE(notices[0].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos)
+        << notices[0];
     EXPECT_NE(notices[0].find("a entrada segue com o nº 10"), std::string::npos) << notices[0];
-    EXPECT_NE(notices[1].find("documento R100-106 (id 6) traz o boleto nº 10"), std::string::npos) << notices[1];
+    EXPECT_NE(notices[1].find("documento R100-106 (id 6) traz o boleto nº 10"), std::string::npos)
+        << notices[1];
 }
 
 TEST_F(BackendBoleto, ADocumentOrPortfolioOfAnotherCompanyIsRefused) {

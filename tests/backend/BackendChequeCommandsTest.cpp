@@ -6,8 +6,8 @@
 #include "commands/ChequeCommands.h"
 #include "commands/Guards.h"
 #include "commands/Registry.h"
-#include "session/Request.h"
 #include "replies/BrNumbers.h"
+#include "session/Request.h"
 #include "store/ChequeStore.h"
 #include "store/Database.h"
 #include "store/Migrations.h"
@@ -236,15 +236,15 @@ TEST_F(BackendChequeTest, BadValuesAreRefusedWithATextAndNothingIsRecorded) {
 
 TEST(ChequeKeys, NumberAsAWholeNumberAndSeriesWithoutCaseOrBlanksAround) {
     const std::pair<const char*, const char*> numbers[] = {
-        {"123", "123"}, {"0123", "123"}, {" 123", "123"}, {"123 ", "123"}, {"  000123  ", "123"},
-        {"0", "0"},     {"000", "0"},    {"1230", "1230"}, {"12a", "12a"}, {" 0 12 ", "0 12"},
+        {"123", "123"}, {"0123", "123"}, {" 123", "123"},  {"123 ", "123"}, {"  000123  ", "123"},
+        {"0", "0"},     {"000", "0"},    {"1230", "1230"}, {"12a", "12a"},  {" 0 12 ", "0 12"},
     };
     for (const auto& [number, key] : numbers)
         EXPECT_EQ(chequeNumberKey(number), key) << '"' << number << '"';
     const std::pair<const char*, const char*> series[] = {
-        {"V", "V"},     {"v", "V"},         {" v ", "V"},         {"ab c", "AB C"},
-        {"ç", "Ç"},     {"çÃo", "ÇÃO"},     {"é1", "É1"},         {"÷", "÷"}, // not a letter
-        {"ÿ", "ÿ"},     {"ÇÇÇ", "ÇÇÇ"},
+        {"V", "V"}, {"v", "V"},     {" v ", "V"}, {"ab c", "AB C"},
+        {"ç", "Ç"}, {"çÃo", "ÇÃO"}, {"é1", "É1"}, {"÷", "÷"}, // not a letter
+        {"ÿ", "ÿ"}, {"ÇÇÇ", "ÇÇÇ"},
     };
     for (const auto& [text, key] : series)
         EXPECT_EQ(chequeSeriesKey(text), key) << '"' << text << '"';
@@ -277,8 +277,8 @@ TEST_F(BackendChequeTest, AChequeIsTheSameUnderEverySpellingOfItsNumberAndSeries
     EXPECT_EQ(registerSize(), 1);
 
     // Other numbers and series are other cheques.
-    for (const auto& [number, series] : {std::pair{"1230", "V"}, {"12", "V"}, {"0", "V"}, {"123", "W"},
-                                         {"123", "VV"}}) {
+    for (const auto& [number, series] :
+         {std::pair{"1230", "V"}, {"12", "V"}, {"0", "V"}, {"123", "W"}, {"123", "VV"}}) {
         Cheque other;
         other.number = number;
         other.series = series;
@@ -310,7 +310,8 @@ TEST_F(BackendChequeTest, RacingRecordsOfOneChequeUnderOtherSpellingsRecordItOnc
                 Cheque ch;
                 ch.number = prefix + std::to_string(700001 + n);
                 ch.series = series;
-                const std::string status = statusOf(*clients[static_cast<std::size_t>(t)]->get(recordKeys(ch)));
+                const std::string status =
+                    statusOf(*clients[static_cast<std::size_t>(t)]->get(recordKeys(ch)));
                 std::lock_guard lock(mutex);
                 if (status == "OK")
                     ++accepted[n];
@@ -383,7 +384,8 @@ TEST_F(ChequeRegisterUpgradeTest, CollidingRowsAreKeptAndNamedInTheLog) {
             << line;
 
     // Every spelling finds the older row; none can be recorded again.
-    for (const auto& [number, series] : {std::pair{"123", "V"}, {"0123", "V"}, {" 123", "v"}, {"00123", "v"}}) {
+    for (const auto& [number, series] :
+         {std::pair{"123", "V"}, {"0123", "V"}, {" 123", "v"}, {"00123", "v"}}) {
         const auto found = findIssuedCheque(store().connection(), key(number, series));
         ASSERT_TRUE(found) << number;
         EXPECT_EQ(found->payee, "PRIMEIRO") << number;
