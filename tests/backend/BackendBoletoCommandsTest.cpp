@@ -5,10 +5,8 @@
 #include "commands/Registry.h"
 #include "store/BoletoStore.h"
 #include "store/Database.h"
-#include "store/Migrations.h"
 #include "demo/DemoBoleto.h"
 
-#include <filesystem>
 #include <set>
 
 namespace zalt::backend {
@@ -273,10 +271,8 @@ TEST_F(BackendBoleto, ANewSlipNumberTheEntrysPortfolioHoldsIsRefusedAndChangesNo
 class SlipEntriesUpgradeTest : public BackendServerTest {
 protected:
     void configure(ServerConfig& config) override {
-        std::filesystem::remove(config.database);
-        Connection c(config.database);
-        migrate(c, {}, 6);
-        c.executeScript("PRAGMA foreign_keys = OFF");
+        const auto db = databaseAtVersion(config.database, 6);
+        Connection& c = *db;
         const std::int64_t docs[][3] = {
             // document, its slip number, its entry's (0: no entry)
             {1, 5000002, 5000001}, // renumbered: the entry follows
@@ -318,9 +314,7 @@ TEST_F(SlipEntriesUpgradeTest, StaleEntriesTakeTheirDocumentsNumberOrAreNamedInT
     EXPECT_EQ(entrySlip(5), 10);
     EXPECT_EQ(entrySlip(6), 11);
     EXPECT_EQ(entrySlip(7), 12);
-    std::vector<std::string> notices;
-    for (const std::string& line : logLines())
-        if (line.find(" AVISO ") != std::string::npos) notices.push_back(line);
+    const std::vector<std::string> notices = noticeLines();
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_NE(notices[0].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos)
         << notices[0];

@@ -10,11 +10,10 @@
 #include "session/Request.h"
 #include "store/ChequeStore.h"
 #include "store/Database.h"
-#include "store/Migrations.h"
 
 #include <gmock/gmock.h>
 
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -69,6 +68,44 @@ protected:
                 {"Nr_Che", ch.number},
                 {"Nr_Ser", ch.series},
                 {"ServerName", serverName()}};
+    }
+
+    static constexpr int kRacingClients = 8;
+
+    // kRacingClients clients, logged in as "cheques", each record chequeOf(client, n) for n from 0 to
+    // cheques - 1, all at once: every cheque n must be recorded by one of them and refused as already
+    // issued to every other.
+    void expectEachRecordedOnceWhenRacing(int cheques,
+                                          const std::function<Cheque(int client, int n)>& chequeOf) {
+        std::vector<std::unique_ptr<TestClient>> clients;
+        for (int i = 0; i < kRacingClients; ++i) {
+            clients.push_back(newClient());
+            ASSERT_TRUE(clients.back()->loginAs(100, "cheques", "zalt-cheques"));
+        }
+        std::mutex mutex;
+        std::map<int, int> accepted, refused; // by n
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kRacingClients; ++t)
+            threads.emplace_back([&, t] {
+                for (int n = 0; n < cheques; ++n) {
+                    const Cheque ch = chequeOf(t, n);
+                    const std::string status =
+                        statusOf(*clients[static_cast<std::size_t>(t)]->get(recordKeys(ch)));
+                    std::lock_guard lock(mutex);
+                    if (status == "OK")
+                        ++accepted[n];
+                    else if (status == chequeAlreadyIssuedText(ch.number, ch.series))
+                        ++refused[n];
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+        ASSERT_EQ(accepted.size(), static_cast<std::size_t>(cheques));
+        for (const auto& [n, count] : accepted) {
+            EXPECT_EQ(count, 1) << n;
+            EXPECT_EQ(refused[n], kRacingClients - 1) << n;
+        }
+        EXPECT_EQ(registerSize(), cheques);
     }
 
     std::int64_t registerSize() {
@@ -291,42 +328,15 @@ TEST_F(BackendChequeTest, AChequeIsTheSameUnderEverySpellingOfItsNumberAndSeries
 // Eight clients record one cheque at once, each under another spelling: one record, seven refusals.
 TEST_F(BackendChequeTest, RacingRecordsOfOneChequeUnderOtherSpellingsRecordItOnce) {
     ASSERT_TRUE(loginAs(100, "cheques", "zalt-cheques"));
-    constexpr int kClients = 8, kCheques = 10;
-    const std::pair<std::string, std::string> spellings[kClients] = {
+    const std::pair<std::string, std::string> spellings[kRacingClients] = {
         {"", "V"}, {"0", "V"}, {" ", "V"}, {"00", "v"}, {"", "v"}, {"0", " v"}, {"000", "V "}, {" 0", "v"},
     };
-    std::vector<std::unique_ptr<TestClient>> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.push_back(newClient());
-        ASSERT_TRUE(clients.back()->loginAs(100, "cheques", "zalt-cheques"));
-    }
-    std::mutex mutex;
-    std::map<int, int> accepted, refused; // by cheque
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kClients; ++t)
-        threads.emplace_back([&, t] {
-            const auto& [prefix, series] = spellings[t];
-            for (int n = 0; n < kCheques; ++n) {
-                Cheque ch;
-                ch.number = prefix + std::to_string(700001 + n);
-                ch.series = series;
-                const std::string status =
-                    statusOf(*clients[static_cast<std::size_t>(t)]->get(recordKeys(ch)));
-                std::lock_guard lock(mutex);
-                if (status == "OK")
-                    ++accepted[n];
-                else if (status == chequeAlreadyIssuedText(ch.number, ch.series))
-                    ++refused[n];
-            }
-        });
-    for (auto& th : threads)
-        th.join();
-    ASSERT_EQ(accepted.size(), static_cast<std::size_t>(kCheques));
-    for (const auto& [n, count] : accepted) {
-        EXPECT_EQ(count, 1) << n;
-        EXPECT_EQ(refused[n], kClients - 1) << n;
-    }
-    EXPECT_EQ(registerSize(), kCheques);
+    expectEachRecordedOnceWhenRacing(10, [&](int client, int n) {
+        Cheque ch;
+        ch.number = spellings[client].first + std::to_string(700001 + n);
+        ch.series = spellings[client].second;
+        return ch;
+    });
 }
 
 // A register recorded before cheques were compared by number and series forms: 123 and 0123 of one
@@ -335,10 +345,8 @@ TEST_F(BackendChequeTest, RacingRecordsOfOneChequeUnderOtherSpellingsRecordItOnc
 class ChequeRegisterUpgradeTest : public BackendServerTest {
 protected:
     void configure(ServerConfig& config) override {
-        std::filesystem::remove(config.database);
-        Connection c(config.database);
-        migrate(c, {}, 6);
-        c.executeScript("PRAGMA foreign_keys = OFF");
+        const auto db = databaseAtVersion(config.database, 6);
+        Connection& c = *db;
         const char* rows[][4] = {
             // number, series, issued at, payee
             {"123", "V", "2009-01-05T10:00:00Z", "PRIMEIRO"},
@@ -370,9 +378,7 @@ protected:
 TEST_F(ChequeRegisterUpgradeTest, CollidingRowsAreKeptAndNamedInTheLog) {
     EXPECT_THAT(payees(), ElementsAre("PRIMEIRO", "SEGUNDO", "TERCEIRO", "SOZINHO", "ANTIGO"));
 
-    std::vector<std::string> notices;
-    for (const std::string& line : logLines())
-        if (line.find(" AVISO ") != std::string::npos) notices.push_back(line);
+    const std::vector<std::string> notices = noticeLines();
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_NE(notices[0].find("nº \"0123\" série \"V\" repete nº \"123\" série \"V\""), std::string::npos)
         << notices[0];
@@ -405,41 +411,11 @@ TEST_F(ChequeRegisterUpgradeTest, CollidingRowsAreKeptAndNamedInTheLog) {
 // other attempt is refused as a duplicate.
 TEST_F(BackendChequeTest, RacingRecordsOfTheSameChequeRecordItOnce) {
     ASSERT_TRUE(loginAs(100, "cheques", "zalt-cheques"));
-    constexpr int kClients = 8, kCheques = 10;
-    std::vector<std::unique_ptr<TestClient>> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.push_back(newClient());
-        ASSERT_TRUE(clients.back()->loginAs(100, "cheques", "zalt-cheques"));
-    }
-    std::vector<Keys> requests;
-    for (int n = 0; n < kCheques; ++n) {
+    expectEachRecordedOnceWhenRacing(10, [](int, int n) {
         Cheque ch;
         ch.number = std::to_string(900001 + n);
-        requests.push_back(recordKeys(ch)); // the same user's keys serve every client
-    }
-    std::mutex mutex;
-    std::map<std::string, int> accepted, refused; // by cheque number
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kClients; ++t)
-        threads.emplace_back([&, t] {
-            for (const Keys& k : requests) {
-                const std::string status = statusOf(*clients[static_cast<std::size_t>(t)]->get(k));
-                const std::string number = k[7].second;
-                std::lock_guard lock(mutex);
-                if (status == "OK")
-                    ++accepted[number];
-                else if (status == chequeAlreadyIssuedText(number, "A"))
-                    ++refused[number];
-            }
-        });
-    for (auto& th : threads)
-        th.join();
-    ASSERT_EQ(accepted.size(), static_cast<std::size_t>(kCheques));
-    for (const auto& [number, n] : accepted) {
-        EXPECT_EQ(n, 1) << number;
-        EXPECT_EQ(refused[number], kClients - 1) << number;
-    }
-    EXPECT_EQ(registerSize(), kCheques);
+        return ch;
+    });
 }
 
 TEST_F(BackendChequeTest, EveryCommandNeedsASession) {
