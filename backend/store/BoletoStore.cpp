@@ -135,10 +135,14 @@ void alignPortfolioEntries(Connection& c, const MigrationLog& log) {
     for (bool moved = !stale.empty(); moved; stale = staleEntries(c)) {
         moved = false;
         for (const StaleEntry& e : stale) {
-            c.prepare("UPDATE OR IGNORE portfolio_entries SET slip_number = ? WHERE document_id = ?")
+            auto taken =
+                c.prepare("SELECT 1 FROM portfolio_entries WHERE portfolio_id = ? AND slip_number = ?");
+            taken.bindAll(e.portfolio, e.documentSlip);
+            if (taken.step()) continue;
+            c.prepare("UPDATE portfolio_entries SET slip_number = ? WHERE document_id = ?")
                 .bindAll(e.documentSlip, e.document)
                 .execute();
-            moved = moved || c.changes() == 1;
+            moved = true;
         }
     }
     for (const StaleEntry& e : stale)

@@ -132,29 +132,28 @@ bool insertIssuedCheque(Connection& c, const IssuedChequeRow& r) {
 }
 
 void keyIssuedCheques(Connection& c, const MigrationLog& log) {
-    struct Recorded {
-        std::int64_t rowId = 0;
-        ChequeKey key;
-    };
-    std::vector<Recorded> recorded;
+    std::vector<ChequeKey> recorded;
     auto all =
-        c.prepare("SELECT rowid, company_code, establishment_id, bank_id, agency, account, cheque_number,"
-                  " series FROM issued_cheques ORDER BY issued_at, rowid");
+        c.prepare("SELECT company_code, establishment_id, bank_id, agency, account, cheque_number, series"
+                  " FROM issued_cheques ORDER BY issued_at, cheque_number, series");
     while (all.step())
-        recorded.push_back({all.integer(0), ChequeKey{all.integer(1), all.integer(2), all.integer(3),
-                                                      all.text(4), all.text(5), all.text(6), all.text(7)}});
-    for (const Recorded& r : recorded) {
-        c.prepare("UPDATE OR IGNORE issued_cheques SET number_key = ?, series_key = ? WHERE rowid = ?")
-            .bindAll(chequeNumberKey(r.key.number), chequeSeriesKey(r.key.series), r.rowId)
+        recorded.push_back(ChequeKey{all.integer(0), all.integer(1), all.integer(2), all.text(3), all.text(4),
+                                     all.text(5), all.text(6)});
+    for (const ChequeKey& k : recorded) {
+        if (const auto first = findIssuedCheque(c, k)) {
+            log("cheque registrado duas vezes, ambos mantidos: empresa " + std::to_string(k.company) +
+                ", estabelecimento " + std::to_string(k.establishment) + ", banco " +
+                std::to_string(k.bankId) + ", agência " + k.agency + ", conta " + k.account + ", nº \"" +
+                k.number + "\" série \"" + k.series + "\" repete nº \"" + first->key.number + "\" série \"" +
+                first->key.series + "\"");
+            continue;
+        }
+        c.prepare("UPDATE issued_cheques SET number_key = ?, series_key = ?"
+                  " WHERE company_code = ? AND establishment_id = ? AND bank_id = ? AND agency = ?"
+                  " AND account = ? AND cheque_number = ? AND series = ?")
+            .bindAll(chequeNumberKey(k.number), chequeSeriesKey(k.series), k.company, k.establishment,
+                     k.bankId, k.agency, k.account, k.number, k.series)
             .execute();
-        if (c.changes() == 1) continue;
-        const auto first = findIssuedCheque(c, r.key);
-        const ChequeKey& k = r.key;
-        log("cheque registrado duas vezes, ambos mantidos: empresa " + std::to_string(k.company) +
-            ", estabelecimento " + std::to_string(k.establishment) + ", banco " + std::to_string(k.bankId) +
-            ", agência " + k.agency + ", conta " + k.account + ", nº \"" + k.number + "\" série \"" +
-            k.series + "\" repete nº \"" + (first ? first->key.number : "") + "\" série \"" +
-            (first ? first->key.series : "") + "\"");
     }
 }
 
