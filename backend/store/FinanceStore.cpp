@@ -1,6 +1,7 @@
 #include "store/FinanceStore.h"
 
 #include "store/Database.h"
+#include "store/LikePattern.h"
 
 namespace zalt::backend {
 
@@ -15,18 +16,6 @@ std::string postalCodeText(std::string code) {
 std::string withComplement(std::string street, std::string_view complement) {
     if (!complement.empty()) street += " - " + std::string(complement);
     return street;
-}
-
-// LIKE pattern that matches the fragment anywhere, with %, _ and the escape character itself
-// taken literally.
-std::string containsPattern(std::string_view fragment) {
-    std::string pattern = "%";
-    for (char ch : fragment) {
-        if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
-        pattern += ch;
-    }
-    pattern += '%';
-    return pattern;
 }
 
 std::optional<std::string> isoOf(const std::optional<Date>& d) {
@@ -48,10 +37,11 @@ std::vector<BranchRow> visibleBranches(Connection& c, std::int64_t company, std:
     return out;
 }
 
-std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company, std::string_view fragment) {
+std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company,
+                                             const LikeFragment& fragment) {
     auto st = c.prepare("SELECT customer_id, name, business_type FROM customers"
                         " WHERE company_code = ? AND name LIKE ? ESCAPE '\\' ORDER BY name, customer_id");
-    st.bindAll(company, containsPattern(fragment));
+    st.bindAll(company, fragment.containsPattern());
     std::vector<CustomerMatch> out;
     while (st.step())
         out.push_back({st.integer(0), st.text(1), st.text(2)});

@@ -14,6 +14,7 @@
 namespace zalt::backend {
 
 class Connection;
+class LikeFragment;
 
 inline constexpr std::string_view kSourceReceivable = "DOCTO_RECEBER";
 inline constexpr std::string_view kSourceCollection = "DOCTO_COBRANCA";
@@ -32,7 +33,8 @@ struct CustomerMatch {
 };
 // The company's customers whose name holds `fragment` (no wildcard: every character stands for
 // itself; letters compared without case for ASCII), by name.
-std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company, std::string_view fragment);
+std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company,
+                                             const LikeFragment& fragment);
 
 struct DocumentFilter {
     std::int64_t company = 0;
