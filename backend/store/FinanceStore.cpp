@@ -1,6 +1,7 @@
 #include "store/FinanceStore.h"
 
 #include "store/Database.h"
+#include "store/VisibleBranches.h"
 
 namespace zalt::backend {
 
@@ -37,10 +38,10 @@ std::optional<std::string> isoOf(const std::optional<Date>& d) {
 } // namespace
 
 std::vector<BranchRow> visibleBranches(Connection& c, std::int64_t company, std::int64_t user) {
-    auto st = c.prepare("SELECT e.establishment_id, e.short_name FROM visible_establishments v"
-                        " JOIN establishments e ON e.company_code = v.company_code"
-                        " AND e.establishment_id = v.establishment_id"
-                        " WHERE v.company_code = ? AND v.user_code = ? ORDER BY e.establishment_id");
+    static const std::string sql = "SELECT e.establishment_id, e.short_name FROM establishments e"
+                                   " WHERE e.company_code = ?1 AND e.establishment_id IN (" +
+                                   visibleBranchIds(2, 1) + ") ORDER BY e.establishment_id";
+    auto st = c.prepare(sql);
     st.bindAll(company, user);
     std::vector<BranchRow> out;
     while (st.step())
@@ -70,13 +71,13 @@ void forEachDocument(Connection& c, const DocumentFilter& f,
         " k.state_registration, k.tax_id, k.person_type, k.external_code, k.charge_street,"
         " k.charge_complement, k.charge_city, k.charge_state, k.charge_postal_code"
         " FROM finance_documents d"
-        " JOIN visible_establishments v ON v.company_code = d.company_code"
-        " AND v.establishment_id = d.establishment_id AND v.user_code = ?"
         " JOIN establishments e ON e.company_code = d.company_code AND e.establishment_id = "
         "d.establishment_id"
         " JOIN document_types t ON t.document_type_id = d.document_type_id"
         " JOIN customers k ON k.customer_id = d.customer_id"
-        " WHERE d.company_code = ?"
+        " WHERE d.company_code = ?2 AND d.establishment_id IN (" +
+        visibleBranchIds(1, 2) +
+        ")"
         " AND (? IS NULL OR d.customer_id = ?) AND (? IS NULL OR d.establishment_id = ?)"
         " AND (? IS NULL OR d.due_on >= ?) AND (? IS NULL OR d.due_on <= ?)"
         " AND (? IS NULL OR d.issued_on >= ?) AND (? IS NULL OR d.issued_on <= ?)"
