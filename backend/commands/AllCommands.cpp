@@ -19,7 +19,8 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
     registerLabelCommands(registry, settings);
 
     // The read commands: their replies are served again until a write commits or the date changes.
-    registry.keepReplies({"verifica_direito_acesso", "sel_dados_empresa",
+    // verifica_direito_acesso is not among them: its whole reply is a check of rights, read on every call.
+    registry.keepReplies({"sel_dados_empresa",
                           // emission
                           "sel_ordem_fatu", "sel_impr_ordem_fatu", "Seleciona_Obs_Vnd_X_Ord",
                           "Seleciona_Obs_Ord_X_Est", "sel_gera_nf", "SEL_SERIE_NF", "SEL_MOT_CAN", "SEL_NF",

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +44,9 @@ struct CommandDef {
     Handler handler;
     Access access = Access::Session;
     std::vector<SessionKey> sessionKeys;
+    // Rights of which the handler requires one (after reading its keys): the dispatcher checks them
+    // again before it serves a kept reply, so a right taken away counts at once.
+    std::span<const std::string_view> rights = {};
     // The reply depends only on the database, the session, the request's keys and the server's date,
     // and the command writes nothing that another reply reads: the dispatcher may serve it again
     // until a write commits (ReplyCache). Set by keepReplies().

@@ -1,5 +1,6 @@
 #include "http/Dispatcher.h"
 
+#include "commands/Guards.h"
 #include "store/Database.h"
 
 namespace zalt::backend {
@@ -28,7 +29,11 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
         std::string key = replyKey(settings_.today(), name, *session, req);
         // Read before the handler runs: a write committing meanwhile leaves the reply stale.
         const std::uint64_t generation = store_.writeGeneration();
-        if (const auto kept = cache_.find(key, generation)) return {*kept, name};
+        if (const auto kept = cache_.find(key, generation)) {
+            // The handler read its keys, then the rights: the same keys passed, so the rights are next.
+            if (!def->rights.empty()) requireAnyRight(*session, store_, def->rights);
+            return {*kept, name};
+        }
         Reply reply = def->handler(req, &*session, store_);
         cache_.keep(std::move(key), generation, reply);
         return {std::move(reply), name};

@@ -31,7 +31,7 @@ std::string replyKey(const Date& today, std::string_view command, const Session&
 
 class ReplyCache {
 public:
-    static constexpr std::size_t kDefaultBytes = 64u << 20;
+    static constexpr std::size_t kDefaultBytes = 32u << 20;
 
     explicit ReplyCache(std::size_t maxBytes = kDefaultBytes);
 
@@ -44,7 +44,7 @@ public:
     std::size_t size() const;  // entries, stale ones included
 
 private:
-    static constexpr std::size_t kShards = 16;
+    static constexpr std::size_t kShards = 8; // a reply of up to 4 MiB is kept
     struct Entry {
         std::uint64_t generation = 0;
         std::shared_ptr<const Reply> reply;

@@ -3,6 +3,7 @@
 
 #include "BackendEmissionTestSupport.h"
 
+#include "commands/Guards.h"
 #include "demo/DemoBoleto.h"
 #include "http/AccessLog.h"
 #include "http/Dispatcher.h"
@@ -266,6 +267,20 @@ TEST_F(BackendReplyCacheTest, SessionChecksComeBeforeAKeptReply) {
     ASSERT_TRUE(stranger->loginAs(100, "filial5281", "zalt-filial"));
     const auto mismatch = stranger->get(keys);
     EXPECT_EQ(statusOf(*mismatch), kSessionMismatchText);
+}
+
+// A right taken away counts at once, also for a reply kept while the user held it.
+TEST_F(BackendReplyCacheTest, RightsAreCheckedBeforeAKeptReply) {
+    const Generated g = generate(makeOrder());
+    const Keys keys = selGeraNfKeys(client(), g.number, g.series);
+    const std::string before = get(keys)->body;
+    ASSERT_EQ(statusOf(*get(keys)), "OK") << before;
+
+    store().connection()
+        .prepare("DELETE FROM user_rights WHERE user_code = ? AND transaction_code IN ('EMI001', 'EMI002')")
+        .bindAll(static_cast<std::int64_t>(std::stoll(userCode())))
+        .execute();
+    EXPECT_EQ(statusOf(*get(keys)), noRightText("EMI001"));
 }
 
 // Several sessions send the very same request in turn: each gets its own data.
