@@ -22,7 +22,6 @@ public:
         std::string_view command; // the registered name, or "-" for an unknown command
     };
     Outcome dispatch(const Request& req) const;
-    const ReplyCache& replyCache() const { return cache_; }
 
 private:
     const CommandRegistry& registry_;
