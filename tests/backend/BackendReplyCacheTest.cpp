@@ -97,6 +97,62 @@ TEST(ReplyCache, MemoryStaysWithinItsBoundAndTooLargeRepliesAreNotKept) {
     EXPECT_NE(cache.find("reply 1999", 4), nullptr) << "the newest reply is kept";
 }
 
+// ---- the dispatcher around a command of its own --------------------------------------------------
+
+// A kept command whose handler counts its calls and can write or refuse while it runs.
+class KeptCommandDispatch : public ::testing::Test {
+protected:
+    KeptCommandDispatch()
+        : store_(dir_.path() / "zalt.db"), log_([](std::string_view) {}),
+          dispatcher_(registry_, sessions_, store_, log_, settings_) {
+        settings_.fixedDate = kFixtureDate;
+        registry_.add({"sel_teste",
+                       [this](const Request&, const Session*, Store& store) {
+                           ++calls_;
+                           if (duringCall_) duringCall_(store);
+                           return Reply{"<reply " + std::to_string(calls_) + "/>", "1 linha", ""};
+                       },
+                       Access::Session,
+                       {}});
+        registry_.keepReplies({"sel_teste"});
+        token_ = sessions_.create(Session{101, 100, 100, "SRV", "admin"});
+    }
+    std::string ask() {
+        return dispatcher_.dispatch(Request({{"comando", "sel_teste"}}, token_)).reply.body;
+    }
+
+    TempDir dir_;
+    Store store_;
+    SessionManager sessions_;
+    CommandRegistry registry_;
+    ServerSettings settings_;
+    AccessLog log_;
+    Dispatcher dispatcher_;
+    std::string token_;
+    int calls_ = 0;
+    std::function<void(Store&)> duringCall_;
+};
+
+TEST_F(KeptCommandDispatch, AReplyComputedWhileAWriteCommitsIsNotServedAgain) {
+    duringCall_ = [](Store& store) {
+        store.write([](Connection& c) { c.prepare("CREATE TABLE IF NOT EXISTS scratch (x)").execute(); });
+    };
+    EXPECT_EQ(ask(), "<reply 1/>");
+    duringCall_ = nullptr;
+    EXPECT_EQ(ask(), "<reply 2/>") << "the first reply may predate the write";
+    EXPECT_EQ(ask(), "<reply 2/>") << "nothing written since the second";
+    EXPECT_EQ(calls_, 2);
+}
+
+TEST_F(KeptCommandDispatch, RefusalsAreNotKept) {
+    duringCall_ = [](Store&) { throw Refused("Tente de novo."); };
+    EXPECT_NE(ask().find("Tente de novo."), std::string::npos);
+    duringCall_ = nullptr;
+    EXPECT_EQ(ask(), "<reply 2/>");
+    EXPECT_EQ(ask(), "<reply 2/>");
+    EXPECT_EQ(calls_, 2);
+}
+
 // ---- through the server -------------------------------------------------------------------------
 
 class BackendReplyCacheTest : public BackendEmissionTest {
