@@ -13,9 +13,13 @@ std::string postalCodeText(std::string code) {
     return code;
 }
 
-std::string withComplement(std::string street, std::string_view complement) {
-    if (!complement.empty()) street += " - " + std::string(complement);
-    return street;
+std::string withComplement(std::string_view street, std::string_view complement) {
+    std::string out(street);
+    if (!complement.empty()) {
+        out += " - ";
+        out += complement;
+    }
+    return out;
 }
 
 // LIKE pattern that matches the fragment anywhere, with %, _ and the escape character itself
@@ -104,36 +108,36 @@ void forEachDocument(Connection& c, const DocumentFilter& f,
     while (st.step()) {
         DocumentView d;
         int i = 0;
-        d.source = st.text(i++);
+        d.source = st.textView(i++);
         d.controlNumber = st.optionalInteger(i++);
         d.establishment = st.integer(i++);
-        d.branch = st.text(i++);
+        d.branch = st.textView(i++);
         d.type = st.integer(i++);
-        d.typeDescription = st.text(i++);
-        d.number = st.text(i++);
-        d.issuedOn = st.text(i++);
-        d.dueOn = st.text(i++);
+        d.typeDescription = st.textView(i++);
+        d.number = st.textView(i++);
+        d.issuedOn = st.textView(i++);
+        d.dueOn = st.textView(i++);
         d.amount = st.integer(i++);
-        d.nfNumber = st.text(i++);
-        d.reference = st.text(i++);
+        d.nfNumber = st.textView(i++);
+        d.reference = st.textView(i++);
         d.dailyInterest = st.integer(i++);
         d.fineRate = st.integer(i++);
         d.otherExpenses = st.integer(i++);
         d.bankId = st.optionalInteger(i++);
-        d.bankAgency = st.text(i++);
+        d.bankAgency = st.textView(i++);
         d.customer = st.integer(i++);
-        d.customerName = st.text(i++);
-        const std::string street = st.text(i++);
+        d.customerName = st.textView(i++);
+        const std::string_view street = st.textView(i++);
         d.address = withComplement(street, st.textView(i++));
         d.postalCode = postalCodeText(st.text(i++));
-        d.city = st.text(i++);
-        d.stateCode = st.text(i++);
-        d.stateRegistration = st.text(i++);
-        d.taxId = st.text(i++);
+        d.city = st.textView(i++);
+        d.stateCode = st.textView(i++);
+        d.stateRegistration = st.textView(i++);
+        d.taxId = st.textView(i++);
         d.legalEntity = st.textView(i++) != "F";
-        d.externalCode = st.text(i++);
-        const std::string chargeStreet = st.text(i++);
-        const std::string chargeComplement = st.text(i++);
+        d.externalCode = st.textView(i++);
+        const std::string_view chargeStreet = st.textView(i++);
+        const std::string_view chargeComplement = st.textView(i++);
         if (chargeStreet.empty()) {
             // Charged at the customer's own address.
             d.chargeAddress = d.address;
@@ -142,8 +146,8 @@ void forEachDocument(Connection& c, const DocumentFilter& f,
             d.chargePostalCode = d.postalCode;
         } else {
             d.chargeAddress = withComplement(chargeStreet, chargeComplement);
-            d.chargeCity = st.text(i);
-            d.chargeState = st.text(i + 1);
+            d.chargeCity = st.textView(i);
+            d.chargeState = st.textView(i + 1);
             d.chargePostalCode = postalCodeText(st.text(i + 2));
         }
         visit(d);
