@@ -46,7 +46,7 @@ ZaltServer::ZaltServer(ServerConfig config)
     : config_(std::move(config)),
       store_(config_.database,
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
-      log_(config_.logSink), dispatcher_(registry_, sessions_, store_, log_) {
+      log_(config_.logSink), dispatcher_(registry_, sessions_, store_, log_, config_.settings) {
     registerAllCommands(registry_, sessions_, config_.settings);
     http_ = std::make_unique<HttpService>(config_.limits, static_cast<unsigned>(std::max(0, config_.threads)),
                                           [this](HttpExchange& ex) { serve(ex); }, &isLoginRequest);

@@ -153,6 +153,10 @@ public:
     template <class F> auto write(F&& f) { return inTransaction(Transaction::Kind::Write, std::forward<F>(f)); }
     template <class F> auto read(F&& f) { return inTransaction(Transaction::Kind::Read, std::forward<F>(f)); }
 
+    // Counts the write batches that have ended (WriterQueue::generation): while it keeps the value it
+    // had before a read began, no write whose caller has returned since changed what the read saw.
+    std::uint64_t writeGeneration() const { return writers_.generation(); }
+
 private:
     template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {
         Connection& c = connection();
