@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace zalt {
 
@@ -33,24 +34,6 @@ std::string_view vista(const QString& s, QByteArray& guarda) {
     return {guarda.constData(), static_cast<std::size_t>(guarda.size())};
 }
 
-// The text of a numeric field with its decimal point turned into a comma, as the row reader
-// gives it for the numeric default.
-QString comVirgula(const char* valor) {
-    return QString::fromUtf8(valor).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-std::optional<Decimal> leDecimal(const QString& texto) {
-    // Every "." has become ","; a second comma makes the text unreadable.
-    return Decimal::parseBrazilian(texto.trimmed());
-}
-
-// A text that begins with a letter is no number (most text fields): told without decoding.
-std::optional<Decimal> leNumero(const char* valor) {
-    const char c = valor[0];
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '(' || c == '\0') return std::nullopt;
-    return leDecimal(comVirgula(valor));
-}
-
 // FNV-1a over the upper-case name.
 std::uint32_t hashChave(std::string_view s) {
     std::uint32_t h = 2166136261u;
@@ -66,39 +49,50 @@ std::optional<DocumentoNF> DocumentoNF::de(const ReplyDocument& reply) {
     if (!principal) return std::nullopt;
 
     auto dados = std::make_shared<Dados>();
+    std::size_t quantos = 0;
+    for (const pugi::xml_node& filho : principal.children())
+        quantos += static_cast<std::size_t>(std::distance(filho.attributes_begin(), filho.attributes_end()));
+    dados->atributos.reserve(quantos);
+
     int indice = 0;
     for (const pugi::xml_node& filho : principal.children()) {
-        Linha linha;
+        const auto inicio = dados->atributos.size();
+        dados->inicios.push_back(static_cast<std::uint32_t>(inicio));
         for (const pugi::xml_attribute& a : filho.attributes())
-            linha.push_back({hashChave(semPrefixo(a.name())), a.name(),
-                             semControle(QString::fromUtf8(a.value())), leNumero(a.value())});
-        // Stable: among names that differ only in case, document order is kept.
-        std::stable_sort(linha.begin(), linha.end(),
-                         [](const Atributo& x, const Atributo& y) { return x.hash < y.hash; });
-        dados->linhas.push_back(std::move(linha));
+            dados->atributos.emplace_back(hashChave(semPrefixo(a.name())), a.name(), a.value());
+        // Stable: among names that differ only in case, document order is kept. Rows are
+        // short and mostly sorted alike, so an insertion sort in place.
+        const auto linha = dados->atributos.begin() + static_cast<std::ptrdiff_t>(inicio);
+        for (auto i = linha; i != dados->atributos.end(); ++i)
+            std::rotate(std::upper_bound(linha, i, i->hash,
+                                         [](std::uint32_t h, const Atributo& a) { return h < a.hash; }),
+                        i, i + 1);
         if (indice >= kPrimeiroItem && filho.type() == pugi::node_element &&
             std::strcmp(filho.name(), "ITEM") == 0)
             dados->itens.push_back(indice);
         ++indice;
     }
+    dados->inicios.push_back(static_cast<std::uint32_t>(dados->atributos.size()));
     return DocumentoNF(std::move(dados));
 }
 
 const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view campo, bool numerico) const {
-    if (linha < 0 || linha >= static_cast<int>(dados_->linhas.size())) return nullptr;
-    const Linha& atributos = dados_->linhas[static_cast<std::size_t>(linha)];
+    if (linha < 0 || linha + 1 >= static_cast<int>(dados_->inicios.size())) return nullptr;
+    const Atributo* const primeiro = dados_->atributos.data() + dados_->inicios[static_cast<std::size_t>(linha)];
+    const Atributo* const fim = dados_->atributos.data() + dados_->inicios[static_cast<std::size_t>(linha) + 1];
+    const std::size_t quantos = static_cast<std::size_t>(fim - primeiro);
     char procurada[64];
     if (campo.size() >= sizeof procurada) return nullptr;
 
     // The hint first: the name there compared with the name asked for (upper-cased as it is
     // compared for a number) without building the key.
     Dica& dica = dicas_[(reinterpret_cast<std::uintptr_t>(campo.data()) >> 3) % dicas_.size()];
-    if (dica.nome == campo.data() && dica.posicao < atributos.size()) {
-        const std::string_view nome = atributos[dica.posicao].nome;
+    if (dica.nome == campo.data() && dica.posicao < quantos) {
+        const std::string_view nome = primeiro[dica.posicao].nome;
         bool igual = nome.size() == campo.size();
         for (std::size_t i = 0; igual && i < campo.size(); ++i)
             igual = nome[i] == (numerico ? maiuscula(campo[i]) : campo[i]);
-        if (igual) return &atributos[dica.posicao];
+        if (igual) return &primeiro[dica.posicao];
     }
 
     // Field names are short ASCII words; upper-cased on the stack.
@@ -111,39 +105,57 @@ const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view camp
     const std::string_view exato = numerico ? chave : campo;
 
     const std::uint32_t hash = hashChave(chave);
-    auto it = std::lower_bound(atributos.begin(), atributos.end(), hash,
-                               [](const Atributo& a, std::uint32_t h) { return a.hash < h; });
+    const Atributo* it = std::lower_bound(primeiro, fim, hash,
+                                          [](const Atributo& a, std::uint32_t h) { return a.hash < h; });
     // The usual case: an attribute under the exact name asked for (its key is then the key
     // asked for, since field names carry no prefix).
-    for (auto e = it; e != atributos.end() && e->hash == hash; ++e)
+    for (const Atributo* e = it; e != fim && e->hash == hash; ++e)
         if (e->nome == exato) {
-            dica = {campo.data(), static_cast<std::size_t>(e - atributos.begin())};
-            return &*e;
+            dica = {campo.data(), static_cast<std::size_t>(e - primeiro)};
+            return e;
         }
 
     // Otherwise present under another spelling only, which reads as "", or absent.
-    for (; it != atributos.end() && it->hash == hash; ++it)
+    for (; it != fim && it->hash == hash; ++it)
         if (mesmaChave(it->nome, chave)) break;
-    if (it == atributos.end() || it->hash != hash) return nullptr;
-    static const Atributo vazio{0, {}, {}, std::nullopt};
+    if (it == fim || it->hash != hash) return nullptr;
+    static const Atributo vazio(0, {}, "");
     return &vazio;
+}
+
+const QString& DocumentoNF::Atributo::comoTexto() const {
+    if (!temTexto) {
+        texto = semControle(QString::fromUtf8(valor));
+        temTexto = true;
+    }
+    return texto;
+}
+
+const Decimal* DocumentoNF::Atributo::comoNumero() const {
+    if (lido == Lido::Nao) {
+        const std::optional<Decimal> lidoComoNumero = Decimal::parseEitherSeparator(valor);
+        numero = lidoComoNumero.value_or(Decimal());
+        lido = lidoComoNumero ? Lido::Numero : Lido::NaoNumero;
+    }
+    return lido == Lido::Numero ? &numero : nullptr;
 }
 
 const QString& DocumentoNF::texto(int linha, std::string_view campo) const {
     static const QString vazio;
     const Atributo* a = valor(linha, campo, false);
-    return a ? a->texto : vazio;
+    return a ? a->comoTexto() : vazio;
 }
 
 Decimal DocumentoNF::numero(int linha, std::string_view campo) const {
     const Atributo* a = valor(linha, campo, true);
-    return a && a->numero ? *a->numero : Decimal();
+    const Decimal* n = a ? a->comoNumero() : nullptr;
+    return n ? *n : Decimal();
 }
 
 QString DocumentoNF::numeroComoLido(int linha, std::string_view campo) const {
     const Atributo* a = valor(linha, campo, true);
-    if (!a || !a->numero) return QStringLiteral("0");
-    return QString(a->texto).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (!a || !a->comoNumero()) return QStringLiteral("0");
+    return QString(a->comoTexto()).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 int DocumentoNF::inteiro(int linha, std::string_view campo) const {

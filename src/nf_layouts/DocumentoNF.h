@@ -5,10 +5,13 @@
 // when a name matches ignoring case; a text under the name as written, a number under the
 // upper-case name.
 //
-// Each row's attributes are read once into an index when the document is made, so a field
-// costs one search in its own row and a layout's cost grows with its items only. Texts are
-// given by reference into the index, valid while the document (or a copy of it) lives. One
-// document is read by one thread at a time (it remembers where fields were found).
+// Each row's attribute names are read once into an index when the document is made, so a
+// field costs one search in its own row and a layout's cost grows with its items only. A value
+// is decoded when a layout first asks for it, as text or as a number, and kept: each value is
+// decoded at most once, and values no layout reads are never decoded. Texts are given by
+// reference into the index, valid while the document (or a copy of it) lives. A document and
+// its copies are read by one thread at a time (they keep what they decoded and remember where
+// fields were found).
 //
 // Values that come from the server never carry printer codes: a control character inside
 // a text becomes a blank. Numbers are exact decimals; a missing, empty or unreadable number
@@ -77,18 +80,29 @@ public:
 
 private:
     // One attribute: its name as written (presence is tested on its upper-case form without
-    // prefix), its value as text (control characters blanked) and as a number (none when it
-    // does not read as one).
+    // prefix) and its value as sent; the value as text (control characters blanked) and as a
+    // number (none when it does not read as one) once asked for.
     struct Atributo {
+        Atributo(std::uint32_t h, std::string_view n, const char* v) : hash(h), nome(n), valor(v) {}
+
         std::uint32_t hash;    // of the upper-case name without prefix: the row is sorted by it
         std::string_view nome; // as written, owned by the reply
-        QString texto;
-        std::optional<Decimal> numero;
+        const char* valor;     // UTF-8 as sent, owned by the reply
+        enum class Lido : std::uint8_t { Nao, Numero, NaoNumero };
+        mutable bool temTexto = false;
+        mutable Lido lido = Lido::Nao;
+        mutable QString texto;
+        mutable Decimal numero;
+
+        const QString& comoTexto() const;
+        // Null when the value does not read as a number.
+        const Decimal* comoNumero() const;
     };
-    // A row's attributes sorted by key.
-    using Linha = std::vector<Atributo>;
     struct Dados {
-        std::vector<Linha> linhas; // by child index
+        // Every row's attributes, row after row, each row's sorted by key.
+        std::vector<Atributo> atributos;
+        // By child index: where the row's attributes begin; one more entry closes the last row.
+        std::vector<std::uint32_t> inicios;
         std::vector<int> itens;
     };
 
