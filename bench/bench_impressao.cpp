@@ -5,7 +5,7 @@
 //    counters give the file's size and the images it stores;
 //  - an NF reply to its printed bytes (parse, document, default layout) beside a bare pugixml
 //    parse of the same bytes, with 40 and 400 items.
-// Run: build/bench/bench_impressao (wall-clock medians; --benchmark_filter picks cases).
+// Run: build/bench/bench_impressao (medians; --benchmark_filter picks cases).
 #include "finance/ImpressaoDuplicatas.h"
 #include "finance/ImprimeBoleto.h"
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <pugixml.hpp>
 
 using namespace zalt;
@@ -132,13 +133,44 @@ QByteArray respostaNF(int itens) {
 }
 
 // The bare parse the reply document makes of the bytes.
-void BM_NFPugixml(benchmark::State& state) {
+bool parsePugixml(const QByteArray& xml) {
+    pugi::xml_document doc;
+    return doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()),
+                           pugi::parse_default | pugi::parse_declaration);
+}
+
+// Reply bytes to printed bytes: parse, document, the default layout.
+std::size_t respostaAImpressao(const QByteArray& xml) {
+    ReplyDocument reply;
+    reply.load(xml);
+    return ImprimeNFLayoutPadrao(DocumentoNF::de(reply).value(), "4711", 100, 100).front().bytes.size();
+}
+
+// Processor time of this thread: steadier than the wall clock on a busy machine.
+double segundosDeCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Both side by side, each iteration one bare parse then one print of the same bytes: the
+// counters give each one's time per NF and their ratio.
+void BM_NFRespostaAImpressao(benchmark::State& state) {
     const QByteArray xml = respostaNF(static_cast<int>(state.range(0)));
+    double pugixml = 0, resposta = 0;
     for (auto _ : state) {
-        pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()),
-                                                 pugi::parse_default | pugi::parse_declaration));
+        const double t0 = segundosDeCpu();
+        benchmark::DoNotOptimize(parsePugixml(xml));
+        const double t1 = segundosDeCpu();
+        benchmark::DoNotOptimize(respostaAImpressao(xml));
+        const double t2 = segundosDeCpu();
+        pugixml += t1 - t0;
+        resposta += t2 - t1;
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["pugixml_us"] = pugixml / n * 1e6;
+    state.counters["resposta_us"] = resposta / n * 1e6;
+    state.counters["razao"] = resposta / pugixml;
 }
 
 // The reply read and the NF document made from it, nothing printed.
@@ -151,30 +183,25 @@ void BM_NFDocumento(benchmark::State& state) {
     }
 }
 
-// Reply bytes to printed bytes: parse, document, the default layout.
-void BM_NFRespostaAImpressao(benchmark::State& state) {
-    const QByteArray xml = respostaNF(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        ReplyDocument reply;
-        reply.load(xml);
-        benchmark::DoNotOptimize(ImprimeNFLayoutPadrao(DocumentoNF::de(reply).value(), "4711", 100, 100));
-    }
-}
-
+// Runs that wait on the disk are timed by the clock on the wall; the NF cases, which only
+// compute, by the processor time of the thread (steadier on a busy machine).
 void medianas(benchmark::internal::Benchmark* b) {
-    b->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    b->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+}
+void medianasDoRelogio(benchmark::internal::Benchmark* b) {
+    medianas(b);
+    b->UseRealTime();
 }
 
 BENCHMARK(BM_PastaBoletos)
     ->Args({200, 0})
     ->Args({200, 5000})
-    ->Apply(medianas)
+    ->Apply(medianasDoRelogio)
     ->Iterations(1)
     ->Repetitions(7)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PastaBoletos)->Args({2000, 0})->Apply(medianas)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DuplicatasPdf)->Arg(200)->Apply(medianas)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NFPugixml)->Arg(40)->Arg(400)->Apply(medianas)->Repetitions(15);
+BENCHMARK(BM_PastaBoletos)->Args({2000, 0})->Apply(medianasDoRelogio)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuplicatasPdf)->Arg(200)->Apply(medianasDoRelogio)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NFDocumento)->Arg(40)->Arg(400)->Apply(medianas)->Repetitions(15);
 BENCHMARK(BM_NFRespostaAImpressao)->Arg(40)->Arg(400)->Apply(medianas)->Repetitions(15);
 

@@ -86,6 +86,15 @@ template <typename View> std::optional<i128> unitsFromDigits(View whole, View de
     while (first < std::size_t(whole.size()) && digitValue(whole[first]) == 0)
         ++first;
     if (std::size_t(whole.size()) - first > std::size_t(kMaxWholeDigits)) return std::nullopt;
+    if (std::size_t(whole.size()) - first <= 9 && std::size_t(decimals.size()) <= std::size_t(Decimal::kScale)) {
+        // The usual amounts: at most 18 digits in all, within 64 bits.
+        uint64_t m = 0;
+        for (std::size_t i = first; i < std::size_t(whole.size()); ++i)
+            m = m * 10 + uint64_t(digitValue(whole[i]));
+        for (std::size_t i = 0; i < std::size_t(Decimal::kScale); ++i)
+            m = m * 10 + (i < std::size_t(decimals.size()) ? uint64_t(digitValue(decimals[i])) : 0);
+        return withSign(m, negative);
+    }
     u128 m = 0;
     for (std::size_t i = first; i < std::size_t(whole.size()); ++i)
         m = m * 10 + digitValue(whole[i]);
