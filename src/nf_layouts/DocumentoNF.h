@@ -8,10 +8,10 @@
 // Making the document lists each row's attributes; a row gets an index of its names on its
 // first search, so a field costs one search in its own row and a layout's cost grows with its
 // items only. A value is decoded when a layout first asks for it, as text or as a number, and
-// kept: each value is decoded at most once, and values no layout reads are never decoded. Texts are given by
-// reference into the index, valid while the document (or a copy of it) lives. A document and
-// its copies are read by one thread at a time (they keep what they decoded and remember where
-// fields were found).
+// kept: each value is decoded at most once, and values no layout reads are never decoded.
+// Texts are given by reference into the document, valid while it (or a copy of it) lives. A
+// document and its copies are read by one thread at a time (they keep what they decoded and
+// remember where fields were found).
 //
 // Values that come from the server never carry printer codes: a control character inside
 // a text becomes a blank. Numbers are exact decimals; a missing, empty or unreadable number

@@ -43,7 +43,7 @@ SpoolResult failure(const QString& why) {
 }
 
 // The last number given in the folder, shared by every writer of it: a hidden file holding the
-// number as ten digits, locked for as long as this object lives. Without the file (a folder
+// number as nine digits, locked for as long as this object lives. Without the file (a folder
 // that cannot hold it) the number reads as 0 and the rename alone keeps names apart.
 class ContadorPasta {
 public:
