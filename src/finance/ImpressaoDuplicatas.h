@@ -2,7 +2,7 @@
 // The duplicata, triplicata and receipt printout on the page printer: one page per ticked row of
 // the duplicata search window, the issuer's header and logo on every page, texts placed through
 // ImprimeLinha, lines and pictures drawn directly, every position from the one table of the unit.
-#include "printing/PageCanvas.h"
+#include "platform/PageCanvas.h"
 
 #include <QString>
 #include <optional>

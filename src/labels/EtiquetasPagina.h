@@ -4,7 +4,7 @@
 // labels. Every text goes through ImprimeLinha with its 0.5 cm shift, from the coordinate tables
 // below. A stock stops at the first failure of the printer and reports it.
 #include "labels/RegistroEtiqueta.h"
-#include "printing/PageCanvas.h"
+#include "platform/PageCanvas.h"
 
 #include <QString>
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace zalt {
 
@@ -19,13 +20,14 @@ char maiuscula(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The name as presence sees it equals the upper-case key.
-bool mesmaChave(std::string_view nome, std::string_view chave) {
-    const std::string_view n = semPrefixo(nome);
-    if (n.size() != chave.size()) return false;
-    for (std::size_t i = 0; i < n.size(); ++i)
-        if (maiuscula(n[i]) != chave[i]) return false;
-    return true;
+// The name as written equals the name asked for, upper-cased when upper is set; without
+// measuring the name first.
+bool mesmoNome(const char* nome, std::string_view pedido, bool upper) {
+    for (const char c : pedido) {
+        if (*nome != (upper ? maiuscula(c) : c)) return false;
+        ++nome;
+    }
+    return *nome == '\0';
 }
 
 std::string_view vista(const QString& s, QByteArray& guarda) {
@@ -33,22 +35,11 @@ std::string_view vista(const QString& s, QByteArray& guarda) {
     return {guarda.constData(), static_cast<std::size_t>(guarda.size())};
 }
 
-// The text of a numeric field with its decimal point turned into a comma, as the row reader
-// gives it for the numeric default.
-QString comVirgula(const char* valor) {
-    return QString::fromUtf8(valor).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-std::optional<Decimal> leDecimal(const QString& texto) {
-    // Every "." has become ","; a second comma makes the text unreadable.
-    return Decimal::parseBrazilian(texto.trimmed());
-}
-
-// A text that begins with a letter is no number (most text fields): told without decoding.
-std::optional<Decimal> leNumero(const char* valor) {
-    const char c = valor[0];
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '(' || c == '\0') return std::nullopt;
-    return leDecimal(comVirgula(valor));
+// The hint's place for a field name's address: names side by side in memory (the literals a
+// layout reads, a few bytes apart) land far apart.
+std::size_t lugarDaDica(const char* nome) {
+    constexpr std::uint64_t kFibonacci = 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(nome) * kFibonacci) >> 57); // 0..127
 }
 
 // FNV-1a over the upper-case name.
@@ -68,82 +59,129 @@ std::optional<DocumentoNF> DocumentoNF::de(const ReplyDocument& reply) {
     auto dados = std::make_shared<Dados>();
     int indice = 0;
     for (const pugi::xml_node& filho : principal.children()) {
-        Linha linha;
-        for (const pugi::xml_attribute& a : filho.attributes())
-            linha.push_back({hashChave(semPrefixo(a.name())), a.name(),
-                             semControle(QString::fromUtf8(a.value())), leNumero(a.value())});
-        // Stable: among names that differ only in case, document order is kept.
-        std::stable_sort(linha.begin(), linha.end(),
-                         [](const Atributo& x, const Atributo& y) { return x.hash < y.hash; });
-        dados->linhas.push_back(std::move(linha));
+        dados->inicios.push_back(static_cast<std::uint32_t>(dados->atributos.size()));
+        for (pugi::xml_attribute a = filho.first_attribute(); a; a = a.next_attribute())
+            dados->atributos.emplace_back(a.name(), a.value());
         if (indice >= kPrimeiroItem && filho.type() == pugi::node_element &&
             std::strcmp(filho.name(), "ITEM") == 0)
             dados->itens.push_back(indice);
         ++indice;
     }
+    dados->inicios.push_back(static_cast<std::uint32_t>(dados->atributos.size()));
+    dados->textos.reserve(dados->atributos.size());
+    dados->numeros.reserve(dados->atributos.size());
+    dados->formaDaLinha.assign(static_cast<std::size_t>(indice), -1);
     return DocumentoNF(std::move(dados));
 }
 
-const DocumentoNF::Atributo* DocumentoNF::valor(int linha, std::string_view campo, bool numerico) const {
-    if (linha < 0 || linha >= static_cast<int>(dados_->linhas.size())) return nullptr;
-    const Linha& atributos = dados_->linhas[static_cast<std::size_t>(linha)];
+const std::vector<DocumentoNF::Chave>& DocumentoNF::chaves(std::size_t linha) const {
+    int& forma = dados_->formaDaLinha[linha];
+    if (forma >= 0) return dados_->formas[static_cast<std::size_t>(forma)];
+
+    const Atributo* const atributos = dados_->atributos.data();
+    const std::uint32_t inicio = dados_->inicios[linha];
+    const std::uint32_t fim = dados_->inicios[linha + 1];
+    if (linha > 0 && dados_->formaDaLinha[linha - 1] >= 0) {
+        const std::uint32_t inicioAnterior = dados_->inicios[linha - 1];
+        const bool mesmosNomes =
+            inicio - inicioAnterior == fim - inicio &&
+            std::equal(atributos + inicio, atributos + fim, atributos + inicioAnterior,
+                       [](const Atributo& a, const Atributo& b) { return std::strcmp(a.nome, b.nome) == 0; });
+        if (mesmosNomes) {
+            forma = dados_->formaDaLinha[linha - 1];
+            return dados_->formas[static_cast<std::size_t>(forma)];
+        }
+    }
+    std::vector<Chave> chaves;
+    chaves.reserve(fim - inicio);
+    for (std::uint32_t i = inicio; i < fim; ++i)
+        chaves.push_back({hashChave(semPrefixo(atributos[i].nome)), i - inicio});
+    std::sort(chaves.begin(), chaves.end(), [](const Chave& x, const Chave& y) {
+        return x.hash != y.hash ? x.hash < y.hash : x.posicao < y.posicao;
+    });
+    forma = static_cast<int>(dados_->formas.size());
+    dados_->formas.push_back(std::move(chaves));
+    return dados_->formas.back();
+}
+
+std::ptrdiff_t DocumentoNF::onde(int linha, std::string_view campo, bool numerico) const {
+    if (linha < 0 || linha + 1 >= static_cast<int>(dados_->inicios.size())) return -1;
+    const std::size_t l = static_cast<std::size_t>(linha);
+    const std::uint32_t inicio = dados_->inicios[l];
+    const Atributo* const primeiro = dados_->atributos.data() + inicio;
+    const std::size_t quantos = dados_->inicios[l + 1] - inicio;
     char procurada[64];
-    if (campo.size() >= sizeof procurada) return nullptr;
+    if (campo.size() >= sizeof procurada) return -1;
 
     // The hint first: the name there compared with the name asked for (upper-cased as it is
     // compared for a number) without building the key.
-    Dica& dica = dicas_[(reinterpret_cast<std::uintptr_t>(campo.data()) >> 3) % dicas_.size()];
-    if (dica.nome == campo.data() && dica.posicao < atributos.size()) {
-        const std::string_view nome = atributos[dica.posicao].nome;
-        bool igual = nome.size() == campo.size();
-        for (std::size_t i = 0; igual && i < campo.size(); ++i)
-            igual = nome[i] == (numerico ? maiuscula(campo[i]) : campo[i]);
-        if (igual) return &atributos[dica.posicao];
-    }
+    static_assert(std::tuple_size_v<decltype(dicas_)> == 128, "lugarDaDica gives 0 to 127");
+    Dica& dica = dicas_[lugarDaDica(campo.data())];
+    if (dica.nome == campo.data() && dica.posicao < quantos && mesmoNome(primeiro[dica.posicao].nome, campo, numerico))
+        return static_cast<std::ptrdiff_t>(inicio + dica.posicao);
 
     // Field names are short ASCII words; upper-cased on the stack.
-    for (std::size_t i = 0; i < campo.size(); ++i) {
-        const char c = campo[i];
-        procurada[i] = maiuscula(c);
-    }
-    procurada[campo.size()] = '\0';
+    for (std::size_t i = 0; i < campo.size(); ++i)
+        procurada[i] = maiuscula(campo[i]);
     const std::string_view chave(procurada, campo.size());
-    const std::string_view exato = numerico ? chave : campo;
 
-    const std::uint32_t hash = hashChave(chave);
-    auto it = std::lower_bound(atributos.begin(), atributos.end(), hash,
-                               [](const Atributo& a, std::uint32_t h) { return a.hash < h; });
-    // The usual case: an attribute under the exact name asked for (its key is then the key
-    // asked for, since field names carry no prefix).
-    for (auto e = it; e != atributos.end() && e->hash == hash; ++e)
-        if (e->nome == exato) {
-            dica = {campo.data(), static_cast<std::size_t>(e - atributos.begin())};
-            return &*e;
+    // An attribute under the exact name asked for (its key is then the key asked for, since
+    // field names carry no prefix). Any other attribute of that key is the field present under
+    // another spelling, which reads as "" as an absent one does.
+    const std::vector<Chave>& indice = chaves(l);
+    const auto comHash = std::equal_range(indice.begin(), indice.end(), Chave{hashChave(chave), 0},
+                                          [](const Chave& x, const Chave& y) { return x.hash < y.hash; });
+    for (auto e = comHash.first; e != comHash.second; ++e)
+        if (mesmoNome(primeiro[e->posicao].nome, numerico ? chave : campo, false)) {
+            dica = {campo.data(), e->posicao};
+            return static_cast<std::ptrdiff_t>(inicio + e->posicao);
         }
+    return -1;
+}
 
-    // Otherwise present under another spelling only, which reads as "", or absent.
-    for (; it != atributos.end() && it->hash == hash; ++it)
-        if (mesmaChave(it->nome, chave)) break;
-    if (it == atributos.end() || it->hash != hash) return nullptr;
-    static const Atributo vazio{0, {}, {}, std::nullopt};
-    return &vazio;
+const QString& DocumentoNF::textoEm(std::ptrdiff_t indice) const {
+    Atributo& a = dados_->atributos[static_cast<std::size_t>(indice)];
+    if (a.texto == Atributo::kNaoFeito) {
+        // Mostly plain ASCII without control characters: taken as it is.
+        std::size_t tamanho = 0;
+        bool simples = true;
+        for (; a.valor[tamanho] != '\0'; ++tamanho) {
+            const auto c = static_cast<unsigned char>(a.valor[tamanho]);
+            simples = simples && c >= 0x20 && c < 0x7F;
+        }
+        dados_->textos.push_back(simples ? QString::fromLatin1(a.valor, static_cast<qsizetype>(tamanho))
+                                         : semControle(QString::fromUtf8(a.valor, static_cast<qsizetype>(tamanho))));
+        a.texto = static_cast<std::uint32_t>(dados_->textos.size());
+    }
+    return dados_->textos[a.texto - 1];
+}
+
+const Decimal* DocumentoNF::numeroEm(std::ptrdiff_t indice) const {
+    Atributo& a = dados_->atributos[static_cast<std::size_t>(indice)];
+    if (a.numero == Atributo::kNaoFeito) {
+        const std::optional<Decimal> lido = Decimal::parseEitherSeparator(a.valor);
+        if (lido) dados_->numeros.push_back(*lido);
+        a.numero = lido ? static_cast<std::uint32_t>(dados_->numeros.size()) : Atributo::kNaoNumero;
+    }
+    return a.numero == Atributo::kNaoNumero ? nullptr : &dados_->numeros[a.numero - 1];
 }
 
 const QString& DocumentoNF::texto(int linha, std::string_view campo) const {
     static const QString vazio;
-    const Atributo* a = valor(linha, campo, false);
-    return a ? a->texto : vazio;
+    const std::ptrdiff_t i = onde(linha, campo, false);
+    return i >= 0 ? textoEm(i) : vazio;
 }
 
 Decimal DocumentoNF::numero(int linha, std::string_view campo) const {
-    const Atributo* a = valor(linha, campo, true);
-    return a && a->numero ? *a->numero : Decimal();
+    const std::ptrdiff_t i = onde(linha, campo, true);
+    const Decimal* n = i >= 0 ? numeroEm(i) : nullptr;
+    return n ? *n : Decimal();
 }
 
 QString DocumentoNF::numeroComoLido(int linha, std::string_view campo) const {
-    const Atributo* a = valor(linha, campo, true);
-    if (!a || !a->numero) return QStringLiteral("0");
-    return QString(a->texto).replace(QLatin1Char('.'), QLatin1Char(','));
+    const std::ptrdiff_t i = onde(linha, campo, true);
+    if (i < 0 || !numeroEm(i)) return QStringLiteral("0");
+    return QString(textoEm(i)).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 int DocumentoNF::inteiro(int linha, std::string_view campo) const {

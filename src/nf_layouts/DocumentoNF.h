@@ -5,10 +5,13 @@
 // when a name matches ignoring case; a text under the name as written, a number under the
 // upper-case name.
 //
-// Each row's attributes are read once into an index when the document is made, so a field
-// costs one search in its own row and a layout's cost grows with its items only. Texts are
-// given by reference into the index, valid while the document (or a copy of it) lives. One
-// document is read by one thread at a time (it remembers where fields were found).
+// Making the document lists each row's attributes; a row gets an index of its names on its
+// first search, so a field costs one search in its own row and a layout's cost grows with its
+// items only. A value is decoded when a layout first asks for it, as text or as a number, and
+// kept: each value is decoded at most once, and values no layout reads are never decoded.
+// Texts are given by reference into the document, valid while it (or a copy of it) lives. A
+// document and its copies are read by one thread at a time (they keep what they decoded and
+// remember where fields were found).
 //
 // Values that come from the server never carry printer codes: a control character inside
 // a text becomes a blank. Numbers are exact decimals; a missing, empty or unreadable number
@@ -76,28 +79,51 @@ public:
     const std::vector<int>& itens() const { return dados_->itens; }
 
 private:
-    // One attribute: its name as written (presence is tested on its upper-case form without
-    // prefix), its value as text (control characters blanked) and as a number (none when it
-    // does not read as one).
+    // One attribute as sent, in document order (both texts owned by the reply), and where its
+    // value as text (control characters blanked) and as a number are kept once made.
     struct Atributo {
-        std::uint32_t hash;    // of the upper-case name without prefix: the row is sorted by it
-        std::string_view nome; // as written, owned by the reply
-        QString texto;
-        std::optional<Decimal> numero;
+        static constexpr std::uint32_t kNaoFeito = 0;
+        static constexpr std::uint32_t kNaoNumero = UINT32_MAX;
+        Atributo(const char* n, const char* v) : nome(n), valor(v) {}
+
+        const char* nome;  // as written
+        const char* valor; // UTF-8
+        std::uint32_t texto = kNaoFeito;  // 1 + its place in Dados::textos
+        std::uint32_t numero = kNaoFeito; // 1 + its place in Dados::numeros, or kNaoNumero
     };
-    // A row's attributes sorted by key.
-    using Linha = std::vector<Atributo>;
+    // A row's search key: the hash of an attribute's upper-case name without prefix, and the
+    // attribute's place in the row. A row's keys are sorted by both, so names that differ only
+    // in case keep document order.
+    struct Chave {
+        std::uint32_t hash;
+        std::uint32_t posicao;
+    };
     struct Dados {
-        std::vector<Linha> linhas; // by child index
+        // Every row's attributes, row after row.
+        mutable std::vector<Atributo> atributos;
+        // The values made so far. Room for every attribute is reserved up front, so a text
+        // once made never moves while the document lives.
+        mutable std::vector<QString> textos;
+        mutable std::vector<Decimal> numeros;
+        // By child index: where the row's attributes begin; one more entry closes the last row.
+        std::vector<std::uint32_t> inicios;
         std::vector<int> itens;
+        // A row's keys are made on its first search that the hints do not answer; a row whose
+        // names are those of the row before (item rows) takes that row's keys.
+        mutable std::vector<std::vector<Chave>> formas;
+        mutable std::vector<int> formaDaLinha; // by child index: into formas; -1 until made
     };
 
     explicit DocumentoNF(std::shared_ptr<const Dados> dados) : dados_(std::move(dados)) {}
 
-    // The attribute LeAtributo reads for a present field: null when the field is absent, the
-    // empty attribute when it is present under another spelling only. numerico: read under
-    // the upper-case name, as for the numeric default.
-    const Atributo* valor(int linha, std::string_view campo, bool numerico) const;
+    // The index of the attribute LeAtributo reads for the field; -1 when it reads none: the
+    // field is absent, or present under another spelling only, which reads as "" all the same.
+    // numerico: read under the upper-case name, as for the numeric default.
+    std::ptrdiff_t onde(int linha, std::string_view campo, bool numerico) const;
+    const std::vector<Chave>& chaves(std::size_t linha) const;
+    const QString& textoEm(std::ptrdiff_t indice) const;
+    // Null when the value does not read as a number.
+    const Decimal* numeroEm(std::ptrdiff_t indice) const;
 
     std::shared_ptr<const Dados> dados_;
 
@@ -107,7 +133,7 @@ private:
         const char* nome = nullptr;
         std::size_t posicao = 0;
     };
-    mutable std::array<Dica, 64> dicas_{};
+    mutable std::array<Dica, 128> dicas_{};
 };
 
 } // namespace zalt

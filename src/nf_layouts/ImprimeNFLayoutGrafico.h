@@ -3,7 +3,7 @@
 // printer, each text at a fixed point in centimetres in Arial 8.
 #include "nf_layouts/DocumentoNF.h"
 #include "nf_layouts/ModeloNF.h"
-#include "printing/PageCanvas.h"
+#include "platform/PageCanvas.h"
 
 namespace zalt {
 

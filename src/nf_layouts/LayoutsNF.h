@@ -5,7 +5,7 @@
 #include "nf_layouts/DocumentoNF.h"
 #include "nf_layouts/ModeloNF.h"
 #include "platform/Spooler.h"
-#include "printing/PageCanvas.h"
+#include "platform/PageCanvas.h"
 #include "server/ReplyDocument.h"
 
 #include <QString>

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace zalt {
@@ -39,6 +42,44 @@ SpoolResult failure(const QString& why) {
     return {false, why};
 }
 
+// The last number given in the folder, shared by every writer of it: a hidden file holding the
+// number as nine digits, locked for as long as this object lives. Without the file (a folder
+// that cannot hold it) the number reads as 0 and the rename alone keeps names apart.
+class ContadorPasta {
+public:
+    explicit ContadorPasta(const QString& pasta)
+        : fd_(::open(QFile::encodeName(QDir(pasta).filePath(QStringLiteral(".sequencia"))).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~ContadorPasta() {
+        if (fd_ >= 0) ::close(fd_); // releases the lock
+    }
+    ContadorPasta(const ContadorPasta&) = delete;
+    ContadorPasta& operator=(const ContadorPasta&) = delete;
+
+    int ultimo() const {
+        char texto[kDigitos];
+        const ssize_t lidos = fd_ >= 0 ? ::pread(fd_, texto, sizeof texto, 0) : 0;
+        int numero = 0;
+        for (ssize_t i = 0; i < lidos && texto[i] >= '0' && texto[i] <= '9'; ++i)
+            numero = numero * 10 + (texto[i] - '0');
+        return numero;
+    }
+    // Always the same length, so it overwrites the number before it whole.
+    void grava(int numero) const {
+        if (fd_ < 0) return;
+        const QByteArray texto = QByteArray::number(numero).rightJustified(kDigitos, '0');
+        [[maybe_unused]] const ssize_t gravados = ::pwrite(fd_, texto.constData(), kDigitos, 0);
+    }
+
+private:
+    static constexpr int kDigitos = 9;
+    int fd_;
+};
+
 } // namespace
 
 FolderSpooler::FolderSpooler(QString folder) : folder_(std::move(folder)) {}
@@ -58,21 +99,27 @@ SpoolResult FolderSpooler::print(const RawJob& job) {
     if (!written)
         return failure(QStringLiteral("Não foi possível gravar o trabalho de impressão em \"%1\": %2")
                            .arg(folder_, temp.errorString()));
+    // Named now: the system may keep a temporary file nameless, and a nameless one is lost
+    // with its bytes when its first final name is already taken.
+    QFile trabalho(temp.fileName());
     temp.close();
 
     const QString name = fileNamePart(job.documentName);
-    next_ = std::max(next_, highestSequence(dir) + 1);
+    if (next_ == 0) next_ = highestSequence(dir) + 1;
+    const ContadorPasta contador(folder_);
+    next_ = std::max(next_, contador.ultimo() + 1);
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt, ++next_) {
         const QString target =
             dir.filePath(QStringLiteral("%1-%2.prn").arg(next_, 6, 10, QChar(u'0')).arg(name));
-        if (temp.rename(target)) {
+        if (trabalho.rename(target)) { // never over a file already there
             temp.setAutoRemove(false);
+            contador.grava(next_);
             ++next_;
             return {true, {}};
         }
         if (!QFile::exists(target)) // not taken by another job: the rename itself failed
             return failure(QStringLiteral("Não foi possível gravar o trabalho de impressão \"%1\": %2")
-                               .arg(target, temp.errorString()));
+                               .arg(target, trabalho.errorString()));
     }
     return failure(
         QStringLiteral("Não foi possível dar nome ao trabalho de impressão em \"%1\".").arg(folder_));

@@ -44,6 +44,11 @@ private:
 
 // A folder that receives one file per job: "<sequence>-<document name>.prn", the sequence
 // continuing after the highest one already in the folder.
+//
+// The folder is listed once, at the first job; from then on the spooler keeps the next
+// number. Writers of the same folder (another copy of the program) share the last number
+// given in the hidden file ".sequencia", read and written under a lock on it, so no number
+// is given twice; a name already taken (a file put there otherwise) moves on to the next.
 class FolderSpooler : public RawSpooler {
 public:
     explicit FolderSpooler(QString folder);
@@ -52,7 +57,7 @@ public:
 
 private:
     QString folder_;
-    int next_ = 0;
+    int next_ = 0; // the next number to give; 0 until the folder has been listed
 };
 
 // Keeps every job in memory; can be told to refuse jobs (tests).

@@ -63,26 +63,67 @@ u128 divRoundHalfUp(u128 n, u128 d) {
     return r >= d - r ? q + 1 : q;
 }
 
+int digitValue(QChar c) {
+    return c.unicode() - u'0';
+}
+int digitValue(char c) {
+    return c - '0';
+}
 bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
-bool allDigits(QStringView s) {
-    return std::all_of(s.begin(), s.end(), isAsciiDigit);
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+template <typename View> bool allDigits(View s) {
+    return std::all_of(s.begin(), s.end(), [](auto c) { return isAsciiDigit(c); });
 }
 
 // Units of 10^-9 from the digits of the whole part and of the decimals (both plain digit
 // runs, already checked); decimals past the ninth round half away from zero.
-std::optional<i128> unitsFromDigits(QStringView whole, QStringView decimals, bool negative) {
-    while (!whole.isEmpty() && whole.front() == u'0')
-        whole = whole.mid(1);
-    if (whole.size() > kMaxWholeDigits) return std::nullopt;
+template <typename View> std::optional<i128> unitsFromDigits(View whole, View decimals, bool negative) {
+    std::size_t first = 0;
+    while (first < std::size_t(whole.size()) && digitValue(whole[first]) == 0)
+        ++first;
+    if (std::size_t(whole.size()) - first > std::size_t(kMaxWholeDigits)) return std::nullopt;
+    if (std::size_t(whole.size()) - first <= 9 && std::size_t(decimals.size()) <= std::size_t(Decimal::kScale)) {
+        // The usual amounts: at most 18 digits in all, within 64 bits.
+        uint64_t m = 0;
+        for (std::size_t i = first; i < std::size_t(whole.size()); ++i)
+            m = m * 10 + uint64_t(digitValue(whole[i]));
+        for (std::size_t i = 0; i < std::size_t(Decimal::kScale); ++i)
+            m = m * 10 + (i < std::size_t(decimals.size()) ? uint64_t(digitValue(decimals[i])) : 0);
+        return withSign(m, negative);
+    }
     u128 m = 0;
-    for (QChar c : whole)
-        m = m * 10 + (c.unicode() - u'0');
-    for (int i = 0; i < Decimal::kScale; ++i)
-        m = m * 10 + (i < decimals.size() ? decimals[i].unicode() - u'0' : 0);
-    if (decimals.size() > Decimal::kScale && decimals[Decimal::kScale] >= u'5') ++m;
+    for (std::size_t i = first; i < std::size_t(whole.size()); ++i)
+        m = m * 10 + digitValue(whole[i]);
+    const std::size_t places = std::size_t(decimals.size());
+    for (std::size_t i = 0; i < std::size_t(Decimal::kScale); ++i)
+        m = m * 10 + (i < places ? digitValue(decimals[i]) : 0);
+    if (places > std::size_t(Decimal::kScale) && digitValue(decimals[Decimal::kScale]) >= 5) ++m;
     return withSign(m, negative);
+}
+
+// The ASCII form of parseEitherSeparator, straight from the bytes. A byte outside ASCII is
+// no digit, sign, separator or blank here, so such a text reads as nothing.
+std::optional<i128> parseAsciiEitherSeparator(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    const std::size_t sep = s.find_first_of(".,");
+    const std::string_view whole = s.substr(0, sep);
+    const std::string_view decimals = sep == std::string_view::npos ? std::string_view() : s.substr(sep + 1);
+    if (whole.empty() && decimals.empty()) return std::nullopt;
+    if (!allDigits(whole) || !allDigits(decimals)) return std::nullopt;
+    return unitsFromDigits(whole, decimals, negative);
 }
 
 // Sign, whole part and decimals of a number text, with the given decimal separator; the
@@ -113,7 +154,7 @@ std::optional<i128> parseNumber(const QString& text, QChar separator, bool group
         if (!allDigits(whole)) return std::nullopt;
         wholeDigits = whole.toString();
     }
-    return unitsFromDigits(wholeDigits, decimals, negative);
+    return unitsFromDigits(QStringView(wholeDigits), decimals, negative);
 }
 
 // The decimal digits of v into the end of buf (at least 40 chars); returns where they start.
@@ -179,6 +220,14 @@ std::optional<Decimal> Decimal::parseBrazilian(const QString& text) {
     const auto units = parseNumber(text, u',', true);
     if (!units) return std::nullopt;
     return Decimal(*units);
+}
+
+std::optional<Decimal> Decimal::parseEitherSeparator(std::string_view utf8) {
+    if (const auto units = parseAsciiEitherSeparator(utf8)) return Decimal(*units);
+    // Blanks outside ASCII around the number: the general reading.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::nullopt;
+    return parseBrazilian(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).replace(u'.', u','));
 }
 
 Decimal Decimal::fromField(const QString& text) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace zalt {
 
@@ -21,6 +22,10 @@ public:
     // "1.234,5", "12,5", "1234" (Brazilian form: "." groups thousands, in groups of three,
     // "," decimals). Anything else (such as "1.5") gives nullopt.
     static std::optional<Decimal> parseBrazilian(const QString& text);
+    // A decimal point or a decimal comma, without thousands grouping: "1234.5", "1234,5",
+    // "-,25" (UTF-8; blanks around are ignored). Reads as parseBrazilian reads the text with
+    // its points turned into commas, so a second separator makes it unreadable (nullopt).
+    static std::optional<Decimal> parseEitherSeparator(std::string_view utf8);
     // Either form of a reply field: a missing, empty or unreadable text counts as 0. The
     // point form is tried first, so "1.234" is one point two three four.
     static Decimal fromField(const QString& text);

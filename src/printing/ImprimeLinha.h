@@ -1,7 +1,7 @@
 #pragma once
 // Text placement on the page printer, shared by every page-printer document (duplicatas and
 // receipts, label stocks, the page-printer NF layout).
-#include "printing/PageCanvas.h"
+#include "platform/PageCanvas.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/Spooler.h"
 #include "platform/Transport.h"
-#include "printing/PageCanvas.h"
+#include "platform/PageCanvas.h"
 #include "server/Gateway.h"
 #include "server/RequestUrl.h"
 #include <functional>

@@ -244,6 +244,57 @@ TEST(NfLayoutModel, IndexedFieldsReadAsTheRowReaderReadsThem) {
     EXPECT_EQ(d.itens(), std::vector<int>{3});
 }
 
+// A value is decoded when first asked for and kept: whichever way it is read first, as text or
+// as a number, from the document or from a copy of it, every later read gives the same.
+TEST(NfLayoutModel, AValueReadsTheSameWhicheverWayItIsFirstRead) {
+    const ReplyDocument reply = NfDocumentBuilder()
+                                    .item({{"QTDE", " 2.5 "}, {"ICMS", "7,25"}, {"IPI", "1.2.3"}, {"PESO", "x"}})
+                                    .item({{"QTDE", "3"}, {"DESCRICAO", "PARAFUSO\x1B 3/8"}})
+                                    .documento();
+    struct Leitura {
+        QString texto, comoLido;
+        Decimal numero;
+        bool operator==(const Leitura&) const = default;
+    };
+    const auto porTexto = [](const DocumentoNF& d, int linha, const char* campo) {
+        Leitura l;
+        l.texto = d.texto(linha, campo);
+        l.comoLido = d.numeroComoLido(linha, campo);
+        l.numero = d.numero(linha, campo);
+        return l;
+    };
+    const auto porNumero = [](const DocumentoNF& d, int linha, const char* campo) {
+        Leitura l;
+        l.numero = d.numero(linha, campo);
+        l.comoLido = d.numeroComoLido(linha, campo);
+        l.texto = d.texto(linha, campo);
+        return l;
+    };
+    struct Caso {
+        int linha;
+        const char* campo;
+        Leitura esperada;
+    };
+    const Caso casos[] = {
+        {3, "QTDE", {QStringLiteral(" 2.5 "), QStringLiteral(" 2,5 "), *Decimal::parsePoint("2.5")}},
+        {3, "ICMS", {QStringLiteral("7,25"), QStringLiteral("7,25"), *Decimal::parsePoint("7.25")}},
+        {3, "IPI", {QStringLiteral("1.2.3"), QStringLiteral("0"), Decimal()}},
+        {3, "PESO", {QStringLiteral("x"), QStringLiteral("0"), Decimal()}},
+        {4, "QTDE", {QStringLiteral("3"), QStringLiteral("3"), Decimal::fromInt(3)}},
+        {4, "DESCRICAO", {QStringLiteral("PARAFUSO  3/8"), QStringLiteral("0"), Decimal()}},
+        {4, "AUSENTE", {QString(), QStringLiteral("0"), Decimal()}},
+    };
+    const DocumentoNF primeiro = DocumentoNF::de(reply).value();
+    const DocumentoNF segundo = DocumentoNF::de(reply).value();
+    for (const Caso& c : casos) {
+        EXPECT_EQ(porTexto(primeiro, c.linha, c.campo), c.esperada) << c.linha << " " << c.campo;
+        EXPECT_EQ(porNumero(segundo, c.linha, c.campo), c.esperada) << c.linha << " " << c.campo;
+        const DocumentoNF copia = primeiro; // shares what the first one decoded
+        EXPECT_EQ(porNumero(copia, c.linha, c.campo), c.esperada) << c.linha << " " << c.campo;
+        EXPECT_EQ(porTexto(primeiro, c.linha, c.campo), c.esperada) << c.linha << " " << c.campo;
+    }
+}
+
 TEST(NfLayoutModel, ItemLoopVisitsTheChildrenFromIndexThreeNamedItem) {
     struct Caso {
         const char* nome;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -133,6 +134,50 @@ TEST(NfLayoutPdf, PicturesAtTheirOwnSizeAndAMissingOneEndsTheDocument) {
     EXPECT_FALSE(falho->text(1, 1, QStringLiteral("depois"), PageFont{}));
     EXPECT_FALSE(falho->end());
     EXPECT_TRUE(falho->error().contains(QStringLiteral("nao-existe.jpg"))); // the first failure is kept
+}
+
+// A picture shown on every page of a document is stored in the PDF once and painted from there.
+TEST(NfLayoutPdf, APictureOnSeveralPagesIsStoredOnce) {
+    QTemporaryDir dir;
+    const auto figura = [&](const char* nome, int largura, Qt::GlobalColor cor) {
+        QImage imagem(largura, 40, QImage::Format_RGB32);
+        imagem.fill(cor);
+        const QString caminho = dir.filePath(QString::fromLatin1(nome));
+        EXPECT_TRUE(imagem.save(caminho));
+        return caminho;
+    };
+    const QString logo = figura("logo.png", 120, Qt::darkBlue);
+    const QString faixa = figura("faixa.png", 30, Qt::darkGreen);
+
+    const QString pdf = dir.filePath(QStringLiteral("paginas.pdf"));
+    {
+        auto canvas = QtPageCanvas::paraPdf(pdf);
+        for (int pagina = 1; pagina <= 3; ++pagina) {
+            ASSERT_TRUE(canvas->picture(1.6, 1.3, logo));
+            if (pagina == 2) {
+                ASSERT_TRUE(canvas->picture(1.1, 4.6, faixa));
+            }
+            ASSERT_TRUE(canvas->newPage());
+        }
+        ASSERT_TRUE(canvas->end());
+    }
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 2 + 4) << linhas.join(u'\n').toStdString(); // four pictures painted
+    QMap<QString, QStringList> objetoPorLargura; // width -> the object painted, page by page
+    for (const QString& linha : linhas.mid(2)) {
+        const QStringList campos = linha.split(u' ', Qt::SkipEmptyParts);
+        objetoPorLargura[campos.value(3)].append(campos.value(10));
+    }
+    const QStringList logos = objetoPorLargura.value(QStringLiteral("120"));
+    const QStringList faixas = objetoPorLargura.value(QStringLiteral("30"));
+    ASSERT_EQ(logos.size(), 3);
+    EXPECT_EQ(logos[1], logos[0]); // one object, painted on every page
+    EXPECT_EQ(logos[2], logos[0]);
+    ASSERT_EQ(faixas.size(), 1);
+    EXPECT_NE(faixas[0], logos[0]);
 }
 
 } // namespace

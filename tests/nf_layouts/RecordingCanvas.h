@@ -1,7 +1,7 @@
 #pragma once
 // A page canvas that records every call as one text line; it can be told to fail from a
 // given call on, like a printer that goes away in the middle of a document.
-#include "printing/PageCanvas.h"
+#include "platform/PageCanvas.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace zalt {
 namespace {
@@ -34,7 +35,7 @@ TEST(PlatformFolderSpooler, CreatesTheFolderAndNamesOneFilePerJob) {
         const SpoolResult r = spooler.print({name, name.toUtf8() + "|"});
         ASSERT_TRUE(r.ok) << r.error.toStdString();
     }
-    QStringList expected;
+    QStringList expected = {QStringLiteral(".sequencia")}; // the folder's counter
     for (const auto& c : cases)
         expected.append(c.second);
     EXPECT_EQ(everyEntry(folder), expected); // no temporary file left behind
@@ -57,6 +58,64 @@ TEST(PlatformFolderSpooler, SequenceContinuesAfterTheHighestFileInTheFolder) {
     EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000042-a.prn"))), QByteArray("1"));
     EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000043-b.prn"))), QByteArray("2"));
     EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000044-b.prn"))), QByteArray("3"));
+}
+
+// Two spoolers of one folder (two copies of the program), one of them restarted halfway: every
+// job gets the next number, whatever its document name, and none is given twice.
+TEST(PlatformFolderSpooler, NumbersJobsInOrderAcrossARestartAndBesideASecondWriter) {
+    QTemporaryDir tmp;
+    auto primeiro = std::make_unique<FolderSpooler>(tmp.path());
+    FolderSpooler segundo(tmp.path());
+    const auto imprime = [](FolderSpooler& spooler, const char* nome) {
+        const SpoolResult r = spooler.print({QString::fromLatin1(nome), QByteArray(nome)});
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+    };
+    imprime(*primeiro, "NF");
+    imprime(segundo, "Boleto");
+    imprime(segundo, "Boleto");
+    imprime(*primeiro, "NF");
+    primeiro = std::make_unique<FolderSpooler>(tmp.path()); // the program started again
+    imprime(*primeiro, "Cheque");
+    imprime(segundo, "Boleto");
+    imprime(*primeiro, "NF");
+
+    const QStringList esperados = {
+        QStringLiteral("000001-NF.prn"),     QStringLiteral("000002-Boleto.prn"), QStringLiteral("000003-Boleto.prn"),
+        QStringLiteral("000004-NF.prn"),     QStringLiteral("000005-Cheque.prn"), QStringLiteral("000006-Boleto.prn"),
+        QStringLiteral("000007-NF.prn")};
+    EXPECT_EQ(QDir(tmp.path()).entryList({QStringLiteral("*.prn")}, QDir::Files, QDir::Name), esperados);
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000005-Cheque.prn"))), QByteArray("Cheque"));
+}
+
+// The files in the folder and the counter each may be ahead: jobs copied in while no spooler
+// ran, or jobs removed after they were printed. Numbering goes on after the higher of the two;
+// a name already taken moves on to the next number and leaves the file there as it was.
+TEST(PlatformFolderSpooler, GoesOnAfterTheFilesOrTheCounterAndPassesATakenName) {
+    QTemporaryDir tmp;
+    const auto cria = [&](const QString& nome, const QByteArray& bytes) {
+        QFile f(tmp.filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    ASSERT_TRUE(FolderSpooler(tmp.path()).print({QStringLiteral("a"), "1"}).ok); // 000001
+    cria(QStringLiteral("000020-copiado.prn"), "copiado");
+    FolderSpooler spooler(tmp.path());
+    ASSERT_TRUE(spooler.print({QStringLiteral("a"), "2"}).ok); // after the copied file: 000021
+
+    ASSERT_TRUE(QFile::remove(tmp.filePath(QStringLiteral("000021-a.prn"))));
+    ASSERT_TRUE(QFile::remove(tmp.filePath(QStringLiteral("000020-copiado.prn"))));
+    ASSERT_TRUE(FolderSpooler(tmp.path()).print({QStringLiteral("a"), "3"}).ok); // after the counter: 000022
+
+    cria(QStringLiteral("000023-a.prn"), "posto a mao");
+    ASSERT_TRUE(spooler.print({QStringLiteral("a"), "4"}).ok); // 000023 taken: 000024
+
+    EXPECT_EQ(everyEntry(tmp.path()), // and no temporary file left behind by the taken name
+              QStringList({QStringLiteral(".sequencia"), QStringLiteral("000001-a.prn"),
+                           QStringLiteral("000022-a.prn"), QStringLiteral("000023-a.prn"),
+                           QStringLiteral("000024-a.prn")}));
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000022-a.prn"))), QByteArray("3"));
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000023-a.prn"))), QByteArray("posto a mao"));
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000024-a.prn"))), QByteArray("4"));
 }
 
 TEST(PlatformFolderSpooler, KeepsEveryByteUntouched) {

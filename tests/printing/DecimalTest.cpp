@@ -81,6 +81,45 @@ TEST(PrintingDecimal, ParseBrazilianRequiresProperGrouping) {
             << c.text;
 }
 
+// Read straight from the reply's bytes: the same as the Brazilian reading of the text with its
+// points turned into commas, so "." and "," both separate the decimals, once.
+TEST(PrintingDecimal, ParseEitherSeparatorReadsThePointOrTheComma) {
+    const ParseCase cases[] = {
+        {"1234.5", "1234.5"},
+        {"1234,5", "1234.5"},
+        {" -0.25 ", "-0.25"},
+        {"\t+3,10\r\n", "3.1"},
+        {".5", "0.5"},
+        {",5", "0.5"},
+        {"5.", "5"},
+        {"000123", "123"},
+        {"0.0000000005", "0.000000001"},
+        {"-0,00000000049", "0"},
+        {"123456789012345678901234567", "123456789012345678901234567"},
+        {"\xC2\xA0" "12.5\xC2\xA0", "12.5"}, // blanks outside ASCII around it
+        {"1234567890123456789012345678", "<none>"},
+        {"1.234,5", "<none>"},
+        {"1.2.3", "<none>"},
+        {"1,2,3", "<none>"},
+        {"", "<none>"},
+        {"  ", "<none>"},
+        {"-", "<none>"},
+        {",", "<none>"},
+        {"+-1", "<none>"},
+        {"12a", "<none>"},
+        {"1 2", "<none>"},
+        {"R$ 5", "<none>"},
+        {"\xD9\xA1\xD9\xA2", "<none>"}, // digits of another script
+        {"1\xC2\xA0" "2", "<none>"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Decimal> lido = Decimal::parseEitherSeparator(c.text);
+        EXPECT_EQ(point(lido), QLatin1String(c.expected)) << c.text;
+        const QString comVirgula = QString::fromUtf8(c.text).replace(u'.', u',');
+        EXPECT_EQ(point(lido), point(Decimal::parseBrazilian(comVirgula))) << c.text;
+    }
+}
+
 TEST(PrintingDecimal, FromFieldIsLenient) {
     const ParseCase cases[] = {
         {"1234.5", "1234.5"}, {"1234,5", "1234.5"}, {"1.234,5", "1234.5"}, {"1.234", "1.234"}, {"", "0"},

@@ -3,7 +3,7 @@
 // of the settings decides where the page goes. A folder receives a PDF file per document
 // ("<date and time>-<document name>.pdf"); a CUPS queue, or the CUPS default, the printed page.
 #include "platform/Spooler.h"
-#include "printing/PageCanvas.h"
+#include "platform/PageCanvas.h"
 #include <QDateTime>
 #include <QString>
 #include <memory>

@@ -1,6 +1,5 @@
 #include "platform/page/QtPageCanvas.h"
 
-#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPen>
@@ -86,9 +85,17 @@ bool QtPageCanvas::line(double x1Cm, double y1Cm, double x2Cm, double y2Cm, int 
     return true;
 }
 
+const QImage& QtPageCanvas::figura(const QString& caminho) {
+    auto it = figuras_.find(caminho);
+    if (it == figuras_.end()) it = figuras_.insert(caminho, QImage(caminho));
+    return *it;
+}
+
 bool QtPageCanvas::picture(double xCm, double yCm, const QString& filePath) {
     if (!pronto()) return false;
-    const QImage imagem(filePath);
+    // The PDF engine keeps one image per QImage it is given: painting the one kept here
+    // stores the picture once however many pages show it.
+    const QImage& imagem = figura(filePath);
     if (imagem.isNull()) return falha(QStringLiteral("Não foi possível abrir a figura %1.").arg(filePath));
     // At its own size: its pixels at the picture's own resolution (96 dpi when it has none).
     const double pontosPorCmX = imagem.dotsPerMeterX() > 0 ? imagem.dotsPerMeterX() / 100.0 : 96 / 2.54;

@@ -1,9 +1,14 @@
 #pragma once
 // The real page printer: QPainter on QPrinter, A4, full page, high resolution, positions in
 // centimetres turned into device units. Prints on a CUPS printer or into a PDF file.
-#include "printing/PageCanvas.h"
+//
+// Each picture file is loaded once per document and the same image is painted wherever it
+// recurs, so a document of many pages stores it once.
+#include "platform/PageCanvas.h"
 
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <memory>
@@ -33,6 +38,8 @@ private:
     bool pronto();
     bool falha(const QString& erro);
     double cm(double valor) const { return valor / 2.54 * printer_.resolution(); }
+    // The picture of the file, loaded on its first use in the document; null when unreadable.
+    const QImage& figura(const QString& caminho);
 
     QPrinter printer_;
     QPainter painter_;
@@ -40,6 +47,7 @@ private:
     bool falhou_ = false;
     bool encerrado_ = false;
     bool paginaPendente_ = false;
+    QHash<QString, QImage> figuras_;
 };
 
 } // namespace zalt
