@@ -27,7 +27,7 @@ namespace {
 
 // LOGIN hashes a password (a fifth of a second at the interactive cost): it runs on the slow pool.
 // The command key and name are decoded as the dispatcher decodes them, so that an encoded spelling
-// cannot hold up the connection's event loop with a hash.
+// cannot take the workers of the other commands with a hash.
 bool isLoginRequest(std::string_view target) {
     const std::size_t mark = target.find('?');
     if (mark == std::string_view::npos) return false;
@@ -46,8 +46,10 @@ ZaltServer::ZaltServer(ServerConfig config)
     : config_(std::move(config)), store_(config_.database), log_(config_.logSink),
       dispatcher_(registry_, sessions_, store_, log_) {
     registerAllCommands(registry_, sessions_, config_.settings);
-    http_ = std::make_unique<HttpService>(config_.limits, static_cast<unsigned>(std::max(0, config_.threads)),
-                                          [this](HttpExchange& ex) { serve(ex); }, &isLoginRequest);
+    const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
+                              static_cast<unsigned>(std::max(0, config_.workers))};
+    http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
+                                          &isLoginRequest);
 }
 
 ZaltServer::~ZaltServer() {

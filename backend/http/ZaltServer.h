@@ -1,7 +1,7 @@
 #pragma once
 // The running server: the store, the sessions, the command table and the HTTP endpoint
-// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections, one pool of threads that
-// also runs the commands). main() and the tests build it the same way.
+// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections, the commands on a pool of
+// workers). main() and the tests build it the same way.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"
@@ -27,7 +27,8 @@ inline constexpr std::size_t kMaxRequestBody = 0;
 struct ServerConfig {
     std::string host = "127.0.0.1";
     int port = 8080; // 0: any free port (see boundPort())
-    int threads = 0;   // threads that serve the connections and run the commands; 0: one per core
+    int threads = 0;   // event loops that serve the connections; 0: one per core
+    int workers = 0;   // threads that run the commands; 0: one per core
     HttpLimits limits; // header size, read, idle and write timeouts per connection
     std::filesystem::path database;
     ServerSettings settings;
@@ -51,6 +52,7 @@ public:
     void run();   // serves until stop(); binds first when not bound yet
     void start(); // bind, then serve on threads of their own; returns once it accepts connections
     void stop();  // from any thread; closes every connection and waits for running commands
+    std::size_t openConnections() const { return http_->openConnections(); }
 
 private:
     void serve(HttpExchange& ex);

@@ -3,10 +3,12 @@
 // too) and one order of 40 items whose NF the benchmark generates. Prints "BENCH_NF_ORDER=<id>".
 // With --gen-orders N instead: N open orders of two items in company 100, establishment 6001 (whose
 // demo user is filial6001), for the generation load; prints one "BENCH_GEN_ORDER=<id>" per order.
+// With --documents N instead: N duplicatas in company 100, establishment 100.
 //
-//   zalt-bench-seed --db PATH [--gen-orders N]
+//   zalt-bench-seed --db PATH [--gen-orders N | --documents N]
 
 #include "BackendEmissionSeed.h"
+#include "FinanceDocumentSeed.h"
 
 #include "store/Database.h"
 
@@ -18,12 +20,18 @@
 int main(int argc, char** argv) {
     namespace zb = zalt::backend;
     const bool generation = argc == 5 && std::string_view(argv[3]) == "--gen-orders";
-    if ((argc != 3 && !generation) || std::string_view(argv[1]) != "--db") {
-        std::fprintf(stderr, "Uso: zalt-bench-seed --db CAMINHO [--gen-orders N]\n");
+    const bool documents = argc == 5 && std::string_view(argv[3]) == "--documents";
+    if ((argc != 3 && !generation && !documents) || std::string_view(argv[1]) != "--db") {
+        std::fprintf(stderr, "Uso: zalt-bench-seed --db CAMINHO [--gen-orders N | --documents N]\n");
         return 2;
     }
     try {
         zb::Store store(argv[2]);
+        if (documents) {
+            const int count = std::atoi(argv[4]);
+            store.write([count](zb::Connection& c) { zb::test::addDuplicatas(c, 100, 100, count); });
+            return 0;
+        }
         if (generation) {
             const int count = std::atoi(argv[4]);
             const auto orders = store.write([count](zb::Connection& c) {
