@@ -11,7 +11,8 @@
 #      file, and the ratio;
 #   2. the first command of BENCH_COMMANDS again, by the same 32 busy connections while 1,000 idle
 #      keep-alive connections stay open beside them (zalt-bench-load idle);
-#   3. head of line: the first command of BENCH_COMMANDS by one client, p99 alone and then beside
+#   3. head of line: the first command of BENCH_COMMANDS by one connection per core (as many as the
+#      server's event loops, so that some share a loop with a heavy client), p99 alone and then beside
 #      BENCH_HEAVY clients of sel_duplicata on 2,000 duplicatas (zalt-bench-seed --documents), and
 #      the ratio of the two p99s;
 #   4. NF generation (SP_GERA_NF, every request a new order) by 1 client and by 16 clients at once
@@ -40,6 +41,7 @@ BENCH_COMMANDS=(
 BUILD_DIR=${BUILD_DIR:-build}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 HEAVY=${BENCH_HEAVY:-4}
+CORES=$(nproc)
 DURATION=${BENCH_DURATION:-5s}
 CONNECTIONS=${BENCH_CONNECTIONS:-32}
 THREADS=${BENCH_THREADS:-2}
@@ -201,10 +203,10 @@ idle_open=$(sed -n 's/^OPEN //p' "$work/idle.out")
 heavy_url="$base?comando=sel_duplicata&ID_EMP_ZALT=$COMPANY&ID_TIP_DOC=1&ID_PES_CLI=&ID_ETB_ZALT="
 heavy_url+="&DT_VNC_DE=&DT_VNC_ATE=&DT_EMS_DE=&DT_EMS_ATE=&ID_PES_USU=$USER_CODE&ServerName=$SRV"
 heavy_bytes=$(curl -s -H "Cookie: $cookie" "$heavy_url" | wc -c)
-alone_result=$(measure_by 1 1 "$first_url" -H "Cookie: $cookie")
+alone_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
 wrk -t"$HEAVY" -c"$HEAVY" -d$((SECONDS_EACH + 3))s -H "Cookie: $cookie" "$heavy_url" >"$work/heavy.out" 2>&1 &
 heavy_pid=$!
-beside_result=$(measure_by 1 1 "$first_url" -H "Cookie: $cookie")
+beside_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
 wait "$heavy_pid"
 heavy_pid=""
 heavy_rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/heavy.out")
@@ -251,7 +253,7 @@ printf '  %s req/s, p99 %s ms; idle connections still open afterwards: %s of %s\
 read -r alone_rps alone_p99 <<<"$alone_result"
 read -r beside_rps beside_p99 <<<"$beside_result"
 echo
-echo "$first_name by 1 client (wrk -t1 -c1), alone and beside $HEAVY clients of sel_duplicata" \
+echo "$first_name by $CORES connections (wrk -t1 -c$CORES), alone and beside $HEAVY clients of sel_duplicata" \
   "($heavy_bytes bytes, 2,000 duplicatas):"
 printf '  alone:  %s req/s, p99 %s ms\n' "$alone_rps" "$alone_p99"
 printf '  beside: %s req/s, p99 %s ms (sel_duplicata meanwhile: %s req/s)\n' "$beside_rps" "$beside_p99" "$heavy_rps"

@@ -56,7 +56,7 @@ constexpr std::size_t kTrimStep = 32u << 20;
 } // namespace
 
 // The bytes of the replies the connections hold until their clients read them. Replies of a
-// megabyte are built and freed on every worker thread; glibc keeps what they freed in its arenas
+// megabyte are built and freed on every thread; glibc keeps what they freed in its arenas
 // for reuse, so a crowd of clients that never read would leave the process at its peak size after
 // they are gone. Once the held replies have shrunk by kTrimStep since their peak, the free memory of
 // every arena goes back to the system (malloc_trim). A steady load, whose held replies stay far
@@ -90,8 +90,8 @@ struct Loop {
 };
 
 struct HttpService::Impl {
-    Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, SlowTest slowTest)
-        : limits(l), handler(std::move(h)), isSlow(std::move(slowTest)), loops(makeLoops(loopCount)),
+    Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, Place p)
+        : limits(l), handler(std::move(h)), place(std::move(p)), loops(makeLoops(loopCount)),
           workers(workerCount), slowPool(workerCount) {}
 
     static std::vector<std::unique_ptr<Loop>> makeLoops(unsigned n) {
@@ -105,7 +105,7 @@ struct HttpService::Impl {
 
     HttpLimits limits;
     Handler handler;
-    SlowTest isSlow;
+    Place place;
     // Before the loops: the connections still queued on them when they go count themselves out here.
     ReplyMemory replyMemory;
     std::atomic<std::size_t> connections{0};
@@ -114,7 +114,7 @@ struct HttpService::Impl {
     tcp::acceptor acceptor{loops.front()->ioc}; // at least one loop
     asio::steady_timer acceptPause{loops.front()->ioc};
     // Declared after the loops, so destroyed first: what is queued here holds connections whose
-    // sockets belong to the loops. Every command runs on `workers`, LOGIN's hash on `slowPool`.
+    // sockets belong to the loops. What may take long runs on `workers`, a password hash on `slowPool`.
     asio::thread_pool workers;
     asio::thread_pool slowPool;
     std::mutex threadsMutex;
@@ -195,19 +195,22 @@ private:
         if (ec) return refuse(http::status::bad_request);
         const auto length = parser_->content_length();
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
-        // The command runs on a worker, never on the loop: the loop goes on reading and writing its
-        // other connections meanwhile, and the reply comes back to it. This connection reads nothing
-        // more until its reply is written, so its requests are answered in order and an unread
-        // reply is all it holds. A password hash runs on a pool of its own, so that logins cannot
-        // take every worker.
-        const bool slow = service_.isSlow && service_.isSlow(parser_->get().target());
-        asio::post(slow ? service_.slowPool : service_.workers, [self = shared_from_this()] {
+        // This connection reads nothing more until its reply is written, so its requests are
+        // answered in order and an unread reply is all it holds.
+        const Placement where = service_.place ? service_.place(parser_->get().target()) : Placement::Workers;
+        if (where == Placement::Loop) {
+            handle();
+            return write();
+        }
+        // Long work would hold up the other connections of this loop: it runs on a pool, the loop
+        // goes on with its other connections meanwhile, and the reply comes back to it.
+        asio::post(where == Placement::Slow ? service_.slowPool : service_.workers, [self = shared_from_this()] {
             self->handle();
             asio::post(self->stream_.get_executor(), [self] { self->write(); });
         });
     }
 
-    // Runs the handler on a worker; a connection holds a thread only while its command runs.
+    // Runs the handler; a connection holds a thread only while its command runs.
     void handle() {
         const auto& req = parser_->get();
         HttpExchange ex;
@@ -321,10 +324,10 @@ void HttpService::Impl::accept() {
     });
 }
 
-HttpService::HttpService(HttpLimits limits, HttpThreads threads, Handler handler, SlowTest isSlow) {
+HttpService::HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place) {
     const unsigned cores = std::thread::hardware_concurrency();
     impl_ = std::make_unique<Impl>(limits, orDefault(threads.loops, cores), orDefault(threads.workers, cores),
-                                   std::move(handler), std::move(isSlow));
+                                   std::move(handler), std::move(place));
 }
 
 std::size_t HttpService::openConnections() const {

@@ -2,11 +2,12 @@
 // The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio. A connection costs
 // memory only: while it waits for its next request, or while a request trickles in, it holds no
 // thread. Event loops (one per core by default, each on its own thread) read and write the
-// connections; each connection stays on one loop. The handler of each complete request runs on a
-// pool of workers (one per core by default), never on a loop, so a long command holds up neither
-// the other connections of its loop nor a cheap request on them while a worker is free. Requests the
-// caller marks as slow (a password hash) run on a second pool of the same size instead, so that a
-// crowd of logins cannot take every worker.
+// connections; each connection stays on one loop. The caller places each complete request: a quick
+// one runs on the loop that read it (handing it to another thread and back would cost more than the
+// request itself), any other on a pool of workers (one per core by default), so that a long command
+// holds up neither the other connections of its loop nor a cheap request on them while a worker is
+// free; a password hash runs on a second pool of the same size, so that a crowd of logins cannot
+// take every worker.
 //
 // A connection reads its next request only once its reply is written: pipelined requests are
 // answered in order, and a client that does not read its reply holds that one reply and nothing
@@ -48,6 +49,13 @@ struct HttpExchange {
     std::string body;
 };
 
+// Where a request's handler runs.
+enum class Placement {
+    Loop,    // quick: on the event loop that read it
+    Workers, // may take long
+    Slow,    // a password hash: the second pool
+};
+
 // How many threads; 0: one per core.
 struct HttpThreads {
     unsigned loops = 0;   // event loops that read and write the connections
@@ -56,10 +64,10 @@ struct HttpThreads {
 
 class HttpService {
 public:
-    using Handler = std::function<void(HttpExchange&)>; // runs on a worker thread
-    using SlowTest = std::function<bool(std::string_view target)>; // true: the handler may take long
+    using Handler = std::function<void(HttpExchange&)>; // runs on a loop or a worker, see Placement
+    using Place = std::function<Placement(std::string_view target)>; // none: every request on the workers
 
-    HttpService(HttpLimits limits, HttpThreads threads, Handler handler, SlowTest isSlow = {});
+    HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place = {});
     ~HttpService();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;

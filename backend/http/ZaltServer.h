@@ -1,16 +1,18 @@
 #pragma once
 // The running server: the store, the sessions, the command table and the HTTP endpoint
-// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections, the commands on a pool of
-// workers). main() and the tests build it the same way.
+// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections; quick commands on the loops,
+// the others on a pool of workers). main() and the tests build it the same way.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"
 #include "http/AccessLog.h"
+#include "http/CommandCosts.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
 #include "session/Sessions.h"
 #include "store/Database.h"
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -23,6 +25,9 @@ inline constexpr std::string_view kSessionCookie = "ZALTSESSAO";
 // Every command is a GET with its keys in the URL: a request that announces a body of more than this
 // many bytes is answered 413 from its headers, and the body is never read.
 inline constexpr std::size_t kMaxRequestBody = 0;
+// A command whose recent runs took less than this runs on the event loop that read it; a cheap
+// request on that loop waits for it at most about this long.
+inline constexpr std::chrono::microseconds kQuickCommand{500};
 
 struct ServerConfig {
     std::string host = "127.0.0.1";
@@ -56,6 +61,7 @@ public:
 
 private:
     void serve(HttpExchange& ex);
+    Placement place(std::string_view target) const;
 
     ServerConfig config_;
     Store store_;
@@ -63,6 +69,7 @@ private:
     CommandRegistry registry_;
     AccessLog log_;
     Dispatcher dispatcher_;
+    CommandCosts costs_;
     std::unique_ptr<HttpService> http_;
     int port_ = -1;
 };

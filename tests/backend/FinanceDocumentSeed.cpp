@@ -2,6 +2,7 @@
 
 #include "store/FinanceStore.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,17 +20,18 @@ void addDuplicatas(Connection& c, std::int64_t company, std::int64_t establishme
         r.establishment = establishment;
         r.type = 1;
         r.customer = customers[static_cast<std::size_t>(i) % customers.size()].id;
-        const int month = 7 + i % 5;
-        const std::string day = std::to_string(10 + i % 18);
-        r.issuedOn = "2009-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-" + day;
-        r.dueOn = "2010-0" + std::to_string(1 + i % 3) + "-" + day;
+        char date[16];
+        std::snprintf(date, sizeof date, "2009-%02d-%02d", 7 + i % 5, 10 + i % 18);
+        r.issuedOn = date;
+        std::snprintf(date, sizeof date, "2010-%02d-%02d", 1 + i % 3, 10 + i % 18);
+        r.dueOn = date;
         r.amount = 15000 + (i * 7919) % 2500000;
         r.nfNumber = std::to_string(90000 + i / 3);
         r.number = r.nfNumber + "/" + std::to_string(1 + i % 3);
         r.dailyInterest = 33;
         r.fineRate = 200;
         r.bankId = 1016;
-        r.bankAgency = "0" + std::to_string(100 + i % 900);
+        r.bankAgency = std::to_string(1000 + i % 900);
         insertFinanceDocument(c, r);
     }
 }

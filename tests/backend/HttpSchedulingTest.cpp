@@ -1,10 +1,13 @@
 // Where commands run: a cheap request is answered while long commands hold as many threads as there
 // are event loops (each long one arrived on a loop of its own), and a connection whose long command
-// is still running answers its next pipelined request only after it.
+// is still running answers its next pipelined request only after it. The same through the real
+// server, with a command of its own that waits for the test.
 
+#include "BackendServerFixture.h"
 #include "RawHttpClient.h"
 
 #include "http/HttpService.h"
+#include "http/ZaltServer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,7 @@ std::string getRequest(const std::string& target) {
     return "GET " + target + " HTTP/1.1\r\nHost: a\r\n\r\n";
 }
 
-// "/longo" blocks until the test opens the gate; anything else answers its own target at once.
+// Commands held until the test opens the gate.
 class Gate {
 public:
     void enterAndWait() {
@@ -57,11 +60,16 @@ protected:
     static constexpr unsigned kLoops = 2;
 
     void SetUp() override {
-        service_ = std::make_unique<HttpService>(HttpLimits{}, HttpThreads{kLoops, kLoops + 1}, [this](HttpExchange& ex) {
-            if (ex.target == "/longo") gate_.enterAndWait();
-            ex.contentType = "text/plain";
-            ex.body = std::string(ex.target);
-        });
+        // "/longo" is placed with the long work and blocks until the gate opens; anything else is
+        // quick, runs on its loop and answers its own target.
+        service_ = std::make_unique<HttpService>(
+            HttpLimits{}, HttpThreads{kLoops, kLoops + 1},
+            [this](HttpExchange& ex) {
+                if (ex.target == "/longo") gate_.enterAndWait();
+                ex.contentType = "text/plain";
+                ex.body = std::string(ex.target);
+            },
+            [](std::string_view target) { return target == "/longo" ? Placement::Workers : Placement::Loop; });
         port_ = service_->bind("127.0.0.1", 0);
         service_->start();
     }
@@ -125,6 +133,59 @@ TEST_F(BackendHttpScheduling, APipelinedRequestWaitsForTheLongCommandBeforeIt) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->body, "/longo");
     EXPECT_EQ(second->body, "/depois");
+}
+
+// The real server: a command never measured runs on the workers, so two runs of a command that waits
+// for the test, one from each loop, leave every loop free for the version check.
+class BackendServerScheduling : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override {
+        config.threads = 2;
+        config.workers = 3;
+    }
+    void SetUp() override {
+        BackendServerTest::SetUp();
+        server().registry().add({"teste_demorado",
+                                 [this](const Request&, const Session*, Store&) {
+                                     gate_.enterAndWait();
+                                     Reply r;
+                                     r.body = "pronto";
+                                     return r;
+                                 },
+                                 Access::Public,
+                                 {}});
+    }
+    void TearDown() override {
+        gate_.open();
+        BackendServerTest::TearDown();
+    }
+    Gate gate_;
+};
+
+TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileALongCommandRunsFromEveryLoop) {
+    const std::string longRequest = "GET /Zuvurazev/ZaltEmissao.asp?comando=teste_demorado HTTP/1.1\r\nHost: a\r\n\r\n";
+    std::vector<std::unique_ptr<RawConnection>> longOnes;
+    for (int i = 0; i < 2; ++i) {
+        longOnes.push_back(std::make_unique<RawConnection>(server().boundPort()));
+        ASSERT_TRUE(longOnes.back()->send(longRequest));
+        ASSERT_TRUE(gate_.waitForInside(i + 1)) << "long command " << i << " never started";
+    }
+    for (int i = 0; i < 2; ++i) { // one connection on each loop
+        RawConnection cheap(server().boundPort());
+        ASSERT_TRUE(cheap.send("GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
+                               "HTTP/1.1\r\nHost: a\r\n\r\n"));
+        const auto reply = cheap.readReply(10s);
+        ASSERT_TRUE(reply) << "the version check waited for the long commands";
+        EXPECT_EQ(reply->status, 200);
+    }
+    EXPECT_EQ(gate_.inside(), 2);
+
+    gate_.open();
+    for (auto& c : longOnes) {
+        const auto reply = c->readReply(10s);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->body, "pronto");
+    }
 }
 
 } // namespace
