@@ -6,6 +6,7 @@
 #include "BackendServerFixture.h"
 #include "RawHttpClient.h"
 
+#include "http/CommandCosts.h"
 #include "http/HttpService.h"
 #include "http/ZaltServer.h"
 
@@ -133,6 +134,37 @@ TEST_F(BackendHttpScheduling, APipelinedRequestWaitsForTheLongCommandBeforeIt) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->body, "/longo");
     EXPECT_EQ(second->body, "/depois");
+}
+
+// The estimate behind the placement: runs in order, and whether the command is quick after each.
+TEST(BackendCommandCosts, ACommandIsQuickWhileItsRecentRunsWere) {
+    using us = std::chrono::microseconds;
+    const auto slowThenQuick = [](std::size_t quickRuns) {
+        std::vector<us> runs{us(20'000)};
+        runs.insert(runs.end(), quickRuns, us(40));
+        return runs;
+    };
+    struct Case {
+        const char* what;
+        std::vector<us> runs;
+        bool quick;
+    };
+    const Case cases[] = {
+        {"never measured", {}, false},
+        {"one quick run", {us(40)}, true},
+        {"one slow run", {us(20'000)}, false},
+        {"quick, paused once by the system", {us(40), us(40), us(5'000)}, true},          // 160 us
+        {"quick, then slow three times running", {us(40), us(5'000), us(5'000), us(5'000)}, false},
+        {"slow, then a few quick runs", slowThenQuick(4), false},
+        {"slow, then many quick runs", slowThenQuick(40), true},
+    };
+    for (const Case& c : cases) {
+        CommandCosts costs(us(500));
+        for (const us run : c.runs)
+            costs.record("sel_duplicata", run);
+        EXPECT_EQ(costs.isQuick("sel_duplicata"), c.quick) << c.what;
+        EXPECT_FALSE(costs.isQuick("sel_filiais")) << c.what << ": another command";
+    }
 }
 
 // The real server: a command never measured runs on the workers, so two runs of a command that waits
