@@ -4,8 +4,8 @@
 #
 # Builds zalt-server, starts it with --demo on a temporary database and a free port, adds the
 # emission data of the benchmark (zalt-bench-seed: 200 open orders in the login's establishment, an
-# order of 40 items whose NF it generates; and the orders of the generation load in establishment
-# 6001), logs in with curl, and measures:
+# order of 40 items whose NF it generates; the orders of the generation load in establishment 6001;
+# financial documents in company 100 up to BENCH_DOCUMENTS), logs in with curl, and measures:
 #   1. for every command of BENCH_COMMANDS, with wrk (keep-alive, 32 connections): requests per
 #      second and p99 latency of the server, the same of nginx serving the server's reply as a static
 #      file, and the ratio;
@@ -13,8 +13,8 @@
 #      keep-alive connections stay open beside them (zalt-bench-load idle);
 #   3. head of line: the first command of BENCH_COMMANDS by one connection per core (as many as the
 #      server's event loops, so that some share a loop with a heavy client), p99 alone and then beside
-#      BENCH_HEAVY clients of sel_duplicata on 2,000 duplicatas (zalt-bench-seed --documents), and
-#      the ratio of the two p99s;
+#      BENCH_HEAVY clients of sel_duplicata on BENCH_DOCUMENTS documents (none served from the kept
+#      replies), and the ratio of the two p99s;
 #   4. NF generation (SP_GERA_NF, every request a new order) by 1 client and by 16 clients at once
 #      (zalt-bench-load generate): NFs per second, p50 and p99 latency.
 # Loopback only; everything it starts is stopped at the end.
@@ -25,17 +25,19 @@
 # Environment: BUILD_DIR (default build), BUILD_TYPE (RelWithDebInfo; Release for figures, in a build
 # folder of its own), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32), BENCH_HEAVY (4),
 # BENCH_THREADS (2), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
-# BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients).
+# BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients), BENCH_DOCUMENTS (2000
+# documents listed by sel_duplicata, the demo's own included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # One entry per command: "name|query". ${ETB}, ${SRV} and ${USER_CODE} stand for the values of the
-# login reply; more commands are added here as they come.
+# login reply, ${COMPANY} for the login's company; more commands are added here as they come.
 # ${NF_NUMBER} is the NF of 40 items generated for the benchmark (series T2).
 BENCH_COMMANDS=(
   'sel_dados_empresa|comando=sel_dados_empresa&Id_Etb_Zalt=${ETB}&ServerName=${SRV}'
   'sel_ordem_fatu|comando=sel_ordem_fatu&ID_ETB_ZALT=${ETB}&ServerName=${SRV}'
   'sel_gera_nf|comando=sel_gera_nf&ID_ETB_ZALT=${ETB}&ID_NF_TORVO=${NF_NUMBER}&CD_SER_NF=T2&ServerName=${SRV}'
+  'sel_duplicata|comando=sel_duplicata&ID_EMP_ZALT=${COMPANY}&ID_TIP_DOC=1,201,202,203,262,341,342,361&ID_PES_CLI=&ID_ETB_ZALT=&DT_VNC_DE=&DT_VNC_ATE=&DT_EMS_DE=&DT_EMS_ATE=&ID_PES_USU=${USER_CODE}&ServerName=${SRV}'
 )
 
 BUILD_DIR=${BUILD_DIR:-build}
@@ -50,6 +52,7 @@ LOGIN_USER=${BENCH_USER:-admin}
 PASSWORD=${BENCH_PASSWORD:-zalt-admin}
 IDLE=${BENCH_IDLE:-1000}
 WRITERS=${BENCH_WRITERS:-16}
+DOCUMENTS=${BENCH_DOCUMENTS:-2000}
 SECONDS_EACH=${DURATION%s}
 
 scripts/install-deps.sh --bench
@@ -101,6 +104,11 @@ gen_reply=$(curl -s -H "Cookie: $cookie" \
   "$base?COMANDO=SP_GERA_NF&ID_ETB_ZALT=$ETB&ID_ORD_FAT=$nf_order&ID_PES=$USER_CODE&ServerName=$SRV")
 NF_NUMBER=$(sed -n 's/.*<NF ID_NF_TORVO="\([0-9]*\)".*/\1/p' <<<"$gen_reply")
 [[ -n "$NF_NUMBER" ]] || { echo "SP_GERA_NF failed: $gen_reply" >&2; exit 1; }
+
+# ---- financial documents: company 100 holds BENCH_DOCUMENTS in all ------------------------------
+demo_documents=$(sqlite3 "$work/zalt.db" 'SELECT COUNT(*) FROM finance_documents WHERE company_code = 100')
+"$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" --documents $((DOCUMENTS - demo_documents)) |
+  grep -q '^BENCH_DOCUMENTS=' || { echo "zalt-bench-seed --documents failed" >&2; exit 1; }
 
 # ---- the generation load: open orders in company 100, establishment 6001 (user filial6001) ------
 "$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" --gen-orders $((SECONDS_EACH * 5000 + 2000)) |
@@ -171,6 +179,7 @@ for entry in "${BENCH_COMMANDS[@]}"; do
   query=${query//'${ETB}'/$ETB}
   query=${query//'${SRV}'/$SRV}
   query=${query//'${USER_CODE}'/$USER_CODE}
+  query=${query//'${COMPANY}'/$COMPANY}
   query=${query//'${NF_NUMBER}'/$NF_NUMBER}
   url="$base?$query"
   curl -s -H "Cookie: $cookie" "$url" >"$work/nginx/www/static/$name.xml"
@@ -198,13 +207,25 @@ idle_result=$(measure "$first_url" -H "Cookie: $cookie")
 wait "$idle_pid"
 idle_open=$(sed -n 's/^OPEN //p' "$work/idle.out")
 
-# ---- head of line: one client of the first command, alone and beside heavy readers --------------
-"$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" --documents 2000
-heavy_url="$base?comando=sel_duplicata&ID_EMP_ZALT=$COMPANY&ID_TIP_DOC=1&ID_PES_CLI=&ID_ETB_ZALT="
-heavy_url+="&DT_VNC_DE=&DT_VNC_ATE=&DT_EMS_DE=&DT_EMS_ATE=&ID_PES_USU=$USER_CODE&ServerName=$SRV"
+# ---- head of line: the first command, alone and beside heavy readers -----------------------------
+# The heavy clients ask for sel_duplicata on BENCH_DOCUMENTS documents, each request with a key of its
+# own (BENCH_N, which the command ignores) so that none is served from the kept replies.
+heavy_query=""
+for entry in "${BENCH_COMMANDS[@]}"; do [[ ${entry%%|*} == sel_duplicata ]] && heavy_query=${entry#*|}; done
+heavy_query=${heavy_query//'${COMPANY}'/$COMPANY}
+heavy_query=${heavy_query//'${USER_CODE}'/$USER_CODE}
+heavy_query=${heavy_query//'${SRV}'/$SRV}
+heavy_url="$base?$heavy_query"
+cat >"$work/heavy.lua" <<'LUA'
+local threads = 0
+function setup(thread) threads = threads + 1; thread:set("id", threads) end
+local n = 0
+function request() n = n + 1; return wrk.format(nil, wrk.path .. "&BENCH_N=" .. id .. "-" .. n) end
+LUA
 heavy_bytes=$(curl -s -H "Cookie: $cookie" "$heavy_url" | wc -c)
 alone_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
-wrk -t"$HEAVY" -c"$HEAVY" -d$((SECONDS_EACH + 3))s -H "Cookie: $cookie" "$heavy_url" >"$work/heavy.out" 2>&1 &
+wrk -t"$HEAVY" -c"$HEAVY" -d$((SECONDS_EACH + 3))s -s "$work/heavy.lua" -H "Cookie: $cookie" "$heavy_url" \
+  >"$work/heavy.out" 2>&1 &
 heavy_pid=$!
 beside_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
 wait "$heavy_pid"
@@ -254,7 +275,7 @@ read -r alone_rps alone_p99 <<<"$alone_result"
 read -r beside_rps beside_p99 <<<"$beside_result"
 echo
 echo "$first_name by $CORES connections (wrk -t1 -c$CORES), alone and beside $HEAVY clients of sel_duplicata" \
-  "($heavy_bytes bytes, 2,000 duplicatas):"
+  "($heavy_bytes bytes, $DOCUMENTS documents, each computed anew):"
 printf '  alone:  %s req/s, p99 %s ms\n' "$alone_rps" "$alone_p99"
 printf '  beside: %s req/s, p99 %s ms (sel_duplicata meanwhile: %s req/s)\n' "$beside_rps" "$beside_p99" "$heavy_rps"
 printf '  p99 beside / p99 alone: %s\n' "$(awk -v a="$beside_p99" -v b="$alone_p99" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"

@@ -17,6 +17,21 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
     registerFinanceCommands(registry);
     registerBoletoCommands(registry);
     registerLabelCommands(registry, settings);
+
+    // The read commands: their replies are served again until a write commits or the date changes.
+    // verifica_direito_acesso is not among them: its whole reply is a check of rights, read on every call.
+    registry.keepReplies({"sel_dados_empresa",
+                          // emission
+                          "sel_ordem_fatu", "sel_impr_ordem_fatu", "Seleciona_Obs_Vnd_X_Ord",
+                          "Seleciona_Obs_Ord_X_Est", "sel_gera_nf", "SEL_SERIE_NF", "SEL_MOT_CAN", "SEL_NF",
+                          // cheques
+                          "sel_banco_agencia_conta", "seleciona_um_controle_cheque_emitido",
+                          // financial documents and bank slips
+                          "sel_filiais", "Sel_Cliente", "sel_duplicata", "sel_carteira", "sel_carteira_cob",
+                          "sel_boleto",
+                          // labels
+                          "sel_filiais_remetente", "sel_motivos", "sel_etiquetas", "sel_dados_remetente",
+                          "sel_filias", "sel_pais", "sel_estado", "sel_cidade", "sel_dados_etq"});
 }
 
 } // namespace zalt::backend

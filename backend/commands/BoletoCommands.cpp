@@ -81,7 +81,7 @@ Reply selBoleto(const Request& req, const Session* s, Store& store) {
         const auto inPortfolio = portfolioDocuments(c, s->company, portfolio, include == "S");
         f.types = allDocumentTypes(c);
         forEachDocument(c, f, [&](const DocumentView& d) {
-            const auto found = inPortfolio.find(DocumentKey{d.source, d.establishment, d.type, d.number});
+            const auto found = inPortfolio.find(DocumentKey{std::string(d.source), d.establishment, d.type, std::string(d.number)});
             if (found == inPortfolio.end()) return;
             rs.row()
                 .text(d.branch)

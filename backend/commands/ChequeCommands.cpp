@@ -52,15 +52,25 @@ Reply selBancoAgenciaConta(const Request& req, const Session* s, Store& store) {
     return std::move(rs).finish();
 }
 
-// Number and series of a cheque: present, not empty, within the window's limits (kept as typed:
-// the number box filters keys, but pasted text passes).
+// Number and series of a cheque: present, within the window's limits and not blank (kept as typed;
+// the register compares them by chequeNumberKey and chequeSeriesKey).
 std::string requireChequeText(const Request& req, std::string_view key, std::size_t maxLength) {
     const std::string_view v = req.requireText(key);
     // Characters, not bytes: UTF-8 continuation bytes are not counted.
     const auto characters = static_cast<std::size_t>(
         std::count_if(v.begin(), v.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
-    if (v.empty() || characters > maxLength) throw Refused(invalidValueText(key));
+    if (v.find_first_not_of(' ') == std::string_view::npos || characters > maxLength)
+        throw Refused(invalidValueText(key));
     return std::string(v);
+}
+
+// The cheque number is a whole number: digits, with blanks around them at most (the number box
+// filters keys, but pasted text passes it).
+std::string requireChequeNumber(const Request& req) {
+    std::string number = requireChequeText(req, "NR_CHE", kMaxChequeNumber);
+    if (chequeNumberKey(number).find_first_not_of("0123456789") != std::string::npos)
+        throw Refused(invalidValueText("NR_CHE"));
+    return number;
 }
 
 constexpr Column kChequeColumns[] = {
@@ -85,8 +95,8 @@ Reply selecionaUmControleChequeEmitido(const Request& req, const Session* s, Sto
             .integer(key.bankId)
             .text(key.agency)
             .text(key.account)
-            .text(key.number)
-            .text(key.series)
+            .text(cheque->key.number)
+            .text(cheque->key.series)
             .decimal(cheque->amountCents)
             .text(cheque->payee)
             .date(cheque->depositDateIso)
@@ -102,7 +112,7 @@ Reply adicionaControleChequeEmitido(const Request& req, const Session* s, Store&
                         req.requireWholeNumber("ID_PES_BAN"),
                         std::string(req.requireText("CD_AGE_BAN")),
                         std::string(req.requireText("NR_CCOR")),
-                        requireChequeText(req, "NR_CHE", kMaxChequeNumber),
+                        requireChequeNumber(req),
                         requireChequeText(req, "NR_SER", kMaxSeries)};
     const auto amount = parseBrMoney(req.requireText("VL_CH"));
     if (!amount) throw Refused(invalidValueText("VL_CH"));

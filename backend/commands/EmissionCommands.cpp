@@ -327,10 +327,12 @@ void writeNfItem(StatusDocument& doc, const NfItemView& i) {
 }
 
 // The NF data document: header, totals, form parameters, then the items.
+constexpr std::string_view kNfDataRights[] = {"EMI001", "EMI002"};
+
 Reply selGeraNf(const Request& req, const Session* s, Store& store) {
     const std::int64_t number = req.requireWholeNumber("ID_NF_TORVO");
     const std::string_view series = req.requireText("CD_SER_NF");
-    requireAnyRight(*s, store, {"EMI001", "EMI002"});
+    requireAnyRight(*s, store, kNfDataRights);
     StatusDocument doc("sel_gera_nf", "OK");
     store.read([&](Connection& c) {
         const NfState nf = requireNf(c, *s, series, number);
@@ -434,7 +436,7 @@ void registerEmissionCommands(CommandRegistry& r, const ServerSettings& settings
            },
            Access::Session,
            {{"ID_ETB_ZALT", F::Establishment}, {"ID_PES", F::User}, server}});
-    r.add({"sel_gera_nf", &selGeraNf, Access::Session, {{"ID_ETB_ZALT", F::Establishment}, server}});
+    r.add({"sel_gera_nf", &selGeraNf, Access::Session, {{"ID_ETB_ZALT", F::Establishment}, server}, kNfDataRights});
     r.add({"SEL_SERIE_NF", &selSerieNf, Access::Session, {server}});
     r.add({"SEL_MOT_CAN", &selMotCan, Access::Session, {{"ID_ETB_ZALT", F::Establishment}, server}});
     r.add({"SEL_NF", &selNf, Access::Session, {{"ID_ETB_ZALT", F::Establishment}, server}});

@@ -4,6 +4,7 @@
 #include "replies/Recordset.h"
 #include "store/Database.h"
 #include "store/FinanceStore.h"
+#include "store/LikePattern.h"
 
 namespace zalt::backend {
 
@@ -60,9 +61,11 @@ Reply selCliente(const Request& req, const Session* s, Store& store) {
     std::string filter(req.text("Filtro"));
     for (char& ch : filter)
         if (ch == '|') ch = '&'; // the client cannot send "&" inside a value of its own
+    const auto fragment = LikeFragment::of(filter);
+    if (!fragment) throw Refused(invalidValueText("Filtro"));
     Recordset rs(kCustomerColumns);
     store.read([&](Connection& c) {
-        for (const CustomerMatch& m : customersMatching(c, s->company, filter))
+        for (const CustomerMatch& m : customersMatching(c, s->company, *fragment))
             rs.row().text(m.name).text(m.businessType).integer(m.id);
     });
     return std::move(rs).finish();

@@ -6,7 +6,8 @@
 // - sel_filiais lists the branches the user may see; sel_duplicata finds documents of those
 //   branches only, so a branch the user may not see gives no rows.
 // - Sel_Cliente's Filtro matches a part of the name; every character of it stands for itself
-//   (LIKE wildcards escaped) and the "|" the client sends for "&" is turned back first.
+//   (LIKE wildcards escaped) and the "|" the client sends for "&" is turned back first; a Filtro
+//   holding a control character is refused (store/LikePattern).
 // - sel_duplicata: ID_TIP_DOC is a comma-separated list of whole numbers; ID_PES_CLI and
 //   ID_ETB_ZALT are whole numbers or empty (any); the four dates are dd/mm/yyyy or empty (an open
 //   bound); anything else is refused with a status text naming the key.

@@ -5,6 +5,7 @@
 #include "session/Sessions.h"
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ void requireRight(const Session& session, Store& store, std::string_view transac
 // Throws Refused (naming the first) unless the user holds at least one of the rights.
 void requireAnyRight(const Session& session, Store& store,
                      std::initializer_list<std::string_view> transactions);
+void requireAnyRight(const Session& session, Store& store, std::span<const std::string_view> transactions);
 
 std::string noRightText(std::string_view transaction);
 

@@ -72,4 +72,11 @@ void AccessLog::error(std::string_view command, std::string_view detail) {
     emit(std::move(line));
 }
 
+void AccessLog::notice(std::string_view detail) {
+    std::string line = timestamp();
+    line += " AVISO ";
+    appendClean(line, detail, 400);
+    emit(std::move(line));
+}
+
 } // namespace zalt::backend

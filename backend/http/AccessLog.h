@@ -17,6 +17,8 @@ public:
     explicit AccessLog(Sink sink = {}); // default: standard error, one write per line
     void request(std::string_view command, std::string_view result, std::chrono::nanoseconds duration);
     void error(std::string_view command, std::string_view detail);
+    // A line of the server's own, not tied to a request (what a migration of the database reports).
+    void notice(std::string_view detail);
 
 private:
     void emit(std::string line);

@@ -1,10 +1,14 @@
 #include "http/Dispatcher.h"
 
+#include "commands/Guards.h"
+#include "store/Database.h"
+
 namespace zalt::backend {
 
 Dispatcher::Dispatcher(const CommandRegistry& registry, SessionManager& sessions, Store& store,
-                       AccessLog& log)
-    : registry_(registry), sessions_(sessions), store_(store), log_(log) {}
+                       AccessLog& log, const ServerSettings& settings, std::size_t replyCacheBytes)
+    : registry_(registry), sessions_(sessions), store_(store), log_(log), settings_(settings),
+      cache_(replyCacheBytes) {}
 
 Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
     const std::string_view asked = req.command();
@@ -20,7 +24,19 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
             if (!session) return {refusalReply(name, kNoSessionText), name};
             checkSessionKeys(req, *session, def->sessionKeys);
         }
-        return {def->handler(req, session ? &*session : nullptr, store_), name};
+        if (!def->keepsReply || !session) return {def->handler(req, session ? &*session : nullptr, store_), name};
+
+        std::string key = replyKey(settings_.today(), name, *session, req);
+        // Read before the handler runs: a write committing meanwhile leaves the reply stale.
+        const std::uint64_t generation = store_.writeGeneration();
+        if (const auto kept = cache_.find(key, generation)) {
+            // The handler read its keys, then the rights: the same keys passed, so the rights are next.
+            if (!def->rights.empty()) requireAnyRight(*session, store_, def->rights);
+            return {*kept, name};
+        }
+        Reply reply = def->handler(req, &*session, store_);
+        cache_.keep(std::move(key), generation, reply);
+        return {std::move(reply), name};
     } catch (const Refused& r) {
         return {refusalReply(name, r.what()), name};
     } catch (const std::exception& e) {

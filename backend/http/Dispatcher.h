@@ -1,16 +1,21 @@
 #pragma once
 // From a decoded request to a reply: finds the command, checks the session and the session keys,
 // runs the handler, turns a Refused into the refusal reply and any other failure into a generic
-// refusal (the detail goes to the log, never to the client).
+// refusal (the detail goes to the log, never to the client). The replies of read commands
+// (CommandDef::keepsReply) are kept and served again, after the session checks, until a write commits
+// or the server's date changes (ReplyCache); refusals are never kept.
 
 #include "commands/Registry.h"
+#include "commands/Settings.h"
 #include "http/AccessLog.h"
+#include "http/ReplyCache.h"
 
 namespace zalt::backend {
 
 class Dispatcher {
 public:
-    Dispatcher(const CommandRegistry& registry, SessionManager& sessions, Store& store, AccessLog& log);
+    Dispatcher(const CommandRegistry& registry, SessionManager& sessions, Store& store, AccessLog& log,
+               const ServerSettings& settings, std::size_t replyCacheBytes = ReplyCache::kDefaultBytes);
 
     struct Outcome {
         Reply reply;
@@ -23,6 +28,8 @@ private:
     SessionManager& sessions_;
     Store& store_;
     AccessLog& log_;
+    const ServerSettings& settings_;
+    mutable ReplyCache cache_;
 };
 
 } // namespace zalt::backend

@@ -42,8 +42,11 @@ std::string requestedCommand(std::string_view target) {
 } // namespace
 
 ZaltServer::ZaltServer(ServerConfig config)
-    : config_(std::move(config)), store_(config_.database), log_(config_.logSink),
-      dispatcher_(registry_, sessions_, store_, log_), costs_(kQuickCommand) {
+    : config_(std::move(config)),
+      store_(config_.database,
+             [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
+      log_(config_.logSink), dispatcher_(registry_, sessions_, store_, log_, config_.settings),
+      costs_(kQuickCommand) {
     registerAllCommands(registry_, sessions_, config_.settings);
     const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
                               static_cast<unsigned>(std::max(0, config_.workers))};

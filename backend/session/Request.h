@@ -28,6 +28,8 @@ public:
     // The value of comando / COMANDO / Comando (the key in any case).
     std::string_view command() const { return command_; }
     const std::string& sessionToken() const { return sessionToken_; }
+    // Every key and value as they came, in order.
+    const Params& params() const { return params_; }
 
     // The first value of the key, spelled exactly; null when absent.
     const std::string* find(std::string_view key) const;

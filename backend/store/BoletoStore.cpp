@@ -22,6 +22,31 @@ void requireFreeNumber(Connection& c, std::int64_t portfolio, std::int64_t docum
     if (st.step()) throw Refused(slipTakenText(slipNumber, st.textView(0)));
 }
 
+// The portfolio of the document's entry, if it has one.
+std::optional<std::int64_t> portfolioEntryOf(Connection& c, std::int64_t document) {
+    auto st = c.prepare("SELECT portfolio_id FROM portfolio_entries WHERE document_id = ?");
+    st.bind(1, document);
+    if (!st.step()) return std::nullopt;
+    return st.integer(0);
+}
+
+// A portfolio entry whose slip number is not its document's.
+struct StaleEntry {
+    std::int64_t document = 0, portfolio = 0, entrySlip = 0, documentSlip = 0;
+    std::string number;
+};
+
+std::vector<StaleEntry> staleEntries(Connection& c) {
+    std::vector<StaleEntry> out;
+    auto st =
+        c.prepare("SELECT e.document_id, e.portfolio_id, e.slip_number, d.slip_number, d.document_number"
+                  " FROM portfolio_entries e JOIN finance_documents d ON d.document_id = e.document_id"
+                  " WHERE d.slip_number <> e.slip_number ORDER BY e.document_id");
+    while (st.step())
+        out.push_back({st.integer(0), st.integer(1), st.integer(2), st.integer(3), st.text(4)});
+    return out;
+}
+
 } // namespace
 
 std::string slipTakenText(std::int64_t slipNumber, std::string_view otherDocument) {
@@ -74,9 +99,18 @@ std::optional<SlipMark> findDocument(Connection& c, std::int64_t company, const 
 
 void markDocument(Connection& c, const SlipMark& doc, std::int64_t slipNumber) {
     if (doc.portfolio) requireFreeNumber(c, *doc.portfolio, doc.document, slipNumber);
+    // The document's portfolio entry takes the new number with it, or an entry left with the old
+    // number would keep that number from every other document of its portfolio.
+    const auto entryPortfolio = portfolioEntryOf(c, doc.document);
+    if (entryPortfolio && entryPortfolio != doc.portfolio)
+        requireFreeNumber(c, *entryPortfolio, doc.document, slipNumber);
     c.prepare("UPDATE finance_documents SET slip_number = ? WHERE document_id = ?")
         .bindAll(slipNumber, doc.document)
         .execute();
+    if (entryPortfolio)
+        c.prepare("UPDATE portfolio_entries SET slip_number = ? WHERE document_id = ?")
+            .bindAll(slipNumber, doc.document)
+            .execute();
 }
 
 void enterPortfolio(Connection& c, const SlipMark& doc, std::int64_t portfolio, std::int64_t slipNumber,
@@ -93,6 +127,29 @@ void enterPortfolio(Connection& c, const SlipMark& doc, std::int64_t portfolio, 
     c.prepare("UPDATE finance_documents SET portfolio_id = ?, slip_number = ? WHERE document_id = ?")
         .bindAll(portfolio, slipNumber, doc.document)
         .execute();
+}
+
+void alignPortfolioEntries(Connection& c, const MigrationLog& log) {
+    // Moving one entry can free the number another one needs: passes until one moves nothing.
+    std::vector<StaleEntry> stale = staleEntries(c);
+    for (bool moved = !stale.empty(); moved; stale = staleEntries(c)) {
+        moved = false;
+        for (const StaleEntry& e : stale) {
+            auto taken =
+                c.prepare("SELECT 1 FROM portfolio_entries WHERE portfolio_id = ? AND slip_number = ?");
+            taken.bindAll(e.portfolio, e.documentSlip);
+            if (taken.step()) continue;
+            c.prepare("UPDATE portfolio_entries SET slip_number = ? WHERE document_id = ?")
+                .bindAll(e.documentSlip, e.document)
+                .execute();
+            moved = true;
+        }
+    }
+    for (const StaleEntry& e : stale)
+        log("entrada de carteira mantida como estava: o documento " + e.number + " (id " +
+            std::to_string(e.document) + ") traz o boleto nº " + std::to_string(e.documentSlip) +
+            ", que outra entrada da carteira " + std::to_string(e.portfolio) +
+            " já tem; a entrada segue com o nº " + std::to_string(e.entrySlip));
 }
 
 std::map<DocumentKey, std::optional<std::int64_t>> portfolioDocuments(Connection& c, std::int64_t company,

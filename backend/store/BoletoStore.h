@@ -7,6 +7,8 @@
 // number the portfolio already holds is refused; marking the same document again with the same
 // number changes nothing.
 
+#include "store/Migrations.h"
+
 #include <cstdint>
 #include <optional>
 #include <map>
@@ -51,8 +53,9 @@ struct SlipMark {
 std::optional<SlipMark> findDocument(Connection& c, std::int64_t company, const CollectionKey& key);
 std::optional<SlipMark> findDocument(Connection& c, std::int64_t company, const ReceivableKey& key);
 
-// The document marked with the slip number (refused, throwing Refused, when another document of
-// its portfolio holds that number).
+// The document marked with the slip number, its portfolio entry (if any) moved to that number in
+// the same transaction; refused (throwing Refused) when another document of its portfolio, or of
+// its entry's, holds that number.
 void markDocument(Connection& c, const SlipMark& doc, std::int64_t slipNumber);
 // The document entered into the portfolio with the slip number: its entry written (or moved) and
 // the document marked; refused when another document of that portfolio holds that number.
@@ -72,6 +75,11 @@ std::vector<std::int64_t> allDocumentTypes(Connection& c);
 void assignPortfolio(Connection& c, std::int64_t document, std::int64_t portfolio);
 void setDocumentBank(Connection& c, std::int64_t document, std::int64_t bank);
 std::vector<std::int64_t> companyDocuments(Connection& c, std::int64_t company);
+
+// Migration: an entry left with an older slip number than its document's takes the document's
+// number, unless another entry of its portfolio holds that number; such an entry stays as it was and
+// the log names it.
+void alignPortfolioEntries(Connection& c, const MigrationLog& log);
 
 std::string slipTakenText(std::int64_t slipNumber, std::string_view otherDocument);
 

@@ -1,6 +1,8 @@
 #pragma once
 // Storage of the companies' bank accounts and of the register of issued cheques.
 
+#include "store/Migrations.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,8 +58,24 @@ struct IssuedChequeRow {
     std::string issuedAt;         // UTC, ISO 8601
 };
 
+// The forms the register compares a cheque by. The number as a whole number: blanks around it and
+// leading zeros dropped (" 0123 " is "123", "000" is "0"); a number holding anything but digits,
+// which only rows recorded before the number had to be one can hold, is its text without the
+// blanks around it. The series without blanks around it, in upper case (ASCII and the Latin-1
+// letters: "v" is "V", "ç" is "Ç").
+std::string chequeNumberKey(std::string_view number);
+std::string chequeSeriesKey(std::string_view series);
+
+// The cheque of the account with that number and series, compared by the forms above; the row
+// carries the number and series as they were recorded.
 std::optional<IssuedChequeRow> findIssuedCheque(Connection& c, const ChequeKey& key);
-// False when the register already holds a cheque with that key (nothing is written then).
+// False when the register already holds that cheque, compared by the forms above (nothing is
+// written then).
 bool insertIssuedCheque(Connection& c, const IssuedChequeRow& row);
+
+// Migration: gives every recorded cheque its compared forms, oldest first. A row whose forms an
+// older row already holds is the same cheque recorded twice: it keeps no forms and stays as it was,
+// and the log names it with the row it repeats.
+void keyIssuedCheques(Connection& c, const MigrationLog& log);
 
 } // namespace zalt::backend

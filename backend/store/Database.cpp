@@ -179,8 +179,9 @@ namespace {
 std::atomic<std::uint64_t> nextStoreId{1};
 }
 
-Store::Store(std::filesystem::path path) : path_(std::move(path)), id_(nextStoreId++) {
-    migrate(connection());
+Store::Store(std::filesystem::path path, const MigrationLog& log)
+    : path_(std::move(path)), id_(nextStoreId++) {
+    migrate(connection(), log);
 }
 
 Store::~Store() = default;

@@ -3,6 +3,7 @@
 // statements, RAII transactions. Every value reaches SQL as a bound parameter; the SQL texts of
 // the server live in the store/ units only.
 
+#include "store/Migrations.h"
 #include "store/WriterQueue.h"
 
 #include <atomic>
@@ -130,10 +131,11 @@ private:
 };
 
 // The database: its path and the connections of the threads that use it. Opening a Store creates
-// the file when missing and brings the schema to the newest version.
+// the file when missing and brings the schema to the newest version; what a migration reports goes
+// to `log` (standard error when empty).
 class Store {
 public:
-    explicit Store(std::filesystem::path path);
+    explicit Store(std::filesystem::path path, const MigrationLog& log = {});
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -150,6 +152,10 @@ public:
     // side by side.
     template <class F> auto write(F&& f) { return inTransaction(Transaction::Kind::Write, std::forward<F>(f)); }
     template <class F> auto read(F&& f) { return inTransaction(Transaction::Kind::Read, std::forward<F>(f)); }
+
+    // Counts the write batches that have ended (WriterQueue::generation): while it keeps the value it
+    // had before a read began, no write whose caller has returned since changed what the read saw.
+    std::uint64_t writeGeneration() const { return writers_.generation(); }
 
 private:
     template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {

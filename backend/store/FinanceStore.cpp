@@ -1,6 +1,8 @@
 #include "store/FinanceStore.h"
 
 #include "store/Database.h"
+#include "store/LikePattern.h"
+#include "store/VisibleBranches.h"
 
 namespace zalt::backend {
 
@@ -12,21 +14,13 @@ std::string postalCodeText(std::string code) {
     return code;
 }
 
-std::string withComplement(std::string street, std::string_view complement) {
-    if (!complement.empty()) street += " - " + std::string(complement);
-    return street;
-}
-
-// LIKE pattern that matches the fragment anywhere, with %, _ and the escape character itself
-// taken literally.
-std::string containsPattern(std::string_view fragment) {
-    std::string pattern = "%";
-    for (char ch : fragment) {
-        if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
-        pattern += ch;
+std::string withComplement(std::string_view street, std::string_view complement) {
+    std::string out(street);
+    if (!complement.empty()) {
+        out += " - ";
+        out += complement;
     }
-    pattern += '%';
-    return pattern;
+    return out;
 }
 
 std::optional<std::string> isoOf(const std::optional<Date>& d) {
@@ -37,10 +31,10 @@ std::optional<std::string> isoOf(const std::optional<Date>& d) {
 } // namespace
 
 std::vector<BranchRow> visibleBranches(Connection& c, std::int64_t company, std::int64_t user) {
-    auto st = c.prepare("SELECT e.establishment_id, e.short_name FROM visible_establishments v"
-                        " JOIN establishments e ON e.company_code = v.company_code"
-                        " AND e.establishment_id = v.establishment_id"
-                        " WHERE v.company_code = ? AND v.user_code = ? ORDER BY e.establishment_id");
+    static const std::string sql = "SELECT e.establishment_id, e.short_name FROM establishments e"
+                                   " WHERE e.company_code = ?1 AND e.establishment_id IN (" +
+                                   visibleBranchIds(2, 1) + ") ORDER BY e.establishment_id";
+    auto st = c.prepare(sql);
     st.bindAll(company, user);
     std::vector<BranchRow> out;
     while (st.step())
@@ -48,10 +42,11 @@ std::vector<BranchRow> visibleBranches(Connection& c, std::int64_t company, std:
     return out;
 }
 
-std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company, std::string_view fragment) {
+std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company,
+                                             const LikeFragment& fragment) {
     auto st = c.prepare("SELECT customer_id, name, business_type FROM customers"
                         " WHERE company_code = ? AND name LIKE ? ESCAPE '\\' ORDER BY name, customer_id");
-    st.bindAll(company, containsPattern(fragment));
+    st.bindAll(company, fragment.containsPattern());
     std::vector<CustomerMatch> out;
     while (st.step())
         out.push_back({st.integer(0), st.text(1), st.text(2)});
@@ -70,13 +65,13 @@ void forEachDocument(Connection& c, const DocumentFilter& f,
         " k.state_registration, k.tax_id, k.person_type, k.external_code, k.charge_street,"
         " k.charge_complement, k.charge_city, k.charge_state, k.charge_postal_code"
         " FROM finance_documents d"
-        " JOIN visible_establishments v ON v.company_code = d.company_code"
-        " AND v.establishment_id = d.establishment_id AND v.user_code = ?"
         " JOIN establishments e ON e.company_code = d.company_code AND e.establishment_id = "
         "d.establishment_id"
         " JOIN document_types t ON t.document_type_id = d.document_type_id"
         " JOIN customers k ON k.customer_id = d.customer_id"
-        " WHERE d.company_code = ?"
+        " WHERE d.company_code = ?2 AND d.establishment_id IN (" +
+        visibleBranchIds(1, 2) +
+        ")"
         " AND (? IS NULL OR d.customer_id = ?) AND (? IS NULL OR d.establishment_id = ?)"
         " AND (? IS NULL OR d.due_on >= ?) AND (? IS NULL OR d.due_on <= ?)"
         " AND (? IS NULL OR d.issued_on >= ?) AND (? IS NULL OR d.issued_on <= ?)"
@@ -103,36 +98,36 @@ void forEachDocument(Connection& c, const DocumentFilter& f,
     while (st.step()) {
         DocumentView d;
         int i = 0;
-        d.source = st.text(i++);
+        d.source = st.textView(i++);
         d.controlNumber = st.optionalInteger(i++);
         d.establishment = st.integer(i++);
-        d.branch = st.text(i++);
+        d.branch = st.textView(i++);
         d.type = st.integer(i++);
-        d.typeDescription = st.text(i++);
-        d.number = st.text(i++);
-        d.issuedOn = st.text(i++);
-        d.dueOn = st.text(i++);
+        d.typeDescription = st.textView(i++);
+        d.number = st.textView(i++);
+        d.issuedOn = st.textView(i++);
+        d.dueOn = st.textView(i++);
         d.amount = st.integer(i++);
-        d.nfNumber = st.text(i++);
-        d.reference = st.text(i++);
+        d.nfNumber = st.textView(i++);
+        d.reference = st.textView(i++);
         d.dailyInterest = st.integer(i++);
         d.fineRate = st.integer(i++);
         d.otherExpenses = st.integer(i++);
         d.bankId = st.optionalInteger(i++);
-        d.bankAgency = st.text(i++);
+        d.bankAgency = st.textView(i++);
         d.customer = st.integer(i++);
-        d.customerName = st.text(i++);
-        const std::string street = st.text(i++);
+        d.customerName = st.textView(i++);
+        const std::string_view street = st.textView(i++);
         d.address = withComplement(street, st.textView(i++));
         d.postalCode = postalCodeText(st.text(i++));
-        d.city = st.text(i++);
-        d.stateCode = st.text(i++);
-        d.stateRegistration = st.text(i++);
-        d.taxId = st.text(i++);
+        d.city = st.textView(i++);
+        d.stateCode = st.textView(i++);
+        d.stateRegistration = st.textView(i++);
+        d.taxId = st.textView(i++);
         d.legalEntity = st.textView(i++) != "F";
-        d.externalCode = st.text(i++);
-        const std::string chargeStreet = st.text(i++);
-        const std::string chargeComplement = st.text(i++);
+        d.externalCode = st.textView(i++);
+        const std::string_view chargeStreet = st.textView(i++);
+        const std::string_view chargeComplement = st.textView(i++);
         if (chargeStreet.empty()) {
             // Charged at the customer's own address.
             d.chargeAddress = d.address;
@@ -141,8 +136,8 @@ void forEachDocument(Connection& c, const DocumentFilter& f,
             d.chargePostalCode = d.postalCode;
         } else {
             d.chargeAddress = withComplement(chargeStreet, chargeComplement);
-            d.chargeCity = st.text(i);
-            d.chargeState = st.text(i + 1);
+            d.chargeCity = st.textView(i);
+            d.chargeState = st.textView(i + 1);
             d.chargePostalCode = postalCodeText(st.text(i + 2));
         }
         visit(d);

@@ -14,6 +14,7 @@
 namespace zalt::backend {
 
 class Connection;
+class LikeFragment;
 
 inline constexpr std::string_view kSourceReceivable = "DOCTO_RECEBER";
 inline constexpr std::string_view kSourceCollection = "DOCTO_COBRANCA";
@@ -32,7 +33,8 @@ struct CustomerMatch {
 };
 // The company's customers whose name holds `fragment` (no wildcard: every character stands for
 // itself; letters compared without case for ASCII), by name.
-std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company, std::string_view fragment);
+std::vector<CustomerMatch> customersMatching(Connection& c, std::int64_t company,
+                                             const LikeFragment& fragment);
 
 struct DocumentFilter {
     std::int64_t company = 0;
@@ -43,25 +45,29 @@ struct DocumentFilter {
     std::optional<Date> dueFrom, dueTo, issuedFrom, issuedTo; // none: open bound
 };
 
+// The texts are views of the current row of the query: valid during the visit only.
 struct DocumentView {
-    std::string source; // TIPO_DOCTO
+    std::string_view source; // TIPO_DOCTO
     std::optional<std::int64_t> controlNumber;
     std::int64_t establishment = 0;
-    std::string branch; // SG_FIL
+    std::string_view branch; // SG_FIL
     std::int64_t type = 0;
-    std::string typeDescription;
-    std::string number;
-    std::string issuedOn, dueOn; // ISO
-    std::int64_t amount = 0;     // x100
-    std::string nfNumber, reference;
+    std::string_view typeDescription;
+    std::string_view number;
+    std::string_view issuedOn, dueOn; // ISO
+    std::int64_t amount = 0;          // x100
+    std::string_view nfNumber, reference;
     std::int64_t dailyInterest = 0, fineRate = 0, otherExpenses = 0;
     std::optional<std::int64_t> bankId;
-    std::string bankAgency;
+    std::string_view bankAgency;
     // The customer.
     std::int64_t customer = 0;
-    std::string customerName, address, postalCode, city, stateCode, stateRegistration, taxId, externalCode;
+    std::string_view customerName;
+    std::string address, postalCode; // street with complement; CEP written 12345-678
+    std::string_view city, stateCode, stateRegistration, taxId, externalCode;
     bool legalEntity = true;
-    std::string chargeAddress, chargeCity, chargeState, chargePostalCode; // the address itself when none
+    std::string chargeAddress, chargePostalCode; // the customer's own when none
+    std::string_view chargeCity, chargeState;
 };
 // The documents that match, by due date, establishment and number.
 void forEachDocument(Connection& c, const DocumentFilter& filter,

@@ -1,6 +1,7 @@
 #include "store/LabelStore.h"
 
 #include "store/Database.h"
+#include "store/VisibleBranches.h"
 
 #include <chrono>
 
@@ -82,20 +83,21 @@ int purgeExpiredLabels(Connection& c, const Date& today) {
 }
 
 std::vector<NamedId> branchesOf(Connection& c, std::int64_t company, std::int64_t user) {
-    auto st = c.prepare("SELECT e.establishment_id, e.branch_name FROM visible_establishments v"
-                        " JOIN establishments e ON e.company_code = v.company_code"
-                        " AND e.establishment_id = v.establishment_id"
-                        " WHERE v.company_code = ? AND v.user_code = ? ORDER BY e.establishment_id");
+    static const std::string sql = "SELECT e.establishment_id, e.branch_name FROM establishments e"
+                                   " WHERE e.company_code = ?1 AND e.establishment_id IN (" +
+                                   visibleBranchIds(2, 1) + ") ORDER BY e.establishment_id";
+    auto st = c.prepare(sql);
     st.bindAll(company, user);
     return namedIds(st);
 }
 
 std::optional<SenderRecord> senderOf(Connection& c, std::int64_t company, std::int64_t user,
                                      std::int64_t establishment) {
-    auto st = c.prepare("SELECT e.legal_name, e.street, e.street_number, e.district, e.city, e.state_code,"
-                        " e.postal_code FROM establishments e JOIN visible_establishments v"
-                        " ON v.company_code = e.company_code AND v.establishment_id = e.establishment_id"
-                        " WHERE e.company_code = ? AND e.establishment_id = ? AND v.user_code = ?");
+    static const std::string sql = "SELECT e.legal_name, e.street, e.street_number, e.district, e.city,"
+                                   " e.state_code, e.postal_code FROM establishments e"
+                                   " WHERE e.company_code = ?1 AND e.establishment_id = ?2 AND e.establishment_id IN (" +
+                                   visibleBranchIds(3, 1) + ")";
+    auto st = c.prepare(sql);
     st.bindAll(company, establishment, user);
     if (!st.step()) return std::nullopt;
     SenderRecord r;
@@ -152,8 +154,9 @@ std::vector<SaleRecipient> saleRecipients(Connection& c, std::int64_t company, s
         "  AND (?9 IS NULL OR s.sold_on >= ?9) AND (?10 IS NULL OR s.sold_on <= ?10)"
         "  AND (?11 IS NULL OR s.amount >= ?11) AND (?12 IS NULL OR s.amount <= ?12)"
         "  AND (?13 IS NULL OR s.quantity >= ?13) AND (?14 IS NULL OR s.quantity <= ?14)"
-        "  AND EXISTS (SELECT 1 FROM visible_establishments v WHERE v.user_code = ?16"
-        "   AND v.company_code = ?1 AND v.establishment_id = s.establishment_id))"
+        "  AND s.establishment_id IN (" +
+        visibleBranchIds(16, 1) +
+        "))"
         " ORDER BY CASE WHEN ?15 = 1 THEN cu.postal_code ELSE cu.name END, cu.name, cu.customer_id");
     st.bind(1, company)
         .bind(2, f.country)

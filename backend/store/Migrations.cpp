@@ -1,7 +1,11 @@
 #include "store/Migrations.h"
 
+#include "store/BoletoStore.h"
+#include "store/ChequeStore.h"
 #include "store/Database.h"
 #include "store/LabelSchema.h"
+
+#include <cstdio>
 
 namespace zalt::backend {
 
@@ -549,6 +553,24 @@ CREATE TABLE issued_cheques (
 );
 )SQL";
 
+// Version 7: a cheque is known by its number as a whole number and its series without case or
+// blanks around it ("0123" and " 123" are cheque 123, series "v" is "V"). The keys are filled by
+// keyIssuedCheques (store/ChequeStore); a row whose keys another row already holds keeps NULL keys
+// (it stays in the register as it was, and the log names it), so the unique index admits it.
+// Portfolio entries left with an older slip number than their document's take the document's
+// (alignPortfolioEntries, store/BoletoStore).
+constexpr std::string_view kChequeKeySchema = R"SQL(
+ALTER TABLE issued_cheques ADD COLUMN number_key TEXT;  -- NR_CHE without blanks and leading zeros
+ALTER TABLE issued_cheques ADD COLUMN series_key TEXT;  -- NR_SER without blanks around it, upper case
+CREATE UNIQUE INDEX issued_cheques_key ON issued_cheques
+    (company_code, establishment_id, bank_id, agency, account, number_key, series_key);
+)SQL";
+
+void convertToVersion7(Connection& c, const MigrationLog& log) {
+    keyIssuedCheques(c, log);
+    alignPortfolioEntries(c, log);
+}
+
 constexpr Migration kMigrations[] = {
     {1, "empresas, estabelecimentos, usuários e direitos", kShellSchema},
     {2, "ordens de faturamento e notas fiscais", kEmissionSchema},
@@ -556,6 +578,8 @@ constexpr Migration kMigrations[] = {
     {4, "carteiras de cobrança e boletos", kBoletoSchema},
     {5, "contas bancárias e cheques emitidos", kChequeSchema},
     {6, "etiquetas de endereçamento", kLabelSchema},
+    {7, "cheques por número inteiro e série sem caixa; entradas de carteira com o número do documento",
+     kChequeKeySchema, &convertToVersion7},
 };
 
 } // namespace
@@ -572,12 +596,17 @@ int schemaVersion(Connection& c) {
     return static_cast<int>(st.integer(0));
 }
 
-void migrate(Connection& c) {
+void migrate(Connection& c, const MigrationLog& log, int upTo) {
+    const MigrationLog toStandardError = [](std::string_view line) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    };
     for (const Migration& m : migrations()) {
+        if (m.version > upTo) break;
         // The version is read again inside the write lock: another process may have migrated.
         Transaction tx(c, Transaction::Kind::Write);
         if (schemaVersion(c) >= m.version) continue;
         c.executeScript(m.sql);
+        if (m.convert) m.convert(c, log ? log : toStandardError);
         c.prepare("INSERT INTO schema_version (version, name, applied_at) VALUES (?, ?, CURRENT_TIMESTAMP)")
             .bindAll(m.version, m.name)
             .execute();

@@ -9,42 +9,96 @@
 #include "server/RequestUrl.h"
 #include "shell/Contexto.h"
 
+#include <boost/multiprecision/cpp_int.hpp>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace zalt {
 
 namespace {
 
+using Inteiro = boost::multiprecision::cpp_int;
+
+// An exact decimal as the reply writes it: a whole number of units of 10^-casas. Sums,
+// differences and products keep every digit, so a value is rounded once, when it is printed.
+class Exato {
+public:
+    Exato() = default;
+
+    // The number at the start of a text, with a decimal point ("12.5", " -3", ".5", "7kg" ->
+    // 7); a text that does not start with a number reads as 0.
+    static Exato doInicio(const QString& texto) {
+        qsizetype i = 0;
+        while (i < texto.size() && (texto[i] == u' ' || texto[i] == u'\t'))
+            ++i;
+        bool negativo = false;
+        if (i < texto.size() && (texto[i] == u'-' || texto[i] == u'+')) negativo = texto[i++] == u'-';
+        std::string digitos;
+        const auto leDigitos = [&] {
+            qsizetype n = 0;
+            for (; i < texto.size() && texto[i] >= u'0' && texto[i] <= u'9'; ++i, ++n)
+                digitos += static_cast<char>(texto[i].unicode());
+            return static_cast<int>(n);
+        };
+        leDigitos();
+        int casas = 0;
+        if (i < texto.size() && texto[i] == u'.') {
+            ++i;
+            casas = leDigitos();
+        }
+        if (digitos.empty()) return {};
+        // Leading zeros dropped: the text reader would take "0..." for an octal number.
+        digitos.erase(0, std::min(digitos.find_first_not_of('0'), digitos.size() - 1));
+        const Inteiro unidades(digitos);
+        return Exato(negativo ? Inteiro(-unidades) : unidades, casas);
+    }
+
+    Exato operator+(const Exato& o) const {
+        const int casas = std::max(casas_, o.casas_);
+        return Exato(emCasas(casas) + o.emCasas(casas), casas);
+    }
+    Exato operator-(const Exato& o) const {
+        const int casas = std::max(casas_, o.casas_);
+        return Exato(emCasas(casas) - o.emCasas(casas), casas);
+    }
+    Exato operator*(const Exato& o) const { return Exato(unidades_ * o.unidades_, casas_ + o.casas_); }
+
+    // The value under a mask of the printout, rounded once, half away from zero, to the mask's
+    // decimals from every digit the reply wrote. A value beyond the range of amounts (more than
+    // 27 whole digits) prints as its plain digits.
+    QString comMascara(const QString& mascara) const {
+        const qsizetype ponto = mascara.indexOf(u'.');
+        const int decimais = ponto < 0 ? 0 : static_cast<int>(mascara.size() - ponto - 1);
+        Inteiro m = abs(unidades_);
+        if (casas_ > decimais) {
+            const Inteiro passo = pow(Inteiro(10), static_cast<unsigned>(casas_ - decimais));
+            const Inteiro resto = m % passo;
+            m /= passo;
+            if (2 * resto >= passo) ++m;
+        } else {
+            m *= pow(Inteiro(10), static_cast<unsigned>(decimais - casas_));
+        }
+        QString texto = QString::fromStdString(m.str()).rightJustified(decimais + 1, u'0');
+        if (decimais > 0) texto.insert(texto.size() - decimais, u'.');
+        if (unidades_ < 0 && m != 0) texto.prepend(u'-');
+        const std::optional<Decimal> arredondado = Decimal::parsePoint(texto);
+        return arredondado ? formatMask(*arredondado, mascara) : texto;
+    }
+
+private:
+    Exato(Inteiro unidades, int casas) : unidades_(std::move(unidades)), casas_(casas) {}
+    Inteiro emCasas(int casas) const { return unidades_ * pow(Inteiro(10), static_cast<unsigned>(casas - casas_)); }
+
+    Inteiro unidades_ = 0;
+    int casas_ = 0;
+};
+
 const QString kMascaraQuantidade = QStringLiteral("##,###0.000");
 const QString kMascaraValor = QStringLiteral("##,###0.00");
 const QString kMascaraUnitarioCtrl = QStringLiteral("##,###0.000");
-
-// The number at the start of a text ("12.5", " -3", "7kg" -> 7); a text that does not
-// start with a number reads as 0.
-Decimal numeroInicial(const QString& texto) {
-    qsizetype i = 0;
-    while (i < texto.size() && (texto[i] == u' ' || texto[i] == u'\t'))
-        ++i;
-    const qsizetype inicio = i;
-    if (i < texto.size() && (texto[i] == u'-' || texto[i] == u'+')) ++i;
-    qsizetype digitos = 0;
-    while (i < texto.size() && texto[i].isDigit() && texto[i].unicode() < 128) {
-        ++i;
-        ++digitos;
-    }
-    if (i < texto.size() && texto[i] == u'.') {
-        qsizetype fim = i + 1;
-        qsizetype decimais = 0;
-        while (fim < texto.size() && texto[fim].isDigit() && texto[fim].unicode() < 128) {
-            ++fim;
-            ++decimais;
-        }
-        if (decimais > 0 || digitos > 0) {
-            digitos += decimais;
-            i = fim;
-        }
-    }
-    if (digitos == 0) return Decimal();
-    return Decimal::parsePoint(texto.mid(inicio, i - inicio)).value_or(Decimal());
-}
 
 // A text field cut or filled to its width (left-aligned); control characters of the data
 // never reach the printer.
@@ -58,11 +112,11 @@ QString campoNumero(const QString& formatado, int largura) {
     return formatado.size() >= largura ? formatado : formatado.rightJustified(largura, u' ');
 }
 
-QString valor(const Decimal& v) {
-    return formatMask(v, kMascaraValor);
+QString valor(const Exato& v) {
+    return v.comMascara(kMascaraValor);
 }
 
-QString entreParenteses(const Decimal& v) {
+QString entreParenteses(const Exato& v) {
     return u'(' + valor(v) + u')';
 }
 
@@ -75,40 +129,40 @@ QString hifens(int n) {
 }
 
 struct ItemOrdem {
-    Decimal quantidade;
-    Decimal unitario;
+    Exato quantidade;
+    Exato unitario;
     QString codigo;
     QString descricao;
-    Decimal desconto;
-    Decimal ipi;
-    Decimal icmsRetido;
-    Decimal descontoIcms;
-    Decimal frete;
-    Decimal despesasAcessorias;
-    Decimal seguro;
+    Exato desconto;
+    Exato ipi;
+    Exato icmsRetido;
+    Exato descontoIcms;
+    Exato frete;
+    Exato despesasAcessorias;
+    Exato seguro;
 
-    Decimal bruto() const { return quantidade * unitario; }
+    Exato bruto() const { return quantidade * unitario; }
     // Gross value less the discounts plus the taxes and charges, in the order the order's
     // own net value is computed.
-    Decimal liquido() const {
+    Exato liquido() const {
         return bruto() - desconto + ipi + icmsRetido - descontoIcms + frete + seguro + despesasAcessorias;
     }
 };
 
 struct ParcelaOrdem {
     QString vencimento;
-    Decimal valor;
+    Exato valor;
 };
 
 struct SomasOrdem {
-    Decimal bruto;
-    Decimal desconto;
-    Decimal ipi;
-    Decimal icmsRetido;
-    Decimal descontoIcms;
-    Decimal frete;
-    Decimal despesasAcessorias;
-    Decimal seguro;
+    Exato bruto;
+    Exato desconto;
+    Exato ipi;
+    Exato icmsRetido;
+    Exato descontoIcms;
+    Exato frete;
+    Exato despesasAcessorias;
+    Exato seguro;
 
     void soma(const ItemOrdem& item) {
         bruto = bruto + item.bruto();
@@ -120,7 +174,7 @@ struct SomasOrdem {
         despesasAcessorias = despesasAcessorias + item.despesasAcessorias;
         seguro = seguro + item.seguro;
     }
-    Decimal liquido() const {
+    Exato liquido() const {
         return bruto - desconto + ipi + icmsRetido - descontoIcms + frete + despesasAcessorias + seguro;
     }
 };
@@ -135,8 +189,8 @@ struct OrdemImpressao {
     SomasOrdem somas;
 };
 
-Decimal numeroDe(const pugi::xml_node& no, const char* nome) {
-    return numeroInicial(attr(no, nome));
+Exato numeroDe(const pugi::xml_node& no, const char* nome) {
+    return Exato::doInicio(attr(no, nome));
 }
 
 OrdemImpressao leOrdem(const ReplyDocument& doc) {
@@ -184,7 +238,7 @@ private:
 
 QString linhaItem(const ItemOrdem& item, const QString& unitario, const QString& valorFinal,
                   int larguraValor) {
-    return campoNumero(formatMask(item.quantidade, kMascaraQuantidade), 8) + u' ' +
+    return campoNumero(item.quantidade.comMascara(kMascaraQuantidade), 8) + u' ' +
            campoTexto(item.codigo, 7) + u' ' + campoTexto(item.descricao, 36) + u' ' +
            campoNumero(unitario, 10) + u' ' + campoNumero(valorFinal, larguraValor);
 }
@@ -255,7 +309,7 @@ std::vector<RawJob> ImprimeOrdemFaturamentoCtrl(const ReplyDocument& doc) {
 
     for (const ItemOrdem& item : ordem.itens)
         folha.linha(
-            linhaItem(item, formatMask(item.unitario, kMascaraUnitarioCtrl), valor(item.liquido()), 12));
+            linhaItem(item, item.unitario.comMascara(kMascaraUnitarioCtrl), valor(item.liquido()), 12));
 
     folha.linha(hifens(77));
     folha.linha(brancos(65) + campoNumero(valor(ordem.somas.desconto), 12));

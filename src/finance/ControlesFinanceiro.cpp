@@ -5,12 +5,17 @@
 #include "server/ReplyDocument.h"
 #include "server/RequestUrl.h"
 #include "shell/Contexto.h"
+#include "shell/Controles.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace zalt {
 
@@ -51,6 +56,32 @@ void marcaTodasPelaUltima(QTableWidget* grade, int coluna) {
         marcaLinha(grade, r, marcar);
 }
 
+QToolButton* criaMarcarTodos(QTableWidget* grade) {
+    QHeaderView* cabecalho = grade->horizontalHeader();
+    auto* botao = new QToolButton(cabecalho->viewport());
+    botao->setObjectName(QStringLiteral("cmdMarcarTodos"));
+    botao->setIcon(botao->style()->standardIcon(QStyle::SP_DialogApplyButton));
+    botao->setAutoRaise(true);
+    botao->setFocusPolicy(Qt::StrongFocus);
+    botao->setToolTip(QStringLiteral("Marcar todos"));
+    botao->setAccessibleName(QStringLiteral("Marcar todos"));
+    botao->setAccessibleDescription(
+        QStringLiteral("Marca todas as linhas, ou desmarca todas quando a última está marcada"));
+    enterPressiona(botao);
+    QObject::connect(botao, &QToolButton::clicked, grade,
+                     [grade] { marcaTodasPelaUltima(grade, kColunaMarca); });
+    // It stays over the check column's header as the columns are sized and scrolled.
+    const auto posiciona = [cabecalho, botao] {
+        botao->setGeometry(cabecalho->sectionViewportPosition(kColunaMarca), 0,
+                           cabecalho->sectionSize(kColunaMarca), cabecalho->height());
+    };
+    QObject::connect(cabecalho, &QHeaderView::sectionResized, botao, posiciona);
+    QObject::connect(cabecalho, &QHeaderView::geometriesChanged, botao, posiciona);
+    QObject::connect(grade->horizontalScrollBar(), &QScrollBar::valueChanged, botao, posiciona);
+    posiciona();
+    return botao;
+}
+
 namespace {
 
 class EspacoMarca : public QObject {
@@ -78,14 +109,12 @@ void espacoMarcaLinha(QTableWidget* grade, int colunaMarca) {
     grade->installEventFilter(new EspacoMarca(grade, colunaMarca));
 }
 
-bool respostaComLinhas(Contexto& ctx, const ReplyDocument& doc) {
-    if (doc.selectSingleNode("xml/rs:data")) return true;
-    const QString status = doc.status();
-    ctx.boxes.show(status.isEmpty() || status == QLatin1String("OK")
-                       ? QStringLiteral("A resposta do servidor não pôde ser lida. ")
-                       : status,
-                   {}, MsgIcon::Exclamation);
-    return false;
+std::vector<CaixaDaChave> caixasDasDatas(QWidget* vencimentoDe, QWidget* vencimentoAte, QWidget* emissaoDe,
+                                         QWidget* emissaoAte) {
+    return {{QStringLiteral("DT_VNC_DE"), vencimentoDe},
+            {QStringLiteral("DT_VNC_ATE"), vencimentoAte},
+            {QStringLiteral("DT_EMS_DE"), emissaoDe},
+            {QStringLiteral("DT_EMS_ATE"), emissaoAte}};
 }
 
 bool carregaCombo(Contexto& ctx, QComboBox* combo, const RequestUrl& url, const QString& primeiro,
@@ -93,6 +122,7 @@ bool carregaCombo(Contexto& ctx, QComboBox* combo, const RequestUrl& url, const 
     ReplyDocument doc;
     if (!ctx.gateway.CarregaXML(url, doc, falhaInternetQuatroBrancos(QStringLiteral("0009")))) return false;
     if (!respostaComLinhas(ctx, doc)) return false;
+    const QVariant escolhido = combo->currentData();
     combo->clear();
     combo->addItem(primeiro, qint64(0));
     const pugi::xml_node dados = doc.selectSingleNode("xml/rs:data");
@@ -100,8 +130,13 @@ bool carregaCombo(Contexto& ctx, QComboBox* combo, const RequestUrl& url, const 
     for (int i = 0; i < linhas; ++i)
         combo->addItem(LeTexto(dados, i, QLatin1String(campoTexto)),
                        LeTexto(dados, i, QLatin1String(campoId)).trimmed().toLongLong());
-    combo->setCurrentIndex(0);
+    escolhePorDado(combo, escolhido);
     return true;
+}
+
+void escolhePorDado(QComboBox* combo, const QVariant& dado) {
+    const int i = dado.isValid() ? combo->findData(dado) : -1;
+    combo->setCurrentIndex(i >= 0 ? i : 0);
 }
 
 bool carregaDadosEmpresa(Contexto& ctx, ReplyDocument& doc) {

@@ -1,11 +1,16 @@
 #pragma once
 // Pieces shared by the financial windows.
+#include "shell/Controles.h" // respostaComLinhas and the keys it names as boxes
+
 #include <QString>
+#include <QVariant>
+#include <vector>
 
 class QComboBox;
 class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
+class QToolButton;
 class QWidget;
 
 namespace zalt {
@@ -29,23 +34,31 @@ void marcaLinha(QTableWidget* grade, int linha, bool sim);
 // Other columns and an empty grid do nothing.
 void marcaTodasPelaUltima(QTableWidget* grade, int coluna);
 
+// The tick-all control of a grid: a button over the header of the check column, named "Marcar
+// todos" for screen readers, reached by Tab (the window puts it in its tab order, before the
+// grid) and pressed by Space, Enter or a click; it does what a click on that header does.
+QToolButton* criaMarcarTodos(QTableWidget* grade);
+
 // Space in the grid ticks or unticks the check box of the selected row (column `colunaMarca`),
 // whichever of its cells is current.
 void espacoMarcaLinha(QTableWidget* grade, int colunaMarca);
 
-// ---- Replies ---------------------------------------------------------------------------------
+// ---- Replies and lists -----------------------------------------------------------------------
 
-// True when the reply holds a recordset ("xml/rs:data"). Otherwise the server answered with a
-// status document (a refusal, a date it could not read): its text, or that the reply could not
-// be read, is shown with the exclamation icon, and the caller keeps what it shows.
-bool respostaComLinhas(Contexto& ctx, const ReplyDocument& doc);
+// The date keys of the two search requests and their boxes, for respostaComLinhas (shell/Controles.h).
+std::vector<CaixaDaChave> caixasDasDatas(QWidget* vencimentoDe, QWidget* vencimentoAte, QWidget* emissaoDe,
+                                         QWidget* emissaoAte);
 
 // Fills a combo from a list request: `primeiro` with item datum 0, then one entry per reply row,
-// its text the field `campoTexto` and its datum the field `campoId` as a whole number; the first
-// entry is chosen. A failed load (the gateway shows the four-blank failure text) or a refusal
-// leaves the combo as it was, and gives false.
+// its text the field `campoTexto` and its datum the field `campoId` as a whole number. The entry
+// chosen before stays chosen when the new list still holds its datum; otherwise (and on the first
+// load) the first entry is chosen. A failed load (the gateway shows the four-blank failure text)
+// or a refusal leaves the combo as it was, and gives false.
 bool carregaCombo(Contexto& ctx, QComboBox* combo, const RequestUrl& url, const QString& primeiro,
                   const char* campoTexto, const char* campoId);
+
+// Chooses the entry whose item datum is `dado`, else the first.
+void escolhePorDado(QComboBox* combo, const QVariant& dado);
 
 // The data of the user's establishment (sel_dados_empresa) through the gateway, with the
 // one-blank failure text. False when the load failed (the gateway has said why).

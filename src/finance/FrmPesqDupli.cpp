@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
 
@@ -99,12 +100,6 @@ QComboBox* criaCombo(QWidget* parent, const QString& nome, const QString& rotulo
     return combo;
 }
 
-// Chooses the entry whose item datum is `dado`, else the first.
-void escolhePorDado(QComboBox* combo, const QVariant& dado) {
-    const int i = dado.isValid() ? combo->findData(dado) : -1;
-    combo->setCurrentIndex(i >= 0 ? i : 0);
-}
-
 } // namespace
 
 FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
@@ -154,6 +149,7 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     sprDados_->setMinimumSize(760, 260);
     connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &FrmPesqDupli::cabecalho_Click);
+    cmdMarcarTodos_ = criaMarcarTodos(sprDados_);
 
     optDupl_ = new QRadioButton(QStringLiteral("Duplicata"), this);
     optDupl_->setObjectName(QStringLiteral("optDupl"));
@@ -204,9 +200,10 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     layout->addWidget(sprDados_, 1);
     layout->addLayout(rodape);
 
-    const QList<QWidget*> ordem = {cmdPesqCli_, cmdLimpar_,  cboFilial_,   txtDtEmsDe_,   txtDtEmsAte_,
-                                   cboTpDocto_, txtDtVncDe_, txtDtVncAte_, cmdPesquisar_, cmdVoltar_,
-                                   sprDados_,   optDupl_,    optTripl_,    cmdImprimir_,  txtCliente_};
+    const QList<QWidget*> ordem = {cmdPesqCli_,   cmdLimpar_,  cboFilial_,      txtDtEmsDe_,
+                                   txtDtEmsAte_,  cboTpDocto_, txtDtVncDe_,     txtDtVncAte_,
+                                   cmdPesquisar_, cmdVoltar_,  cmdMarcarTodos_, sprDados_,
+                                   optDupl_,      optTripl_,   cmdImprimir_,    txtCliente_};
     for (int i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -269,10 +266,8 @@ void FrmPesqDupli::Carrega_CboFilial() {
                                .add(QStringLiteral("ID_EMP_ZALT"), qint64(s.gCodEmpresa))
                                .add(QStringLiteral("UserCode"), s.gCodUsuario)
                                .serverName(s.gServerName);
-    const QVariant escolhido = cboFilial_->currentData();
-    // A failed load or a refusal keeps the entries and the choice as they were.
-    if (carregaCombo(ctx_, cboFilial_, url, QStringLiteral("<-TODAS->"), "SG_FIL", "ID_ETB_ZALT"))
-        escolhePorDado(cboFilial_, escolhido);
+    // The branch chosen stays chosen; a failed load or a refusal keeps the entries as they were.
+    carregaCombo(ctx_, cboFilial_, url, QStringLiteral("<-TODAS->"), "SG_FIL", "ID_ETB_ZALT");
 }
 
 void FrmPesqDupli::carregaFiguras() {
@@ -345,8 +340,10 @@ void FrmPesqDupli::cmdPesquisar_Click() {
             .serverName(s.gServerName);
     ReplyDocument doc;
     if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
-    // A refusal (a date the server could not read, a session that ended): the grid as it was.
-    if (!respostaComLinhas(ctx_, doc)) return;
+    // A refusal (a date the server could not read, a session that ended): the grid as it was;
+    // a date is named as the user sees its box.
+    if (!respostaComLinhas(ctx_, doc, caixasDasDatas(txtDtVncDe_, txtDtVncAte_, txtDtEmsDe_, txtDtEmsAte_)))
+        return;
     std::vector<std::array<QString, kColunas>> linhas;
     for (const pugi::xml_node& r : doc.recordsetRows())
         linhas.push_back(linhaDaGrade(r));

@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QToolButton;
 
 namespace zalt {
 
@@ -77,6 +78,8 @@ public:
     CaixaData* txtDtVncDe() const { return txtDtVncDe_; }
     CaixaData* txtDtVncAte() const { return txtDtVncAte_; }
     QTableWidget* sprDados() const { return sprDados_; }
+    // The tick-all control over the check column's header ("Marcar todos").
+    QToolButton* cmdMarcarTodos() const { return cmdMarcarTodos_; }
     QRadioButton* optDupl() const { return optDupl_; }
     QRadioButton* optTripl() const { return optTripl_; }
     QPushButton* cmdPesqCli() const { return cmdPesqCli_; }
@@ -113,6 +116,7 @@ private:
     CaixaData* txtDtVncDe_;
     CaixaData* txtDtVncAte_;
     QTableWidget* sprDados_;
+    QToolButton* cmdMarcarTodos_ = nullptr;
     QRadioButton* optDupl_;
     QRadioButton* optTripl_;
     QPushButton* cmdImprimir_;

@@ -86,15 +86,19 @@ RequestUrl pedidoCarteira(Contexto& ctx, const DocumentoBoleto& d, const Carteir
     return url;
 }
 
-// Sends a request that changes the document; empty when the server answered "OK", otherwise
-// the text to show (the failure text or the server's own).
-QString enviaMarcacao(Contexto& ctx, const RequestUrl& url) {
+// What became of a request that changes the document.
+struct Marcacao {
+    QString falha;         // empty when the server answered "OK"; otherwise the text to show
+    bool recusada = false; // the server answered and refused (the number may be taken)
+};
+
+Marcacao enviaMarcacao(Contexto& ctx, const RequestUrl& url) {
     ReplyDocument doc;
-    if (!ctx.gateway.CarregaXML(url, doc, QString())) return falhaInternet(QStringLiteral("0009"));
+    if (!ctx.gateway.CarregaXML(url, doc, QString())) return {falhaInternet(QStringLiteral("0009")), false};
     const QString status = doc.status();
     if (status == kOK) return {};
-    if (status.isEmpty()) return QStringLiteral("O servidor não confirmou a marcação do documento.");
-    return status;
+    if (status.isEmpty()) return {QStringLiteral("O servidor não confirmou a marcação do documento."), false};
+    return {status, true};
 }
 
 std::optional<Carteira> leCarteira(Contexto& ctx, qint64 idCarteira) {
@@ -216,15 +220,31 @@ ResultadoBoletos imprimeBoletos(Contexto& ctx, const PedidoBoletos& pedido, cons
 
     for (const Boleto& b : boletos) {
         const DocumentoBoleto& d = *b.documento;
-        QString falha = enviaMarcacao(ctx, pedidoMarcacao(ctx, d, b.marcacao));
-        if (falha.isEmpty() && layout == LayoutBoleto::A)
-            falha = enviaMarcacao(ctx, pedidoCarteira(ctx, d, *carteira, b.marcacao));
-        if (!falha.isEmpty()) {
+        Marcacao m = enviaMarcacao(ctx, pedidoMarcacao(ctx, d, b.marcacao));
+        if (m.falha.isEmpty() && layout == LayoutBoleto::A)
+            m = enviaMarcacao(ctx, pedidoCarteira(ctx, d, *carteira, b.marcacao));
+        if (m.recusada) {
+            // The server refused this number for this document (most often another document of
+            // the portfolio holds it): proposing it again would only meet the same refusal, so
+            // the box is emptied for the user to type another one.
+            r.esvaziaNumero = true;
+            r.foco = ResultadoBoletos::Foco::Numero;
+            ctx.boxes.show(
+                m.falha + QStringLiteral("\n\nO servidor não aceitou o boleto nº %1 do documento %2, que não "
+                                         "foi impresso. Boletos impressos: %3. Informe outro número de "
+                                         "boleto para os documentos que continuam selecionados.")
+                              .arg(b.numero, nomeDocumento(d), QString::number(r.quantidade)),
+                {}, MsgIcon::Exclamation);
+            return r;
+        }
+        if (!m.falha.isEmpty()) {
+            // Nothing was refused: the server was not reached, so the same number can be used again.
             linhasPassadas(b.linha);
-            ctx.boxes.show(falha + QStringLiteral("\n\nO boleto do documento %1 não foi impresso. Boletos impressos: "
-                                                  "%2. Próximo número: %3.")
-                                       .arg(nomeDocumento(d), QString::number(r.quantidade), proximo(r.quantidade)),
-                           {}, MsgIcon::Exclamation);
+            ctx.boxes.show(
+                m.falha + QStringLiteral("\n\nO boleto do documento %1 não foi impresso. Boletos impressos: "
+                                         "%2. Próximo número: %3.")
+                              .arg(nomeDocumento(d), QString::number(r.quantidade), proximo(r.quantidade)),
+                {}, MsgIcon::Exclamation);
             return r;
         }
         const PrintOutcome saida = enviaTrabalhos(ctx.spooler, {trabalhoPreparacaoBoleto(), b.trabalho});

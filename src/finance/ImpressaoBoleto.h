@@ -9,7 +9,9 @@
 // order: the marking request (altera_docto_cob / altera_docto_rec) and, in layout A, the
 // portfolio entry (insere_car_cob / insere_car_rec), each through the gateway and each answered
 // "OK" by the server; then the set-up job and the slip job. A refused or failed request or a job
-// the printer refused stops the run with one message; the rows not printed keep their ticks.
+// the printer refused stops the run with one message; the rows not printed keep their ticks. A
+// number the server refused is never proposed as the next one: the number box is emptied for
+// another; when the server was not reached, the message names the number to use next.
 // A ticked row of a bank the printout does not serve, or of another document type, gets neither
 // request nor job, keeps its tick, and is named in the message at the end.
 #include "DocumentoBoleto.h"

@@ -17,6 +17,14 @@ QString fc(const QString& valor, int largura, bool direita = false) {
     return FormataCampo(texto, largura, direita);
 }
 
+// The amount right-aligned in its field after the line so far; a wider amount is never cut:
+// it takes the blanks in front of it first.
+QString comValor(QString linha, const Decimal& valor, int largura) {
+    const QString texto = valorBoleto(valor);
+    if (texto.size() > largura) cedeBrancosAoNumero(linha, texto.size() - largura);
+    return linha + texto.rightJustified(largura, u' ');
+}
+
 // Piece n (from 0) of 79 characters of the reference text; " " when the text does not reach it.
 QString pedacoReferencia(const QString& referencia, int n) {
     const QString pedaco = semControle(referencia).mid(n * 79, 79);
@@ -57,7 +65,7 @@ RawJob ImprimeBoletoA(const DocumentoBoleto& d, const NossoNumeroA& nn) {
     b.linha(QStringLiteral(" "), 1);
     b.linha(brancos(100) + fc(dataBoleto(d.vencimento), 16), 3);
     b.linha(fc(dataBoleto(d.emissao), 14) + brancos(3) + fc(d.numeroDocumento, 30), 1);
-    b.linha(brancos(111) + fc(valorBoleto(d.valor), 16, true) + QStringLiteral(" "), 2);
+    b.linha(comValor(brancos(111), d.valor, 16) + QStringLiteral(" "), 2);
     for (int n = 0; n < 3; ++n)
         b.linha(pedacoReferencia(d.referencia, n), 1);
     b.linha(QStringLiteral(" "), 1);
@@ -79,7 +87,7 @@ RawJob ImprimeBoletoB(const DocumentoBoleto& d, const NossoNumeroB& nn) {
     b.linha(QStringLiteral("APOS O VENCIMENTO, SOMENTE NO SANTANDER") + brancos(45) + fc(dataBoleto(d.vencimento), 16),
             3);
     b.linha(fc(dataBoleto(d.emissao), 14) + QStringLiteral(" ") + fc(d.numeroDocumento, 30), 1);
-    b.linha(brancos(90) + fc(valorBoleto(d.valor), 16, true) + QStringLiteral(" "), 2);
+    b.linha(comValor(brancos(90), d.valor, 16) + QStringLiteral(" "), 2);
     for (int n = 0; n < 4; ++n)
         b.linha(pedacoReferencia(d.referencia, n), 1);
     b.linha(QStringLiteral("COBRAR MULTA DE ") + valorBoleto(d.multa) + QStringLiteral("% + JUROS DE"), 1);

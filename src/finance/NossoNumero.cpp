@@ -38,8 +38,10 @@ std::optional<LayoutBoleto> layoutDaCarteira(const QString& nrCrtCnab) {
 }
 
 std::optional<int> CalculaDVModulo10(const QString& base) {
-    QString digitos = base;
-    digitos.remove(u'-');
+    QString semHifens = base;
+    semHifens.remove(u'-');
+    // Positions 1 to 23 make the digit; whatever follows them takes no part.
+    const QString digitos = semHifens.left(kDigitosBase);
     if (digitos.size() != kDigitosBase || !soDigitos(digitos)) return std::nullopt;
     int soma = 0;
     for (int i = 0; i < kDigitosBase; ++i) {

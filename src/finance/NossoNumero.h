@@ -3,8 +3,8 @@
 // check digits, and the running slip number of one print run.
 //
 // Layout A (CNAB portfolio 57): the slip number with 13 digits; its check digit is the
-// modulo-10 digit of the 13 digits followed by the portfolio's agency and account (hyphens
-// removed), 23 digits in all. The server is told the slip number itself.
+// modulo-10 digit of a base, the 13 digits followed by the portfolio's agency and account
+// (hyphens removed), read over its first 23 digits. The server is told the slip number itself.
 // Layout B (every other portfolio): the slip number with 7 digits; its check digit is the
 // modulo-11 digit of those 7 digits. The server is told the 7 digits followed by the digit.
 #include <QString>
@@ -18,10 +18,11 @@ enum class LayoutBoleto { A, B };
 // other whole number layout B; a text that is no whole number has no layout.
 std::optional<LayoutBoleto> layoutDaCarteira(const QString& nrCrtCnab);
 
-// Modulo 10 over the 23 digits of the base (every "-" removed first): from the left, digits at
-// odd positions count once, those at even positions twice, a two-digit product by the sum of
-// its digits; the digit is 10 minus the sum modulo 10, 10 giving 0. No digit when the base,
-// without hyphens, is not exactly 23 digits.
+// Modulo 10 over positions 1 to 23 of the base (every "-" removed first): from the left, digits
+// at odd positions count once, those at even positions twice, a two-digit product by the sum
+// of its digits; the digit is 10 minus the sum modulo 10, 10 giving 0. Characters after
+// position 23 take no part, so a longer agency and account still give a digit. No digit when
+// the base, without hyphens, is shorter than 23 or has a non-digit among its first 23.
 std::optional<int> CalculaDVModulo10(const QString& base);
 
 // Modulo 11 over the 7 digits, weighted 8 to 2 from the left: remainder 10 gives 1, 0 and 1
@@ -44,7 +45,7 @@ struct NossoNumeroB {
 };
 
 // The forms of slip number `numero` (digits) for the portfolio's agency and account; no form when
-// the number has more than 13 digits or the base is not 23 digits.
+// the number has more than 13 digits or the base has no check digit (see CalculaDVModulo10).
 std::optional<NossoNumeroA> nossoNumeroA(const QString& numero, const QString& agencia, const QString& conta);
 // No form when the number does not fit in 7 digits.
 std::optional<NossoNumeroB> nossoNumeroB(const QString& numero);

@@ -37,6 +37,9 @@ const QString kDuplicadoNumero = QStringLiteral("Cheque com este número e séri
 const QString kDuplicadoSerie = QStringLiteral("Cheque com este número e série já foi emitido pelo sistema. ");
 const QString kValorMaximo = QStringLiteral("O valor máximo permitido é de R$ 9.999.999.999.999,99");
 const QString kValorInvalido = QStringLiteral("Valor inválido. Digite o valor no formato 1.234,56. ");
+const QString kValorCentavos = QStringLiteral(
+    "O valor do cheque tem no máximo duas casas decimais (centavos). Digite o valor no formato "
+    "1.234,56. ");
 const QString kDataInvalida = QStringLiteral("Data Inválida.      ");
 
 const Decimal& valorMaximo() {
@@ -69,11 +72,23 @@ QLineEdit* criaCaixa(QWidget* parent, const QString& nome, int limite) {
     return caixa;
 }
 
-// A typed amount judged once: empty, not a Brazilian number, above the maximum, or valid.
+// A typed amount judged once: empty, not a Brazilian number, above the maximum, with fractions
+// of a cent, or valid.
 struct ValorDigitado {
-    enum class Estado { Vazio, Invalido, AcimaDoMaximo, Valido } estado = Estado::Vazio;
+    enum class Estado { Vazio, Invalido, AcimaDoMaximo, AlemDosCentavos, Valido } estado = Estado::Vazio;
     Decimal valor;
 };
+
+// Decimals typed after the comma beyond the cents, trailing zeros aside ("1234,567": yes;
+// "1234,50", "1234,500", "1234": no). The amount on a cheque is never rounded.
+bool alemDosCentavos(const QString& texto) {
+    const qsizetype virgula = texto.lastIndexOf(u',');
+    if (virgula < 0) return false;
+    QString decimais = texto.mid(virgula + 1).trimmed();
+    while (decimais.endsWith(u'0'))
+        decimais.chop(1);
+    return decimais.size() > 2;
+}
 
 ValorDigitado avaliaValor(const QString& texto) {
     using Estado = ValorDigitado::Estado;
@@ -81,6 +96,7 @@ ValorDigitado avaliaValor(const QString& texto) {
     const std::optional<Decimal> lido = leDinheiro(texto);
     if (!lido) return {Estado::Invalido, {}};
     if (*lido > valorMaximo()) return {Estado::AcimaDoMaximo, {}};
+    if (alemDosCentavos(texto)) return {Estado::AlemDosCentavos, {}};
     return {Estado::Valido, *lido};
 }
 
@@ -340,6 +356,9 @@ void frmCheque::txtValor_LostFocus() {
     case ValorDigitado::Estado::Invalido:
         ctx_.boxes.show(kValorInvalido, {}, MsgIcon::Exclamation);
         break;
+    case ValorDigitado::Estado::AlemDosCentavos:
+        ctx_.boxes.show(kValorCentavos, {}, MsgIcon::Exclamation);
+        break;
     case ValorDigitado::Estado::AcimaDoMaximo:
         ctx_.boxes.show(kValorMaximo, {}, MsgIcon::Exclamation);
         break;
@@ -377,6 +396,8 @@ bool frmCheque::validaParaEmitir(Cheque& cheque, qint64& nrOfiBan) {
         return recusa(QStringLiteral("Valor é um campo obrigatório. "), txtValor_);
     case ValorDigitado::Estado::Invalido:
         return recusa(kValorInvalido, txtValor_);
+    case ValorDigitado::Estado::AlemDosCentavos:
+        return recusa(kValorCentavos, txtValor_);
     case ValorDigitado::Estado::AcimaDoMaximo:
         return recusa(kValorMaximo, txtValor_);
     case ValorDigitado::Estado::Valido:

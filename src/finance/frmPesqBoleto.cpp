@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zalt {
@@ -123,6 +124,7 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     sprDados_->setAccessibleName(QStringLiteral("Documentos encontrados"));
     sprDados_->setMinimumSize(760, 240);
     espacoMarcaLinha(sprDados_, kColunaMarca);
+    cmdMarcarTodos_ = criaMarcarTodos(sprDados_);
 
     auto* datas = new QGridLayout;
     datas->addWidget(new QLabel(QStringLiteral("Data Emissão:"), this), 0, 0);
@@ -164,9 +166,9 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     layout->addLayout(botoes);
     layout->addWidget(sprDados_, 1);
 
-    QWidget* ordem[] = {txtDtEmsDe_, txtDtEmsAte_, txtDtVncDe_, txtDtVncAte_, cboCartCob_, cboFilial_,
-                        txtCliente_, cmdPesqCli_, chkIncCarteira_, txtNrBolBanc_, cmdPesquisar_, cmdLimpar_,
-                        cmdImprimir_, cmdVoltar_, sprDados_};
+    QWidget* ordem[] = {txtDtEmsDe_,  txtDtEmsAte_, txtDtVncDe_,     txtDtVncAte_,  cboCartCob_,   cboFilial_,
+                        txtCliente_,  cmdPesqCli_,  chkIncCarteira_, txtNrBolBanc_, cmdPesquisar_, cmdLimpar_,
+                        cmdImprimir_, cmdVoltar_,   cmdMarcarTodos_, sprDados_};
     for (std::size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
@@ -222,7 +224,8 @@ void frmPesqBoleto::chkInc_Carteira_Click() {
 
 void frmPesqBoleto::cmdPesqCli_Click() {
     PesquisaClientes::doContexto(ctx_).mostra();
-    // Back from the customer search the window is active again: the combos are loaded anew.
+    // Back from the customer search the window is active again: the combos are loaded anew,
+    // each keeping the portfolio and the branch the user had chosen.
     Carrega_CboFilial();
     Carrega_Cart_Cobranca();
 }
@@ -302,8 +305,9 @@ void frmPesqBoleto::cmdPesquisar_Click() {
         if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return;
     }
     // A refusal (a date the server could not read, a session that ended) is not "no document":
-    // its text, and the grid as it was.
-    if (!respostaComLinhas(ctx_, doc)) return;
+    // its text, a date named as the user sees its box, and the grid as it was.
+    if (!respostaComLinhas(ctx_, doc, caixasDasDatas(txtDtVncDe_, txtDtVncAte_, txtDtEmsDe_, txtDtEmsAte_)))
+        return;
     sprDados_->setRowCount(0);
     documentos_.clear();
     const pugi::xml_node dados = doc.selectSingleNode("xml/rs:data");

@@ -3,7 +3,7 @@
 // customer, types the issue and due date ranges and searches; the documents fill the grid, the user
 // ticks rows, types the number of the next slip and prints (ImpressaoBoleto). Opened modally from
 // the main window's mnuBoleto. The combos are loaded when the window first shows and again after
-// the customer search closes, which puts both back on their first entries.
+// the customer search closes; the portfolio and the branch chosen stay chosen.
 #include "DocumentoBoleto.h"
 
 #include <QDialog>
@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QToolButton;
 
 namespace zalt {
 
@@ -53,6 +54,8 @@ public:
     QPushButton* cmdImprimir() const { return cmdImprimir_; }
     QPushButton* cmdVoltar() const { return cmdVoltar_; }
     QTableWidget* sprDados() const { return sprDados_; }
+    // The tick-all control over the check column's header ("Marcar todos").
+    QToolButton* cmdMarcarTodos() const { return cmdMarcarTodos_; }
 
     // The document of a grid row (the search's reply row).
     const DocumentoBoleto& documento(int linha) const { return documentos_.at(static_cast<std::size_t>(linha)); }
@@ -82,6 +85,7 @@ private:
     QPushButton* cmdImprimir_;
     QPushButton* cmdVoltar_;
     QTableWidget* sprDados_;
+    QToolButton* cmdMarcarTodos_ = nullptr;
     std::vector<DocumentoBoleto> documentos_;
     bool carregado_ = false;
 };

@@ -79,6 +79,8 @@ void frmImprimirEtiqueta::cmdOk_Click() {
                                         .add(QStringLiteral("nSeq_Ate"), ate)
                                         .serverName(s.gServerName);
     if (!ctx_.gateway.CarregaXML(urlEtiquetas, etiquetasDoc, kFalhaInternet)) return;
+    // A refusal is the server's text, not a range without labels: nothing is printed.
+    if (!respostaComLinhas(ctx_, etiquetasDoc)) return;
     ReplyDocument remetenteDoc;
     const RequestUrl urlRemetente =
         ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_dados_remetente"))
@@ -93,6 +95,12 @@ void frmImprimirEtiqueta::cmdOk_Click() {
     const std::vector<RegistroEtiqueta> etiquetas = leEtiquetas(etiquetasDoc);
     const QString tipo = e.gTipoFormulario;
 
+    // Every stock, the dot-matrix one too: an empty range prints nothing and says so.
+    if (etiquetas.empty()) {
+        avisoZAlt(ctx_, QStringLiteral(" Não há Etiquetas nesse intervalo!   "));
+        accept();
+        return;
+    }
     if (tipo == QLatin1String("2")) {
         // The dot-matrix stock: its two raw jobs, and no message when they were printed.
         const PrintOutcome saida = enviaTrabalhos(ctx_.spooler, etiquetasMatriciais(etiquetas));
@@ -100,11 +108,6 @@ void frmImprimirEtiqueta::cmdOk_Click() {
             avisoZAlt(ctx_, QStringLiteral("As etiquetas não foram impressas: ") + saida.error);
             return;
         }
-        accept();
-        return;
-    }
-    if (etiquetas.empty()) {
-        avisoZAlt(ctx_, QStringLiteral(" Não há Etiquetas nesse intervalo!   "));
         accept();
         return;
     }

@@ -206,6 +206,8 @@ void frmPesqEtiquetas::carregaGrade(const QString& motivo) {
     sprDados_->setRowCount(0);
     ctx_.etiquetas.gQtdeEtiquetas = 0;
     if (!carregou) return;
+    // A refusal is the server's text, not a reason without labels.
+    if (!respostaComLinhas(ctx_, doc)) return;
     for (const RegistroEtiqueta& r : leEtiquetas(doc)) {
         const int linha = ctx_.etiquetas.gQtdeEtiquetas++;
         sprDados_->insertRow(linha);

@@ -26,11 +26,6 @@ LinhaNF marca(const DocumentoNF& d, int brancosEntrada, int brancosSaida) {
         LinhaNF().brancos(ehEntrada(d) ? brancosEntrada : brancosSaida).texto(QStringLiteral("X")));
 }
 
-QString cfop(const DocumentoNF& d) {
-    const QString valor = d.cabecalho("CFOP");
-    return valor.isEmpty() ? QString() : formatMask(valor, QStringLiteral("#,#00"));
-}
-
 // --- Items -----------------------------------------------------------------------------------
 
 bool ehProduto(const DocumentoNF& d, int linha) {

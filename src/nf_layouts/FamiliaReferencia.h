@@ -47,8 +47,6 @@ LinhaNF linhaPecas(std::initializer_list<Peca> pecas, int depois = 0);
 
 // The line of the Entrada/Saída mark: "X" after the blanks of an incoming or an outgoing NF.
 LinhaNF marca(const DocumentoNF& d, int brancosEntrada, int brancosSaida);
-// CFOP as "#,#00" ("5.102"); an empty one stays empty.
-QString cfop(const DocumentoNF& d);
 
 // --- Items -----------------------------------------------------------------------------------
 

@@ -71,7 +71,7 @@ std::vector<RawJob> ImprimeNFLayoutEmp1521(const DocumentoNF& d, const QString& 
     f.linha(LinhaNF().brancos(148).texto(numero), 1);                                     // 1
     f.linha(LinhaNF().brancos(ehEntrada(d) ? 123 : 108).texto("X"), 5);                   // 2
     f.linha(LinhaNF().brancos(3).campo(c("NatOper"), 50).brancos(5)
-                .numero(formatMask(c("CFOP"), "#,#00"), 12, Alinha::Esquerda),
+                .numero(cfop(d), 12, Alinha::Esquerda),
             2);                                                                           // 3
     // After a CPF the emission date stands 7 columns further right than after a CNPJ.
     const bool pessoaFisica = c("IC_TIP_PES") == QLatin1String("F");

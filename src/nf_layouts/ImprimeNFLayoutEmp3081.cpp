@@ -56,7 +56,7 @@ void escreveCabecalho160(FolhaNF& f, const DocumentoNF& d, const QString& numero
     f.linha(LinhaNF().brancos(140).texto(numero), crlfNumero);                            // 1
     f.linha(LinhaNF().brancos(ehEntrada(d) ? 115 : 97).texto("X"), crlfMarca);            // 2
     f.vazia(3);                                                                           // 3
-    f.linha(LinhaNF().campo(c("NatOper"), 40).brancos(7).numero(formatMask(c("CFOP"), "#,#00"), 7, Alinha::Esquerda)
+    f.linha(LinhaNF().campo(c("NatOper"), 40).brancos(7).numero(cfop(d), 7, Alinha::Esquerda)
                 .brancos(2),
             1);                                                                           // 4
     f.vazia(2);                                                                           // 5

@@ -42,7 +42,7 @@ std::vector<RawJob> ImprimeNFLayoutEmp3301(const DocumentoNF& d, const QString& 
     else
         f.linha(LinhaNF().brancos(89).texto("X").brancos(37).texto(numero), 1);
     f.vazia(5);                                                                           // 3
-    f.linha(LinhaNF().campo(c("NatOper"), 48).brancos(1).numero(formatMask(c("CFOP"), "#,#00"), 8, Alinha::Esquerda)
+    f.linha(LinhaNF().campo(c("NatOper"), 48).brancos(1).numero(cfop(d), 8, Alinha::Esquerda)
                 .brancos(4),
             1);                                                                           // 4
     f.vazia(2);                                                                           // 5

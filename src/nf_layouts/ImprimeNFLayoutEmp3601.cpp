@@ -56,7 +56,7 @@ std::vector<RawJob> imprimeFormulario3601(const DocumentoNF& d, const QString& n
     f.linha(LinhaNF().brancos(ehEntrada(d) ? v.brancosEntrada : 108).texto("X"), 1);      // 3
     f.vazia(4);                                                                           // 4
     f.linha(LinhaNF().campo(c("NatOper"), v.larguraNatOper).brancos(v.brancosAposNatOper)
-                .numero(formatMask(c("CFOP"), "#,#00"), 8, Alinha::Esquerda).brancos(4),
+                .numero(cfop(d), 8, Alinha::Esquerda).brancos(4),
             2);                                                                           // 5
     f.linha(LinhaNF().campo(c("RAZAO"), 90).brancos(10).campo(documentoDestinatario(d), 28).brancos(12)
                 .campo(c("DT_EMS_NF"), 14).brancos(2),

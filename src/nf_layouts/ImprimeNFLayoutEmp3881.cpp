@@ -58,7 +58,7 @@ std::vector<RawJob> imprimeFormulario3881(const DocumentoNF& d, const QString& n
     f.linha(LinhaNF().brancos(ehEntrada(d) ? 114 : 97).texto("X"), 1);                    // 3
     f.vazia(5);                                                                           // 4
     f.linha(LinhaNF().brancos(2).campo(c("NatOper"), 40).brancos(4)
-                .numero(formatMask(c("CFOP"), "#,#00"), 7, Alinha::Esquerda).brancos(1),
+                .numero(cfop(d), 7, Alinha::Esquerda).brancos(1),
             1);                                                                           // 5
     f.vazia(2);                                                                           // 6
     f.codigos(kDC2);                                                                      // 7

@@ -107,7 +107,7 @@ void escreveCorpo(FolhaNF& f, const DocumentoNF& d, const QString& numero, const
     f.linha(LinhaNF().brancos(k.brancosNF).texto(numero), 1);                             // 2
     f.linha(LinhaNF().brancos(ehEntrada(d) ? 88 : 76).texto("X"), 3);                     // 3
     f.linha(LinhaNF().campo(c("NatOper"), k.natOper).brancos(1)
-                .numero(formatMask(c("CFOP"), "#,#00"), 7, Alinha::Esquerda),
+                .numero(cfop(d), 7, Alinha::Esquerda),
             2);                                                                           // 4
     // After a CPF the emission date stands two columns further right than after a CNPJ.
     const bool pessoaFisica = c("IC_TIP_PES") == QLatin1String("F");

@@ -61,7 +61,7 @@ std::vector<RawJob> ImprimeNFLayoutEmp821(const DocumentoNF& d, const QString& n
     f.linha(LinhaNF().brancos(ehEntrada(d) ? 120 : 108).texto("X").brancos(ehEntrada(d) ? 28 : 40).texto(numero),
             1);                                                                           // 2
     f.vazia(5);                                                                           // 3
-    f.linha(LinhaNF().campo(c("NatOper"), 50).brancos(2).numero(formatMask(c("CFOP"), "#,#00"), 8, Alinha::Esquerda)
+    f.linha(LinhaNF().campo(c("NatOper"), 50).brancos(2).numero(cfop(d), 8, Alinha::Esquerda)
                 .brancos(4),
             1);                                                                           // 4
     f.vazia(2);                                                                           // 5

@@ -41,13 +41,7 @@ template <typename Texto> LinhaNF& LinhaNF::poeNumero(Texto valor, int largura, 
         return *this;
     }
 
-    // Too wide: take the blanks in front, but leave one after whatever text stands there.
-    int inicio = static_cast<int>(texto_.size());
-    while (inicio > 0 && texto_[inicio - 1] == u' ')
-        --inicio;
-    int livres = static_cast<int>(texto_.size()) - inicio;
-    if (inicio > 0 && livres > 0) --livres;
-    texto_.chop(std::min(excesso, livres));
+    cedeBrancosAoNumero(texto_, excesso);
     texto_ += valor;
     return *this;
 }
@@ -110,6 +104,13 @@ QString cnpjTransportadora(const QString& digitos) {
 
 QString mascara(const Decimal& valor, const char* m) {
     return formatMask(valor, QLatin1StringView(m));
+}
+
+QString cfop(const DocumentoNF& doc) {
+    const QString valor = doc.cabecalho("CFOP");
+    if (valor.trimmed().isEmpty()) return QString();
+    const std::optional<Decimal> numero = Decimal::parseBrazilian(valor);
+    return numero ? mascara(*numero, "#,#00") : valor;
 }
 
 Decimal quantidadeArredondada(const Decimal& qtde) {

@@ -85,6 +85,11 @@ QString cep(const QString& digitos);
 QString cnpjTransportadora(const QString& digitos);
 // A mask over an exact decimal (Brazilian separators, half away from zero).
 QString mascara(const Decimal& valor, const char* mascara);
+// The header's CFOP under the mask "#,#00". CFOP is a text, read as the Brazilian regional
+// settings read a number, where "." groups thousands: "5102" prints 5.102 and "6.108" prints
+// 6.108. An empty or absent CFOP prints nothing (its field's blanks); a text that is no such
+// number prints as sent.
+QString cfop(const DocumentoNF& doc);
 
 // The item quantity as printed and summed: rounded half away from zero to three decimals.
 Decimal quantidadeArredondada(const Decimal& qtde);

@@ -12,6 +12,15 @@ QString FormataCampo(QString& text, int width, bool rightAligned) {
     return text;
 }
 
+void cedeBrancosAoNumero(QString& linha, qsizetype excesso) {
+    qsizetype inicio = linha.size();
+    while (inicio > 0 && linha[inicio - 1] == u' ')
+        --inicio;
+    qsizetype livres = linha.size() - inicio;
+    if (inicio > 0 && livres > 0) --livres;
+    linha.chop(std::min(excesso, livres));
+}
+
 namespace {
 
 // Appends a finished line: after a CR, or as the whole result while the result is empty.

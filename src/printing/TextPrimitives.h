@@ -9,6 +9,12 @@ namespace zalt {
 // counts as 0.
 QString FormataCampo(QString& text, int width, bool rightAligned);
 
+// A number is never cut: one wider than its field by `excesso` characters first takes up to
+// that many of the blanks that end the line being built, leaving one blank after any text
+// before them; the caller then appends the number whole, and what is still too wide pushes
+// the rest of the line to the right.
+void cedeBrancosAoNumero(QString& linha, qsizetype excesso);
+
 // QuebraTexto: breaks a text at single blanks into lines joined by CR (13), a word staying
 // on the current line unless the line's length plus the word's exceeds the width. The
 // joining blank is not counted, so a line can be width + 1 long; a longer word stands alone

@@ -1,9 +1,12 @@
 #include "Controles.h"
+#include "Contexto.h"
+#include "server/ReplyDocument.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace zalt {
 
@@ -21,13 +24,17 @@ protected:
         const auto* tecla = static_cast<QKeyEvent*>(event);
         if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) return false;
         if ((tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        auto* botao = static_cast<QPushButton*>(watched);
+        auto* botao = static_cast<QAbstractButton*>(watched);
         if (botao->isEnabled() && !tecla->isAutoRepeat()) botao->click();
         return true;
     }
 };
 
 } // namespace
+
+void enterPressiona(QAbstractButton* botao) {
+    botao->installEventFilter(new EnterPressiona(botao));
+}
 
 QPushButton* criaBotaoFigura(QWidget* parent, const QString& nome, QStyle::StandardPixmap figura,
                              const QString& acao) {
@@ -43,7 +50,7 @@ QPushButton* criaBotaoFigura(QWidget* parent, const QString& nome, const QIcon& 
     botao->setAccessibleName(acao);
     botao->setAutoDefault(false);
     botao->setDefault(false);
-    botao->installEventFilter(new EnterPressiona(botao));
+    enterPressiona(botao);
     return botao;
 }
 
@@ -78,6 +85,30 @@ ControlesDesligados::~ControlesDesligados() {
     // Only a focus that the disabling cleared or moved inside the window is taken back.
     QWidget* agora = QApplication::focusWidget();
     if (!agora || (agora != foco_ && janela_->isAncestorOf(agora))) foco_->setFocus(Qt::OtherFocusReason);
+}
+
+bool respostaComLinhas(Contexto& ctx, const ReplyDocument& doc, const std::vector<CaixaDaChave>& caixas) {
+    if (doc.selectSingleNode("xml/rs:data")) return true;
+    const QString status = doc.status();
+    if (status.isEmpty() || status == QLatin1String("OK")) {
+        ctx.boxes.show(QStringLiteral("A resposta do servidor não pôde ser lida. "), {},
+                       MsgIcon::Exclamation);
+        return false;
+    }
+    QString texto = status;
+    QWidget* primeira = nullptr;
+    for (const CaixaDaChave& c : caixas) {
+        // The key as a whole word: DT_VNC_DE is not part of DT_VNC_DE_X.
+        const QRegularExpression chave(QStringLiteral("(?<![A-Za-z0-9_])") +
+                                       QRegularExpression::escape(c.chave) +
+                                       QStringLiteral("(?![A-Za-z0-9_])"));
+        if (!texto.contains(chave)) continue;
+        texto.replace(chave, QLatin1Char('"') + c.caixa->accessibleName() + QLatin1Char('"'));
+        if (!primeira) primeira = c.caixa;
+    }
+    ctx.boxes.show(texto, {}, MsgIcon::Exclamation);
+    if (primeira) primeira->setFocus();
+    return false;
 }
 
 } // namespace zalt

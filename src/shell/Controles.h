@@ -1,5 +1,6 @@
 #pragma once
-// Small pieces shared by the windows: picture buttons and the simulated Tab key.
+// Small pieces shared by the windows: picture buttons, the simulated Tab key and the reading of
+// a list reply.
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -7,12 +8,16 @@
 #include <initializer_list>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 
 namespace zalt {
+
+class Contexto;
+class ReplyDocument;
 
 // A button that shows only a picture. Its Portuguese tooltip and accessible name say what
 // it does (acao), so users, screen readers and desktop automation can tell it apart. It is
@@ -22,12 +27,29 @@ QPushButton* criaBotaoFigura(QWidget* parent, const QString& nome, QStyle::Stand
                              const QString& acao);
 QPushButton* criaBotaoFigura(QWidget* parent, const QString& nome, const QIcon& figura, const QString& acao);
 
+// With the focus on the button, Enter presses it as Space does.
+void enterPressiona(QAbstractButton* botao);
+
 // The caption of a line edit: a label with the edit as its buddy.
 QLabel* criaRotulo(QWidget* parent, const QString& texto, QLineEdit* buddy);
 
 // "{TAB}": a Tab key stroke sent to the widget, so the focus moves to the next control in
 // the window's tab order, as if the user had pressed Tab.
 void enviaTab(QWidget* widget);
+
+// A request key and the box whose text it carries: a refusal that names the key names the box
+// as the user sees it (its accessible name) instead.
+struct CaixaDaChave {
+    QString chave;
+    QWidget* caixa = nullptr;
+};
+
+// True when the reply holds a recordset ("xml/rs:data"). Otherwise the server answered with a
+// status document (a refusal, a date it could not read): its text, or that the reply could not
+// be read, is shown with the exclamation icon, and the caller keeps what it shows. Each request
+// key of `caixas` that the text names is written as its box's name between quotes, and the focus
+// goes to the first box named.
+bool respostaComLinhas(Contexto& ctx, const ReplyDocument& doc, const std::vector<CaixaDaChave>& caixas = {});
 
 // While it lives, the given controls of a window (its buttons, or a row of them) are disabled,
 // so an action that runs nested event loops takes no second click; they are enabled again at

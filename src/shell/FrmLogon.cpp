@@ -33,10 +33,9 @@ QString nomeLocal(const pugi::xml_attribute& a) {
     return doisPontos < 0 ? nome : nome.mid(doisPontos + 1);
 }
 
-// A field of the login row, read as numeric (LeAtributo with the number 0): fetched under its
-// upper-case name, "." turned into ","; a missing field gives "0". A field present under
-// another case than its upper-case form cannot be fetched: the reply is invalid.
-QString campoNumerico(const pugi::xml_node& principal, const QString& campo) {
+// A field present in the login row under another case than its upper-case form cannot be
+// fetched: the reply is invalid.
+void exigeMaiusculas(const pugi::xml_node& principal, const QString& campo) {
     const QString maiusculo = campo.toUpper();
     const pugi::xml_node linha = principal.first_child();
     bool presente = false;
@@ -44,7 +43,20 @@ QString campoNumerico(const pugi::xml_node& principal, const QString& campo) {
         if (nomeLocal(a).toUpper() == maiusculo) presente = true;
     if (presente && !linha.attribute(maiusculo.toUtf8().constData()))
         invalida(QStringLiteral("O campo %1 da resposta do login não está em maiúsculas.").arg(campo));
+}
+
+// A field of the login row read as numeric (LeAtributo with the number 0): fetched under its
+// upper-case name, "." turned into ","; a missing field gives "0".
+QString campoNumerico(const pugi::xml_node& principal, const QString& campo) {
+    exigeMaiusculas(principal, campo);
     return LeAtributo(principal, 0, campo, QVariant(0)).toString();
+}
+
+// A field of the login row read as text, exactly as the server sent it ("srv.zalt.local" stays
+// as it is: it goes back to the server on every request); a missing field gives "".
+QString campoTexto(const pugi::xml_node& principal, const QString& campo) {
+    exigeMaiusculas(principal, campo);
+    return LeTexto(principal, 0, campo.toUpper());
 }
 
 qint32 inteiro(const QString& texto, const QString& campo) {
@@ -210,7 +222,7 @@ void FrmLogon::preencheSessao(const ReplyDocument& doc) {
     DadosSessao sessao;
     sessao.gCodEmpresa =
         inteiro(campoNumerico(principal, QStringLiteral("NCOMPANYCODE")), QStringLiteral("NCOMPANYCODE"));
-    sessao.gServerName = campoNumerico(principal, QStringLiteral("SERVERNAME"));
+    sessao.gServerName = campoTexto(principal, QStringLiteral("SERVERNAME"));
     sessao.gIdEstabelecimento =
         inteiro(campoNumerico(principal, QStringLiteral("ID_ETB_ZALT")), QStringLiteral("ID_ETB_ZALT"));
     sessao.gCodUsuario = campoNumerico(principal, QStringLiteral("UserCode"));

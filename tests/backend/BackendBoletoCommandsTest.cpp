@@ -207,6 +207,122 @@ TEST_F(BackendBoleto, ASlipNumberTwiceInOnePortfolioIsRefused) {
     expectOk(*get(insereRec(second, p101, "500")), "outra carteira");
 }
 
+// A new slip number on a document already in a portfolio moves its entry along: the old number is
+// free again for another document, and every entry carries the number its document carries.
+TEST_F(BackendBoleto, ANewSlipNumberMovesThePortfolioEntryAndFreesTheOldNumber) {
+    for (const std::string source : {"DOCTO_COBRANCA", "DOCTO_RECEBER"}) {
+        const bool cob = source == "DOCTO_COBRANCA";
+        const std::string base = cob ? "5000001" : "6000001", moved = cob ? "5000002" : "6000002";
+        const std::string free = "company_code = 100 AND portfolio_id IS NULL AND source = '" + source + "'";
+        const Doc first = document(free);
+        const Doc second = document(free + " AND document_id > " + std::to_string(first.id));
+        auto altera = [&](const Doc& d, const std::string& slip) {
+            return cob ? alteraCob(d, slip) : alteraRec(d, slip);
+        };
+        auto insere = [&](const Doc& d, const std::string& slip) {
+            return cob ? insereCob(d, p57, slip) : insereRec(d, p57, slip);
+        };
+
+        expectOk(*get(altera(first, base)), source + ": marcação");
+        expectOk(*get(insere(first, base)), source + ": entrada");
+        expectOk(*get(altera(first, moved)), source + ": novo número");
+        EXPECT_EQ(column(first.id, "slip_number"), moved) << source;
+
+        expectOk(*get(altera(second, base)), source + ": outro documento, o número antigo");
+        expectOk(*get(insere(second, base)), source + ": outro documento na carteira com o número antigo");
+        EXPECT_EQ(column(second.id, "slip_number"), base) << source;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM portfolio_entries"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM portfolio_entries e JOIN finance_documents d USING (document_id)"
+                    " WHERE d.slip_number = e.slip_number AND d.portfolio_id = e.portfolio_id"),
+              4);
+}
+
+// When the entry cannot move (another document of the entry's portfolio holds the number), the new
+// number is refused and neither the document nor its entry changes.
+TEST_F(BackendBoleto, ANewSlipNumberTheEntrysPortfolioHoldsIsRefusedAndChangesNothing) {
+    const std::string free = "company_code = 100 AND portfolio_id IS NULL AND source = 'DOCTO_COBRANCA'";
+    const Doc first = document(free);
+    const Doc second = document(free + " AND document_id > " + std::to_string(first.id));
+    expectOk(*get(insereCob(first, p57, "700")), "primeiro");
+    expectOk(*get(insereCob(second, p57, "701")), "segundo");
+    const auto entrySlip = [&](const Doc& d) {
+        return count("SELECT slip_number FROM portfolio_entries WHERE document_id = " + std::to_string(d.id));
+    };
+
+    expectRefusal(*get(alteraCob(first, "701")), slipTakenText(701, second.number), "número do segundo");
+    EXPECT_EQ(column(first.id, "slip_number"), "700");
+    EXPECT_EQ(entrySlip(first), 700);
+
+    // The document now names another portfolio, its entry still the first one: the entry's
+    // portfolio decides as well.
+    assignPortfolio(store().connection(), first.id, p101);
+    expectRefusal(*get(alteraCob(first, "701")), slipTakenText(701, second.number), "a carteira da entrada");
+    EXPECT_EQ(column(first.id, "slip_number"), "700");
+    EXPECT_EQ(entrySlip(first), 700);
+    expectOk(*get(alteraCob(first, "702")), "um número livre nas duas carteiras");
+    EXPECT_EQ(column(first.id, "slip_number"), "702");
+    EXPECT_EQ(entrySlip(first), 702);
+}
+
+// A database written before a new slip number moved the entry: entries left with an older number
+// than their document's take the document's on upgrade, unless another entry holds it (then the
+// entry stays and the log names it).
+class SlipEntriesUpgradeTest : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override {
+        const auto db = databaseAtVersion(config.database, 6);
+        Connection& c = *db;
+        const std::int64_t docs[][3] = {
+            // document, its slip number, its entry's (0: no entry)
+            {1, 5000002, 5000001}, // renumbered: the entry follows
+            {2, 5000001, 0},       // marked with the old number, its entry refused until now
+            {3, 8, 6},             // needs 8, which document 4's entry frees once it moves to 9
+            {4, 9, 8},
+            {5, 11, 10}, // two entries each holding the number the other needs
+            {6, 10, 11},
+            {7, 12, 12}, // in step
+        };
+        for (const auto& [doc, slip, entry] : docs) {
+            c.prepare(
+                 "INSERT INTO finance_documents (document_id, source, company_code, establishment_id,"
+                 " document_type_id, document_number, customer_id, issued_on, due_on, amount, portfolio_id,"
+                 " slip_number) VALUES (?, 'DOCTO_COBRANCA', 100, 100, 1, ?, 1, '2009-01-01', '2009-02-01',"
+                 " 100, 1, ?)")
+                .bindAll(doc, "R100-" + std::to_string(100 + doc), slip)
+                .execute();
+            if (entry != 0)
+                c.prepare("INSERT INTO portfolio_entries (document_id, portfolio_id, slip_number, entered_by,"
+                          " entered_at) VALUES (?, 1, ?, 1, '2009-01-01T00:00:00Z')")
+                    .bindAll(doc, entry)
+                    .execute();
+        }
+    }
+    std::int64_t entrySlip(std::int64_t document) {
+        auto st =
+            store().connection().prepare("SELECT slip_number FROM portfolio_entries WHERE document_id = ?");
+        st.bind(1, document);
+        EXPECT_TRUE(st.step()) << document;
+        return st.integer(0);
+    }
+};
+
+TEST_F(SlipEntriesUpgradeTest, StaleEntriesTakeTheirDocumentsNumberOrAreNamedInTheLog) {
+    EXPECT_EQ(entrySlip(1), 5000002);
+    EXPECT_EQ(entrySlip(3), 8);
+    EXPECT_EQ(entrySlip(4), 9);
+    EXPECT_EQ(entrySlip(5), 10);
+    EXPECT_EQ(entrySlip(6), 11);
+    EXPECT_EQ(entrySlip(7), 12);
+    const std::vector<std::string> notices = noticeLines();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos)
+        << notices[0];
+    EXPECT_NE(notices[0].find("a entrada segue com o nº 10"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find("documento R100-106 (id 6) traz o boleto nº 10"), std::string::npos)
+        << notices[1];
+}
+
 TEST_F(BackendBoleto, ADocumentOrPortfolioOfAnotherCompanyIsRefused) {
     const Doc theirs = document("company_code = 100 AND source = 'DOCTO_COBRANCA'");
     const Doc theirsRec = document("company_code = 100 AND source = 'DOCTO_RECEBER'");

@@ -6,13 +6,14 @@
 #include "commands/ChequeCommands.h"
 #include "commands/Guards.h"
 #include "commands/Registry.h"
-#include "session/Request.h"
 #include "replies/BrNumbers.h"
+#include "session/Request.h"
 #include "store/ChequeStore.h"
 #include "store/Database.h"
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -67,6 +68,44 @@ protected:
                 {"Nr_Che", ch.number},
                 {"Nr_Ser", ch.series},
                 {"ServerName", serverName()}};
+    }
+
+    static constexpr int kRacingClients = 8;
+
+    // kRacingClients clients, logged in as "cheques", each record chequeOf(client, n) for n from 0 to
+    // cheques - 1, all at once: every cheque n must be recorded by one of them and refused as already
+    // issued to every other.
+    void expectEachRecordedOnceWhenRacing(int cheques,
+                                          const std::function<Cheque(int client, int n)>& chequeOf) {
+        std::vector<std::unique_ptr<TestClient>> clients;
+        for (int i = 0; i < kRacingClients; ++i) {
+            clients.push_back(newClient());
+            ASSERT_TRUE(clients.back()->loginAs(100, "cheques", "zalt-cheques"));
+        }
+        std::mutex mutex;
+        std::map<int, int> accepted, refused; // by n
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kRacingClients; ++t)
+            threads.emplace_back([&, t] {
+                for (int n = 0; n < cheques; ++n) {
+                    const Cheque ch = chequeOf(t, n);
+                    const std::string status =
+                        statusOf(*clients[static_cast<std::size_t>(t)]->get(recordKeys(ch)));
+                    std::lock_guard lock(mutex);
+                    if (status == "OK")
+                        ++accepted[n];
+                    else if (status == chequeAlreadyIssuedText(ch.number, ch.series))
+                        ++refused[n];
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+        ASSERT_EQ(accepted.size(), static_cast<std::size_t>(cheques));
+        for (const auto& [n, count] : accepted) {
+            EXPECT_EQ(count, 1) << n;
+            EXPECT_EQ(refused[n], kRacingClients - 1) << n;
+        }
+        EXPECT_EQ(registerSize(), cheques);
     }
 
     std::int64_t registerSize() {
@@ -191,6 +230,10 @@ TEST_F(BackendChequeTest, BadValuesAreRefusedWithATextAndNothingIsRecorded) {
         {"short date", [](Cheque& c) { c.date = "5/3/2010"; }, invalidValueText("DT_DEP")},
         {"no number", [](Cheque& c) { c.number = ""; }, invalidValueText("NR_CHE")},
         {"number too long", [](Cheque& c) { c.number = "1234567890123456"; }, invalidValueText("NR_CHE")},
+        {"number with a letter", [](Cheque& c) { c.number = "85000A"; }, invalidValueText("NR_CHE")},
+        {"number with a blank inside", [](Cheque& c) { c.number = "850 001"; }, invalidValueText("NR_CHE")},
+        {"number of blanks", [](Cheque& c) { c.number = "   "; }, invalidValueText("NR_CHE")},
+        {"series of blanks", [](Cheque& c) { c.series = "  "; }, invalidValueText("NR_SER")},
         {"no series", [](Cheque& c) { c.series = ""; }, invalidValueText("NR_SER")},
         {"series too long", [](Cheque& c) { c.series = "ABCDEFGHIJKLMNOP"; }, invalidValueText("NR_SER")},
         {"bank not a number", [](Cheque& c) { c.bank = "1 OR 1=1"; }, invalidValueText("ID_PES_BAN")},
@@ -228,45 +271,151 @@ TEST_F(BackendChequeTest, BadValuesAreRefusedWithATextAndNothingIsRecorded) {
     EXPECT_EQ(parseBrMoney("9.999.999.999.999,99"), 999999999999999);
 }
 
+TEST(ChequeKeys, NumberAsAWholeNumberAndSeriesWithoutCaseOrBlanksAround) {
+    const std::pair<const char*, const char*> numbers[] = {
+        {"123", "123"}, {"0123", "123"}, {" 123", "123"},  {"123 ", "123"}, {"  000123  ", "123"},
+        {"0", "0"},     {"000", "0"},    {"1230", "1230"}, {"12a", "12a"},  {" 0 12 ", "0 12"},
+    };
+    for (const auto& [number, key] : numbers)
+        EXPECT_EQ(chequeNumberKey(number), key) << '"' << number << '"';
+    const std::pair<const char*, const char*> series[] = {
+        {"V", "V"}, {"v", "V"},     {" v ", "V"}, {"ab c", "AB C"},
+        {"ç", "Ç"}, {"çÃo", "ÇÃO"}, {"é1", "É1"}, {"÷", "÷"}, // not a letter
+        {"ÿ", "ÿ"}, {"ÇÇÇ", "ÇÇÇ"},
+    };
+    for (const auto& [text, key] : series)
+        EXPECT_EQ(chequeSeriesKey(text), key) << '"' << text << '"';
+}
+
+// 123, 0123, " 123" and "123 " are one cheque number, "V", "v" and " v " one series: a second
+// record of the cheque under any spelling is refused, and a look-up under any spelling finds it
+// as it was recorded.
+TEST_F(BackendChequeTest, AChequeIsTheSameUnderEverySpellingOfItsNumberAndSeries) {
+    ASSERT_TRUE(loginAs(100, "cheques", "zalt-cheques"));
+    Cheque first;
+    first.number = "123";
+    first.series = "V";
+    ASSERT_EQ(statusOf(*get(recordKeys(first))), "OK");
+    const std::pair<const char*, const char*> spellings[] = {
+        {"123", "V"}, {"0123", "V"}, {" 123", "V"}, {"123 ", "V"}, {"000000000000123", "V"},
+        {"123", "v"}, {"0123", "v"}, {"123", " V"}, {"123", "v "}, {" 0123 ", " v "},
+    };
+    for (const auto& [number, series] : spellings) {
+        Cheque again;
+        again.number = number;
+        again.series = series;
+        const std::string what = std::string("\"") + number + "\" \"" + series + "\"";
+        EXPECT_EQ(statusOf(*get(recordKeys(again))), chequeAlreadyIssuedText(number, series)) << what;
+        const auto found = rows(*get(lookupKeys(again)));
+        ASSERT_EQ(found.size(), 1u) << what;
+        EXPECT_STREQ(found[0].attribute("NR_CHE").value(), "123") << what;
+        EXPECT_STREQ(found[0].attribute("NR_SER").value(), "V") << what;
+    }
+    EXPECT_EQ(registerSize(), 1);
+
+    // Other numbers and series are other cheques.
+    for (const auto& [number, series] :
+         {std::pair{"1230", "V"}, {"12", "V"}, {"0", "V"}, {"123", "W"}, {"123", "VV"}}) {
+        Cheque other;
+        other.number = number;
+        other.series = series;
+        EXPECT_TRUE(rows(*get(lookupKeys(other))).empty()) << number << " " << series;
+        EXPECT_EQ(statusOf(*get(recordKeys(other))), "OK") << number << " " << series;
+    }
+    EXPECT_EQ(registerSize(), 6);
+}
+
+// Eight clients record one cheque at once, each under another spelling: one record, seven refusals.
+TEST_F(BackendChequeTest, RacingRecordsOfOneChequeUnderOtherSpellingsRecordItOnce) {
+    ASSERT_TRUE(loginAs(100, "cheques", "zalt-cheques"));
+    const std::pair<std::string, std::string> spellings[kRacingClients] = {
+        {"", "V"}, {"0", "V"}, {" ", "V"}, {"00", "v"}, {"", "v"}, {"0", " v"}, {"000", "V "}, {" 0", "v"},
+    };
+    expectEachRecordedOnceWhenRacing(10, [&](int client, int n) {
+        Cheque ch;
+        ch.number = spellings[client].first + std::to_string(700001 + n);
+        ch.series = spellings[client].second;
+        return ch;
+    });
+}
+
+// A register recorded before cheques were compared by number and series forms: 123 and 0123 of one
+// account are two rows. Upgrading keeps both, gives the older one the compared forms and names the
+// other in the server's log; from then on the cheque is found and refused under any spelling.
+class ChequeRegisterUpgradeTest : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override {
+        const auto db = databaseAtVersion(config.database, 6);
+        Connection& c = *db;
+        const char* rows[][4] = {
+            // number, series, issued at, payee
+            {"123", "V", "2009-01-05T10:00:00Z", "PRIMEIRO"},
+            {"0123", "V", "2009-01-06T10:00:00Z", "SEGUNDO"},
+            {" 123", "v", "2009-01-07T10:00:00Z", "TERCEIRO"},
+            {"0555", "a", "2009-01-08T10:00:00Z", "SOZINHO"},
+            {"12a", "X", "2009-01-09T10:00:00Z", "ANTIGO"},
+        };
+        for (const auto& r : rows)
+            c.prepare("INSERT INTO issued_cheques (company_code, establishment_id, bank_id, agency, account,"
+                      " cheque_number, series, amount, payee, deposit_date, note, issued_by, issued_at)"
+                      " VALUES (100, 100, 9001, '3321-9', '45012', ?, ?, 1000, ?, '2009-02-01', '', 1, ?)")
+                .bindAll(r[0], r[1], r[3], r[2])
+                .execute();
+    }
+
+    ChequeKey key(std::string number, std::string series) {
+        return ChequeKey{100, 100, 9001, "3321-9", "45012", std::move(number), std::move(series)};
+    }
+    std::vector<std::string> payees() {
+        std::vector<std::string> out;
+        auto st = store().connection().prepare("SELECT payee FROM issued_cheques ORDER BY issued_at");
+        while (st.step())
+            out.push_back(st.text(0));
+        return out;
+    }
+};
+
+TEST_F(ChequeRegisterUpgradeTest, CollidingRowsAreKeptAndNamedInTheLog) {
+    EXPECT_THAT(payees(), ElementsAre("PRIMEIRO", "SEGUNDO", "TERCEIRO", "SOZINHO", "ANTIGO"));
+
+    const std::vector<std::string> notices = noticeLines();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find("nº \"0123\" série \"V\" repete nº \"123\" série \"V\""), std::string::npos)
+        << notices[0];
+    EXPECT_NE(notices[1].find("nº \" 123\" série \"v\" repete nº \"123\" série \"V\""), std::string::npos)
+        << notices[1];
+    for (const std::string& line : notices)
+        EXPECT_NE(line.find("empresa 100, estabelecimento 100, banco 9001, agência 3321-9, conta 45012"),
+                  std::string::npos)
+            << line;
+
+    // Every spelling finds the older row; none can be recorded again.
+    for (const auto& [number, series] :
+         {std::pair{"123", "V"}, {"0123", "V"}, {" 123", "v"}, {"00123", "v"}}) {
+        const auto found = findIssuedCheque(store().connection(), key(number, series));
+        ASSERT_TRUE(found) << number;
+        EXPECT_EQ(found->payee, "PRIMEIRO") << number;
+        IssuedChequeRow again = *found;
+        again.key = key(number, series);
+        EXPECT_FALSE(store().write([&](Connection& c) { return insertIssuedCheque(c, again); })) << number;
+    }
+    const auto alone = findIssuedCheque(store().connection(), key("555", "A"));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->key.number, "0555");
+    EXPECT_EQ(alone->key.series, "a");
+    EXPECT_TRUE(findIssuedCheque(store().connection(), key("12a", "x")));
+    EXPECT_EQ(payees().size(), 5u);
+}
+
 // Eight clients record the same ten cheques at once: each cheque is recorded exactly once, every
 // other attempt is refused as a duplicate.
 TEST_F(BackendChequeTest, RacingRecordsOfTheSameChequeRecordItOnce) {
     ASSERT_TRUE(loginAs(100, "cheques", "zalt-cheques"));
-    constexpr int kClients = 8, kCheques = 10;
-    std::vector<std::unique_ptr<TestClient>> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.push_back(newClient());
-        ASSERT_TRUE(clients.back()->loginAs(100, "cheques", "zalt-cheques"));
-    }
-    std::vector<Keys> requests;
-    for (int n = 0; n < kCheques; ++n) {
+    expectEachRecordedOnceWhenRacing(10, [](int, int n) {
         Cheque ch;
         ch.number = std::to_string(900001 + n);
-        requests.push_back(recordKeys(ch)); // the same user's keys serve every client
-    }
-    std::mutex mutex;
-    std::map<std::string, int> accepted, refused; // by cheque number
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kClients; ++t)
-        threads.emplace_back([&, t] {
-            for (const Keys& k : requests) {
-                const std::string status = statusOf(*clients[static_cast<std::size_t>(t)]->get(k));
-                const std::string number = k[7].second;
-                std::lock_guard lock(mutex);
-                if (status == "OK")
-                    ++accepted[number];
-                else if (status == chequeAlreadyIssuedText(number, "A"))
-                    ++refused[number];
-            }
-        });
-    for (auto& th : threads)
-        th.join();
-    ASSERT_EQ(accepted.size(), static_cast<std::size_t>(kCheques));
-    for (const auto& [number, n] : accepted) {
-        EXPECT_EQ(n, 1) << number;
-        EXPECT_EQ(refused[number], kClients - 1) << number;
-    }
-    EXPECT_EQ(registerSize(), kCheques);
+        return ch;
+    });
 }
 
 TEST_F(BackendChequeTest, EveryCommandNeedsASession) {

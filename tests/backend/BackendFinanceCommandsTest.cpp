@@ -126,6 +126,34 @@ TEST_F(BackendFinance, CustomerSearchMatchesPartOfTheNameOfTheCompanysCustomers)
     EXPECT_EQ(st.integer(0), 100);
 }
 
+// A control character in Filtro is refused: a NUL would otherwise end SQLite's LIKE pattern and
+// turn the search into "every customer of the company".
+TEST_F(BackendFinance, CustomerSearchRefusesControlCharactersInsteadOfWideningTheSearch) {
+    ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
+    ASSERT_TRUE(rows(*get(cliente("zzz"))).empty());
+    const std::string cases[] = {
+        std::string(1, '\0'),
+        std::string("Aurora\0", 7),
+        std::string("\0zzz", 4),
+        "\t",
+        "Aurora\t",
+        "Nova\r\nAurora",
+        "\x1B[2J",
+        "Aurora\x1F",
+        "Aurora\x7F",
+        "Aurora\xC2\x85", // NEL, a C1 control in UTF-8
+    };
+    for (const std::string& filtro : cases) {
+        const std::string what = "Filtro " + encodeValue(filtro);
+        auto r = get(cliente(filtro));
+        expectRefusal(*r, invalidValueText("Filtro"), what);
+        EXPECT_TRUE(rows(*r).empty()) << what;
+    }
+    // Bytes above the control ranges are text: a no-break space or an accented letter is searched.
+    EXPECT_TRUE(rows(*get(cliente("Aurora\xC2\xA0"))).empty());
+    EXPECT_EQ(rows(*get(cliente("Comércio"))).size(), 1u);
+}
+
 TEST_F(BackendFinance, DocumentRowsCarryTheirFieldsBySource) {
     ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
     auto r = get(duplicata({{"ID_TIP_DOC", "1,12"}}));

@@ -1,6 +1,7 @@
 #include "BackendServerFixture.h"
 
 #include "store/Database.h"
+#include "store/Migrations.h"
 #include "demo/DemoData.h"
 
 #include <httplib.h>
@@ -181,6 +182,21 @@ std::vector<std::string> attributeNames(pugi::xml_node n) {
 std::vector<std::string> BackendServerTest::logLines() {
     std::lock_guard lock(logMutex_);
     return log_;
+}
+
+std::vector<std::string> BackendServerTest::noticeLines() {
+    std::vector<std::string> out;
+    for (std::string& line : logLines())
+        if (line.find(" AVISO ") != std::string::npos) out.push_back(std::move(line));
+    return out;
+}
+
+std::unique_ptr<Connection> databaseAtVersion(const std::filesystem::path& path, int version) {
+    std::filesystem::remove(path);
+    auto c = std::make_unique<Connection>(path);
+    migrate(*c, {}, version);
+    c->executeScript("PRAGMA foreign_keys = OFF");
+    return c;
 }
 
 } // namespace zalt::backend::test

@@ -58,6 +58,11 @@ template <class... Args> std::int64_t scalar(Connection& c, std::string_view sql
     return st.integer(0);
 }
 
+// A new database at `path` brought only to schema `version`, for a test of an upgrade: made from
+// configure(), the server then migrates it. Foreign keys are off on the connection given, so rows
+// can be written without the rows they refer to.
+std::unique_ptr<Connection> databaseAtVersion(const std::filesystem::path& path, int version);
+
 // Percent-encodes what the client encodes (& = # % + and blank) and every byte that is not
 // printable ASCII.
 std::string encodeValue(std::string_view value);
@@ -143,6 +148,7 @@ protected:
     const std::string& company() const { return client_->company(); }
 
     std::vector<std::string> logLines();
+    std::vector<std::string> noticeLines(); // the log lines marked AVISO
 
 private:
     std::unique_ptr<TempDir> dir_;

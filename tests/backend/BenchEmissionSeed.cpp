@@ -3,22 +3,56 @@
 // too) and one order of 40 items whose NF the benchmark generates. Prints "BENCH_NF_ORDER=<id>".
 // With --gen-orders N instead: N open orders of two items in company 100, establishment 6001 (whose
 // demo user is filial6001), for the generation load; prints one "BENCH_GEN_ORDER=<id>" per order.
-// With --documents N instead: N duplicatas in company 100, establishment 100.
+// With --documents N: N financial documents more in company 100, spread over its establishments and
+// customers, so that sel_duplicata lists them all to the administrator; prints "BENCH_DOCUMENTS=<N>".
 //
 //   zalt-bench-seed --db PATH [--gen-orders N | --documents N]
 
 #include "BackendEmissionSeed.h"
-#include "FinanceDocumentSeed.h"
 
+#include "demo/DemoShell.h"
 #include "store/Database.h"
+#include "store/FinanceStore.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 #include <string_view>
 
+namespace {
+
+namespace zb = zalt::backend;
+
+// Duplicatas of company 100 in turn over its establishments and customers, due over two years.
+void addDocuments(zb::Connection& c, int count) {
+    std::vector<std::int64_t> establishments;
+    for (const zb::DemoEstablishment& e : zb::demoEstablishments())
+        if (e.company == 100) establishments.push_back(e.establishment);
+    const auto customers = zb::companyCustomers(c, 100);
+    std::int64_t control = zb::nextControlNumber(c);
+    for (int i = 0; i < count; ++i) {
+        zb::FinanceDocumentRecord r;
+        r.company = 100;
+        r.establishment = establishments[static_cast<std::size_t>(i) % establishments.size()];
+        r.type = 1;
+        r.controlNumber = control++;
+        r.customer = customers[static_cast<std::size_t>(i) % customers.size()].id;
+        r.nfNumber = std::to_string(700000 + i);
+        r.number = r.nfNumber + "/" + std::to_string(1 + i % 3);
+        r.issuedOn = zb::formatIsoDate({2026, 1 + i % 12, 1 + i % 28});
+        r.dueOn = zb::formatIsoDate({2026 + i % 2, 1 + (i / 12) % 12, 1 + (i * 7) % 28});
+        r.amount = 15000 + (i * 7919) % 2500000;
+        r.dailyInterest = 33;
+        r.fineRate = 200;
+        r.bankId = 1084;
+        r.bankAgency = "1234";
+        zb::insertFinanceDocument(c, r);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    namespace zb = zalt::backend;
     const bool generation = argc == 5 && std::string_view(argv[3]) == "--gen-orders";
     const bool documents = argc == 5 && std::string_view(argv[3]) == "--documents";
     if ((argc != 3 && !generation && !documents) || std::string_view(argv[1]) != "--db") {
@@ -29,7 +63,8 @@ int main(int argc, char** argv) {
         zb::Store store(argv[2]);
         if (documents) {
             const int count = std::atoi(argv[4]);
-            store.write([count](zb::Connection& c) { zb::test::addDuplicatas(c, 100, 100, count); });
+            store.write([count](zb::Connection& c) { addDocuments(c, count); });
+            std::printf("BENCH_DOCUMENTS=%d\n", count);
             return 0;
         }
         if (generation) {

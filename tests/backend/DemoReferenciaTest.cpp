@@ -43,7 +43,9 @@ TEST(BackendDemoReferencia, EveryFamilyEstablishmentHasOrdersAtItsGridLimitAndAb
                                                  " ON p.company_code = i.company_code AND p.product_code ="
                                                  " i.product_code WHERE i.order_id = ? AND p.item_type = 'S'",
                                                  ordem);
-            if (k.servicos) EXPECT_GT(servicos, 0) << k.empresa << "/" << k.estabelecimento;
+            if (k.servicos) {
+                EXPECT_GT(servicos, 0) << k.empresa << "/" << k.estabelecimento;
+            }
             EXPECT_GT(scalar(c, "SELECT COUNT(*) FROM billing_order_sales WHERE order_id = ?", ordem), 0);
             // Stock for every product of the order.
             EXPECT_EQ(

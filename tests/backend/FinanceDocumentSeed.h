@@ -1,5 +1,5 @@
 #pragma once
-// Financial documents in bulk for the tests and the benchmark: receivables of type 1 (duplicatas)
+// Financial documents in bulk for the tests: receivables of type 1 (duplicatas)
 // at one establishment, spread over the company's customers and a few months before 25/12/2009.
 
 #include "store/Database.h"

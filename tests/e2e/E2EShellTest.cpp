@@ -107,5 +107,25 @@ TEST_F(E2EShell, AWrongPasswordIsRefusedAndAUserWithoutEMI001IsRefusedByTheServe
     EXPECT_TRUE(c.encerramentos.empty());
 }
 
+TEST_F(E2EShell, AServerNameWithDotsGoesBackAsSentAndTheServerAcceptsTheRequests) {
+    // Company 1361, which no other test here logs into, gets a server name with dots.
+    ASSERT_EQ(s(servidor->executaSql("UPDATE companies SET server_name = 'srv.zalt.local' WHERE company_code = 1361")),
+              "");
+    Cliente c;
+    MDIMenu menu(c.ctx);
+    bool abriu = false;
+    menu.registraJanela(Janela::FrmOFT, [&](MDIMenu&) { abriu = true; });
+
+    // The branch name in the status bar comes from a request the server checks against the
+    // session, server name included.
+    ASSERT_TRUE(test::entra(menu, "1361", "admin", "zalt-admin")) << s(c.boxes.texts().join(" | "));
+    EXPECT_EQ(s(c.ctx.sessao.gServerName), "srv.zalt.local");
+    EXPECT_EQ(s(menu.painel2()->text()), "Matriz Guarulhos");
+    menu.findChild<QAction*>("mOFT")->trigger(); // the access check carries it too
+    EXPECT_TRUE(abriu);
+    EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
+    EXPECT_TRUE(c.encerramentos.empty());
+}
+
 } // namespace
 } // namespace zalt

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/prctl.h>
 
 namespace zalt::test {
@@ -38,6 +39,23 @@ ServidorDemo::~ServidorDemo() {
 QString ServidorDemo::saida() {
     saida_ += QString::fromUtf8(processo_.readAll());
     return saida_;
+}
+
+QString ServidorDemo::executaSql(const QString& sql) {
+    sqlite3* banco = nullptr;
+    QString erro;
+    if (sqlite3_open_v2(pasta_.filePath("demo.db").toUtf8().constData(), &banco, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
+        erro = QString::fromUtf8(sqlite3_errmsg(banco));
+    } else {
+        sqlite3_busy_timeout(banco, 10000);
+        char* mensagem = nullptr;
+        if (sqlite3_exec(banco, sql.toUtf8().constData(), nullptr, nullptr, &mensagem) != SQLITE_OK)
+            erro = QString::fromUtf8(mensagem ? mensagem : "erro desconhecido");
+        sqlite3_free(mensagem);
+    }
+    sqlite3_close(banco);
+    return erro;
 }
 
 } // namespace zalt::test

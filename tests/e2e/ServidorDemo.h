@@ -21,6 +21,9 @@ public:
     const QString& baseUrl() const { return baseUrl_; }
     // What the server wrote so far (for failure messages).
     QString saida();
+    // Runs SQL on the server's database while it runs (to shape data a test needs); the
+    // error text, empty when it went through.
+    QString executaSql(const QString& sql);
 
 private:
     QTemporaryDir pasta_;

@@ -208,13 +208,79 @@ TEST(EmissionOrdemFaturamento, NumbersAreReadFromTheStartOfTheirText) {
         const char* impresso; // the quantity column
     };
     const Caso casos[] = {{"7kg", "   7,000"}, {"abc", "   0,000"}, {"", "   0,000"},    {" 1.5", "   1,500"},
-                          {"-2", "  -2,000"},  {"3.", "   3,000"},  {".25", "   0,250"}, {"1,5", "   1,000"}};
+                          {"-2", "  -2,000"},  {"3.", "   3,000"},  {".25", "   0,250"}, {"1,5", "   1,000"},
+                          {"010", "  10,000"}, {"0012.50", "  12,500"}, {"-", "   0,000"}, {"00", "   0,000"}};
     for (const Caso& c : casos) {
         const QStringList l =
             linhas(ImprimeOrdemFaturamento(ordem(cabecalho(), {itemZerado({{"QTDE", c.texto}})})));
         ASSERT_GT(l.size(), 9) << c.texto;
         EXPECT_EQ(colunas(l[9], 2, 8), QLatin1String(c.impresso)) << c.texto;
     }
+}
+
+TEST(EmissionOrdemFaturamento, AmountsAreComputedFromTheNumbersAsWrittenAndRoundedOnceWhenPrinted) {
+    struct Caso {
+        const char* qtde;
+        const char* unitario;
+        const char* quantidade; // the quantity column, 8 wide
+        const char* unitarioPlano; // 10 wide, two decimals
+        const char* unitarioCtrl;  // 10 wide, three decimals
+        const char* valor;         // the item's gross value and the net value of the order
+    };
+    const Caso casos[] = {
+        {"0.0000000013", "3846153.85", "   0,000", "3.846.153,85", "3.846.153,850", "0,01"}, // 0.005000000005
+        {"0.0000000012", "3846153.85", "   0,000", "3.846.153,85", "3.846.153,850", "0,00"}, // 0.00461538462
+        {"-0.0000000013", "3846153.85", "   0,000", "3.846.153,85", "3.846.153,850", "-0,01"},
+        {"0.333333333333", "0.015", "   0,333", "      0,02", "     0,015", "0,00"}, // 0.004999999999995
+        {"3", "0.00166666666667", "   3,000", "      0,00", "     0,002", "0,01"},   // 0.00500000000001
+        {"0.00049999999999", "1", "   0,000", "      1,00", "     1,000", "0,00"},
+        {"0.0005", "1", "   0,001", "      1,00", "     1,000", "0,00"},
+        {"1", "0.004999999999", "   1,000", "      0,00", "     0,005", "0,00"},
+        {"1", "1.0004999999999", "   1,000", "      1,00", "     1,000", "1,00"},
+        {"2.5", "10", "   2,500", "     10,00", "    10,000", "25,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.qtde + std::string(" x ") + c.unitario);
+        const ReplyDocument doc =
+            ordem(cabecalho(), {itemZerado({{"QTDE", QLatin1String(c.qtde)}, {"UNITARIO", QLatin1String(c.unitario)}})});
+        const QString valor = QLatin1String(c.valor);
+
+        // Quantity, code, description, unit price and amount.
+        const auto campos = [](const QString& linha) { return linha.split(u' ', Qt::SkipEmptyParts); };
+        const QStringList plano = linhas(ImprimeOrdemFaturamento(doc));
+        ASSERT_EQ(plano.size(), 20);
+        EXPECT_EQ(colunas(plano[9], 2, 8), QLatin1String(c.quantidade));
+        EXPECT_EQ(campos(plano[9]), (QStringList{QLatin1String(c.quantidade).trimmed(), "1", "ITEM",
+                                                 QLatin1String(c.unitarioPlano).trimmed(), valor}));
+        EXPECT_EQ(plano[19], QStringLiteral(" ") + QString(50, u' ') + QStringLiteral("VALOR LIQUIDO: ") +
+                                 valor.rightJustified(11, u' '));
+
+        const QStringList controle = linhas(ImprimeOrdemFaturamentoCtrl(doc));
+        ASSERT_GE(controle.size(), 12);
+        EXPECT_EQ(campos(controle[7]), (QStringList{QLatin1String(c.quantidade).trimmed(), "1", "ITEM",
+                                                    QLatin1String(c.unitarioCtrl).trimmed(), valor}));
+        EXPECT_EQ(controle[7].right(12), valor.rightJustified(12, u' '));
+        EXPECT_EQ(controle[11], u' ' + QString(65, u' ') + valor.rightJustified(12, u' '));
+    }
+}
+
+TEST(EmissionOrdemFaturamento, SumsKeepEveryDigitOfTheirItems) {
+    // A gross value of 0.005 and two discounts of 0.0000000004: the net value is
+    // 0.0049999999992, which rounds to 0,00 (the item alone to 0,01).
+    const QStringList l = linhas(ImprimeOrdemFaturamento(
+        ordem(cabecalho(), {itemZerado({{"QTDE", "1"}, {"UNITARIO", "0.005"}, {"VL_DSC", "0.0000000004"}}),
+                            itemZerado({{"VL_DSC", "0.0000000004"}})})));
+    ASSERT_EQ(l.size(), 21);
+    EXPECT_TRUE(l[9].endsWith(QStringLiteral(" 0,01"))) << l[9].toStdString();
+    EXPECT_EQ(l[12], QString(47, u' ') + QStringLiteral("VALOR DE DESCONTO: ") + QStringLiteral("(0,00)").rightJustified(12));
+    EXPECT_EQ(l[20], QString(51, u' ') + QStringLiteral("VALOR LIQUIDO: ") + QStringLiteral("0,00").rightJustified(11));
+    // Installment values are printed from their own text, rounded once.
+    const QStringList p = linhas(ImprimeOrdemFaturamento(
+        ordem(cabecalho(), {}, {{{"DT_PRL", "01/02/2009"}, {"VL_PRL", "0.004999999999999"}},
+                                {{"DT_PRL", "01/03/2009"}, {"VL_PRL", "1234567.125"}}})));
+    ASSERT_EQ(p.size(), 9 + 10 + 2 + 2);
+    EXPECT_EQ(p[21], QString(29, u' ') + QStringLiteral("01/02/2009 ") + QStringLiteral("0,00 ").rightJustified(13));
+    EXPECT_EQ(p[22], QString(29, u' ') + QStringLiteral("01/03/2009 1.234.567,13 "));
 }
 
 TEST(EmissionOrdemFaturamento, ItemsAndInstallmentsAreFoundAnywhereInDocumentOrder) {

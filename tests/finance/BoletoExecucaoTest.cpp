@@ -127,6 +127,33 @@ TEST_F(BoletoExecucao, LayoutBSendsOnlyTheMarkingWithTheSevenDigitsAndTheirDigit
     EXPECT_EQ(r.quantidade, 3);
 }
 
+TEST_F(BoletoExecucao, AnAgencyAndAccountLongerThanTheBasePrintWithItsFirstTwentyThreeDigits) {
+    const struct {
+        const char* agencia;
+        const char* conta;
+        const char* nossoNumero;
+    } casos[] = {
+        {"1234", "5678901", "NOSSO NUMERO: 0000000000123/9"}, // 24 digits
+        {"1234-5", "567890", "NOSSO NUMERO: 0000000000123/6"}, // the agency with its check digit
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.conta);
+        ContextoTeste u;
+        u.logado(100, 100);
+        u.transport.reply(QStringLiteral("sel_carteira_cob"),
+                          respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
+                                           QLatin1String(c.agencia), QLatin1String(c.conta)));
+        for (const QString& m : kMarcacoes)
+            u.transport.reply(m, kOk);
+        std::vector<LinhaBoleto> uma = {LinhaBoleto{documentosBoleto({linhaBoleto()})[0], true}};
+        const ResultadoBoletos r = imprimeBoletos(u.ctx, PedidoBoletos{1001, QStringLiteral("123"), false}, uma);
+        EXPECT_TRUE(u.boxes.empty()) << s(u.boxes.texts().join("|"));
+        ASSERT_EQ(u.spooler.jobs().size(), 2u);
+        EXPECT_TRUE(QString::fromLatin1(u.spooler.jobs()[1].bytes).contains(QLatin1String(c.nossoNumero)));
+        EXPECT_EQ(r.quantidade, 1);
+    }
+}
+
 TEST_F(BoletoExecucao, EveryRefusalComesBeforeAnyMarkingOrJob) {
     struct Caso {
         const char* nome;
@@ -194,11 +221,19 @@ TEST_F(BoletoExecucao, AMarkingRefusedOrLostMidRunStopsBeforeThatSlip) {
         const char* comando;
         bool falhaCarga;
         const char* texto;
+        const char* seguimento; // what the message leads the user to
     };
+    // A number the server refused is never proposed again: the user is asked for another one.
+    // A server out of reach refused nothing: the same number is the next one.
+    const char* const outroNumero =
+        "que não foi impresso. Boletos impressos: 1. Informe outro número de boleto";
     const Caso casos[] = {
-        {"marcação recusada", "altera_docto_rec", false, "O boleto nº 124 já pertence ao documento X desta carteira"},
-        {"entrada recusada", "insere_car_rec", false, "Carteira de cobrança não encontrada."},
-        {"servidor fora", "altera_docto_rec", true, "ERRO Zalt0009 - Não foi possível obter os dados da Internet."},
+        {"marcação recusada", "altera_docto_rec", false,
+         "O boleto nº 124 já pertence ao documento X desta carteira", outroNumero},
+        {"entrada recusada", "insere_car_rec", false, "Carteira de cobrança não encontrada.", outroNumero},
+        {"servidor fora", "altera_docto_rec", true,
+         "ERRO Zalt0009 - Não foi possível obter os dados da Internet.",
+         "Boletos impressos: 1. Próximo número: 124."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -222,7 +257,14 @@ TEST_F(BoletoExecucao, AMarkingRefusedOrLostMidRunStopsBeforeThatSlip) {
         const QString msg = t.boxes.last().text;
         EXPECT_TRUE(msg.startsWith(QString::fromUtf8(c.texto))) << s(msg);
         EXPECT_TRUE(msg.contains(QStringLiteral("Nº 3001/1"))) << s(msg);
-        EXPECT_TRUE(msg.contains(QStringLiteral("Boletos impressos: 1. Próximo número: 124."))) << s(msg);
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.seguimento))) << s(msg);
+        if (!c.falhaCarga) {
+            EXPECT_TRUE(
+                msg.contains(QStringLiteral("O servidor não aceitou o boleto nº 124 do documento Nº 3001/1")))
+                << s(msg);
+            EXPECT_FALSE(msg.contains(QStringLiteral("Próximo número"))) << s(msg);
+            EXPECT_EQ(r.foco, ResultadoBoletos::Foco::Numero);
+        }
         EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
         // Nothing is asked for the rows after it.
         for (const QString& u : marcacoes())

@@ -150,6 +150,31 @@ TEST(BoletoImpressao, LayoutBFieldsStandInTheirColumns) {
     EXPECT_EQ(l[17].size(), 89);
 }
 
+TEST(BoletoImpressao, AmountsWiderThanTheirFieldPrintWholeEndingWhereTheFieldEnds) {
+    // Layout A: line 6, the field 113 to 128; layout B: line 7, the field 92 to 107. Each line
+    // ends with one blank after the amount.
+    struct Caso {
+        const char* valor;
+        const char* impresso;
+    };
+    const Caso casos[] = {
+        {"1234.5", "1.234,50"},
+        {"9999999999.99", "9.999.999.999,99"},      // 16 characters: the field exactly
+        {"99999999999.99", "99.999.999.999,99"},    // 17
+        {"-99999999999.99", "-99.999.999.999,99"},  // 18
+        {"123456789012345678.9", "123.456.789.012.345.678,90"},
+    };
+    for (const Caso& c : casos) {
+        const auto d = documentosBoleto({linhaBoleto({{"VL_PRN_DOC", QLatin1String(c.valor)}})});
+        const std::string impresso = c.impresso;
+        const std::string campo = std::string(impresso.size() < 16 ? 16 - impresso.size() : 0, ' ') + impresso;
+        const QStringList a = linhasImpressas(ImprimeBoletoA(d[0], numeroA("1")));
+        EXPECT_EQ(s(a.value(5)), std::string(1 + 128 - 1 - campo.size(), ' ') + campo + " ") << c.valor;
+        const QStringList b = linhasImpressas(ImprimeBoletoB(d[0], numeroB("1")));
+        EXPECT_EQ(s(b.value(6)), std::string(1 + 107 - 1 - campo.size(), ' ') + campo + " ") << c.valor;
+    }
+}
+
 TEST(BoletoImpressao, ReferenceTextPiecesOfSeventyNine) {
     // 79 characters print whole on the first line; the 80th stands alone on the next.
     for (int tamanho : {0, 79, 80, 400}) {
@@ -160,7 +185,9 @@ TEST(BoletoImpressao, ReferenceTextPiecesOfSeventyNine) {
         for (int p = 0; p < 4; ++p) {
             const QString pedaco = ref.mid(p * 79, 79);
             const QString esperado = QStringLiteral(" ") + (pedaco.isEmpty() ? QStringLiteral(" ") : pedaco);
-            if (p < 3) EXPECT_EQ(s(a.value(7 + p)), s(esperado)) << tamanho << " A" << 5 + p;
+            if (p < 3) {
+                EXPECT_EQ(s(a.value(7 + p)), s(esperado)) << tamanho << " A" << 5 + p;
+            }
             EXPECT_EQ(s(b.value(8 + p)), s(esperado)) << tamanho << " B" << 6 + p;
         }
     }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace zalt;
@@ -160,12 +161,16 @@ TEST_F(BoletoJanela, SearchSendsTheFiltersInOrderAndFillsTheGrid) {
 TEST_F(BoletoJanela, ARefusedSearchShowsTheServersTextAndKeepsTheGrid) {
     pesquisa({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})});
     frm->marca(1, true);
-    const QString recusa = QStringLiteral("Data inválida no parâmetro DT_VNC_ATE: informe a data como dd/mm/aaaa.");
+    // The date is named as the user sees its box, not by the request key.
+    const QString recusa =
+        QStringLiteral("Data inválida no parâmetro DT_EMS_ATE: informe a data como dd/mm/aaaa.");
     t.transport.reply(QStringLiteral("sel_boleto"), statusDocument(QStringLiteral("PRINCIPAL"), recusa));
-    frm->txtDtVncAte()->setText(QStringLiteral("99/99/9999"));
+    frm->txtDtEmsAte()->setText(QStringLiteral("99/99/9999"));
     frm->cmdPesquisar_Click();
-    EXPECT_EQ(s(t.boxes.last().text), s(recusa));
+    EXPECT_EQ(s(t.boxes.last().text),
+              "Data inválida no parâmetro \"Data Emissão Até\": informe a data como dd/mm/aaaa.");
     EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(QApplication::focusWidget(), frm->txtDtEmsAte());
     ASSERT_EQ(frm->sprDados()->rowCount(), 2);
     EXPECT_EQ(s(frm->documento(1).numeroDocumento), "B-2");
     EXPECT_TRUE(frm->marcada(1));
@@ -183,6 +188,59 @@ TEST_F(BoletoJanela, HeaderOfTheTickColumnTicksOrUnticksAllByTheLastRow) {
         EXPECT_TRUE(frm->marcada(i)) << i;
     frm->sprDados_HeaderClick(3); // other headers do nothing
     EXPECT_TRUE(frm->marcada(1));
+
+    // The same by keyboard, through the named control over that header, which Tab reaches
+    // right before the grid.
+    QToolButton* todos = frm->cmdMarcarTodos();
+    ASSERT_NE(todos, nullptr);
+    EXPECT_EQ(s(todos->accessibleName()), "Marcar todos");
+    EXPECT_EQ(frm->cmdVoltar()->nextInFocusChain(), todos);
+    EXPECT_EQ(todos->nextInFocusChain(), frm->sprDados());
+    todos->setFocus();
+    QTest::keyClick(todos, Qt::Key_Space);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frm->marcada(i)) << i;
+}
+
+TEST_F(BoletoJanela, ASlipNumberTheServerRefusesIsNotProposedAgain) {
+    pesquisa({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})});
+    frm->marca(0, true);
+    frm->marca(1, true);
+    frm->activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return frm->isActiveWindow(); }));
+    t.transport.enqueueReply(
+        QStringLiteral("altera_docto_cob"),
+        statusDocument(QStringLiteral("PRINCIPAL"),
+                       QStringLiteral("O boleto nº 123 já pertence ao documento Z-9 desta "
+                                      "carteira de cobrança.")));
+    frm->txtNr_Bol_Banc()->setText(QStringLiteral("123"));
+    frm->cmdImprimir()->setFocus();
+    frm->cmdImprimir_Click();
+    QApplication::processEvents();
+
+    const QString msg = t.boxes.last().text;
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("O boleto nº 123 já pertence ao documento Z-9"))) << s(msg);
+    EXPECT_TRUE(msg.contains(QStringLiteral("Informe outro número de boleto"))) << s(msg);
+    EXPECT_FALSE(msg.contains(QStringLiteral("Próximo número: 123"))) << s(msg);
+    EXPECT_TRUE(t.spooler.jobs().empty());
+    EXPECT_TRUE(frm->marcada(0));
+    EXPECT_TRUE(frm->marcada(1));
+    // The box waits, empty and with the focus, for another number.
+    EXPECT_TRUE(frm->txtNr_Bol_Banc()->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), frm->txtNr_Bol_Banc());
+
+    // Printing again without typing one asks for it: the refused number is not sent again.
+    const int marcacoes = t.transport.countOf(QStringLiteral("altera_docto_cob"));
+    frm->cmdImprimir_Click();
+    EXPECT_EQ(s(t.boxes.last().text), "Nr. Boleto Bancário é um campo obrigatório!     ");
+    EXPECT_EQ(t.transport.countOf(QStringLiteral("altera_docto_cob")), marcacoes);
+
+    // Another number prints both.
+    frm->txtNr_Bol_Banc()->setText(QStringLiteral("130"));
+    frm->cmdImprimir_Click();
+    EXPECT_EQ(t.spooler.jobs().size(), 4u);
+    EXPECT_FALSE(frm->marcada(0));
+    EXPECT_FALSE(frm->marcada(1));
 }
 
 TEST_F(BoletoJanela, IncludeBoxExplainsItselfOnlyWhenTicked) {
@@ -234,7 +292,7 @@ TEST_F(BoletoJanela, PrintingClearsTheTicksOfPrintedRowsAndEmptiesTheBox) {
     EXPECT_EQ(QApplication::focusWidget(), frm->txtNr_Bol_Banc());
 }
 
-TEST_F(BoletoJanela, ChosenCustomerIsSentAndTheCombosComeBackToTheirFirstEntries) {
+TEST_F(BoletoJanela, ChosenCustomerIsSentAndThePortfolioAndBranchStayChosen) {
     t.transport.reply(QStringLiteral("Sel_Cliente"),
                       recordset({{{"NM_PES_CPL", "Ferragens Aurora Ltda."}, {"DC_TIP_EMP", "Comércio"},
                                   {"ID_PES_CLI", "4242"}}}));
@@ -251,11 +309,27 @@ TEST_F(BoletoJanela, ChosenCustomerIsSentAndTheCombosComeBackToTheirFirstEntries
     frm->cmdPesqCli_Click();
     EXPECT_TRUE(escolha.executou());
     EXPECT_EQ(s(frm->txtCliente()->text()), "Ferragens Aurora Ltda.");
-    EXPECT_EQ(frm->cboCartCob()->currentIndex(), 0);
-    EXPECT_EQ(frm->cboFilial()->currentIndex(), 0);
+    // Both lists were loaded again, and still show what the user chose.
+    EXPECT_EQ(t.transport.commands().mid(t.transport.count() - 2),
+              (QStringList{"sel_filiais", "sel_carteira"}));
+    EXPECT_EQ(frm->cboCartCob()->currentData().toLongLong(), 1002);
+    EXPECT_EQ(frm->cboFilial()->currentData().toLongLong(), 5281);
 
-    pesquisa({linhaBoleto()});
+    // The search goes to that portfolio and branch, with the customer.
+    t.transport.reply(QStringLiteral("sel_boleto"), recordset({linhaBoleto()}));
+    data(frm->txtDtEmsDe(), "01122009");
+    data(frm->txtDtVncAte(), "310110");
+    frm->cmdPesquisar_Click();
     EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.lastUrl(), "ID_PES_CLI")), "4242");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.lastUrl(), "ID_CRT_COB")), "1002");
+    EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.lastUrl(), "ID_ETB_ZALT")), "5281");
+
+    // An entry the new list no longer holds falls back to the first entry.
+    t.transport.reply(
+        QStringLiteral("sel_carteira"),
+        recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
+    frm->Carrega_Cart_Cobranca();
+    EXPECT_EQ(frm->cboCartCob()->currentIndex(), 0);
     frm->cmdLimpar_Click();
     EXPECT_TRUE(frm->txtCliente()->text().isEmpty());
     pesquisa({linhaBoleto()});

@@ -36,8 +36,13 @@ TEST(BoletoNossoNumero, Modulo10OverTwentyThreeDigits) {
         {"00000000000000000000050", 9},  // position 22 weighs 2: 10 counts 1 + 0 = 1
         {"99999999999999999999999", 3},  // 12 odd nines (108) + 11 even (11 x 9) = 207
         {"0000000000123123456789", -1},  // 22 digits
-        {"000000000012312345678901", -1}, // 24 digits
-        {"0000000000123123456789A", -1},  // a letter
+        {"000000000012312345678901", 9}, // 24 digits: position 24 takes no part
+        {"000000000012312345678909", 9}, // whatever digit stands there
+        {"00000000001231234567890A", 9}, // a non-digit at 24 as well
+        {"00000000001231234567890-1-2", 9}, // hyphens go before the positions are counted
+        {"0000000000123123456789-", -1}, // 22 digits once the hyphen is gone
+        {"0000000000123123456789A", -1},  // a letter at 23
+        {"0000000000123123456789A1", -1}, // a letter among the first 23, digits after it
         {"", -1},
     };
     for (const CasoModulo10& c : casos) {
@@ -85,10 +90,35 @@ TEST(BoletoNossoNumero, LayoutAFormsKeepTheNumberAsTypedForTheServer) {
     EXPECT_EQ(s(zeros->trezeDigitos), "0000000000123");
     EXPECT_EQ(s(zeros->marcacao), "00123");
 
-    // Refused: no agency or account, an agency with a letter, an account one digit short or
-    // long, a number beyond 13 digits.
-    const char* refusados[][3] = {{"123", "", ""},          {"123", "12A4", "567890"}, {"123", "1234", "56789"},
-                                  {"123", "1234", "5678901"}, {"12345678901234", "1234", "567890"}};
+    // An agency and account longer than the base: the first 23 digits make the digit.
+    const struct {
+        const char* numero;
+        const char* agencia;
+        const char* conta;
+        const char* treze;
+        int digito;
+    } longos[] = {
+        {"123", "1234", "5678901", "0000000000123", 9},   // 24 digits
+        {"123", "1234-5", "567890", "0000000000123", 6},  // agency with its check digit: 00000000001231234556789
+        {"123", "1234", "567890-1", "0000000000123", 9},  // account with its check digit
+        {"124", "1234", "56789-0X", "0000000000124", 8},  // a non-digit beyond position 23
+    };
+    for (const auto& l : longos) {
+        const std::optional<NossoNumeroA> a =
+            nossoNumeroA(QLatin1String(l.numero), QLatin1String(l.agencia), QLatin1String(l.conta));
+        ASSERT_TRUE(a) << l.agencia << " " << l.conta;
+        EXPECT_EQ(s(a->trezeDigitos), l.treze);
+        EXPECT_EQ(a->digito, l.digito) << l.agencia << " " << l.conta;
+        EXPECT_EQ(s(a->marcacao), l.numero);
+    }
+
+    // Refused: no agency or account, an agency with a letter, an account one digit short, a
+    // number beyond 13 digits.
+    const char* refusados[][3] = {{"123", "", ""},
+                                  {"123", "12A4", "567890"},
+                                  {"123", "1234", "56789"},
+                                  {"123", "1234", "5678-9"},
+                                  {"12345678901234", "1234", "567890"}};
     for (const auto& r : refusados)
         EXPECT_FALSE(nossoNumeroA(QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2])))
             << r[0] << " " << r[1] << " " << r[2];

@@ -19,6 +19,10 @@
 namespace zalt::test {
 namespace {
 
+// An amount with fractions of a cent: refused, never rounded.
+const char* const kAlemDosCentavos =
+    "O valor do cheque tem no máximo duas casas decimais (centavos). Digite o valor no formato 1.234,56. ";
+
 std::string s(const QString& t) {
     return t.toStdString();
 }
@@ -201,6 +205,8 @@ TEST(FinanceChequeJanela, IssueChecksInOrder) {
          "Valor inválido. Digite o valor no formato 1.234,56. ", MsgIcon::Exclamation, "", Valor, 0},
         {"pasted letters", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("12abc")); },
          "Valor inválido. Digite o valor no formato 1.234,56. ", MsgIcon::Exclamation, "", Valor, 0},
+        {"beyond the cents", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("1234,567")); },
+         kAlemDosCentavos, MsgIcon::Exclamation, "", Valor, 0},
         {"above maximum", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("10000000000000")); },
          "O valor máximo permitido é de R$ 9.999.999.999.999,99", MsgIcon::Exclamation, "", Valor, 0},
         {"zero", [](Janela& j) { j.f->txtValor()->setText(QStringLiteral("0")); },
@@ -249,13 +255,17 @@ TEST(FinanceChequeJanela, IssueChecksInOrder) {
         EXPECT_EQ(s(j.t.boxes.last().title), c.titulo) << c.nome;
         QWidget* focos[] = {j.f->cboBancoAgConta(), j.f->txtNumeroCheque(), j.f->txtSerie(),
                             j.f->txtValor(),        j.f->txtFavorecido(),   j.f->txtDtDeposito()};
-        if (QLatin1String(c.nome) != QLatin1String("duplicate check failed"))
+        if (QLatin1String(c.nome) != QLatin1String("duplicate check failed")) {
             EXPECT_EQ(j.foco(), focos[c.foco]) << c.nome;
+        }
         EXPECT_EQ(j.t.transport.countOf(QStringLiteral("seleciona_um_controle_cheque_emitido")), c.consultas)
             << c.nome;
         EXPECT_EQ(j.t.transport.count(), c.consultas) << c.nome; // no city, no record
         EXPECT_TRUE(j.t.spooler.jobs().empty()) << c.nome;
         EXPECT_FALSE(j.f->aguardaGravacao()) << c.nome;
+        if (QLatin1String(c.nome) == QLatin1String("beyond the cents")) {
+            EXPECT_EQ(s(j.f->txtValor()->text()), "1234,567"); // as typed, not rounded to 1.234,57
+        }
     }
 }
 
@@ -477,6 +487,12 @@ TEST(FinanceChequeJanela, AmountLeaveRule) {
         {"9999999999999,991", "9999999999999,991", "O valor máximo permitido é de R$ 9.999.999.999.999,99"},
         {"1,2,3", "1,2,3", "Valor inválido. Digite o valor no formato 1.234,56. "},
         {"abc", "abc", "Valor inválido. Digite o valor no formato 1.234,56. "},
+        // Fractions of a cent are refused, not rounded; zeros after the cents change nothing.
+        {"1234,567", "1234,567", kAlemDosCentavos},
+        {"1.234,5671", "1.234,5671", kAlemDosCentavos},
+        {"0,001", "0,001", kAlemDosCentavos},
+        {"1234,500", "1.234,50", nullptr},
+        {"1234,", "1.234,00", nullptr},
     };
     for (const auto& c : casos) {
         Janela j;

@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 static void PrintTo(const QString& s, std::ostream* os) {
@@ -197,6 +198,27 @@ TEST_F(FinancePesqDupli, HeaderClickTicksOrUnticksAllByTheLastRow) {
         w().marca(r, false);
     emit w().sprDados()->horizontalHeader()->sectionClicked(C::ColMarca);
     EXPECT_EQ(marcas(), QStringLiteral("111"));
+
+    // By keyboard: the named control over that header, Space and Enter press it.
+    QToolButton* todos = w().cmdMarcarTodos();
+    ASSERT_NE(todos, nullptr);
+    EXPECT_EQ(todos->accessibleName(), QStringLiteral("Marcar todos"));
+    EXPECT_NE(todos->focusPolicy() & Qt::TabFocus, 0);
+    w().activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return w().isActiveWindow(); }));
+    todos->setFocus();
+    QTest::keyClick(todos, Qt::Key_Space);
+    EXPECT_EQ(marcas(), QStringLiteral("000"));
+    QTest::keyClick(todos, Qt::Key_Return);
+    EXPECT_EQ(marcas(), QStringLiteral("111"));
+    w().marca(2, false);
+    QTest::mouseClick(todos, Qt::LeftButton);
+    EXPECT_EQ(marcas(), QStringLiteral("111"));
+    // It covers the check column's header, wherever the grid is scrolled to.
+    QHeaderView* cabecalho = w().sprDados()->horizontalHeader();
+    EXPECT_TRUE(todos->isVisible());
+    EXPECT_EQ(todos->geometry(), QRect(cabecalho->sectionViewportPosition(C::ColMarca), 0,
+                                       cabecalho->sectionSize(C::ColMarca), cabecalho->height()));
 }
 
 TEST_F(FinancePesqDupli, TabWalksEveryControlInTheDesignedOrderAndLeavesTheGrid) {
@@ -205,7 +227,7 @@ TEST_F(FinancePesqDupli, TabWalksEveryControlInTheDesignedOrderAndLeavesTheGrid)
     ASSERT_TRUE(esperaAte([&] { return w().isActiveWindow(); }));
     w().cmdPesqCli()->setFocus();
     QStringList visitados;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 16; ++i) {
         QWidget* foco = QApplication::focusWidget();
         ASSERT_NE(foco, nullptr);
         visitados << foco->objectName();
@@ -214,9 +236,10 @@ TEST_F(FinancePesqDupli, TabWalksEveryControlInTheDesignedOrderAndLeavesTheGrid)
             << foco->objectName().toStdString();
         QTest::keyClick(foco, Qt::Key_Tab);
     }
-    EXPECT_EQ(visitados, (QStringList{"cmdPesqCli", "cmdLimpar", "cboFilial", "txtDtEmsDe", "txtDtEmsAte",
-                                      "cboTpDocto", "txtDtVncDe", "txtDtVncAte", "cmdPesquisar", "cmdVoltar",
-                                      "sprDados", "optDupl", "cmdImprimir", "txtCliente", "cmdPesqCli"}));
+    EXPECT_EQ(visitados,
+              (QStringList{"cmdPesqCli", "cmdLimpar", "cboFilial", "txtDtEmsDe", "txtDtEmsAte", "cboTpDocto",
+                           "txtDtVncDe", "txtDtVncAte", "cmdPesquisar", "cmdVoltar", "cmdMarcarTodos",
+                           "sprDados", "optDupl", "cmdImprimir", "txtCliente", "cmdPesqCli"}));
     EXPECT_EQ(w().sprDados()->rowCount(), 2); // Tab left the grid without changing it
 }
 
@@ -236,20 +259,46 @@ TEST_F(FinancePesqDupli, SpaceTicksTheSelectedRowWhicheverCellIsCurrent) {
 TEST_F(FinancePesqDupli, RefusalIsShownAndTheGridStaysAsItWas) {
     j.pesquisa(QStringLiteral("DUPLICATA"), {documentoDupli(), documentoDupli()});
     w().marca(1, true);
+    w().activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return w().isActiveWindow(); }));
+    // A date the server refuses is named as the user sees its box, and the focus goes there.
+    const struct {
+        const char* chave;
+        const char* caixa;
+        QWidget* foco;
+    } datas[] = {{"DT_VNC_DE", "Data Vencto De", w().txtDtVncDe()},
+                 {"DT_VNC_ATE", "Data Vencto Até", w().txtDtVncAte()},
+                 {"DT_EMS_DE", "Data Emissão De", w().txtDtEmsDe()},
+                 {"DT_EMS_ATE", "Data Emissão Até", w().txtDtEmsAte()}};
+    for (const auto& d : datas) {
+        SCOPED_TRACE(d.chave);
+        j.t.boxes.clear();
+        w().cmdPesquisar()->setFocus();
+        j.t.transport.enqueueReply(
+            QStringLiteral("sel_duplicata"),
+            statusDocument(QStringLiteral("PRINCIPAL"),
+                           QStringLiteral("Data inválida no parâmetro %1: informe a data "
+                                          "como dd/mm/aaaa.")
+                               .arg(QLatin1String(d.chave))));
+        w().cmdPesquisar_Click();
+        ASSERT_EQ(j.t.boxes.count(), 1);
+        EXPECT_EQ(j.t.boxes.last().text,
+                  QStringLiteral("Data inválida no parâmetro \"%1\": informe a data como "
+                                 "dd/mm/aaaa.")
+                      .arg(QString::fromUtf8(d.caixa)));
+        EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(QApplication::focusWidget(), d.foco);
+        EXPECT_EQ(w().sprDados()->rowCount(), 2);
+        EXPECT_TRUE(w().marcada(1));
+    }
+    // A refusal that names no box is shown as the server words it.
     j.t.boxes.clear();
-    w().txtDtVncAte()->setText(QStringLiteral("99/99/9999"));
     j.t.transport.enqueueReply(
         QStringLiteral("sel_duplicata"),
-        statusDocument(
-            QStringLiteral("PRINCIPAL"),
-            QStringLiteral("Data inválida no parâmetro DT_VNC_ATE: informe a data como dd/mm/aaaa.")));
+        statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("DT_VNC_DEX recusado.")));
     w().cmdPesquisar_Click();
     ASSERT_EQ(j.t.boxes.count(), 1);
-    EXPECT_EQ(j.t.boxes.last().text,
-              QStringLiteral("Data inválida no parâmetro DT_VNC_ATE: informe a data como dd/mm/aaaa."));
-    EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Exclamation);
-    EXPECT_EQ(w().sprDados()->rowCount(), 2);
-    EXPECT_TRUE(w().marcada(1));
+    EXPECT_EQ(j.t.boxes.last().text, QStringLiteral("DT_VNC_DEX recusado."));
 
     // The server unreachable: the gateway's message, the grid kept.
     j.t.boxes.clear();

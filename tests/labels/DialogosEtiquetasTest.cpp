@@ -272,14 +272,28 @@ TEST(LabelPrint, ARangeWithoutLabels) {
         d.cmdOk()->click();
         EXPECT_TRUE(x.impressora.documentos.empty());
         EXPECT_EQ(d.result(), QDialog::Accepted) << tipo.toStdString();
-        if (tipo == QLatin1String("2")) {
-            EXPECT_TRUE(x.t.boxes.empty()) << "no message for the dot-matrix stock";
-            ASSERT_EQ(x.t.spooler.jobs().size(), 2u);
-            EXPECT_TRUE(x.t.spooler.jobs()[1].bytes.isEmpty());
-        } else {
-            EXPECT_EQ(x.t.boxes.texts(), QStringList({kSemEtiquetas}));
-        }
+        // The dot-matrix stock too: no empty job goes to the printer, and the user is told.
+        EXPECT_TRUE(x.t.spooler.jobs().empty()) << tipo.toStdString();
+        EXPECT_EQ(x.t.boxes.texts(), QStringList({kSemEtiquetas})) << tipo.toStdString();
     }
+}
+
+TEST(LabelPrint, ARefusedOrUnreadableLabelReplyIsSaidAndNothingIsPrinted) {
+    for (const RespostaSemLista& c : respostasSemLista())
+        for (const QString& tipo :
+             {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}) {
+            SCOPED_TRACE(std::string(c.porque) + " " + tipo.toStdString());
+            Impressao x(tipo);
+            x.t.transport.reply(QStringLiteral("sel_etiquetas"), c.resposta);
+            frmImprimirEtiqueta d(x.t.ctx);
+            d.cmdOk()->click();
+            EXPECT_EQ(x.t.boxes.texts(), QStringList({c.mensagem}));
+            EXPECT_EQ(x.t.boxes.last().icon, MsgIcon::Exclamation);
+            EXPECT_TRUE(x.t.spooler.jobs().empty());
+            EXPECT_TRUE(x.impressora.documentos.empty());
+            EXPECT_NE(d.result(), QDialog::Accepted); // the dialog stays for another try
+            EXPECT_EQ(x.t.transport.commands(), QStringList({"sel_etiquetas"}));
+        }
 }
 
 TEST(LabelPrint, DotMatrixGoesToTheSpoolerSilentlyAndSaysAFailure) {

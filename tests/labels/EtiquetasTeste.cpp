@@ -88,4 +88,13 @@ QByteArray respostaEtiquetas(const std::vector<RegistroEtiqueta>& linhas) {
     return recordset(rows);
 }
 
+std::vector<RespostaSemLista> respostasSemLista() {
+    return {{"refused",
+             statusDocument(QStringLiteral("PRINCIPAL"),
+                            QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.")),
+             QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.")},
+            {"unreadable", QByteArray("<?xml version=\"1.0\"?><OUTRO/>"),
+             QStringLiteral("A resposta do servidor não pôde ser lida. ")}};
+}
+
 } // namespace zalt::test

@@ -44,4 +44,13 @@ std::vector<RegistroEtiqueta> etiquetas(int quantas);
 // The same rows as the sel_etiquetas reply.
 QByteArray respostaEtiquetas(const std::vector<RegistroEtiqueta>& linhas);
 
+// Replies to sel_etiquetas that list no label and are no empty list: a refusal and a reply that
+// cannot be read, each with the message the windows show for it.
+struct RespostaSemLista {
+    const char* porque;
+    QByteArray resposta;
+    QString mensagem;
+};
+std::vector<RespostaSemLista> respostasSemLista();
+
 } // namespace zalt::test

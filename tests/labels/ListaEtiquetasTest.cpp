@@ -159,6 +159,25 @@ TEST(LabelList, AFailedLoadEmptiesTheGrid) {
     EXPECT_EQ(l.t.ctx.etiquetas.gMotivoImpressao, QStringLiteral("CATÁLOGO & BRINDES"));
 }
 
+TEST(LabelList, ARefusedOrUnreadableLabelReplyShowsWhyAndEmptiesTheGrid) {
+    for (const RespostaSemLista& c : respostasSemLista()) {
+        SCOPED_TRACE(c.porque);
+        Lista l;
+        frmPesqEtiquetas& j = l.abre();
+        l.motivo(1, 4);
+        ASSERT_EQ(j.sprDados()->rowCount(), 4);
+        l.t.boxes.clear();
+        l.t.transport.enqueueReply(QStringLiteral("sel_etiquetas"), c.resposta);
+        escolhe(j.cboMotivo(), 2);
+        // Not "no labels" in silence: the server's words, and nothing left of the former reason.
+        ASSERT_EQ(l.t.boxes.count(), 1);
+        EXPECT_EQ(l.t.boxes.last().text, c.mensagem);
+        EXPECT_EQ(l.t.boxes.last().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(j.sprDados()->rowCount(), 0);
+        EXPECT_EQ(l.t.ctx.etiquetas.gQtdeEtiquetas, 0);
+    }
+}
+
 TEST(LabelList, PrintAsksForAReasonWithLabelsAndAStock) {
     struct Caso {
         int motivo;  // -1: none chosen

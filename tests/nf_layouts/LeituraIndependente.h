@@ -233,8 +233,13 @@ inline QString cnpjTrp(const Resposta& r) {
 inline bool entrada(const Resposta& r) {
     return r.cab(QStringLiteral("Ent_Sai")).left(1) == QLatin1String("E");
 }
+// CFOP, a text, read by the Brazilian settings ("." between thousands): "6.108" is 6108. An
+// empty one prints nothing; one that is no number prints as sent.
 inline QString cfop(const Resposta& r) {
-    return mascara(numZero(r, 0, QStringLiteral("CFOP")), QStringLiteral("#,#00"));
+    const QString t = r.cab(QStringLiteral("CFOP"));
+    if (t.trimmed().isEmpty()) return QString();
+    const std::optional<Num> n = leNumero(QString(t).remove(u'.'), u',');
+    return n ? mascara(*n, QStringLiteral("#,#00")) : t;
 }
 inline QString valor(const Resposta& r, const char* campo) {
     return mascara(numZero(r, 1, QLatin1String(campo)), QStringLiteral("###,###0.00"));

@@ -1135,7 +1135,9 @@ TEST_P(NfLimitadaIndependente, TheLayoutSendsWhatItsFormAsks) {
         const std::vector<RawJob> jobs =
             f.imprime(*DocumentoNF::de(reply), QLatin1String(c.nf), f.empresa, f.estabelecimento);
         ASSERT_EQ(jobs.size(), f.configuracao.isEmpty() ? 1u : 2u) << c.nome;
-        if (!f.configuracao.isEmpty()) EXPECT_EQ(jobs.front().bytes, f.configuracao) << c.nome;
+        if (!f.configuracao.isEmpty()) {
+            EXPECT_EQ(jobs.front().bytes, f.configuracao) << c.nome;
+        }
         const QByteArray esperado = f.desenha(Resposta(xml), QLatin1String(c.nf));
         EXPECT_TRUE(jobs.back().bytes == esperado)
             << c.nome << " QTDE_PARC " << Resposta(xml).cab("QTDE_PARC").toStdString() << "\n"

@@ -39,9 +39,6 @@ QString origem(const Resposta& r, int i) {
 QString taxa(const Resposta& r, int i, const char* campo) {
     return r.comoLido(i, QLatin1String(campo));
 }
-QString cfopOuVazio(const Resposta& r) {
-    return r.cab(QStringLiteral("CFOP")).isEmpty() ? QString() : cfop(r);
-}
 // ID_VND_DIR, blank when it reads as the number 0.
 QString pedido(const Resposta& r) {
     const QString v = r.cab(QStringLiteral("ID_VND_DIR"));
@@ -207,7 +204,7 @@ QByteArray etb3341(const Resposta& r, const QString& nf, bool e) {
     Trabalho j;
     j.escreve(L().b(e ? 118 : 140).t(nf6(nf)), e ? 1 : 2);
     j.escreve(L().b(e ? (entrada(r) ? 101 : 88) : (entrada(r) ? 117 : 104)).t("X"), e ? 5 : 4);
-    j.escreve(L().b(recuo).f(r.cab("NatOper"), e ? 37 : 40).b(e ? 2 : 4).f(cfopOuVazio(r), 8), 2);
+    j.escreve(L().b(recuo).f(r.cab("NatOper"), e ? 37 : 40).b(e ? 2 : 4).f(cfop(r), 8), 2);
     j.escreve(L().b(recuo)
                   .f(r.cab("RAZAO"), e ? 80 : 82)
                   .b(e ? 2 : 12)
@@ -317,7 +314,7 @@ QByteArray emp2041(const Resposta& r, const QString& nf) {
     j.escreve(L().b(160).t(nf6(nf)), 1);
     j.escreve(L().b(entrada(r) ? 129 : 119).t("X"), 1);
     j.escreve(QString(), 4);
-    j.escreve(L().b(4).f(r.cab("NatOper"), 50).b(2).f(cfopOuVazio(r), 8).b(4), 1);
+    j.escreve(L().b(4).f(r.cab("NatOper"), 50).b(2).f(cfop(r), 8).b(4), 1);
     j.escreve(QString(), 2);
     j.escreve(L().b(4)
                   .f(r.cab("RAZAO"), 115)
@@ -423,7 +420,7 @@ QByteArray emp2321(const Resposta& r, const QString& nf) {
     Trabalho j;
     j.escreve(QString(), 2);
     j.escreve(L().b(entrada(r) ? 99 : 87).t("X"), 4);
-    j.escreve(L().f(r.cab("NatOper"), 40).b(6).f(cfopOuVazio(r), 8), 3);
+    j.escreve(L().f(r.cab("NatOper"), 40).b(6).f(cfop(r), 8), 3);
     j.escreve(L().f(r.cab("RAZAO"), 82).b(8).f(documento(r), 28).b(2).f(r.cab("DT_EMS_NF"), 14), 2);
     j.escreve(L().f(r.cab("ENDERECO"), 71).f(r.cab("BAIRRO"), 21).b(10).f(cepDe(r.cab("CEP")), 12).b(16), 2);
     j.escreve(L().f(r.cab("MUNICIPIO"), 49)
@@ -489,7 +486,7 @@ QByteArray emp2421(const Resposta& r, const QString& nf, bool a) {
     j.escreve(QString(), 2);
     j.escreve(L().b(a ? 120 : 140).t(nf6(nf)), 1);
     j.escreve(L().b(a ? (entrada(r) ? 108 : 85) : (entrada(r) ? 116 : 105)).t("X"), a ? 6 : 5);
-    j.escreve(L().f(r.cab("NatOper"), a ? 40 : 46).b(3).f(cfopOuVazio(r), 12), 3);
+    j.escreve(L().f(r.cab("NatOper"), a ? 40 : 46).b(3).f(cfop(r), 12), 3);
     j.escreve(
         L().f(r.cab("RAZAO"), a ? 85 : 100).b(4).f(documento(r), 28).b(a ? 6 : 10).f(r.cab("DT_EMS_NF"), 14),
         a ? 1 : 2);
@@ -607,7 +604,7 @@ QByteArray emp1361(const Resposta& r, const QString& nf) {
     Trabalho j;
     j.escreve(L().b(entrada(r) ? 102 : 88).t("X").b(entrada(r) ? 20 : 34).t(nf6(nf)), 1);
     j.escreve(QString(), 5);
-    j.escreve(L().f(r.cab("NatOper"), 38).b(4).n(cfopOuVazio(r), 8, false).b(4), 1);
+    j.escreve(L().f(r.cab("NatOper"), 38).b(4).n(cfop(r), 8, false).b(4), 1);
     j.escreve(QString(), 2);
     j.escreve(L().f(r.cab("RAZAO"), 82).b(5).f(documento(r), 28).b(6).f(r.cab("DT_EMS_NF"), 14).b(2), 1);
     j.escreve(QString(), 1);
@@ -712,7 +709,7 @@ QByteArray emp1581(const Resposta& r, const QString& nf, bool larga) {
     j.escreve(L().b(larga ? 154 : 120).t(nf6(nf)), larga ? 1 : 2);
     j.escreve(L().b(larga ? (entrada(r) ? 126 : 109) : (entrada(r) ? 107 : 94)).t("X"), 5);
     j.escreve(
-        L().f(r.cab("NatOper"), larga ? 36 : 38).b(larga ? 3 : 0).n(cfopOuVazio(r), larga ? 12 : 8, false),
+        L().f(r.cab("NatOper"), larga ? 36 : 38).b(larga ? 3 : 0).n(cfop(r), larga ? 12 : 8, false),
         3);
     j.escreve(L().f(r.cab("RAZAO"), larga ? 100 : 82)
                   .b(larga ? 13 : 5)

@@ -182,8 +182,9 @@ TEST_F(ShellFrmLogon, ASuccessfulLoginFillsTheSessionAndClosesTheWindow) {
     }
 }
 
-TEST_F(ShellFrmLogon, EveryFieldIsReadAsANumberAndAMissingOneGivesZero) {
-    // "." becomes ","; fields stand in any order; SERVERNAME missing.
+TEST_F(ShellFrmLogon, TheCodesAndDateAreReadAsNumbersAndTheServerNameAsText) {
+    // "." becomes "," in the numeric fields; fields stand in any order; a missing numeric field
+    // gives 0, a missing server name the empty text.
     t.transport.reply("LOGIN", loginOk({{"USERCODE", "7.5"},
                                         {"DATA", "3/4/2010"},
                                         {"ID_ETB_ZALT", "5281"},
@@ -193,23 +194,32 @@ TEST_F(ShellFrmLogon, EveryFieldIsReadAsANumberAndAMissingOneGivesZero) {
     clicaLogin();
     ASSERT_EQ(janela->result(), QDialog::Accepted);
     EXPECT_EQ(s(t.ctx.sessao.gCodUsuario), "7,5");
-    EXPECT_EQ(s(t.ctx.sessao.gServerName), "0");
+    EXPECT_EQ(s(t.ctx.sessao.gServerName), "");
     EXPECT_EQ(t.ctx.sessao.gCodEmpresa, 821);
     EXPECT_EQ(t.ctx.sessao.gIdEstabelecimento, 5281);
     EXPECT_EQ(s(t.ctx.sessao.gDataServidor), "04/03/2010");
 
-    ContextoTeste pontos;
-    pontos.transport.reply("LOGIN", loginOk({{"NCOMPANYCODE", "1"},
-                                             {"SERVERNAME", "srv.zalt.local"},
-                                             {"ID_ETB_ZALT", "2"},
-                                             {"USERCODE", "9"},
-                                             {"DATA", "1/1/2009"}}));
-    FrmLogon outra(pontos.ctx);
-    outra.txtEmpresa()->setText("1");
-    outra.txtUsuario()->setText("u");
-    outra.txtSenha()->setText("p");
-    outra.btnLogin_Click();
-    EXPECT_EQ(s(pontos.ctx.sessao.gServerName), "srv,zalt,local");
+    // The server name goes back on every request as the server sent it: dots, blanks and
+    // a leading zero stay.
+    for (const char* nome : {"srv.zalt.local", "10.1", " SRV 01 ", "0"}) {
+        SCOPED_TRACE(nome);
+        ContextoTeste pontos;
+        pontos.transport.reply("LOGIN", loginOk({{"NCOMPANYCODE", "1"},
+                                                 {"SERVERNAME", QString::fromUtf8(nome)},
+                                                 {"ID_ETB_ZALT", "2"},
+                                                 {"USERCODE", "9"},
+                                                 {"DATA", "1/1/2009"}}));
+        FrmLogon outra(pontos.ctx);
+        outra.txtEmpresa()->setText("1");
+        outra.txtUsuario()->setText("u");
+        outra.txtSenha()->setText("p");
+        outra.btnLogin_Click();
+        ASSERT_EQ(outra.result(), QDialog::Accepted);
+        EXPECT_EQ(s(pontos.ctx.sessao.gServerName), nome);
+        const RequestUrl depois = pontos.ctx.pedido(QStringLiteral("comando"), QStringLiteral("sel_filiais"))
+                                      .serverName(pontos.ctx.sessao.gServerName);
+        EXPECT_EQ(s(ScriptedTransport::valueOf(depois, "ServerName")), nome);
+    }
 }
 
 TEST_F(ShellFrmLogon, CompanyEnterUserEnterPasswordEnterLogsIn) {
