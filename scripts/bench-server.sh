@@ -11,14 +11,19 @@
 #      file, and the ratio;
 #   2. the first command of BENCH_COMMANDS again, by the same 32 busy connections while 1,000 idle
 #      keep-alive connections stay open beside them (zalt-bench-load idle);
-#   3. NF generation (SP_GERA_NF, every request a new order) by 1 client and by 16 clients at once
+#   3. head of line: the first command of BENCH_COMMANDS by one connection per core (as many as the
+#      server's event loops, so that some share a loop with a heavy client), p99 alone and then beside
+#      BENCH_HEAVY clients of sel_duplicata on BENCH_DOCUMENTS documents (none served from the kept
+#      replies), and the ratio of the two p99s;
+#   4. NF generation (SP_GERA_NF, every request a new order) by 1 client and by 16 clients at once
 #      (zalt-bench-load generate): NFs per second, p50 and p99 latency.
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
 #   BENCH_DURATION=10s scripts/bench-server.sh
 #
-# Environment: BUILD_DIR (default build), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32),
+# Environment: BUILD_DIR (default build), BUILD_TYPE (RelWithDebInfo; Release for figures, in a build
+# folder of its own), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32), BENCH_HEAVY (4),
 # BENCH_THREADS (2), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
 # BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients), BENCH_DOCUMENTS (2000
 # documents listed by sel_duplicata, the demo's own included).
@@ -36,6 +41,9 @@ BENCH_COMMANDS=(
 )
 
 BUILD_DIR=${BUILD_DIR:-build}
+BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
+HEAVY=${BENCH_HEAVY:-4}
+CORES=$(nproc)
 DURATION=${BENCH_DURATION:-5s}
 CONNECTIONS=${BENCH_CONNECTIONS:-32}
 THREADS=${BENCH_THREADS:-2}
@@ -49,15 +57,17 @@ SECONDS_EACH=${DURATION%s}
 
 scripts/install-deps.sh --bench
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
 cmake --build "$BUILD_DIR" --target zalt-server zalt-bench-seed zalt-bench-load >/dev/null
 
 work=$(mktemp -d /tmp/zalt-bench.XXXXXX)
 server_pid=""
 nginx_pid=""
 idle_pid=""
+heavy_pid=""
 cleanup() {
   [[ -n "$idle_pid" ]] && kill "$idle_pid" 2>/dev/null && wait "$idle_pid" 2>/dev/null || true
+  [[ -n "$heavy_pid" ]] && kill "$heavy_pid" 2>/dev/null && wait "$heavy_pid" 2>/dev/null || true
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -142,10 +152,14 @@ EOF
 
 # wrk result: "<req/s> <p99 in ms>", after a one-second warm-up run (connections opened, the server's
 # worker threads with their database connections and prepared statements, nginx's file cache).
+# measure_by THREADS CONNECTIONS URL [wrk options]; measure URL [wrk options] with the defaults.
 measure() {
-  local url=$1; shift
-  wrk -t"$THREADS" -c"$CONNECTIONS" -d1s "$@" "$url" >/dev/null 2>&1 || true
-  wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "$@" "$url" >"$work/wrk.out" 2>&1 || {
+  measure_by "$THREADS" "$CONNECTIONS" "$@"
+}
+measure_by() {
+  local threads=$1 connections=$2 url=$3; shift 3
+  wrk -t"$threads" -c"$connections" -d1s "$@" "$url" >/dev/null 2>&1 || true
+  wrk -t"$threads" -c"$connections" -d"$DURATION" --latency "$@" "$url" >"$work/wrk.out" 2>&1 || {
     cat "$work/wrk.out" >&2; return 1; }
   awk '
     /^Requests\/sec:/ { rps = $2 }
@@ -193,6 +207,31 @@ idle_result=$(measure "$first_url" -H "Cookie: $cookie")
 wait "$idle_pid"
 idle_open=$(sed -n 's/^OPEN //p' "$work/idle.out")
 
+# ---- head of line: the first command, alone and beside heavy readers -----------------------------
+# The heavy clients ask for sel_duplicata on BENCH_DOCUMENTS documents, each request with a key of its
+# own (BENCH_N, which the command ignores) so that none is served from the kept replies.
+heavy_query=""
+for entry in "${BENCH_COMMANDS[@]}"; do [[ ${entry%%|*} == sel_duplicata ]] && heavy_query=${entry#*|}; done
+heavy_query=${heavy_query//'${COMPANY}'/$COMPANY}
+heavy_query=${heavy_query//'${USER_CODE}'/$USER_CODE}
+heavy_query=${heavy_query//'${SRV}'/$SRV}
+heavy_url="$base?$heavy_query"
+cat >"$work/heavy.lua" <<'LUA'
+local threads = 0
+function setup(thread) threads = threads + 1; thread:set("id", threads) end
+local n = 0
+function request() n = n + 1; return wrk.format(nil, wrk.path .. "&BENCH_N=" .. id .. "-" .. n) end
+LUA
+heavy_bytes=$(curl -s -H "Cookie: $cookie" "$heavy_url" | wc -c)
+alone_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
+wrk -t"$HEAVY" -c"$HEAVY" -d$((SECONDS_EACH + 3))s -s "$work/heavy.lua" -H "Cookie: $cookie" "$heavy_url" \
+  >"$work/heavy.out" 2>&1 &
+heavy_pid=$!
+beside_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
+wait "$heavy_pid"
+heavy_pid=""
+heavy_rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/heavy.out")
+
 # ---- NF generation: one client, then many at once; each order is generated once ---------------
 total_orders=$(wc -l <"$work/gen-orders")
 slice() { sed -n "$1,$2p" "$work/gen-orders" >"$work/gen-slice"; }
@@ -231,6 +270,15 @@ echo
 echo "$first_name with $IDLE idle keep-alive connections open beside the $CONNECTIONS busy ones:"
 printf '  %s req/s, p99 %s ms; idle connections still open afterwards: %s of %s\n' \
   "$idle_rps" "$idle_p99" "$idle_open" "$IDLE"
+
+read -r alone_rps alone_p99 <<<"$alone_result"
+read -r beside_rps beside_p99 <<<"$beside_result"
+echo
+echo "$first_name by $CORES connections (wrk -t1 -c$CORES), alone and beside $HEAVY clients of sel_duplicata" \
+  "($heavy_bytes bytes, $DOCUMENTS documents, each computed anew):"
+printf '  alone:  %s req/s, p99 %s ms\n' "$alone_rps" "$alone_p99"
+printf '  beside: %s req/s, p99 %s ms (sel_duplicata meanwhile: %s req/s)\n' "$beside_rps" "$beside_p99" "$heavy_rps"
+printf '  p99 beside / p99 alone: %s\n' "$(awk -v a="$beside_p99" -v b="$alone_p99" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
 
 echo
 echo "NF generation (SP_GERA_NF, a new order per request):"

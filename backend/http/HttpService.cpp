@@ -16,13 +16,17 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace zalt::backend {
 
@@ -45,7 +49,37 @@ unsigned orDefault(unsigned n, unsigned fallback) {
     return n > 0 ? n : std::max(1u, fallback);
 }
 
+// When the replies held by the connections have shrunk by this much since their last peak, what they
+// freed is handed back to the system.
+constexpr std::size_t kTrimStep = 32u << 20;
+
 } // namespace
+
+// The bytes of the replies the connections hold until their clients read them. Replies of a
+// megabyte are built and freed on every thread; glibc keeps what they freed in its arenas
+// for reuse, so a crowd of clients that never read would leave the process at its peak size after
+// they are gone. Once the held replies have shrunk by kTrimStep since their peak, the free memory of
+// every arena goes back to the system (malloc_trim). A steady load, whose held replies stay far
+// below that step, never trims and keeps reusing its memory.
+class ReplyMemory {
+public:
+    void hold(std::size_t bytes) {
+        const std::size_t now = held_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        std::size_t peak = peak_.load(std::memory_order_relaxed);
+        while (now > peak && !peak_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+        }
+    }
+    void release(std::size_t bytes) {
+        const std::size_t now = held_.fetch_sub(bytes, std::memory_order_relaxed) - bytes;
+        std::size_t peak = peak_.load(std::memory_order_relaxed);
+        if (peak >= now + kTrimStep && peak_.compare_exchange_strong(peak, now, std::memory_order_relaxed))
+            malloc_trim(0);
+    }
+
+private:
+    std::atomic<std::size_t> held_{0};
+    std::atomic<std::size_t> peak_{0}; // the most held since the last trim
+};
 
 // One event loop per thread: a connection belongs to one loop for its whole life, so its reads,
 // writes and timers never meet another thread, and the loops share no queue (one loop run by every
@@ -56,9 +90,9 @@ struct Loop {
 };
 
 struct HttpService::Impl {
-    Impl(HttpLimits l, unsigned threadCount, Handler h, SlowTest slowTest)
-        : limits(l), handler(std::move(h)), isSlow(std::move(slowTest)), loops(makeLoops(threadCount)),
-          slowPool(threadCount) {}
+    Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, Place p)
+        : limits(l), handler(std::move(h)), place(std::move(p)), loops(makeLoops(loopCount)),
+          workers(workerCount), slowPool(workerCount) {}
 
     static std::vector<std::unique_ptr<Loop>> makeLoops(unsigned n) {
         std::vector<std::unique_ptr<Loop>> v;
@@ -71,13 +105,17 @@ struct HttpService::Impl {
 
     HttpLimits limits;
     Handler handler;
-    SlowTest isSlow;
+    Place place;
+    // Before the loops: the connections still queued on them when they go count themselves out here.
+    ReplyMemory replyMemory;
+    std::atomic<std::size_t> connections{0};
     std::vector<std::unique_ptr<Loop>> loops;
     std::size_t nextLoop = 0; // the listener's loop only
     tcp::acceptor acceptor{loops.front()->ioc}; // at least one loop
     asio::steady_timer acceptPause{loops.front()->ioc};
     // Declared after the loops, so destroyed first: what is queued here holds connections whose
-    // sockets belong to the loops.
+    // sockets belong to the loops. What may take long runs on `workers`, a password hash on `slowPool`.
+    asio::thread_pool workers;
     asio::thread_pool slowPool;
     std::mutex threadsMutex;
     std::vector<std::thread> threads;
@@ -90,7 +128,15 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, HttpService::Impl& service)
-        : stream_(std::move(socket)), service_(service), buffer_(service.limits.maxHeaderBytes + kReadSize) {}
+        : stream_(std::move(socket)), service_(service), buffer_(service.limits.maxHeaderBytes + kReadSize) {
+        service_.connections.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~Connection() {
+        releaseReply();
+        service_.connections.fetch_sub(1, std::memory_order_relaxed);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
     void start() {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->awaitRequest(); });
@@ -149,16 +195,19 @@ private:
         if (ec) return refuse(http::status::bad_request);
         const auto length = parser_->content_length();
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
-        if (service_.isSlow && service_.isSlow(parser_->get().target())) {
-            // Long work would hold up the other connections of this loop: it runs on the slow pool and
-            // the reply comes back to the loop.
-            return asio::post(service_.slowPool, [self = shared_from_this()] {
-                self->handle();
-                asio::post(self->stream_.get_executor(), [self] { self->write(); });
-            });
+        // This connection reads nothing more until its reply is written, so its requests are
+        // answered in order and an unread reply is all it holds.
+        const Placement where = service_.place ? service_.place(parser_->get().target()) : Placement::Workers;
+        if (where == Placement::Loop) {
+            handle();
+            return write();
         }
-        handle();
-        write();
+        // Long work would hold up the other connections of this loop: it runs on a pool, the loop
+        // goes on with its other connections meanwhile, and the reply comes back to it.
+        asio::post(where == Placement::Slow ? service_.slowPool : service_.workers, [self = shared_from_this()] {
+            self->handle();
+            asio::post(self->stream_.get_executor(), [self] { self->write(); });
+        });
     }
 
     // Runs the handler; a connection holds a thread only while its command runs.
@@ -184,6 +233,17 @@ private:
         reply_.body() = std::move(ex.body);
         reply_.keep_alive(req.keep_alive());
         reply_.prepare_payload();
+        heldBytes_ = reply_.body().capacity();
+        service_.replyMemory.hold(heldBytes_);
+    }
+
+    // The reply is gone (written, or the connection ends with it). Its body is freed here: assigning
+    // an empty reply would keep the body's storage (a short string is copied into it), and a
+    // keep-alive connection would hold its last reply for as long as it stays open.
+    void releaseReply() {
+        reply_ = {};
+        std::string().swap(reply_.body());
+        service_.replyMemory.release(std::exchange(heldBytes_, 0));
     }
 
     void write() {
@@ -191,7 +251,7 @@ private:
         http::async_write(stream_, reply_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->close();
             if (self->reply_.need_eof()) return self->lingeringClose();
-            self->reply_ = {};
+            self->releaseReply();
             self->awaitRequest();
         });
     }
@@ -231,6 +291,7 @@ private:
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         stream_.close();
+        releaseReply();
     }
 
     beast::tcp_stream stream_;
@@ -241,6 +302,7 @@ private:
     std::size_t headerBytes_ = 0; // of the request being read, taken by the parser
     std::unique_ptr<std::array<char, 4096>> scratch_;
     std::size_t discarded_ = 0;
+    std::size_t heldBytes_ = 0; // of reply_, counted in the service's ReplyMemory
 };
 
 } // namespace
@@ -262,9 +324,14 @@ void HttpService::Impl::accept() {
     });
 }
 
-HttpService::HttpService(HttpLimits limits, unsigned threads, Handler handler, SlowTest isSlow) {
-    impl_ = std::make_unique<Impl>(limits, orDefault(threads, std::thread::hardware_concurrency()),
-                                   std::move(handler), std::move(isSlow));
+HttpService::HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    impl_ = std::make_unique<Impl>(limits, orDefault(threads.loops, cores), orDefault(threads.workers, cores),
+                                   std::move(handler), std::move(place));
+}
+
+std::size_t HttpService::openConnections() const {
+    return impl_->connections.load(std::memory_order_relaxed);
 }
 
 HttpService::~HttpService() {
@@ -339,9 +406,11 @@ void HttpService::stop() {
         t.join();
     beast::error_code ignored;
     s.acceptor.close(ignored); // no loop runs any more
-    // Slow work already running finishes (its reply is dropped); work still queued never starts.
-    s.slowPool.stop();
-    s.slowPool.join();
+    // Commands already running finish (their replies are dropped); those still queued never start.
+    for (asio::thread_pool* pool : {&s.workers, &s.slowPool}) {
+        pool->stop();
+        pool->join();
+    }
 }
 
 } // namespace zalt::backend

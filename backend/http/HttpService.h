@@ -1,18 +1,23 @@
 #pragma once
 // The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio. A connection costs
 // memory only: while it waits for its next request, or while a request trickles in, it holds no
-// thread. One pool of threads (one per core by default), each running its own event loop, reads and
-// writes the connections (each connection stays on one loop) and runs the handler of each complete
-// request on the thread that read it, so a connection holds a thread only while its command runs
-// (handing every request to a second pool cost half the throughput). Requests the caller marks as
-// slow (a password hash) run on a second pool of the same size instead, so that they do not hold up
-// the other connections of their loop.
+// thread. Event loops (one per core by default, each on its own thread) read and write the
+// connections; each connection stays on one loop. The caller places each complete request: a quick
+// one runs on the loop that read it (handing it to another thread and back would cost more than the
+// request itself), any other on a pool of workers (one per core by default), so that a long command
+// holds up neither the other connections of its loop nor a cheap request on them while a worker is
+// free; a password hash runs on a second pool of the same size, so that a crowd of logins cannot
+// take every worker.
+//
+// A connection reads its next request only once its reply is written: pipelined requests are
+// answered in order, and a client that does not read its reply holds that one reply and nothing
+// more. What the replies freed goes back to the system once they have shrunk by a good deal.
 //
 // Per connection: an idle limit between requests, a limit on the time from a request's first byte
 // to its last header byte, 8 KiB for the request line and the headers together (431 beyond it),
-// and no request body at all: a request that announces one (Content-Length above zero, or chunked;
-// "Expect: 100-continue" gets no "100 Continue") is answered 413 from its headers alone and the
-// connection is closed without the body being kept.
+// a time limit on writing one reply, and no request body at all: a request that announces one
+// (Content-Length above zero, or chunked; "Expect: 100-continue" gets no "100 Continue") is answered
+// 413 from its headers alone and the connection is closed without the body being kept.
 
 #include <chrono>
 #include <cstddef>
@@ -44,13 +49,25 @@ struct HttpExchange {
     std::string body;
 };
 
+// Where a request's handler runs.
+enum class Placement {
+    Loop,    // quick: on the event loop that read it
+    Workers, // may take long
+    Slow,    // a password hash: the second pool
+};
+
+// How many threads; 0: one per core.
+struct HttpThreads {
+    unsigned loops = 0;   // event loops that read and write the connections
+    unsigned workers = 0; // threads that run the handlers (and as many for the slow ones)
+};
+
 class HttpService {
 public:
-    using Handler = std::function<void(HttpExchange&)>; // runs on a thread of the pool
-    using SlowTest = std::function<bool(std::string_view target)>; // true: the handler may take long
+    using Handler = std::function<void(HttpExchange&)>; // runs on a loop or a worker, see Placement
+    using Place = std::function<Placement(std::string_view target)>; // none: every request on the workers
 
-    // threads 0: one per core.
-    HttpService(HttpLimits limits, unsigned threads, Handler handler, SlowTest isSlow = {});
+    HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place = {});
     ~HttpService();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;
@@ -61,7 +78,10 @@ public:
     void run();   // start(), then waits until stop()
     void stop();  // from any thread; closes every connection, waits for running handlers
 
-    struct Impl; // the event loops, the listener, the threads
+    // Connections accepted and not yet gone (closed and no work of theirs still queued).
+    std::size_t openConnections() const;
+
+    struct Impl; // the event loops, the listener, the worker pools, the threads
 
 private:
     std::unique_ptr<Impl> impl_;

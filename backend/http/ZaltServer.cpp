@@ -25,19 +25,18 @@ std::string cookieValue(std::string_view header, std::string_view name) {
 
 namespace {
 
-// LOGIN hashes a password (a fifth of a second at the interactive cost): it runs on the slow pool.
-// The command key and name are decoded as the dispatcher decodes them, so that an encoded spelling
-// cannot hold up the connection's event loop with a hash.
-bool isLoginRequest(std::string_view target) {
+// The command a request names, decoded as the dispatcher decodes it (the first command key counts),
+// so that an encoded spelling cannot pass a login's hash off as a quick command.
+std::string requestedCommand(std::string_view target) {
     const std::size_t mark = target.find('?');
-    if (mark == std::string_view::npos) return false;
-    bool login = false;
+    if (mark == std::string_view::npos) return {};
+    std::string command;
     forEachRawPair(target.substr(mark + 1), [&](std::string_view key, std::string_view value) {
         if (!equalsIgnoringAsciiCase(percentDecode(key), "comando")) return true;
-        login = equalsIgnoringAsciiCase(percentDecode(value), "LOGIN");
-        return false; // the first command key counts, as for the dispatcher
+        command = percentDecode(value);
+        return false;
     });
-    return login;
+    return command;
 }
 
 } // namespace
@@ -46,10 +45,23 @@ ZaltServer::ZaltServer(ServerConfig config)
     : config_(std::move(config)),
       store_(config_.database,
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
-      log_(config_.logSink), dispatcher_(registry_, sessions_, store_, log_, config_.settings) {
+      log_(config_.logSink), dispatcher_(registry_, sessions_, store_, log_, config_.settings),
+      costs_(kQuickCommand) {
     registerAllCommands(registry_, sessions_, config_.settings);
-    http_ = std::make_unique<HttpService>(config_.limits, static_cast<unsigned>(std::max(0, config_.threads)),
-                                          [this](HttpExchange& ex) { serve(ex); }, &isLoginRequest);
+    const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
+                              static_cast<unsigned>(std::max(0, config_.workers))};
+    http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
+                                          [this](std::string_view target) { return place(target); });
+}
+
+// LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A command
+// whose recent runs were quick stays on its loop; anything else goes to the workers. Requests that
+// name no registered command are answered at once on the loop.
+Placement ZaltServer::place(std::string_view target) const {
+    const std::string name = requestedCommand(target);
+    if (equalsIgnoringAsciiCase(name, "LOGIN")) return Placement::Slow;
+    const CommandDef* def = name.empty() ? nullptr : registry_.find(name);
+    return !def || costs_.isQuick(def->name) ? Placement::Loop : Placement::Workers;
 }
 
 ZaltServer::~ZaltServer() {
@@ -70,12 +82,14 @@ void ZaltServer::serve(HttpExchange& ex) {
     Request req(parseQueryString(query), cookieValue(ex.cookie, kSessionCookie));
 
     Dispatcher::Outcome out = dispatcher_.dispatch(req);
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (out.command != "-") costs_.record(out.command, took);
     if (!out.reply.newSessionToken.empty())
         ex.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + out.reply.newSessionToken +
                                                   "; Path=/; HttpOnly; SameSite=Strict");
     ex.headers.emplace_back("Cache-Control", "no-store");
     ex.body = std::move(out.reply.body);
-    log_.request(out.command, out.reply.logResult, std::chrono::steady_clock::now() - started);
+    log_.request(out.command, out.reply.logResult, took);
 }
 
 void ZaltServer::bind() {

@@ -1,16 +1,18 @@
 #pragma once
 // The running server: the store, the sessions, the command table and the HTTP endpoint
-// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections, one pool of threads that
-// also runs the commands). main() and the tests build it the same way.
+// /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections; quick commands on the loops,
+// the others on a pool of workers). main() and the tests build it the same way.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"
 #include "http/AccessLog.h"
+#include "http/CommandCosts.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
 #include "session/Sessions.h"
 #include "store/Database.h"
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -23,11 +25,15 @@ inline constexpr std::string_view kSessionCookie = "ZALTSESSAO";
 // Every command is a GET with its keys in the URL: a request that announces a body of more than this
 // many bytes is answered 413 from its headers, and the body is never read.
 inline constexpr std::size_t kMaxRequestBody = 0;
+// A command whose recent runs took less than this runs on the event loop that read it, so a cheap
+// request on that loop waits about this long at most behind it while the estimate holds.
+inline constexpr std::chrono::microseconds kQuickCommand{500};
 
 struct ServerConfig {
     std::string host = "127.0.0.1";
     int port = 8080; // 0: any free port (see boundPort())
-    int threads = 0;   // threads that serve the connections and run the commands; 0: one per core
+    int threads = 0;   // event loops that serve the connections; 0: one per core
+    int workers = 0;   // threads that run the commands; 0: one per core
     HttpLimits limits; // header size, read, idle and write timeouts per connection
     std::filesystem::path database;
     ServerSettings settings;
@@ -51,9 +57,11 @@ public:
     void run();   // serves until stop(); binds first when not bound yet
     void start(); // bind, then serve on threads of their own; returns once it accepts connections
     void stop();  // from any thread; closes every connection and waits for running commands
+    std::size_t openConnections() const { return http_->openConnections(); }
 
 private:
     void serve(HttpExchange& ex);
+    Placement place(std::string_view target) const;
 
     ServerConfig config_;
     Store store_;
@@ -61,6 +69,7 @@ private:
     CommandRegistry registry_;
     AccessLog log_;
     Dispatcher dispatcher_;
+    CommandCosts costs_;
     std::unique_ptr<HttpService> http_;
     int port_ = -1;
 };

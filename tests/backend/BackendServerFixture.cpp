@@ -130,7 +130,7 @@ void BackendServerTest::SetUp() {
     ServerConfig config;
     config.host = "127.0.0.1";
     config.port = 0;
-    config.threads = 32; // room for many test clients running commands at once
+    config.workers = 32; // room for many test clients running commands at once
     config.database = dbPath_;
     config.settings.fixedDate = kFixtureDate;
     config.logSink = [this](std::string_view line) {

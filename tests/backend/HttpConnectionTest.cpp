@@ -30,7 +30,7 @@ std::string getRequest(const std::string& target, const std::string& version = "
 }
 
 TEST(BackendHttpConnection, PipelinedRequestsAreAnsweredInOrderAndTheConnectionEndsOnlyWhenAsked) {
-    HttpService service(HttpLimits{}, 2, [](HttpExchange& ex) {
+    HttpService service(HttpLimits{}, {2, 2}, [](HttpExchange& ex) {
         if (ex.target == "/lanca") throw 42; // not even a std::exception
         ex.contentType = "text/plain";
         ex.body = std::string(ex.method) + " " + std::string(ex.target);

@@ -3,9 +3,11 @@
 // in values, and logins that take as long for an unknown user as for a wrong password.
 
 #include "BackendServerFixture.h"
+#include "FinanceDocumentSeed.h"
 #include "RawHttpClient.h"
 
 #include "commands/ShellCommands.h"
+#include "http/HttpService.h"
 #include "store/Database.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
@@ -38,7 +40,8 @@ std::size_t residentKiB() {
 class BackendManyConnections : public BackendServerTest {
 protected:
     void configure(ServerConfig& config) override {
-        config.threads = 2; // far fewer workers than open connections
+        config.threads = 2; // far fewer loops and workers than open connections
+        config.workers = 2;
         config.limits.idleTimeout = 60s;
         config.limits.requestTimeout = 60s;
     }
@@ -110,11 +113,15 @@ TEST_F(BackendManyConnections, IdleKeepAliveAndSlowClientsLeaveRoomForANormalCli
     }
 }
 
-// One thread serves every connection; a login hashing a password for most of a second runs beside
-// it, so a request on another connection is answered while the login is still hashing.
+// One loop serves every connection and one worker runs the commands; a login hashing a password for
+// most of a second runs beside them, so a request on another connection is answered while the login
+// is still hashing.
 class BackendOneThread : public BackendServerTest {
 protected:
-    void configure(ServerConfig& config) override { config.threads = 1; }
+    void configure(ServerConfig& config) override {
+        config.threads = 1;
+        config.workers = 1;
+    }
 };
 
 TEST_F(BackendOneThread, ALoginHashingAPasswordDoesNotHoldUpTheOtherConnections) {
@@ -278,6 +285,166 @@ TEST_F(BackendRequestLimits, MemoryStaysFlatUnderEndlessHeadersAndAnnouncedBodie
     EXPECT_LT(after, before + 16 * 1024) << "RSS grew from " << before << " KiB to " << after << " KiB";
     // The server still answers.
     EXPECT_EQ(statusOf(*get({{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "07/01/2009"}})), "OK");
+}
+
+// ---- clients that do not read their replies ---------------------------------------------------
+
+// Polls a condition of the server's own progress (not a speed): false after a minute without it.
+template <class F> bool eventually(F condition) {
+    for (const auto end = Clock::now() + 60s; Clock::now() < end; std::this_thread::sleep_for(20ms))
+        if (condition()) return true;
+    return condition();
+}
+
+constexpr std::size_t kMarginKiB = 64 * 1024;
+
+// HttpService alone, replies of 12 MiB: far more than the kernel takes into a socket (4 MiB here
+// at most), so a client that reads nothing leaves most of its reply in the server. Each stalled
+// connection pipelines two requests: its second one is not run while the first reply is unread,
+// the server holds about a reply per connection, and once the clients are gone its memory is back
+// near where it was.
+TEST(BackendReplyMemory, AStalledConnectionHoldsOneReplyAndItsMemoryReturnsWhenItCloses) {
+    constexpr std::size_t kReplyBytes = 12u << 20;
+    constexpr std::size_t kStalled = 24;
+    std::atomic<std::size_t> large{0};
+    HttpService service(HttpLimits{}, {2, 4}, [&](HttpExchange& ex) {
+        ex.contentType = "text/plain";
+        if (ex.target != "/grande") return;
+        ++large;
+        ex.body.assign(kReplyBytes, 'x');
+    });
+    const int port = service.bind("127.0.0.1", 0);
+    service.start();
+    const std::string request = "GET /grande HTTP/1.1\r\nHost: a\r\n\r\n";
+    for (int i = 0; i < 4; ++i) { // warm-up: the workers' first replies
+        RawConnection c(port);
+        ASSERT_TRUE(c.send(request));
+        const auto r = c.readReply(30s);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->body.size(), kReplyBytes);
+    }
+    ASSERT_TRUE(eventually([&] { return service.openConnections() == 0; }));
+    const std::size_t before = residentKiB();
+    const std::size_t answeredBefore = large;
+
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (std::size_t i = 0; i < kStalled; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(port, 4096));
+        ASSERT_TRUE(stalled.back()->connected()) << i;
+        ASSERT_TRUE(stalled.back()->send(request + request)) << i;
+    }
+    ASSERT_TRUE(eventually([&] { return large >= answeredBefore + kStalled; }));
+    const std::size_t peak = residentKiB();
+    // The unread replies really are in the server: without this the check after they close would
+    // show nothing.
+    ASSERT_GT(peak, before + kMarginKiB) << "RSS " << before << " KiB, with the stalled readers " << peak;
+    // A whole exchange on another connection, then: no stalled connection has run its second request.
+    RawConnection other(port);
+    ASSERT_TRUE(other.send("GET /outra HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_TRUE(other.readReply(30s));
+    EXPECT_EQ(large, answeredBefore + kStalled);
+    EXPECT_LT(peak, before + kStalled * kReplyBytes / 1024 + kMarginKiB)
+        << "more than a reply per stalled connection: " << before << " KiB, then " << peak;
+
+    stalled.clear(); // closed with their replies unread
+    ASSERT_TRUE(eventually([&] { return service.openConnections() <= 1; })); // `other` stays
+    const std::size_t after = residentKiB();
+    EXPECT_LT(after, before + kMarginKiB) << "RSS " << before << " KiB, with the stalled readers " << peak
+                                          << " KiB, after they closed " << after << " KiB";
+}
+
+// The real server with 2,000 duplicatas at the login's establishment: a sel_duplicata reply of about
+// a megabyte.
+class BackendStalledReaders : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override {
+        config.threads = 2;
+        config.workers = 4;
+    }
+    void SetUp() override {
+        BackendServerTest::SetUp();
+        store().write([](Connection& c) { addDuplicatas(c, 100, 100, 2000); });
+        ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
+    }
+    std::string largeRequest() {
+        return "GET /Zuvurazev/ZaltEmissao.asp?comando=sel_duplicata&ID_EMP_ZALT=100&ID_TIP_DOC=1&ID_PES_CLI="
+               "&ID_ETB_ZALT=&DT_VNC_DE=&DT_VNC_ATE=&DT_EMS_DE=&DT_EMS_ATE=&ID_PES_USU=" +
+               userCode() + "&ServerName=" + encodeValue(serverName()) +
+               " HTTP/1.1\r\nHost: a\r\nCookie: ZALTSESSAO=" + cookie() + "\r\n\r\n";
+    }
+    std::size_t answered() {
+        const auto lines = logLines();
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find(" sel_duplicata \"") != std::string::npos;
+        }));
+    }
+
+    // A few whole replies first (every worker's database connection, statements and buffers); then
+    // the resident size the test compares with. Returns the size of the reply.
+    std::size_t warmUp() {
+        std::size_t bytes = 0;
+        std::vector<std::unique_ptr<RawConnection>> warm;
+        for (int i = 0; i < 8; ++i) {
+            warm.push_back(std::make_unique<RawConnection>(server().boundPort()));
+            EXPECT_TRUE(warm.back()->send(largeRequest()));
+        }
+        for (auto& c : warm) {
+            const auto r = c->readReply(30s);
+            EXPECT_TRUE(r && r->status == 200);
+            if (r) bytes = r->body.size();
+        }
+        warm.clear();
+        EXPECT_TRUE(eventually([&] { return server().openConnections() <= 1; })); // the fixture's client
+        answeredBefore_ = answered();
+        residentBefore_ = residentKiB();
+        return bytes;
+    }
+
+    static constexpr std::size_t kClients = 300;
+    std::size_t answeredBefore_ = 0;
+    std::size_t residentBefore_ = 0;
+};
+
+// Logged-in clients that ask for the large reply and read nothing, then close: the server's memory
+// comes back near where it was.
+TEST_F(BackendStalledReaders, MemoryReturnsAfterClientsThatNeverReadHaveGone) {
+    ASSERT_GT(warmUp(), 512u * 1024) << "the reply is too small to show anything";
+    const std::string request = largeRequest();
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (std::size_t i = 0; i < kClients; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(server().boundPort()));
+        ASSERT_TRUE(stalled.back()->connected()) << i;
+        ASSERT_TRUE(stalled.back()->send(request)) << i;
+    }
+    ASSERT_TRUE(eventually([&] { return answered() >= answeredBefore_ + kClients; }));
+    const std::size_t peak = residentKiB();
+
+    stalled.clear(); // closed with their replies unread
+    ASSERT_TRUE(eventually([&] { return server().openConnections() <= 1; }));
+    const std::size_t after = residentKiB();
+    EXPECT_LT(after, residentBefore_ + kMarginKiB) << "RSS " << residentBefore_ << " KiB, with the stalled readers "
+                                                   << peak << " KiB, after they closed " << after << " KiB";
+}
+
+// Clients that read their large reply and keep the connection open for the next request: an idle
+// connection holds nothing of the reply it has written.
+TEST_F(BackendStalledReaders, AConnectionKeptOpenHoldsNothingOfTheReplyItWrote) {
+    ASSERT_GT(warmUp(), 512u * 1024) << "the reply is too small to show anything";
+    const std::string request = largeRequest();
+    std::vector<std::unique_ptr<RawConnection>> open;
+    for (std::size_t i = 0; i < kClients; ++i) {
+        open.push_back(std::make_unique<RawConnection>(server().boundPort()));
+        ASSERT_TRUE(open.back()->send(request)) << i;
+    }
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        const auto r = open[i]->readReply(30s);
+        ASSERT_TRUE(r) << i;
+        EXPECT_EQ(r->status, 200) << i;
+    }
+    const std::size_t after = residentKiB();
+    EXPECT_LT(after, residentBefore_ + kMarginKiB)
+        << "RSS " << residentBefore_ << " KiB, with " << kClients << " idle connections " << after << " KiB";
+    EXPECT_EQ(server().openConnections(), kClients + 1); // still open: the fixture's client too
 }
 
 // ---- values in the URL ------------------------------------------------------------------------

@@ -15,8 +15,9 @@ namespace zalt::backend::test {
 
 using Clock = std::chrono::steady_clock;
 
-RawConnection::RawConnection(int port) {
+RawConnection::RawConnection(int port, int receiveBuffer) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -58,6 +59,8 @@ std::optional<RawReply> RawConnection::readReply(std::chrono::milliseconds withi
             if (pending_.size() >= headEnd + 4 + length) {
                 r.body = pending_.substr(headEnd + 4, length);
                 pending_.erase(0, headEnd + 4 + length);
+                if (pending_.empty()) std::string().swap(pending_); // many clients may stay open
+
                 return r;
             }
         }

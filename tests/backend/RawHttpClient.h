@@ -18,7 +18,9 @@ struct RawReply {
 
 class RawConnection {
 public:
-    explicit RawConnection(int port);
+    // receiveBuffer above 0: the socket's receive buffer in bytes (set before connecting), so that a
+    // client that does not read leaves the server's reply in the server.
+    explicit RawConnection(int port, int receiveBuffer = 0);
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
