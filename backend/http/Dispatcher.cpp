@@ -17,6 +17,7 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
     if (!def) return {refusalReply(asked, kUnknownCommandText), "-"};
     const std::string_view name = def->name;
 
+    bool ran = false;
     try {
         std::optional<Session> session;
         if (def->access == Access::Session) {
@@ -24,7 +25,10 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
             if (!session) return {refusalReply(name, kNoSessionText), name};
             checkSessionKeys(req, *session, def->sessionKeys);
         }
-        if (!def->keepsReply || !session) return {def->handler(req, session ? &*session : nullptr, store_), name};
+        if (!def->keepsReply || !session) {
+            ran = true;
+            return {def->handler(req, session ? &*session : nullptr, store_), name, true};
+        }
 
         std::string key = replyKey(settings_.today(), name, *session, req);
         // Read before the handler runs: a write committing meanwhile leaves the reply stale.
@@ -34,14 +38,15 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
             if (!def->rights.empty()) requireAnyRight(*session, store_, def->rights);
             return {*kept, name};
         }
+        ran = true;
         Reply reply = def->handler(req, &*session, store_);
         cache_.keep(std::move(key), generation, reply);
-        return {std::move(reply), name};
+        return {std::move(reply), name, true};
     } catch (const Refused& r) {
-        return {refusalReply(name, r.what()), name};
+        return {refusalReply(name, r.what()), name, ran};
     } catch (const std::exception& e) {
         log_.error(name, e.what());
-        return {refusalReply(name, kInternalErrorText), name};
+        return {refusalReply(name, kInternalErrorText), name, ran};
     }
 }
 

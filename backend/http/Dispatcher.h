@@ -20,6 +20,9 @@ public:
     struct Outcome {
         Reply reply;
         std::string_view command; // the registered name, or "-" for an unknown command
+        // The command's handler ran: how long this took says what the command costs. A refusal
+        // before the handler or a kept reply says nothing of it.
+        bool handlerRan = false;
     };
     Outcome dispatch(const Request& req) const;
 

@@ -83,7 +83,9 @@ void ZaltServer::serve(HttpExchange& ex) {
 
     Dispatcher::Outcome out = dispatcher_.dispatch(req);
     const auto took = std::chrono::steady_clock::now() - started;
-    if (out.command != "-") costs_.record(out.command, took);
+    // Only a run of the handler tells what the command costs: kept replies and early refusals are
+    // quick whatever the command, and must not bring a heavy command back onto the loops.
+    if (out.handlerRan) costs_.record(out.command, took);
     if (!out.reply.newSessionToken.empty())
         ex.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + out.reply.newSessionToken +
                                                   "; Path=/; HttpOnly; SameSite=Strict");

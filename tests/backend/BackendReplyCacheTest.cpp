@@ -153,6 +153,22 @@ TEST_F(KeptCommandDispatch, RefusalsAreNotKept) {
     EXPECT_EQ(calls_, 2);
 }
 
+// Where the next run of a command goes is decided by how long its handler took: a kept reply or a
+// refusal before the handler must not count as a run, or a heavy command would look quick.
+TEST_F(KeptCommandDispatch, OnlyARunOfTheHandlerCountsAsOne) {
+    const auto ran = [&](const std::string& token) {
+        return dispatcher_.dispatch(Request({{"comando", "sel_teste"}}, token)).handlerRan;
+    };
+    EXPECT_TRUE(ran(token_)) << "computed";
+    EXPECT_FALSE(ran(token_)) << "kept";
+    EXPECT_FALSE(ran("no-such-session")) << "refused before the handler";
+    store_.write([](Connection& c) { c.prepare("CREATE TABLE IF NOT EXISTS scratch (x)").execute(); });
+    duringCall_ = [](Store&) { throw Refused("Tente de novo."); };
+    EXPECT_TRUE(ran(token_)) << "refused by the handler";
+    EXPECT_FALSE(dispatcher_.dispatch(Request({{"comando", "sel_nada"}}, token_)).handlerRan) << "unknown";
+    EXPECT_EQ(calls_, 2);
+}
+
 // ---- through the server -------------------------------------------------------------------------
 
 class BackendReplyCacheTest : public BackendEmissionTest {

@@ -9,10 +9,10 @@
 //   zalt-bench-seed --db PATH [--gen-orders N | --documents N]
 
 #include "BackendEmissionSeed.h"
+#include "FinanceDocumentSeed.h"
 
 #include "demo/DemoShell.h"
 #include "store/Database.h"
-#include "store/FinanceStore.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,31 +23,12 @@ namespace {
 
 namespace zb = zalt::backend;
 
-// Duplicatas of company 100 in turn over its establishments and customers, due over two years.
+// Duplicatas of company 100 in turn over its establishments and customers.
 void addDocuments(zb::Connection& c, int count) {
     std::vector<std::int64_t> establishments;
     for (const zb::DemoEstablishment& e : zb::demoEstablishments())
         if (e.company == 100) establishments.push_back(e.establishment);
-    const auto customers = zb::companyCustomers(c, 100);
-    std::int64_t control = zb::nextControlNumber(c);
-    for (int i = 0; i < count; ++i) {
-        zb::FinanceDocumentRecord r;
-        r.company = 100;
-        r.establishment = establishments[static_cast<std::size_t>(i) % establishments.size()];
-        r.type = 1;
-        r.controlNumber = control++;
-        r.customer = customers[static_cast<std::size_t>(i) % customers.size()].id;
-        r.nfNumber = std::to_string(700000 + i);
-        r.number = r.nfNumber + "/" + std::to_string(1 + i % 3);
-        r.issuedOn = zb::formatIsoDate({2026, 1 + i % 12, 1 + i % 28});
-        r.dueOn = zb::formatIsoDate({2026 + i % 2, 1 + (i / 12) % 12, 1 + (i * 7) % 28});
-        r.amount = 15000 + (i * 7919) % 2500000;
-        r.dailyInterest = 33;
-        r.fineRate = 200;
-        r.bankId = 1084;
-        r.bankAgency = "1234";
-        zb::insertFinanceDocument(c, r);
-    }
+    zb::test::addDuplicatas(c, 100, establishments, count);
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 #pragma once
-// Financial documents in bulk for the tests: receivables of type 1 (duplicatas)
-// at one establishment, spread over the company's customers and a few months before 25/12/2009.
+// Financial documents in bulk for the tests and the benchmark: duplicatas (type 1) of one company,
+// in turn over the given establishments and the company's customers, due over two years.
 
 #include "store/Database.h"
 
 #include <cstdint>
+#include <span>
 
 namespace zalt::backend::test {
 
-void addDuplicatas(Connection& c, std::int64_t company, std::int64_t establishment, int count);
+void addDuplicatas(Connection& c, std::int64_t company, std::span<const std::int64_t> establishments,
+                   int count);
 
 } // namespace zalt::backend::test

@@ -363,7 +363,10 @@ protected:
     }
     void SetUp() override {
         BackendServerTest::SetUp();
-        store().write([](Connection& c) { addDuplicatas(c, 100, 100, 2000); });
+        store().write([](Connection& c) {
+            const std::int64_t establishment[] = {100};
+            addDuplicatas(c, 100, establishment, 2000);
+        });
         ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
     }
     std::string largeRequest() {
