@@ -124,10 +124,14 @@ gen_query+="&ServerName=$(gen_attr SERVERNAME)"
 # ---- nginx on another free port, serving the replies as static files ------------------------
 mkdir -p "$work/nginx/www/static" "$work/nginx/logs"
 chmod -R a+rx "$work"
+# Below the kernel's range of ephemeral ports (from /proc/sys/net/ipv4/ip_local_port_range): the
+# thousands of client connections of the runs before nginx starts take their ports from that range,
+# and one of them could take the port picked here.
 free_port() {
-  local p
+  local p low
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range
   for _ in $(seq 1 50); do
-    p=$((20000 + RANDOM % 30000))
+    p=$((10000 + RANDOM % (low - 10000)))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
   done
   return 1

@@ -50,4 +50,18 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
     }
 }
 
+bool Dispatcher::hasKeptReply(const Request& req) const {
+    const CommandDef* def = registry_.find(req.command());
+    if (!def || !def->keepsReply || def->access != Access::Session) return false;
+    const std::optional<Session> session = sessions_.find(req.sessionToken());
+    if (!session) return false;
+    try {
+        checkSessionKeys(req, *session, def->sessionKeys);
+    } catch (const Refused&) {
+        return false;
+    }
+    const std::string key = replyKey(settings_.today(), def->name, *session, req);
+    return cache_.find(key, store_.writeGeneration()) != nullptr;
+}
+
 } // namespace zalt::backend

@@ -25,6 +25,9 @@ public:
         bool handlerRan = false;
     };
     Outcome dispatch(const Request& req) const;
+    // Whether dispatch() would now answer the request with a kept reply (its session and keys
+    // pass); a write committing meanwhile may still make dispatch() compute it.
+    bool hasKeptReply(const Request& req) const;
 
 private:
     const CommandRegistry& registry_;

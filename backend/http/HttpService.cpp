@@ -197,7 +197,9 @@ private:
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
         // This connection reads nothing more until its reply is written, so its requests are
         // answered in order and an unread reply is all it holds.
-        const Placement where = service_.place ? service_.place(parser_->get().target()) : Placement::Workers;
+        const auto& req = parser_->get();
+        const Placement where =
+            service_.place ? service_.place(req.target(), req[http::field::cookie]) : Placement::Workers;
         if (where == Placement::Loop) {
             handle();
             return write();

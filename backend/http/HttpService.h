@@ -65,7 +65,8 @@ struct HttpThreads {
 class HttpService {
 public:
     using Handler = std::function<void(HttpExchange&)>; // runs on a loop or a worker, see Placement
-    using Place = std::function<Placement(std::string_view target)>; // none: every request on the workers
+    // Where a request runs, from its target and Cookie header; none: every request on the workers.
+    using Place = std::function<Placement(std::string_view target, std::string_view cookie)>;
 
     HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place = {});
     ~HttpService();

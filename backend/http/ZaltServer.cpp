@@ -39,6 +39,13 @@ std::string requestedCommand(std::string_view target) {
     return command;
 }
 
+// The decoded request of a target (path and query) and the session cookie of its Cookie header.
+Request requestOf(std::string_view target, std::string_view cookie) {
+    const std::size_t mark = target.find('?');
+    const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    return Request(parseQueryString(query), cookieValue(cookie, kSessionCookie));
+}
+
 } // namespace
 
 ZaltServer::ZaltServer(ServerConfig config)
@@ -51,17 +58,21 @@ ZaltServer::ZaltServer(ServerConfig config)
     const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
                               static_cast<unsigned>(std::max(0, config_.workers))};
     http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
-                                          [this](std::string_view target) { return place(target); });
+                                          [this](std::string_view target, std::string_view cookie) {
+                                              return place(target, cookie);
+                                          });
 }
 
-// LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A command
-// whose recent runs were quick stays on its loop; anything else goes to the workers. Requests that
-// name no registered command are answered at once on the loop.
-Placement ZaltServer::place(std::string_view target) const {
+// LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A request
+// whose reply is kept, or whose command's recent runs were quick, stays on its loop; anything else
+// goes to the workers. Requests that name no registered command are answered at once on the loop.
+Placement ZaltServer::place(std::string_view target, std::string_view cookie) const {
     const std::string name = requestedCommand(target);
     if (equalsIgnoringAsciiCase(name, "LOGIN")) return Placement::Slow;
     const CommandDef* def = name.empty() ? nullptr : registry_.find(name);
-    return !def || costs_.isQuick(def->name) ? Placement::Loop : Placement::Workers;
+    if (!def || costs_.isQuick(def->name)) return Placement::Loop;
+    if (def->keepsReply && dispatcher_.hasKeptReply(requestOf(target, cookie))) return Placement::Loop;
+    return Placement::Workers;
 }
 
 ZaltServer::~ZaltServer() {
@@ -78,8 +89,7 @@ void ZaltServer::serve(HttpExchange& ex) {
         return;
     }
     const auto started = std::chrono::steady_clock::now();
-    const std::string_view query = mark == std::string_view::npos ? std::string_view() : ex.target.substr(mark + 1);
-    Request req(parseQueryString(query), cookieValue(ex.cookie, kSessionCookie));
+    const Request req = requestOf(ex.target, ex.cookie);
 
     Dispatcher::Outcome out = dispatcher_.dispatch(req);
     const auto took = std::chrono::steady_clock::now() - started;

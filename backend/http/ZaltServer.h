@@ -61,7 +61,7 @@ public:
 
 private:
     void serve(HttpExchange& ex);
-    Placement place(std::string_view target) const;
+    Placement place(std::string_view target, std::string_view cookie) const;
 
     ServerConfig config_;
     Store store_;

@@ -169,6 +169,21 @@ TEST_F(KeptCommandDispatch, OnlyARunOfTheHandlerCountsAsOne) {
     EXPECT_EQ(calls_, 2);
 }
 
+// The server keeps a request whose reply is kept on the loop that read it: the answer must match
+// what dispatch() then does.
+TEST_F(KeptCommandDispatch, KnowsAKeptReplyBeforeServingIt) {
+    const Request mine({{"comando", "sel_teste"}}, token_);
+    EXPECT_FALSE(dispatcher_.hasKeptReply(mine)) << "nothing kept yet";
+    ask();
+    EXPECT_TRUE(dispatcher_.hasKeptReply(mine));
+    const std::string other = sessions_.create(Session{102, 100, 100, "SRV", "outro"});
+    EXPECT_FALSE(dispatcher_.hasKeptReply(Request({{"comando", "sel_teste"}}, other))) << "another user";
+    EXPECT_FALSE(dispatcher_.hasKeptReply(Request({{"comando", "sel_teste"}}, "no-such-session")));
+    store_.write([](Connection& c) { c.prepare("CREATE TABLE IF NOT EXISTS scratch (x)").execute(); });
+    EXPECT_FALSE(dispatcher_.hasKeptReply(mine)) << "a write committed since";
+    EXPECT_EQ(calls_, 1);
+}
+
 // ---- through the server -------------------------------------------------------------------------
 
 class BackendReplyCacheTest : public BackendEmissionTest {

@@ -70,7 +70,9 @@ protected:
                 ex.contentType = "text/plain";
                 ex.body = std::string(ex.target);
             },
-            [](std::string_view target) { return target == "/longo" ? Placement::Workers : Placement::Loop; });
+            [](std::string_view target, std::string_view) {
+                return target == "/longo" ? Placement::Workers : Placement::Loop;
+            });
         port_ = service_->bind("127.0.0.1", 0);
         service_->start();
     }
