@@ -149,11 +149,33 @@ const QString& DocumentoNF::textoEm(std::ptrdiff_t indice) const {
             const auto c = static_cast<unsigned char>(a.valor[tamanho]);
             simples = simples && c >= 0x20 && c < 0x7F;
         }
-        dados_->textos.push_back(simples ? QString::fromLatin1(a.valor, static_cast<qsizetype>(tamanho))
-                                         : semControle(QString::fromUtf8(a.valor, static_cast<qsizetype>(tamanho))));
+        const auto n = static_cast<qsizetype>(tamanho);
+        dados_->textos.push_back(simples ? textoNoBloco(a.valor, n) : semControle(QString::fromUtf8(a.valor, n)));
         a.texto = static_cast<std::uint32_t>(dados_->textos.size());
     }
     return dados_->textos[a.texto - 1];
+}
+
+QString DocumentoNF::textoNoBloco(const char* valor, qsizetype n) const {
+    if (n == 0) return QString::fromLatin1(valor, 0);
+    constexpr qsizetype kBloco = 2048;
+    QString& bloco = dados_->bloco;
+    qsizetype& usados = dados_->usadosNoBloco;
+    if (bloco.isNull() || usados + n + 1 > bloco.size()) {
+        bloco = QString(std::max(kBloco, n + 1), Qt::Uninitialized);
+        usados = 0;
+    }
+    // Written past the texts already handed out: the block is shared with them, and none of
+    // them reads beyond its own end (a text changed by its holder is copied first).
+    char16_t* const destino = bloco.data_ptr().data() + usados;
+    for (qsizetype i = 0; i < n; ++i)
+        destino[i] = static_cast<unsigned char>(valor[i]);
+    destino[n] = u'\0'; // each text ends in a null like any other
+    usados += n + 1;
+    QString::DataPointer parte = bloco.data_ptr(); // one more reference to the block
+    parte.ptr = destino;
+    parte.size = n;
+    return QString(std::move(parte));
 }
 
 const Decimal* DocumentoNF::numeroEm(std::ptrdiff_t indice) const {

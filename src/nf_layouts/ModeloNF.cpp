@@ -3,6 +3,7 @@
 #include "printing/TextPrimitives.h"
 
 #include <algorithm>
+#include <string>
 
 namespace zalt {
 
@@ -126,9 +127,10 @@ QString formaInvariante(const Decimal& valor) {
 }
 
 Parcela parcela(const DocumentoNF& doc, int i) {
-    const QString n = QString::number(i);
-    return {doc.cabecalho(QStringLiteral("NR_DOC") + n), doc.cabecalho(QStringLiteral("DT_VNC_DOC") + n),
-            doc.numero(DocumentoNF::kCabecalho, QStringLiteral("VL_PRN_DOC") + n)};
+    // Short names ("DT_VNC_DOC12"): the strings hold them without allocating.
+    const std::string n = std::to_string(i);
+    return {doc.cabecalho(std::string_view("NR_DOC" + n)), doc.cabecalho(std::string_view("DT_VNC_DOC" + n)),
+            doc.numero(DocumentoNF::kCabecalho, std::string_view("VL_PRN_DOC" + n))};
 }
 
 int quantidadeParcelas(const DocumentoNF& doc) {

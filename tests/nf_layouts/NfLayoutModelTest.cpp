@@ -295,6 +295,47 @@ TEST(NfLayoutModel, AValueReadsTheSameWhicheverWayItIsFirstRead) {
     }
 }
 
+// Texts are decoded side by side into shared storage: each still reads whole and ends in a null,
+// a copy taken out lives on after the document and the reply, and changing a copy changes
+// neither the document's text nor the texts decoded beside it.
+TEST(NfLayoutModel, TextsTakenFromTheDocumentAreIndependentValues) {
+    const QString longo(5000, u'L'); // longer than the storage's blocks
+    NfDocumentBuilder builder;
+    for (int i = 0; i < 300; ++i) // enough texts to fill several blocks
+        builder.item({{"CD_PRO", QString::number(i)}, {"DESCRICAO", QStringLiteral("PECA %1").arg(i)}});
+    builder.cabecalho("RAZAO", longo);
+    std::vector<QString> copias;
+    QString razao;
+    {
+        const ReplyDocument reply = builder.documento();
+        const DocumentoNF d = DocumentoNF::de(reply).value();
+        for (const int i : d.itens()) {
+            copias.push_back(d.texto(i, "CD_PRO"));
+            copias.push_back(d.texto(i, "DESCRICAO"));
+        }
+        razao = d.cabecalho("RAZAO");
+        QString mudada = d.texto(d.itens().front(), "CD_PRO");
+        mudada += QStringLiteral("XYZ");
+        mudada[0] = u'9';
+        EXPECT_EQ(mudada, QStringLiteral("9XYZ"));
+        EXPECT_EQ(d.texto(d.itens().front(), "CD_PRO"), QStringLiteral("0"));
+        EXPECT_EQ(d.texto(d.itens().front(), "DESCRICAO"), QStringLiteral("PECA 0"));
+    }
+    EXPECT_EQ(razao, longo);
+    ASSERT_EQ(copias.size(), 600u);
+    for (int i = 0; i < 300; ++i) {
+        const QString& codigo = copias[2 * static_cast<std::size_t>(i)];
+        const QString& descricao = copias[2 * static_cast<std::size_t>(i) + 1];
+        EXPECT_EQ(codigo, QString::number(i));
+        EXPECT_EQ(descricao, QStringLiteral("PECA %1").arg(i));
+        EXPECT_EQ(codigo.utf16()[codigo.size()], u'\0') << i;
+        EXPECT_EQ(descricao.utf16()[descricao.size()], u'\0') << i;
+    }
+    copias.back().append(QStringLiteral(" NOVA")); // the last holder of its block may grow it
+    EXPECT_EQ(copias.back(), QStringLiteral("PECA 299 NOVA"));
+    EXPECT_EQ(copias[copias.size() - 2], QStringLiteral("299"));
+}
+
 TEST(NfLayoutModel, ItemLoopVisitsTheChildrenFromIndexThreeNamedItem) {
     struct Caso {
         const char* nome;
