@@ -104,6 +104,15 @@ const std::vector<DocumentoNF::Chave>& DocumentoNF::chaves(std::size_t linha) co
     return dados_->formas.back();
 }
 
+DocumentoNF::Dica& DocumentoNF::dicaDe(const char* nome) const {
+    // Two places to a name, so that two names read on every row rarely take each other's.
+    const std::size_t lugar = lugarDaDica(nome);
+    Dica& primeira = dicas_[lugar];
+    Dica& segunda = dicas_[(lugar + 1) % dicas_.size()];
+    if (primeira.nome == nome || (segunda.nome != nome && primeira.nome == nullptr)) return primeira;
+    return segunda;
+}
+
 std::ptrdiff_t DocumentoNF::onde(int linha, std::string_view campo, bool numerico) const {
     if (linha < 0 || linha + 1 >= static_cast<int>(dados_->inicios.size())) return -1;
     const std::size_t l = static_cast<std::size_t>(linha);
@@ -116,7 +125,7 @@ std::ptrdiff_t DocumentoNF::onde(int linha, std::string_view campo, bool numeric
     // The hint first: the name there compared with the name asked for (upper-cased as it is
     // compared for a number) without building the key.
     static_assert(std::tuple_size_v<decltype(dicas_)> == 128, "lugarDaDica gives 0 to 127");
-    Dica& dica = dicas_[lugarDaDica(campo.data())];
+    Dica& dica = dicaDe(campo.data());
     if (dica.nome == campo.data() && dica.posicao < quantos && mesmoNome(primeiro[dica.posicao].nome, campo, numerico))
         return static_cast<std::ptrdiff_t>(inicio + dica.posicao);
 
@@ -203,7 +212,19 @@ Decimal DocumentoNF::numero(int linha, std::string_view campo) const {
 QString DocumentoNF::numeroComoLido(int linha, std::string_view campo) const {
     const std::ptrdiff_t i = onde(linha, campo, true);
     if (i < 0 || !numeroEm(i)) return QStringLiteral("0");
-    return QString(textoEm(i)).replace(QLatin1Char('.'), QLatin1Char(','));
+    // A number is ASCII: its text made in one pass, the point turned into a comma and control
+    // characters blanked as in any text.
+    const char* const valor = dados_->atributos[static_cast<std::size_t>(i)].valor;
+    const auto n = static_cast<qsizetype>(std::strlen(valor));
+    if (std::any_of(valor, valor + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return QString(textoEm(i)).replace(QLatin1Char('.'), QLatin1Char(','));
+    QString lido(n, Qt::Uninitialized);
+    char16_t* const destino = lido.data_ptr().data();
+    for (qsizetype k = 0; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(valor[k]);
+        destino[k] = c == '.' ? u',' : (c < 0x20 || c == 0x7F) ? u' ' : c;
+    }
+    return lido;
 }
 
 int DocumentoNF::inteiro(int linha, std::string_view campo) const {

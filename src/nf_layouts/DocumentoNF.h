@@ -140,6 +140,8 @@ private:
         std::size_t posicao = 0;
     };
     mutable std::array<Dica, 128> dicas_{};
+    // The name's hint: where it was last found, or the place to keep where it will be.
+    Dica& dicaDe(const char* nome) const;
 };
 
 } // namespace zalt

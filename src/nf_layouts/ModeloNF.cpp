@@ -85,12 +85,12 @@ QString numeroNF(const QString& nf) {
 }
 
 bool ehEntrada(const DocumentoNF& doc) {
-    return doc.cabecalho(QStringLiteral("Ent_Sai")).startsWith(u'E');
+    return doc.cabecalho("Ent_Sai").startsWith(u'E');
 }
 
 QString documentoDestinatario(const DocumentoNF& doc) {
-    const QString numero = doc.cabecalho(QStringLiteral("CGC_CPF"));
-    if (doc.cabecalho(QStringLiteral("IC_TIP_PES")) == QLatin1String("F")) return formatCpf(numero);
+    const QString numero = doc.cabecalho("CGC_CPF");
+    if (doc.cabecalho("IC_TIP_PES") == QLatin1String("F")) return formatCpf(numero);
     return formatCnpj(numero);
 }
 
@@ -134,7 +134,7 @@ Parcela parcela(const DocumentoNF& doc, int i) {
 }
 
 int quantidadeParcelas(const DocumentoNF& doc) {
-    return doc.inteiro(DocumentoNF::kCabecalho, QStringLiteral("QTDE_PARC"));
+    return doc.inteiro(DocumentoNF::kCabecalho, "QTDE_PARC");
 }
 
 void escreveParcelas(FolhaNF& folha, const DocumentoNF& doc, const GradeParcelas& grade) {

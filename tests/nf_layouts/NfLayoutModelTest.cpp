@@ -241,6 +241,24 @@ TEST(NfLayoutModel, IndexedFieldsReadAsTheRowReaderReadsThem) {
     EXPECT_EQ(d.texto(3, "cd_pro"), QStringLiteral("8"));
     EXPECT_EQ(d.numeroComoLido(3, "QTDE"), QStringLiteral("2,5"));
     EXPECT_EQ(d.inteiro(2, "QT_MAX_IT"), 12);
+}
+
+// A number as read keeps the blanks around it and blanks control characters, as its text does.
+TEST(NfLayoutModel, ANumberAsReadIsItsTextWithADecimalComma) {
+    ReplyDocument reply;
+    ASSERT_TRUE(reply.load("<?xml version=\"1.0\"?><PRINCIPAL A=\"x\" B=\"OK\"><H/><T/><P/>"
+                           "<ITEM ICMS=\"&#9;7.5&#13;\" IPI=\" -1,25 \" QTDE=\"12\" PESO=\"1.2.3\"/></PRINCIPAL>"));
+    const DocumentoNF d = DocumentoNF::de(reply).value();
+    struct Caso {
+        const char* campo;
+        const char* lido;
+    };
+    for (const Caso& c : {Caso{"ICMS", " 7,5 "}, Caso{"IPI", " -1,25 "}, Caso{"QTDE", "12"}, Caso{"PESO", "0"}}) {
+        EXPECT_EQ(d.numeroComoLido(3, c.campo), QLatin1String(c.lido)) << c.campo;
+        if (QLatin1String(c.lido) != QLatin1String("0")) {
+            EXPECT_EQ(d.numeroComoLido(3, c.campo), QString(d.texto(3, c.campo)).replace(u'.', u',')) << c.campo;
+        }
+    }
     EXPECT_EQ(d.itens(), std::vector<int>{3});
 }
 
