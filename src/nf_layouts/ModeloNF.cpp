@@ -7,13 +7,51 @@
 
 namespace zalt {
 
+namespace {
+
+// A line is built into the room it reserved, written directly: Qt's own append and resize
+// are a call into the library for every field. Null when the room is short or the text is
+// shared: the caller then goes through Qt.
+char16_t* espacoAoFim(QString& linha, qsizetype n) {
+    QString::DataPointer& d = linha.data_ptr();
+    if (d.needsDetach() || d.freeSpaceAtEnd() < n + 1) return nullptr;
+    char16_t* const fim = d.data() + d.size;
+    d.size += n;
+    fim[n] = u'\0';
+    return fim;
+}
+
+void anexaBrancos(QString& linha, qsizetype n) {
+    if (n <= 0) return;
+    if (char16_t* const destino = espacoAoFim(linha, n))
+        std::fill_n(destino, n, u' ');
+    else
+        linha.resize(linha.size() + n, u' ');
+}
+
+void anexa(QString& linha, QStringView texto) {
+    if (char16_t* const destino = espacoAoFim(linha, texto.size()))
+        std::copy_n(texto.utf16(), texto.size(), destino);
+    else
+        linha += texto;
+}
+
+void anexa(QString& linha, QLatin1StringView texto) {
+    if (char16_t* const destino = espacoAoFim(linha, texto.size()))
+        std::transform(texto.begin(), texto.end(), destino, [](char c) { return static_cast<unsigned char>(c); });
+    else
+        linha += texto;
+}
+
+} // namespace
+
 LinhaNF& LinhaNF::brancos(int n) {
-    if (n > 0) texto_.resize(texto_.size() + n, u' ');
+    anexaBrancos(texto_, n);
     return *this;
 }
 
 LinhaNF& LinhaNF::texto(const QString& t) {
-    texto_ += t;
+    anexa(texto_, QStringView(t));
     return *this;
 }
 
@@ -22,12 +60,12 @@ template <typename Texto> void encaixa(QString& linha, Texto valor, int largura,
     largura = std::max(largura, 0);
     const qsizetype falta = largura - valor.size();
     if (falta <= 0) {
-        linha += valor.left(largura);
+        anexa(linha, valor.left(largura));
         return;
     }
-    if (alinha == Alinha::Direita) linha.resize(linha.size() + falta, u' ');
-    linha += valor;
-    if (alinha == Alinha::Esquerda) linha.resize(linha.size() + falta, u' ');
+    if (alinha == Alinha::Direita) anexaBrancos(linha, falta);
+    anexa(linha, valor);
+    if (alinha == Alinha::Esquerda) anexaBrancos(linha, falta);
 }
 
 LinhaNF& LinhaNF::campo(const QString& valor, int largura, Alinha alinha) {
@@ -43,7 +81,7 @@ template <typename Texto> LinhaNF& LinhaNF::poeNumero(Texto valor, int largura, 
     }
 
     cedeBrancosAoNumero(texto_, excesso);
-    texto_ += valor;
+    anexa(texto_, valor);
     return *this;
 }
 

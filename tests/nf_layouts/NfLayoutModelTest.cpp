@@ -44,6 +44,27 @@ TEST(NfLayoutModel, TextsAreFittedAndCutNumbersAreNeverCut) {
         EXPECT_EQ(c.linha.str(), QString::fromUtf8(c.esperado)) << c.nome;
 }
 
+// A line wider than the room it reserves, and a line copied while being built, read as any other.
+TEST(NfLayoutModel, AWideOrCopiedLineKeepsEveryField) {
+    LinhaNF larga;
+    QString esperada;
+    for (int k = 0; k < 40; ++k) {
+        const QString campo = QStringLiteral("C%1").arg(k);
+        larga.campo(campo, 5, k % 2 ? Alinha::Direita : Alinha::Esquerda).brancos(2).mascara(Decimal::fromInt(k), "0.00", 5);
+        esperada += (k % 2 ? campo.rightJustified(5) : campo.leftJustified(5)) + QStringLiteral("  ") +
+                    QStringLiteral("%1,00").arg(k).rightJustified(5);
+    }
+    EXPECT_EQ(larga.str(), esperada);
+
+    LinhaNF original;
+    original.texto(QStringLiteral("AB")).brancos(1);
+    LinhaNF copia = original;
+    copia.campo(QStringLiteral("CD"), 3);
+    original.campo(QStringLiteral("XY"), 3, Alinha::Direita);
+    EXPECT_EQ(original.str(), QStringLiteral("AB  XY"));
+    EXPECT_EQ(copia.str(), QStringLiteral("AB CD "));
+}
+
 TEST(NfLayoutModel, EveryLineBeginsWithTheWritersBlankAndEndsWithItsLineEnds) {
     FolhaNF f(QStringLiteral("Nota Fiscal"));
     f.codigos(QStringLiteral("\x1B\x0F"));
