@@ -153,19 +153,34 @@ double segundosDeCpu() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Both side by side, each iteration one bare parse then one print of the same bytes: the
-// counters give each one's time per NF and their ratio.
+// Both side by side on the same bytes, each timed by the processor time of this thread: the
+// counters give each one's time per NF and their ratio (medians over the repetitions). Both run
+// a few times untimed first (caches, the allocator's heap), and they take turns going first, so
+// neither gains from the other warming what it reads.
 void BM_NFRespostaAImpressao(benchmark::State& state) {
     const QByteArray xml = respostaNF(static_cast<int>(state.range(0)));
-    double pugixml = 0, resposta = 0;
-    for (auto _ : state) {
-        const double t0 = segundosDeCpu();
+    for (int i = 0; i < 20; ++i) {
         benchmark::DoNotOptimize(parsePugixml(xml));
-        const double t1 = segundosDeCpu();
         benchmark::DoNotOptimize(respostaAImpressao(xml));
-        const double t2 = segundosDeCpu();
-        pugixml += t1 - t0;
-        resposta += t2 - t1;
+    }
+    double pugixml = 0, resposta = 0;
+    bool parseAntes = true;
+    const auto mede = [](double& soma, auto&& corre) {
+        const double t0 = segundosDeCpu();
+        benchmark::DoNotOptimize(corre());
+        soma += segundosDeCpu() - t0;
+    };
+    const auto parse = [&] { return parsePugixml(xml); };
+    const auto impressao = [&] { return respostaAImpressao(xml); };
+    for (auto _ : state) {
+        if (parseAntes) {
+            mede(pugixml, parse);
+            mede(resposta, impressao);
+        } else {
+            mede(resposta, impressao);
+            mede(pugixml, parse);
+        }
+        parseAntes = !parseAntes;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["pugixml_us"] = pugixml / n * 1e6;
@@ -203,7 +218,7 @@ BENCHMARK(BM_PastaBoletos)
 BENCHMARK(BM_PastaBoletos)->Args({2000, 0})->Apply(medianasDoRelogio)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicatasPdf)->Arg(200)->Apply(medianasDoRelogio)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NFDocumento)->Arg(40)->Arg(400)->Apply(medianas)->Repetitions(15);
-BENCHMARK(BM_NFRespostaAImpressao)->Arg(40)->Arg(400)->Apply(medianas)->Repetitions(15);
+BENCHMARK(BM_NFRespostaAImpressao)->Arg(40)->Arg(400)->Apply(medianas)->Repetitions(21);
 
 } // namespace
 

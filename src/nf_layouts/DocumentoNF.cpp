@@ -104,6 +104,15 @@ const std::vector<DocumentoNF::Chave>& DocumentoNF::chaves(std::size_t linha) co
     return dados_->formas.back();
 }
 
+DocumentoNF::Dica& DocumentoNF::dicaDe(const char* nome) const {
+    // Two places to a name, so that two names read on every row rarely take each other's.
+    const std::size_t lugar = lugarDaDica(nome);
+    Dica& primeira = dicas_[lugar];
+    Dica& segunda = dicas_[(lugar + 1) % dicas_.size()];
+    if (primeira.nome == nome || (segunda.nome != nome && primeira.nome == nullptr)) return primeira;
+    return segunda;
+}
+
 std::ptrdiff_t DocumentoNF::onde(int linha, std::string_view campo, bool numerico) const {
     if (linha < 0 || linha + 1 >= static_cast<int>(dados_->inicios.size())) return -1;
     const std::size_t l = static_cast<std::size_t>(linha);
@@ -116,7 +125,7 @@ std::ptrdiff_t DocumentoNF::onde(int linha, std::string_view campo, bool numeric
     // The hint first: the name there compared with the name asked for (upper-cased as it is
     // compared for a number) without building the key.
     static_assert(std::tuple_size_v<decltype(dicas_)> == 128, "lugarDaDica gives 0 to 127");
-    Dica& dica = dicas_[lugarDaDica(campo.data())];
+    Dica& dica = dicaDe(campo.data());
     if (dica.nome == campo.data() && dica.posicao < quantos && mesmoNome(primeiro[dica.posicao].nome, campo, numerico))
         return static_cast<std::ptrdiff_t>(inicio + dica.posicao);
 
@@ -149,11 +158,33 @@ const QString& DocumentoNF::textoEm(std::ptrdiff_t indice) const {
             const auto c = static_cast<unsigned char>(a.valor[tamanho]);
             simples = simples && c >= 0x20 && c < 0x7F;
         }
-        dados_->textos.push_back(simples ? QString::fromLatin1(a.valor, static_cast<qsizetype>(tamanho))
-                                         : semControle(QString::fromUtf8(a.valor, static_cast<qsizetype>(tamanho))));
+        const auto n = static_cast<qsizetype>(tamanho);
+        dados_->textos.push_back(simples ? textoNoBloco(a.valor, n) : semControle(QString::fromUtf8(a.valor, n)));
         a.texto = static_cast<std::uint32_t>(dados_->textos.size());
     }
     return dados_->textos[a.texto - 1];
+}
+
+QString DocumentoNF::textoNoBloco(const char* valor, qsizetype n) const {
+    if (n == 0) return QString::fromLatin1(valor, 0);
+    constexpr qsizetype kBloco = 2048;
+    QString& bloco = dados_->bloco;
+    qsizetype& usados = dados_->usadosNoBloco;
+    if (bloco.isNull() || usados + n + 1 > bloco.size()) {
+        bloco = QString(std::max(kBloco, n + 1), Qt::Uninitialized);
+        usados = 0;
+    }
+    // Written past the texts already handed out: the block is shared with them, and none of
+    // them reads beyond its own end (a text changed by its holder is copied first).
+    char16_t* const destino = bloco.data_ptr().data() + usados;
+    for (qsizetype i = 0; i < n; ++i)
+        destino[i] = static_cast<unsigned char>(valor[i]);
+    destino[n] = u'\0'; // each text ends in a null like any other
+    usados += n + 1;
+    QString::DataPointer parte = bloco.data_ptr(); // one more reference to the block
+    parte.ptr = destino;
+    parte.size = n;
+    return QString(std::move(parte));
 }
 
 const Decimal* DocumentoNF::numeroEm(std::ptrdiff_t indice) const {
@@ -181,7 +212,19 @@ Decimal DocumentoNF::numero(int linha, std::string_view campo) const {
 QString DocumentoNF::numeroComoLido(int linha, std::string_view campo) const {
     const std::ptrdiff_t i = onde(linha, campo, true);
     if (i < 0 || !numeroEm(i)) return QStringLiteral("0");
-    return QString(textoEm(i)).replace(QLatin1Char('.'), QLatin1Char(','));
+    // A number is ASCII: its text made in one pass, the point turned into a comma and control
+    // characters blanked as in any text.
+    const char* const valor = dados_->atributos[static_cast<std::size_t>(i)].valor;
+    const auto n = static_cast<qsizetype>(std::strlen(valor));
+    if (std::any_of(valor, valor + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return QString(textoEm(i)).replace(QLatin1Char('.'), QLatin1Char(','));
+    QString lido(n, Qt::Uninitialized);
+    char16_t* const destino = lido.data_ptr().data();
+    for (qsizetype k = 0; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(valor[k]);
+        destino[k] = c == '.' ? u',' : (c < 0x20 || c == 0x7F) ? u' ' : c;
+    }
+    return lido;
 }
 
 int DocumentoNF::inteiro(int linha, std::string_view campo) const {

@@ -105,6 +105,10 @@ private:
         // once made never moves while the document lives.
         mutable std::vector<QString> textos;
         mutable std::vector<Decimal> numeros;
+        // Plain ASCII texts are decoded side by side into one block, each text a share of it
+        // (no allocation per text; a copy of a text keeps the block alive on its own).
+        mutable QString bloco;
+        mutable qsizetype usadosNoBloco = 0;
         // By child index: where the row's attributes begin; one more entry closes the last row.
         std::vector<std::uint32_t> inicios;
         std::vector<int> itens;
@@ -122,6 +126,8 @@ private:
     std::ptrdiff_t onde(int linha, std::string_view campo, bool numerico) const;
     const std::vector<Chave>& chaves(std::size_t linha) const;
     const QString& textoEm(std::ptrdiff_t indice) const;
+    // A plain ASCII value of n bytes as a text sharing the current block.
+    QString textoNoBloco(const char* valor, qsizetype n) const;
     // Null when the value does not read as a number.
     const Decimal* numeroEm(std::ptrdiff_t indice) const;
 
@@ -134,6 +140,8 @@ private:
         std::size_t posicao = 0;
     };
     mutable std::array<Dica, 128> dicas_{};
+    // The name's hint: where it was last found, or the place to keep where it will be.
+    Dica& dicaDe(const char* nome) const;
 };
 
 } // namespace zalt

@@ -2,6 +2,8 @@
 
 #include "nf_layouts/ModeloNF.h"
 
+#include <string>
+
 namespace zalt {
 
 namespace {
@@ -56,7 +58,7 @@ void escreveParcelas(FolhaNF& f, const DocumentoNF& d) {
     g.recuo = QStringLiteral(" ");
     g.entrada = [](LinhaNF& l, const Parcela& p, int, int) {
         l.campo(p.documento, 15).brancos(2).campo(p.vencimento, 10).brancos(2);
-        l.numero(mascara(p.valor, "####0.00"), 12, Alinha::Esquerda).brancos(2);
+        l.mascara(p.valor, "####0.00", 12, Alinha::Esquerda).brancos(2);
     };
     g.crlfFinal = [](int quantidade) -> std::optional<int> { return quantidade <= 2 ? 2 : 1; };
     g.semParcelas = [](FolhaNF& folha) { folha.vazia(2); };
@@ -65,8 +67,9 @@ void escreveParcelas(FolhaNF& f, const DocumentoNF& d) {
 }
 
 void escreveEndereco(FolhaNF& f, const DocumentoNF& d, const char* sufixo) {
-    const auto campo = [&](const char* nome) {
-        return d.cabecalho(QLatin1String(nome) + QLatin1String(sufixo));
+    // Short names ("MUNICIPIO_COB"): the string holds them without allocating.
+    const auto campo = [&](const char* nome) -> const QString& {
+        return d.cabecalho(std::string_view(std::string(nome) + sufixo));
     };
     f.linha(LinhaNF()
                 .brancos(2)
@@ -102,9 +105,9 @@ VolumesNF escreveItens(FolhaNF& f, const DocumentoNF& d) {
                     .brancos(2)
                     .numero(textoQuantidade(arredondada), 4)
                     .brancos(2)
-                    .numero(mascara(valorUn, "####0.00"), 9)
+                    .mascara(valorUn, "####0.00", 9)
                     .brancos(2)
-                    .numero(mascara(valorUn * qtde, "##,###0.00"), 10)
+                    .mascara(valorUn * qtde, "##,###0.00", 10)
                     .brancos(2)
                     .numero(d.numeroComoLido(i, "ICMS"), 4)
                     .numero(d.numeroComoLido(i, "IPI"), 4),
@@ -118,7 +121,7 @@ void escreveTotais(FolhaNF& f, const DocumentoNF& d, const char* const (&campos)
     l.brancos(1);
     for (int k = 0; k < 5; ++k) {
         if (k > 0) l.brancos(2);
-        l.numero(mascara(d.total(campos[k]), "###,###0.00"), 12);
+        l.mascara(d.total(campos[k]), "###,###0.00", 12);
     }
     f.linha(l, 1);
 }

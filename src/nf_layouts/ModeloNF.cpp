@@ -3,16 +3,55 @@
 #include "printing/TextPrimitives.h"
 
 #include <algorithm>
+#include <string>
 
 namespace zalt {
 
+namespace {
+
+// A line is built into the room it reserved, written directly: Qt's own append and resize
+// are a call into the library for every field. Null when the room is short or the text is
+// shared: the caller then goes through Qt.
+char16_t* espacoAoFim(QString& linha, qsizetype n) {
+    QString::DataPointer& d = linha.data_ptr();
+    if (d.needsDetach() || d.freeSpaceAtEnd() < n + 1) return nullptr;
+    char16_t* const fim = d.data() + d.size;
+    d.size += n;
+    fim[n] = u'\0';
+    return fim;
+}
+
+void anexaBrancos(QString& linha, qsizetype n) {
+    if (n <= 0) return;
+    if (char16_t* const destino = espacoAoFim(linha, n))
+        std::fill_n(destino, n, u' ');
+    else
+        linha.resize(linha.size() + n, u' ');
+}
+
+void anexa(QString& linha, QStringView texto) {
+    if (char16_t* const destino = espacoAoFim(linha, texto.size()))
+        std::copy_n(texto.utf16(), texto.size(), destino);
+    else
+        linha += texto;
+}
+
+void anexa(QString& linha, QLatin1StringView texto) {
+    if (char16_t* const destino = espacoAoFim(linha, texto.size()))
+        std::transform(texto.begin(), texto.end(), destino, [](char c) { return static_cast<unsigned char>(c); });
+    else
+        linha += texto;
+}
+
+} // namespace
+
 LinhaNF& LinhaNF::brancos(int n) {
-    if (n > 0) texto_.resize(texto_.size() + n, u' ');
+    anexaBrancos(texto_, n);
     return *this;
 }
 
 LinhaNF& LinhaNF::texto(const QString& t) {
-    texto_ += t;
+    anexa(texto_, QStringView(t));
     return *this;
 }
 
@@ -21,12 +60,12 @@ template <typename Texto> void encaixa(QString& linha, Texto valor, int largura,
     largura = std::max(largura, 0);
     const qsizetype falta = largura - valor.size();
     if (falta <= 0) {
-        linha += valor.left(largura);
+        anexa(linha, valor.left(largura));
         return;
     }
-    if (alinha == Alinha::Direita) linha.resize(linha.size() + falta, u' ');
-    linha += valor;
-    if (alinha == Alinha::Esquerda) linha.resize(linha.size() + falta, u' ');
+    if (alinha == Alinha::Direita) anexaBrancos(linha, falta);
+    anexa(linha, valor);
+    if (alinha == Alinha::Esquerda) anexaBrancos(linha, falta);
 }
 
 LinhaNF& LinhaNF::campo(const QString& valor, int largura, Alinha alinha) {
@@ -42,7 +81,7 @@ template <typename Texto> LinhaNF& LinhaNF::poeNumero(Texto valor, int largura, 
     }
 
     cedeBrancosAoNumero(texto_, excesso);
-    texto_ += valor;
+    anexa(texto_, valor);
     return *this;
 }
 
@@ -84,12 +123,12 @@ QString numeroNF(const QString& nf) {
 }
 
 bool ehEntrada(const DocumentoNF& doc) {
-    return doc.cabecalho(QStringLiteral("Ent_Sai")).startsWith(u'E');
+    return doc.cabecalho("Ent_Sai").startsWith(u'E');
 }
 
 QString documentoDestinatario(const DocumentoNF& doc) {
-    const QString numero = doc.cabecalho(QStringLiteral("CGC_CPF"));
-    if (doc.cabecalho(QStringLiteral("IC_TIP_PES")) == QLatin1String("F")) return formatCpf(numero);
+    const QString numero = doc.cabecalho("CGC_CPF");
+    if (doc.cabecalho("IC_TIP_PES") == QLatin1String("F")) return formatCpf(numero);
     return formatCnpj(numero);
 }
 
@@ -126,13 +165,14 @@ QString formaInvariante(const Decimal& valor) {
 }
 
 Parcela parcela(const DocumentoNF& doc, int i) {
-    const QString n = QString::number(i);
-    return {doc.cabecalho(QStringLiteral("NR_DOC") + n), doc.cabecalho(QStringLiteral("DT_VNC_DOC") + n),
-            doc.numero(DocumentoNF::kCabecalho, QStringLiteral("VL_PRN_DOC") + n)};
+    // Short names ("DT_VNC_DOC12"): the strings hold them without allocating.
+    const std::string n = std::to_string(i);
+    return {doc.cabecalho(std::string_view("NR_DOC" + n)), doc.cabecalho(std::string_view("DT_VNC_DOC" + n)),
+            doc.numero(DocumentoNF::kCabecalho, std::string_view("VL_PRN_DOC" + n))};
 }
 
 int quantidadeParcelas(const DocumentoNF& doc) {
-    return doc.inteiro(DocumentoNF::kCabecalho, QStringLiteral("QTDE_PARC"));
+    return doc.inteiro(DocumentoNF::kCabecalho, "QTDE_PARC");
 }
 
 void escreveParcelas(FolhaNF& folha, const DocumentoNF& doc, const GradeParcelas& grade) {

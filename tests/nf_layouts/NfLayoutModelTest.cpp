@@ -44,6 +44,27 @@ TEST(NfLayoutModel, TextsAreFittedAndCutNumbersAreNeverCut) {
         EXPECT_EQ(c.linha.str(), QString::fromUtf8(c.esperado)) << c.nome;
 }
 
+// A line wider than the room it reserves, and a line copied while being built, read as any other.
+TEST(NfLayoutModel, AWideOrCopiedLineKeepsEveryField) {
+    LinhaNF larga;
+    QString esperada;
+    for (int k = 0; k < 40; ++k) {
+        const QString campo = QStringLiteral("C%1").arg(k);
+        larga.campo(campo, 5, k % 2 ? Alinha::Direita : Alinha::Esquerda).brancos(2).mascara(Decimal::fromInt(k), "0.00", 5);
+        esperada += (k % 2 ? campo.rightJustified(5) : campo.leftJustified(5)) + QStringLiteral("  ") +
+                    QStringLiteral("%1,00").arg(k).rightJustified(5);
+    }
+    EXPECT_EQ(larga.str(), esperada);
+
+    LinhaNF original;
+    original.texto(QStringLiteral("AB")).brancos(1);
+    LinhaNF copia = original;
+    copia.campo(QStringLiteral("CD"), 3);
+    original.campo(QStringLiteral("XY"), 3, Alinha::Direita);
+    EXPECT_EQ(original.str(), QStringLiteral("AB  XY"));
+    EXPECT_EQ(copia.str(), QStringLiteral("AB CD "));
+}
+
 TEST(NfLayoutModel, EveryLineBeginsWithTheWritersBlankAndEndsWithItsLineEnds) {
     FolhaNF f(QStringLiteral("Nota Fiscal"));
     f.codigos(QStringLiteral("\x1B\x0F"));
@@ -241,6 +262,24 @@ TEST(NfLayoutModel, IndexedFieldsReadAsTheRowReaderReadsThem) {
     EXPECT_EQ(d.texto(3, "cd_pro"), QStringLiteral("8"));
     EXPECT_EQ(d.numeroComoLido(3, "QTDE"), QStringLiteral("2,5"));
     EXPECT_EQ(d.inteiro(2, "QT_MAX_IT"), 12);
+}
+
+// A number as read keeps the blanks around it and blanks control characters, as its text does.
+TEST(NfLayoutModel, ANumberAsReadIsItsTextWithADecimalComma) {
+    ReplyDocument reply;
+    ASSERT_TRUE(reply.load("<?xml version=\"1.0\"?><PRINCIPAL A=\"x\" B=\"OK\"><H/><T/><P/>"
+                           "<ITEM ICMS=\"&#9;7.5&#13;\" IPI=\" -1,25 \" QTDE=\"12\" PESO=\"1.2.3\"/></PRINCIPAL>"));
+    const DocumentoNF d = DocumentoNF::de(reply).value();
+    struct Caso {
+        const char* campo;
+        const char* lido;
+    };
+    for (const Caso& c : {Caso{"ICMS", " 7,5 "}, Caso{"IPI", " -1,25 "}, Caso{"QTDE", "12"}, Caso{"PESO", "0"}}) {
+        EXPECT_EQ(d.numeroComoLido(3, c.campo), QLatin1String(c.lido)) << c.campo;
+        if (QLatin1String(c.lido) != QLatin1String("0")) {
+            EXPECT_EQ(d.numeroComoLido(3, c.campo), QString(d.texto(3, c.campo)).replace(u'.', u',')) << c.campo;
+        }
+    }
     EXPECT_EQ(d.itens(), std::vector<int>{3});
 }
 
@@ -293,6 +332,47 @@ TEST(NfLayoutModel, AValueReadsTheSameWhicheverWayItIsFirstRead) {
         EXPECT_EQ(porNumero(copia, c.linha, c.campo), c.esperada) << c.linha << " " << c.campo;
         EXPECT_EQ(porTexto(primeiro, c.linha, c.campo), c.esperada) << c.linha << " " << c.campo;
     }
+}
+
+// Texts are decoded side by side into shared storage: each still reads whole and ends in a null,
+// a copy taken out lives on after the document and the reply, and changing a copy changes
+// neither the document's text nor the texts decoded beside it.
+TEST(NfLayoutModel, TextsTakenFromTheDocumentAreIndependentValues) {
+    const QString longo(5000, u'L'); // longer than the storage's blocks
+    NfDocumentBuilder builder;
+    for (int i = 0; i < 300; ++i) // enough texts to fill several blocks
+        builder.item({{"CD_PRO", QString::number(i)}, {"DESCRICAO", QStringLiteral("PECA %1").arg(i)}});
+    builder.cabecalho("RAZAO", longo);
+    std::vector<QString> copias;
+    QString razao;
+    {
+        const ReplyDocument reply = builder.documento();
+        const DocumentoNF d = DocumentoNF::de(reply).value();
+        for (const int i : d.itens()) {
+            copias.push_back(d.texto(i, "CD_PRO"));
+            copias.push_back(d.texto(i, "DESCRICAO"));
+        }
+        razao = d.cabecalho("RAZAO");
+        QString mudada = d.texto(d.itens().front(), "CD_PRO");
+        mudada += QStringLiteral("XYZ");
+        mudada[0] = u'9';
+        EXPECT_EQ(mudada, QStringLiteral("9XYZ"));
+        EXPECT_EQ(d.texto(d.itens().front(), "CD_PRO"), QStringLiteral("0"));
+        EXPECT_EQ(d.texto(d.itens().front(), "DESCRICAO"), QStringLiteral("PECA 0"));
+    }
+    EXPECT_EQ(razao, longo);
+    ASSERT_EQ(copias.size(), 600u);
+    for (int i = 0; i < 300; ++i) {
+        const QString& codigo = copias[2 * static_cast<std::size_t>(i)];
+        const QString& descricao = copias[2 * static_cast<std::size_t>(i) + 1];
+        EXPECT_EQ(codigo, QString::number(i));
+        EXPECT_EQ(descricao, QStringLiteral("PECA %1").arg(i));
+        EXPECT_EQ(codigo.utf16()[codigo.size()], u'\0') << i;
+        EXPECT_EQ(descricao.utf16()[descricao.size()], u'\0') << i;
+    }
+    copias.back().append(QStringLiteral(" NOVA")); // the last holder of its block may grow it
+    EXPECT_EQ(copias.back(), QStringLiteral("PECA 299 NOVA"));
+    EXPECT_EQ(copias[copias.size() - 2], QStringLiteral("299"));
 }
 
 TEST(NfLayoutModel, ItemLoopVisitsTheChildrenFromIndexThreeNamedItem) {
