@@ -17,11 +17,14 @@
 #include <boost/beast/http/write.hpp>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +55,10 @@ unsigned orDefault(unsigned n, unsigned fallback) {
 // When the replies held by the connections have shrunk by this much since their last peak, what they
 // freed is handed back to the system.
 constexpr std::size_t kTrimStep = 32u << 20;
+
+// How much the pools' threads give way to the loops (a nice value: 5 is about a third of the CPU
+// share of a loop when both want a core).
+constexpr int kPoolNiceness = 5;
 
 } // namespace
 
@@ -92,7 +99,25 @@ struct Loop {
 struct HttpService::Impl {
     Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, Place p)
         : limits(l), handler(std::move(h)), place(std::move(p)), loops(makeLoops(loopCount)),
-          workers(workerCount), slowPool(workerCount) {}
+          workers(workerCount), slowPool(workerCount) {
+        yieldToLoops(workers, workerCount);
+        yieldToLoops(slowPool, workerCount);
+    }
+
+    // The pools' threads give way to the loops when the cores are all busy: a loop answers quick
+    // requests and writes replies, a pool thread runs one long command, which a few milliseconds
+    // more or less do not change, while the same milliseconds on a loop hold up every request it
+    // serves. One task per thread, held until every thread has taken its own.
+    // The latch is shared: a task may still be leaving its wait when this function returns.
+    static void yieldToLoops(asio::thread_pool& pool, unsigned threads) {
+        const auto started = std::make_shared<std::latch>(threads);
+        for (unsigned i = 0; i < threads; ++i)
+            asio::post(pool, [started] {
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPoolNiceness);
+                started->arrive_and_wait();
+            });
+        started->wait();
+    }
 
     static std::vector<std::unique_ptr<Loop>> makeLoops(unsigned n) {
         std::vector<std::unique_ptr<Loop>> v;

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -69,9 +71,12 @@ protected:
                 if (ex.target == "/longo") gate_.enterAndWait();
                 ex.contentType = "text/plain";
                 ex.body = std::string(ex.target);
+                // "/prioridade...": the nice value of the thread that runs it.
+                if (ex.target.starts_with("/prioridade"))
+                    ex.body = std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
             },
             [](std::string_view target, std::string_view) {
-                return target == "/longo" ? Placement::Workers : Placement::Loop;
+                return target == "/longo" || target == "/prioridade-longa" ? Placement::Workers : Placement::Loop;
             });
         port_ = service_->bind("127.0.0.1", 0);
         service_->start();
@@ -220,6 +225,19 @@ TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileALongCommandRunsFrom
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->body, "pronto");
     }
+}
+
+TEST_F(BackendHttpScheduling, LongWorkGivesWayToTheLoops) {
+    RawConnection c(port_);
+    ASSERT_TRUE(c.connected());
+    const auto niceOf = [&](const std::string& target) {
+        EXPECT_TRUE(c.send(getRequest(target)));
+        const auto reply = c.readReply(10s);
+        return reply ? std::stoi(reply->body) : -100;
+    };
+    const int onLoop = niceOf("/prioridade");
+    for (int i = 0; i < 8; ++i) // every thread of the pool, whichever takes it
+        EXPECT_GT(niceOf("/prioridade-longa"), onLoop);
 }
 
 } // namespace
