@@ -182,7 +182,10 @@ std::atomic<std::uint64_t> nextStoreId{1};
 Store::Store(std::filesystem::path path, const MigrationLog& log)
     : path_(std::move(path)), id_(nextStoreId++) {
     migrate(connection(), log);
+    writer_ = std::make_unique<Connection>(path_);
 }
+
+thread_local const Store* Store::writingIn = nullptr;
 
 Store::~Store() = default;
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -148,8 +149,7 @@ public:
     // Runs f(Connection&) inside a transaction and commits when it returns normally (an exception
     // undoes what f wrote and reaches the caller). Writes queue in arrival order and are committed
     // by one writer at a time, possibly together with the writes queued beside them (WriterQueue):
-    // f gets the connection of that writer, which need not be the calling thread's. Readers run
-    // side by side.
+    // f gets the store's write connection, not the calling thread's. Readers run side by side.
     template <class F> auto write(F&& f) { return inTransaction(Transaction::Kind::Write, std::forward<F>(f)); }
     template <class F> auto read(F&& f) { return inTransaction(Transaction::Kind::Read, std::forward<F>(f)); }
 
@@ -162,14 +162,14 @@ private:
         Connection& c = connection();
         using Result = decltype(f(c));
         if (kind == Transaction::Kind::Write) {
-            // A write inside a write would wait for its own batch: refused at once.
-            if (c.inTransaction()) throw StoreError("transação aninhada");
+            // A write inside a write (or inside a read) would wait for its own batch: refused at once.
+            if (c.inTransaction() || writingIn == this) throw StoreError("transação aninhada");
             if constexpr (std::is_void_v<Result>) {
-                writers_.run(c, [&](Connection& wc) { f(wc); });
+                writers_.run(*writer_, [&](Connection& wc) { WritingScope in(this); f(wc); });
                 return;
             } else {
                 std::optional<Result> result;
-                writers_.run(c, [&](Connection& wc) { result.emplace(f(wc)); });
+                writers_.run(*writer_, [&](Connection& wc) { WritingScope in(this); result.emplace(f(wc)); });
                 return Result(std::move(*result));
             }
         }
@@ -184,8 +184,21 @@ private:
         }
     }
 
+    // The store whose write the calling thread is running (the leader of a batch runs the writes of
+    // the others too).
+    static thread_local const Store* writingIn;
+    struct WritingScope {
+        explicit WritingScope(const Store* s) : previous(std::exchange(writingIn, s)) {}
+        ~WritingScope() { writingIn = previous; }
+        const Store* previous;
+    };
+
     std::filesystem::path path_;
     std::uint64_t id_;
+    // Every write runs on this one connection, used by one batch leader at a time: no other
+    // connection writes, so its page cache stays valid from one write to the next (a thread's own
+    // connection would find its cache outdated by the writes of the others and read it all again).
+    std::unique_ptr<Connection> writer_;
     WriterQueue writers_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
