@@ -17,13 +17,16 @@
 #include <boost/beast/http/write.hpp>
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <latch>
 #include <mutex>
 #include <optional>
@@ -59,6 +62,37 @@ constexpr std::size_t kTrimStep = 32u << 20;
 // How much the pools' threads give way to the loops (a nice value: 5 is about a third of the CPU
 // share of a loop when both want a core).
 constexpr int kPoolNiceness = 5;
+
+// How long every thread of the service keeps a core before a thread of the same weight waiting for
+// it gets its turn: a loop woken by a request does not wait for a long command to use up the
+// default slice (a few milliseconds) of the core it lands on. Kernels from 6.12 take a slice per
+// thread; older ones ignore it.
+constexpr std::uint64_t kSliceNanoseconds = 100'000;
+
+// Gives the calling thread the service's short slice and raises its nice value by `lower`. Where the
+// system refuses the slice (another policy, no sched_setattr), only the nice value is raised.
+void scheduleCallingThread(int lower) {
+    // The kernel's sched_attr as first published, which every kernel with sched_setattr reads (the C
+    // library declares neither the calls nor the struct).
+    struct {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    } attr{};
+    constexpr std::uint64_t kResetOnFork = 1;
+    const auto self = static_cast<id_t>(gettid());
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 &&
+        (attr.policy == SCHED_OTHER || attr.policy == SCHED_BATCH)) {
+        attr.size = sizeof attr;
+        attr.flags &= kResetOnFork;
+        attr.nice = std::min(attr.nice + lower, 19);
+        attr.runtime = kSliceNanoseconds;
+        if (syscall(SYS_sched_setattr, 0, &attr, 0) == 0) return;
+    }
+    if (lower > 0) setpriority(PRIO_PROCESS, self, std::min(getpriority(PRIO_PROCESS, self) + lower, 19));
+}
 
 } // namespace
 
@@ -113,7 +147,7 @@ struct HttpService::Impl {
         const auto started = std::make_shared<std::latch>(threads);
         for (unsigned i = 0; i < threads; ++i)
             asio::post(pool, [started] {
-                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPoolNiceness);
+                scheduleCallingThread(kPoolNiceness);
                 started->arrive_and_wait();
             });
         started->wait();
@@ -397,6 +431,7 @@ void HttpService::start() {
     if (impl_->stopped) return;
     for (auto& loop : impl_->loops)
         impl_->threads.emplace_back([&ioc = loop->ioc] {
+            scheduleCallingThread(0);
             // A fault inside one connection's work (out of memory...) costs that connection only.
             for (;;) {
                 try {

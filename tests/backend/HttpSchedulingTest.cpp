@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,21 @@ namespace zalt::backend::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// "nice slice": the calling thread's nice value and its slice in nanoseconds (0 where the kernel keeps
+// no slice per thread).
+std::string schedulingOfThisThread() {
+    struct {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    } attr{};
+    std::uint64_t slice = 0;
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0) slice = attr.runtime;
+    return std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))) + " " + std::to_string(slice);
+}
 
 std::string getRequest(const std::string& target) {
     return "GET " + target + " HTTP/1.1\r\nHost: a\r\n\r\n";
@@ -71,9 +90,8 @@ protected:
                 if (ex.target == "/longo") gate_.enterAndWait();
                 ex.contentType = "text/plain";
                 ex.body = std::string(ex.target);
-                // "/prioridade...": the nice value of the thread that runs it.
-                if (ex.target.starts_with("/prioridade"))
-                    ex.body = std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+                // "/prioridade...": how the thread that runs it is scheduled.
+                if (ex.target.starts_with("/prioridade")) ex.body = schedulingOfThisThread();
             },
             [](std::string_view target, std::string_view) {
                 return target == "/longo" || target == "/prioridade-longa" ? Placement::Workers : Placement::Loop;
@@ -227,17 +245,41 @@ TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileALongCommandRunsFrom
     }
 }
 
+// The pools' threads run at a lower priority than the loops, and every thread of the service keeps a
+// core for a short slice only, so that a loop woken by a request gets one soon (the slice is checked
+// where the kernel keeps one per thread).
 TEST_F(BackendHttpScheduling, LongWorkGivesWayToTheLoops) {
     RawConnection c(port_);
     ASSERT_TRUE(c.connected());
-    const auto niceOf = [&](const std::string& target) {
-        EXPECT_TRUE(c.send(getRequest(target)));
-        const auto reply = c.readReply(10s);
-        return reply ? std::stoi(reply->body) : -100;
+    struct Scheduling {
+        int nice = -100;
+        std::uint64_t slice = 0;
     };
-    const int onLoop = niceOf("/prioridade");
-    for (int i = 0; i < 8; ++i) // every thread of the pool, whichever takes it
-        EXPECT_GT(niceOf("/prioridade-longa"), onLoop);
+    const auto schedulingOf = [&](const std::string& target) {
+        Scheduling s;
+        EXPECT_TRUE(c.send(getRequest(target)));
+        if (const auto reply = c.readReply(10s)) std::istringstream(reply->body) >> s.nice >> s.slice;
+        return s;
+    };
+    const auto slicesKept = [] {
+        std::istringstream in(schedulingOfThisThread());
+        Scheduling s;
+        in >> s.nice >> s.slice;
+        return s.slice > 0;
+    }();
+    constexpr std::uint64_t kShort = 100'000;
+    const Scheduling onLoop = schedulingOf("/prioridade");
+    ASSERT_NE(onLoop.nice, -100);
+    if (slicesKept) {
+        EXPECT_LE(onLoop.slice, kShort);
+    }
+    for (int i = 0; i < 8; ++i) { // every thread of the pool, whichever takes it
+        const Scheduling onPool = schedulingOf("/prioridade-longa");
+        EXPECT_GT(onPool.nice, onLoop.nice);
+        if (slicesKept) {
+            EXPECT_LE(onPool.slice, kShort);
+        }
+    }
 }
 
 } // namespace
