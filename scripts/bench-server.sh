@@ -14,7 +14,8 @@
 #   3. head of line: the first command of BENCH_COMMANDS by one connection per core (as many as the
 #      server's event loops, so that some share a loop with a heavy client), p99 alone and then beside
 #      BENCH_HEAVY clients of sel_duplicata on BENCH_DOCUMENTS documents (none served from the kept
-#      replies), and the ratio of the two p99s;
+#      replies), and the ratio of the two p99s; for reference, the same beside BENCH_HEAVY processes
+#      that only spin, touching neither the server nor the network (what busy cores alone cost);
 #   4. NF generation (SP_GERA_NF, every request a new order) by 1 client and by 16 clients at once
 #      (zalt-bench-load generate): NFs per second, p50 and p99 latency.
 # Loopback only; everything it starts is stopped at the end.
@@ -65,7 +66,9 @@ server_pid=""
 nginx_pid=""
 idle_pid=""
 heavy_pid=""
+spinner_pids=()
 cleanup() {
+  ((${#spinner_pids[@]})) && kill "${spinner_pids[@]}" 2>/dev/null || true
   [[ -n "$idle_pid" ]] && kill "$idle_pid" 2>/dev/null && wait "$idle_pid" 2>/dev/null || true
   [[ -n "$heavy_pid" ]] && kill "$heavy_pid" 2>/dev/null && wait "$heavy_pid" 2>/dev/null || true
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
@@ -235,6 +238,14 @@ beside_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
 wait "$heavy_pid"
 heavy_pid=""
 heavy_rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/heavy.out")
+for _ in $(seq 1 "$HEAVY"); do
+  sh -c 'while :; do :; done' &
+  spinner_pids+=($!)
+done
+spin_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
+kill "${spinner_pids[@]}"
+wait "${spinner_pids[@]}" 2>/dev/null || true
+spinner_pids=()
 
 # ---- NF generation: one client, then many at once; each order is generated once ---------------
 total_orders=$(wc -l <"$work/gen-orders")
@@ -283,6 +294,9 @@ echo "$first_name by $CORES connections (wrk -t1 -c$CORES), alone and beside $HE
 printf '  alone:  %s req/s, p99 %s ms\n' "$alone_rps" "$alone_p99"
 printf '  beside: %s req/s, p99 %s ms (sel_duplicata meanwhile: %s req/s)\n' "$beside_rps" "$beside_p99" "$heavy_rps"
 printf '  p99 beside / p99 alone: %s\n' "$(awk -v a="$beside_p99" -v b="$alone_p99" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+read -r spin_rps spin_p99 <<<"$spin_result"
+printf '  reference, beside %s processes that only spin: %s req/s, p99 %s ms (%s x alone)\n' "$HEAVY" \
+  "$spin_rps" "$spin_p99" "$(awk -v a="$spin_p99" -v b="$alone_p99" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
 
 echo
 echo "NF generation (SP_GERA_NF, a new order per request):"

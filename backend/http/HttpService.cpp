@@ -69,9 +69,16 @@ constexpr int kPoolNiceness = 5;
 // thread; older ones ignore it.
 constexpr std::uint64_t kSliceNanoseconds = 100'000;
 
+// How a thread of the service is scheduled.
+enum class ThreadPriority {
+    Loop, // the process's own priority, on the short slice
+    Pool, // kPoolNiceness lower, on the short slice
+    Spare, // only on a core that no other thread of the machine wants (SCHED_IDLE)
+};
+
 // Gives the calling thread the service's short slice and raises its nice value by `lower`. Where the
 // system refuses the slice (another policy, no sched_setattr), only the nice value is raised.
-void scheduleCallingThread(int lower) {
+void scheduleOnShortSlice(int lower) {
     // The kernel's sched_attr as first published, which every kernel with sched_setattr reads (the C
     // library declares neither the calls nor the struct).
     struct {
@@ -92,6 +99,22 @@ void scheduleCallingThread(int lower) {
         if (syscall(SYS_sched_setattr, 0, &attr, 0) == 0) return;
     }
     if (lower > 0) setpriority(PRIO_PROCESS, self, std::min(getpriority(PRIO_PROCESS, self) + lower, 19));
+}
+
+void scheduleCallingThread(ThreadPriority priority) {
+    switch (priority) {
+    case ThreadPriority::Loop:
+        return scheduleOnShortSlice(0);
+    case ThreadPriority::Pool:
+        return scheduleOnShortSlice(kPoolNiceness);
+    case ThreadPriority::Spare: {
+        // A thread of this policy leaves its core at once to any other that wakes up there, and the
+        // kernel counts its core as free when it places a woken thread.
+        const sched_param none{};
+        if (sched_setscheduler(0, SCHED_IDLE, &none) != 0) scheduleOnShortSlice(19);
+        return;
+    }
+    }
 }
 
 } // namespace
@@ -133,9 +156,10 @@ struct Loop {
 struct HttpService::Impl {
     Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, Place p)
         : limits(l), handler(std::move(h)), place(std::move(p)), loops(makeLoops(loopCount)),
-          workers(workerCount), slowPool(workerCount) {
-        yieldToLoops(workers, workerCount);
-        yieldToLoops(slowPool, workerCount);
+          workers(workerCount), slowPool(workerCount), sparePool(workerCount) {
+        schedule(workers, workerCount, ThreadPriority::Pool);
+        schedule(slowPool, workerCount, ThreadPriority::Pool);
+        schedule(sparePool, workerCount, ThreadPriority::Spare);
     }
 
     // The pools' threads give way to the loops when the cores are all busy: a loop answers quick
@@ -143,11 +167,11 @@ struct HttpService::Impl {
     // more or less do not change, while the same milliseconds on a loop hold up every request it
     // serves. One task per thread, held until every thread has taken its own.
     // The latch is shared: a task may still be leaving its wait when this function returns.
-    static void yieldToLoops(asio::thread_pool& pool, unsigned threads) {
+    static void schedule(asio::thread_pool& pool, unsigned threads, ThreadPriority priority) {
         const auto started = std::make_shared<std::latch>(threads);
         for (unsigned i = 0; i < threads; ++i)
-            asio::post(pool, [started] {
-                scheduleCallingThread(kPoolNiceness);
+            asio::post(pool, [started, priority] {
+                scheduleCallingThread(priority);
                 started->arrive_and_wait();
             });
         started->wait();
@@ -173,9 +197,22 @@ struct HttpService::Impl {
     tcp::acceptor acceptor{loops.front()->ioc}; // at least one loop
     asio::steady_timer acceptPause{loops.front()->ioc};
     // Declared after the loops, so destroyed first: what is queued here holds connections whose
-    // sockets belong to the loops. What may take long runs on `workers`, a password hash on `slowPool`.
+    // sockets belong to the loops. What may take long runs on `workers`, a password hash on `slowPool`,
+    // long work that may wait for a free core on `sparePool`.
     asio::thread_pool workers;
     asio::thread_pool slowPool;
+    asio::thread_pool sparePool;
+
+    asio::thread_pool& poolFor(Placement where) {
+        switch (where) {
+        case Placement::Slow:
+            return slowPool;
+        case Placement::Spare:
+            return sparePool;
+        default:
+            return workers;
+        }
+    }
     std::mutex threadsMutex;
     std::vector<std::thread> threads;
     bool stopped = false;
@@ -265,7 +302,7 @@ private:
         }
         // Long work would hold up the other connections of this loop: it runs on a pool, the loop
         // goes on with its other connections meanwhile, and the reply comes back to it.
-        asio::post(where == Placement::Slow ? service_.slowPool : service_.workers, [self = shared_from_this()] {
+        asio::post(service_.poolFor(where), [self = shared_from_this()] {
             self->handle();
             asio::post(self->stream_.get_executor(), [self] { self->write(); });
         });
@@ -431,7 +468,7 @@ void HttpService::start() {
     if (impl_->stopped) return;
     for (auto& loop : impl_->loops)
         impl_->threads.emplace_back([&ioc = loop->ioc] {
-            scheduleCallingThread(0);
+            scheduleCallingThread(ThreadPriority::Loop);
             // A fault inside one connection's work (out of memory...) costs that connection only.
             for (;;) {
                 try {
@@ -469,7 +506,7 @@ void HttpService::stop() {
     beast::error_code ignored;
     s.acceptor.close(ignored); // no loop runs any more
     // Commands already running finish (their replies are dropped); those still queued never start.
-    for (asio::thread_pool* pool : {&s.workers, &s.slowPool}) {
+    for (asio::thread_pool* pool : {&s.workers, &s.slowPool, &s.sparePool}) {
         pool->stop();
         pool->join();
     }

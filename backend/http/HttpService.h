@@ -7,7 +7,8 @@
 // request itself), any other on a pool of workers (one per core by default), so that a long command
 // holds up neither the other connections of its loop nor a cheap request on them while a worker is
 // free; a password hash runs on a second pool of the same size, so that a crowd of logins cannot
-// take every worker.
+// take every worker; long work that holds nothing others wait for (a read) may run on a third, whose
+// threads take only cores that nothing else wants, so that a loop never waits for one of them.
 //
 // A connection reads its next request only once its reply is written: pipelined requests are
 // answered in order, and a client that does not read its reply holds that one reply and nothing
@@ -54,12 +55,14 @@ enum class Placement {
     Loop,    // quick: on the event loop that read it
     Workers, // may take long
     Slow,    // a password hash: the second pool
+    Spare,   // may take long and hold nothing another thread waits for: a third pool, whose threads
+             // run only on cores that no other thread of the machine wants at that moment
 };
 
 // How many threads; 0: one per core.
 struct HttpThreads {
     unsigned loops = 0;   // event loops that read and write the connections
-    unsigned workers = 0; // threads that run the handlers (and as many for the slow ones)
+    unsigned workers = 0; // threads that run the handlers (and as many for the slow and spare ones)
 };
 
 class HttpService {

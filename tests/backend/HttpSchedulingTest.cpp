@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,8 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// "nice slice": the calling thread's nice value and its slice in nanoseconds (0 where the kernel keeps
-// no slice per thread).
+// "nice slice policy": the calling thread's nice value, its slice in nanoseconds (0 where the kernel
+// keeps no slice per thread) and its scheduling policy.
 std::string schedulingOfThisThread() {
     struct {
         std::uint32_t size, policy;
@@ -40,7 +41,8 @@ std::string schedulingOfThisThread() {
     } attr{};
     std::uint64_t slice = 0;
     if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0) slice = attr.runtime;
-    return std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))) + " " + std::to_string(slice);
+    return std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))) + " " + std::to_string(slice) +
+           " " + std::to_string(sched_getscheduler(0));
 }
 
 std::string getRequest(const std::string& target) {
@@ -94,6 +96,7 @@ protected:
                 if (ex.target.starts_with("/prioridade")) ex.body = schedulingOfThisThread();
             },
             [](std::string_view target, std::string_view) {
+                if (target == "/prioridade-sobra") return Placement::Spare;
                 return target == "/longo" || target == "/prioridade-longa" ? Placement::Workers : Placement::Loop;
             });
         port_ = service_->bind("127.0.0.1", 0);
@@ -211,6 +214,16 @@ protected:
                                  },
                                  Access::Public,
                                  {}});
+        // Two commands that tell the scheduling policy of the thread that ran them: a read (its replies
+        // may be kept) and one that is not.
+        const auto policy = [](const Request&, const Session*, Store&) {
+            Reply r;
+            r.body = std::to_string(sched_getscheduler(0));
+            return r;
+        };
+        server().registry().add({"teste_leitura", policy, Access::Session, {}});
+        server().registry().add({"teste_escrita", policy, Access::Session, {}});
+        server().registry().keepReplies({"teste_leitura"});
     }
     void TearDown() override {
         gate_.open();
@@ -245,40 +258,56 @@ TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileALongCommandRunsFrom
     }
 }
 
-// The pools' threads run at a lower priority than the loops, and every thread of the service keeps a
-// core for a short slice only, so that a loop woken by a request gets one soon (the slice is checked
-// where the kernel keeps one per thread).
+// A long read runs on the spare pool, which gives way to every other thread; any other long command,
+// a write among them, on the workers, at the loops' policy: a write holds the turn other writers wait for.
+TEST_F(BackendServerScheduling, ALongReadRunsOnTheSparePoolAndAWriteOnTheWorkers) {
+    ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
+    const auto policyOf = [&](const char* command) {
+        const auto reply = get({{"comando", command}});
+        return reply && reply->status == 200 ? std::stoi(reply->body) : -1;
+    };
+    EXPECT_EQ(policyOf("teste_leitura"), SCHED_IDLE);
+    EXPECT_EQ(policyOf("teste_escrita"), SCHED_OTHER);
+}
+
+// The pools' threads run at a lower priority than the loops, every thread of the service but the
+// spare pool's keeps a core for a short slice only, so that a loop woken by a request gets one soon
+// (checked where the kernel keeps a slice per thread), and the spare pool's threads run only on cores
+// that nothing else wants.
 TEST_F(BackendHttpScheduling, LongWorkGivesWayToTheLoops) {
     RawConnection c(port_);
     ASSERT_TRUE(c.connected());
     struct Scheduling {
         int nice = -100;
         std::uint64_t slice = 0;
+        int policy = -1;
     };
-    const auto schedulingOf = [&](const std::string& target) {
+    const auto read = [](const std::string& text) {
         Scheduling s;
-        EXPECT_TRUE(c.send(getRequest(target)));
-        if (const auto reply = c.readReply(10s)) std::istringstream(reply->body) >> s.nice >> s.slice;
+        std::istringstream(text) >> s.nice >> s.slice >> s.policy;
         return s;
     };
-    const auto slicesKept = [] {
-        std::istringstream in(schedulingOfThisThread());
-        Scheduling s;
-        in >> s.nice >> s.slice;
-        return s.slice > 0;
-    }();
+    const auto schedulingOf = [&](const std::string& target) {
+        EXPECT_TRUE(c.send(getRequest(target)));
+        const auto reply = c.readReply(10s);
+        return reply ? read(reply->body) : Scheduling{};
+    };
+    const bool slicesKept = read(schedulingOfThisThread()).slice > 0;
     constexpr std::uint64_t kShort = 100'000;
     const Scheduling onLoop = schedulingOf("/prioridade");
     ASSERT_NE(onLoop.nice, -100);
+    EXPECT_EQ(onLoop.policy, SCHED_OTHER);
     if (slicesKept) {
         EXPECT_LE(onLoop.slice, kShort);
     }
-    for (int i = 0; i < 8; ++i) { // every thread of the pool, whichever takes it
+    for (int i = 0; i < 8; ++i) { // every thread of each pool, whichever takes it
         const Scheduling onPool = schedulingOf("/prioridade-longa");
         EXPECT_GT(onPool.nice, onLoop.nice);
+        EXPECT_EQ(onPool.policy, SCHED_OTHER);
         if (slicesKept) {
             EXPECT_LE(onPool.slice, kShort);
         }
+        EXPECT_EQ(schedulingOf("/prioridade-sobra").policy, SCHED_IDLE);
     }
 }
 
