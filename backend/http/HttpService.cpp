@@ -1,5 +1,7 @@
 #include "http/HttpService.h"
 
+#include "http/ThreadScheduling.h"
+
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -17,16 +19,11 @@
 #include <boost/beast/http/write.hpp>
 
 #include <malloc.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <latch>
 #include <mutex>
 #include <optional>
@@ -58,64 +55,6 @@ unsigned orDefault(unsigned n, unsigned fallback) {
 // When the replies held by the connections have shrunk by this much since their last peak, what they
 // freed is handed back to the system.
 constexpr std::size_t kTrimStep = 32u << 20;
-
-// How much the pools' threads give way to the loops (a nice value: 5 is about a third of the CPU
-// share of a loop when both want a core).
-constexpr int kPoolNiceness = 5;
-
-// How long every thread of the service keeps a core before a thread of the same weight waiting for
-// it gets its turn: a loop woken by a request does not wait for a long command to use up the
-// default slice (a few milliseconds) of the core it lands on. Kernels from 6.12 take a slice per
-// thread; older ones ignore it.
-constexpr std::uint64_t kSliceNanoseconds = 100'000;
-
-// How a thread of the service is scheduled.
-enum class ThreadPriority {
-    Loop, // the process's own priority, on the short slice
-    Pool, // kPoolNiceness lower, on the short slice
-    Spare, // only on a core that no other thread of the machine wants (SCHED_IDLE)
-};
-
-// Gives the calling thread the service's short slice and raises its nice value by `lower`. Where the
-// system refuses the slice (another policy, no sched_setattr), only the nice value is raised.
-void scheduleOnShortSlice(int lower) {
-    // The kernel's sched_attr as first published, which every kernel with sched_setattr reads (the C
-    // library declares neither the calls nor the struct).
-    struct {
-        std::uint32_t size, policy;
-        std::uint64_t flags;
-        std::int32_t nice;
-        std::uint32_t priority;
-        std::uint64_t runtime, deadline, period;
-    } attr{};
-    constexpr std::uint64_t kResetOnFork = 1;
-    const auto self = static_cast<id_t>(gettid());
-    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 &&
-        (attr.policy == SCHED_OTHER || attr.policy == SCHED_BATCH)) {
-        attr.size = sizeof attr;
-        attr.flags &= kResetOnFork;
-        attr.nice = std::min(attr.nice + lower, 19);
-        attr.runtime = kSliceNanoseconds;
-        if (syscall(SYS_sched_setattr, 0, &attr, 0) == 0) return;
-    }
-    if (lower > 0) setpriority(PRIO_PROCESS, self, std::min(getpriority(PRIO_PROCESS, self) + lower, 19));
-}
-
-void scheduleCallingThread(ThreadPriority priority) {
-    switch (priority) {
-    case ThreadPriority::Loop:
-        return scheduleOnShortSlice(0);
-    case ThreadPriority::Pool:
-        return scheduleOnShortSlice(kPoolNiceness);
-    case ThreadPriority::Spare: {
-        // A thread of this policy leaves its core at once to any other that wakes up there, and the
-        // kernel counts its core as free when it places a woken thread.
-        const sched_param none{};
-        if (sched_setscheduler(0, SCHED_IDLE, &none) != 0) scheduleOnShortSlice(19);
-        return;
-    }
-    }
-}
 
 } // namespace
 

@@ -8,14 +8,12 @@
 
 #include "http/CommandCosts.h"
 #include "http/HttpService.h"
+#include "http/ThreadScheduling.h"
 #include "http/ZaltServer.h"
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -29,20 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// "nice slice policy": the calling thread's nice value, its slice in nanoseconds (0 where the kernel
-// keeps no slice per thread) and its scheduling policy.
+// "nice slice policy" of the calling thread.
 std::string schedulingOfThisThread() {
-    struct {
-        std::uint32_t size, policy;
-        std::uint64_t flags;
-        std::int32_t nice;
-        std::uint32_t priority;
-        std::uint64_t runtime, deadline, period;
-    } attr{};
-    std::uint64_t slice = 0;
-    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0) slice = attr.runtime;
-    return std::to_string(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))) + " " + std::to_string(slice) +
-           " " + std::to_string(sched_getscheduler(0));
+    const ThreadScheduling s = schedulingOfCallingThread();
+    return std::to_string(s.nice) + " " + std::to_string(s.sliceNanoseconds) + " " + std::to_string(s.policy);
 }
 
 std::string getRequest(const std::string& target) {
@@ -293,7 +281,7 @@ TEST_F(BackendHttpScheduling, LongWorkGivesWayToTheLoops) {
         return reply ? read(reply->body) : Scheduling{};
     };
     const bool slicesKept = read(schedulingOfThisThread()).slice > 0;
-    constexpr std::uint64_t kShort = 100'000;
+    constexpr std::uint64_t kShort = kShortSliceNanoseconds;
     const Scheduling onLoop = schedulingOf("/prioridade");
     ASSERT_NE(onLoop.nice, -100);
     EXPECT_EQ(onLoop.policy, SCHED_OTHER);
