@@ -33,15 +33,15 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
         std::string key = replyKey(settings_.today(), name, *session, req);
         // Read before the handler runs: a write committing meanwhile leaves the reply stale.
         const std::uint64_t generation = store_.writeGeneration();
-        if (const auto kept = cache_.find(key, generation)) {
+        if (auto kept = cache_.find(key, generation)) {
             // The handler read its keys, then the rights: the same keys passed, so the rights are next.
             if (!def->rights.empty()) requireAnyRight(*session, store_, def->rights);
-            return {*kept, name};
+            return {{}, name, false, std::move(kept)};
         }
         ran = true;
-        Reply reply = def->handler(req, &*session, store_);
+        auto reply = std::make_shared<const Reply>(def->handler(req, &*session, store_));
         cache_.keep(std::move(key), generation, reply);
-        return {std::move(reply), name, true};
+        return {{}, name, true, std::move(reply)};
     } catch (const Refused& r) {
         return {refusalReply(name, r.what()), name, ran};
     } catch (const std::exception& e) {

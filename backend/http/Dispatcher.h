@@ -23,6 +23,10 @@ public:
         // The command's handler ran: how long this took says what the command costs. A refusal
         // before the handler or a kept reply says nothing of it.
         bool handlerRan = false;
+        // The reply of a command whose replies are kept, shared with the cache instead of `reply`.
+        std::shared_ptr<const Reply> kept = nullptr;
+
+        const Reply& served() const { return kept ? *kept : reply; }
     };
     Outcome dispatch(const Request& req) const;
     // Whether dispatch() would now answer the request with a kept reply (its session and keys

@@ -15,7 +15,7 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <malloc.h>
@@ -267,19 +267,29 @@ private:
         reply_.set(http::field::content_type, ex.contentType);
         for (const auto& [name, value] : ex.headers)
             reply_.insert(name, value);
-        reply_.body() = std::move(ex.body);
+        setBody(std::move(ex.body), std::move(ex.sharedBody));
         reply_.keep_alive(req.keep_alive());
         reply_.prepare_payload();
-        heldBytes_ = reply_.body().capacity();
+    }
+
+    // Points the reply at its body: the connection's own, or one shared with other connections (a
+    // kept reply), which this connection holds until the reply is gone. Either counts as held here.
+    void setBody(std::string own, std::shared_ptr<const std::string> shared) {
+        ownBody_ = std::move(own);
+        sharedBody_ = std::move(shared);
+        const std::string& body = sharedBody_ ? *sharedBody_ : ownBody_;
+        reply_.body() = {body.data(), body.size()};
+        heldBytes_ = sharedBody_ ? sharedBody_->size() : ownBody_.capacity();
         service_.replyMemory.hold(heldBytes_);
     }
 
     // The reply is gone (written, or the connection ends with it). Its body is freed here: assigning
-    // an empty reply would keep the body's storage (a short string is copied into it), and a
+    // an empty string would keep the body's storage (a short string is copied into it), and a
     // keep-alive connection would hold its last reply for as long as it stays open.
     void releaseReply() {
         reply_ = {};
-        std::string().swap(reply_.body());
+        std::string().swap(ownBody_);
+        sharedBody_.reset();
         service_.replyMemory.release(std::exchange(heldBytes_, 0));
     }
 
@@ -302,7 +312,7 @@ private:
         reply_.version(11);
         reply_.set(http::field::content_type, "text/plain");
         reply_.keep_alive(false);
-        reply_.body() = std::string(http::obsolete_reason(status)) + "\n";
+        setBody(std::string(http::obsolete_reason(status)) + "\n", nullptr);
         reply_.prepare_payload();
         write();
     }
@@ -335,11 +345,13 @@ private:
     HttpService::Impl& service_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
-    http::response<http::string_body> reply_;
+    http::response<http::span_body<const char>> reply_; // its body: ownBody_ or *sharedBody_
+    std::string ownBody_;
+    std::shared_ptr<const std::string> sharedBody_;
     std::size_t headerBytes_ = 0; // of the request being read, taken by the parser
     std::unique_ptr<std::array<char, 4096>> scratch_;
     std::size_t discarded_ = 0;
-    std::size_t heldBytes_ = 0; // of reply_, counted in the service's ReplyMemory
+    std::size_t heldBytes_ = 0; // of the reply's body, counted in the service's ReplyMemory
 };
 
 } // namespace

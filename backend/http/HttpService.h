@@ -48,6 +48,9 @@ struct HttpExchange {
     std::string contentType = "text/xml; charset=utf-8";
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // When set, the body sent instead of `body`, without a copy: one body shared by the replies of
+    // many requests (a kept reply).
+    std::shared_ptr<const std::string> sharedBody;
 };
 
 // Where a request's handler runs.

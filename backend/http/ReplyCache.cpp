@@ -65,11 +65,10 @@ void ReplyCache::makeRoom(Shard& shard, std::size_t needed, std::size_t budget, 
         erase(shard.entries.begin());
 }
 
-void ReplyCache::keep(std::string key, std::uint64_t generation, Reply reply) {
-    const std::size_t cost = key.size() + reply.body.size() + reply.logResult.size() + kEntryOverhead;
+void ReplyCache::keep(std::string key, std::uint64_t generation, std::shared_ptr<const Reply> kept) {
+    const std::size_t cost = key.size() + kept->body.size() + kept->logResult.size() + kEntryOverhead;
     if (cost > shardBudget_) return;
     Shard& shard = shardOf(key);
-    auto kept = std::make_shared<const Reply>(std::move(reply));
     std::lock_guard lock(shard.mutex);
     if (const auto it = shard.entries.find(key); it != shard.entries.end()) {
         if (it->second.generation > generation) return; // a newer reply is kept already

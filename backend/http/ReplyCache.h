@@ -38,7 +38,7 @@ public:
     // The reply kept under key, when it was computed at this generation; else null.
     std::shared_ptr<const Reply> find(const std::string& key, std::uint64_t generation) const;
     // Keeps the reply computed from the database as it was at `generation` (read before computing).
-    void keep(std::string key, std::uint64_t generation, Reply reply);
+    void keep(std::string key, std::uint64_t generation, std::shared_ptr<const Reply> reply);
 
     std::size_t bytes() const; // what the entries take, keys included
     std::size_t size() const;  // entries, stale ones included

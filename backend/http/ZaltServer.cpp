@@ -98,12 +98,17 @@ void ZaltServer::serve(HttpExchange& ex) {
     // Only a run of the handler tells what the command costs: kept replies and early refusals are
     // quick whatever the command, and must not bring a heavy command back onto the loops.
     if (out.handlerRan) costs_.record(out.command, took);
-    if (!out.reply.newSessionToken.empty())
-        ex.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + out.reply.newSessionToken +
+    const Reply& reply = out.served();
+    if (!reply.newSessionToken.empty())
+        ex.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + reply.newSessionToken +
                                                   "; Path=/; HttpOnly; SameSite=Strict");
     ex.headers.emplace_back("Cache-Control", "no-store");
-    ex.body = std::move(out.reply.body);
-    log_.request(out.command, out.reply.logResult, took);
+    log_.request(out.command, reply.logResult, took);
+    // A kept reply's body goes out as it is kept, shared with the other requests it answers.
+    if (out.kept)
+        ex.sharedBody = std::shared_ptr<const std::string>(out.kept, &out.kept->body);
+    else
+        ex.body = std::move(out.reply.body);
 }
 
 void ZaltServer::bind() {

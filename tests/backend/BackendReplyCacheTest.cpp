@@ -63,8 +63,8 @@ TEST(ReplyKey, EverythingThatSelectsTheDataMakesADifferentKey) {
     EXPECT_EQ(replyKey(kFixtureDate, "sel_nf", base, requestOf(params)), reference);
 }
 
-Reply replyOf(std::string body) {
-    return Reply{std::move(body), "1", ""};
+std::shared_ptr<const Reply> replyOf(std::string body) {
+    return std::make_shared<const Reply>(Reply{std::move(body), "1", ""});
 }
 
 TEST(ReplyCache, ServesAReplyOnlyAtTheGenerationItWasComputedAt) {
@@ -118,7 +118,7 @@ protected:
         token_ = sessions_.create(Session{101, 100, 100, "SRV", "admin"});
     }
     std::string ask() {
-        return dispatcher_.dispatch(Request({{"comando", "sel_teste"}}, token_)).reply.body;
+        return dispatcher_.dispatch(Request({{"comando", "sel_teste"}}, token_)).served().body;
     }
 
     TempDir dir_;
@@ -192,7 +192,7 @@ protected:
     std::string computedNow(const TestClient& cl, const Keys& keys) {
         AccessLog quiet([](std::string_view) {});
         const Dispatcher fresh(server().registry(), server().sessions(), store(), quiet, server().settings(), 0);
-        return fresh.dispatch(Request(Request::Params(keys.begin(), keys.end()), cl.cookie())).reply.body;
+        return fresh.dispatch(Request(Request::Params(keys.begin(), keys.end()), cl.cookie())).served().body;
     }
 
     Keys ordersList() { return {{"comando", "sel_ordem_fatu"}, {"ID_ETB_ZALT", etb()}, {"ServerName", serverName()}}; }

@@ -369,10 +369,12 @@ protected:
         });
         ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
     }
-    std::string largeRequest() {
+    // `extra` is appended to the query: a key the command ignores makes a request whose reply is not
+    // kept yet, so that it is computed anew.
+    std::string largeRequest(const std::string& extra = "") {
         return "GET /Zuvurazev/ZaltEmissao.asp?comando=sel_duplicata&ID_EMP_ZALT=100&ID_TIP_DOC=1&ID_PES_CLI="
                "&ID_ETB_ZALT=&DT_VNC_DE=&DT_VNC_ATE=&DT_EMS_DE=&DT_EMS_ATE=&ID_PES_USU=" +
-               userCode() + "&ServerName=" + encodeValue(serverName()) +
+               userCode() + "&ServerName=" + encodeValue(serverName()) + extra +
                " HTTP/1.1\r\nHost: a\r\nCookie: ZALTSESSAO=" + cookie() + "\r\n\r\n";
     }
     std::size_t answered() {
@@ -408,16 +410,15 @@ protected:
     std::size_t residentBefore_ = 0;
 };
 
-// Logged-in clients that ask for the large reply and read nothing, then close: the server's memory
-// comes back near where it was.
+// Logged-in clients that ask for a large reply computed for each of them and read nothing, then
+// close: the server's memory comes back near where it was.
 TEST_F(BackendStalledReaders, MemoryReturnsAfterClientsThatNeverReadHaveGone) {
     ASSERT_GT(warmUp(), 512u * 1024) << "the reply is too small to show anything";
-    const std::string request = largeRequest();
     std::vector<std::unique_ptr<RawConnection>> stalled;
     for (std::size_t i = 0; i < kClients; ++i) {
         stalled.push_back(std::make_unique<RawConnection>(server().boundPort()));
         ASSERT_TRUE(stalled.back()->connected()) << i;
-        ASSERT_TRUE(stalled.back()->send(request)) << i;
+        ASSERT_TRUE(stalled.back()->send(largeRequest("&Cliente=" + std::to_string(i)))) << i;
     }
     ASSERT_TRUE(eventually([&] { return answered() >= answeredBefore_ + kClients; }));
     const std::size_t peak = residentKiB();
@@ -427,6 +428,26 @@ TEST_F(BackendStalledReaders, MemoryReturnsAfterClientsThatNeverReadHaveGone) {
     const std::size_t after = residentKiB();
     EXPECT_LT(after, residentBefore_ + kMarginKiB) << "RSS " << residentBefore_ << " KiB, with the stalled readers "
                                                    << peak << " KiB, after they closed " << after << " KiB";
+}
+
+// Clients that never read the same kept reply share it: the server holds it once, not once each.
+TEST_F(BackendStalledReaders, StalledReadersOfAKeptReplyHoldItOnce) {
+    const std::size_t replyBytes = warmUp();
+    ASSERT_GT(replyBytes, 512u * 1024) << "the reply is too small to show anything";
+    const std::string request = largeRequest(); // kept by the warm-up
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (std::size_t i = 0; i < kClients; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(server().boundPort()));
+        ASSERT_TRUE(stalled.back()->connected()) << i;
+        ASSERT_TRUE(stalled.back()->send(request)) << i;
+    }
+    ASSERT_TRUE(eventually([&] { return answered() >= answeredBefore_ + kClients; }));
+    const std::size_t held = residentKiB();
+    // A copy for each reader would take kClients replies; a quarter of that is far above what one
+    // shared reply and the connections themselves take.
+    const std::size_t copiesKiB = kClients * replyBytes / 1024;
+    EXPECT_LT(held, residentBefore_ + copiesKiB / 4) << "RSS " << residentBefore_ << " KiB, with " << kClients
+                                                     << " stalled readers of one reply " << held << " KiB";
 }
 
 // Clients that read their large reply and keep the connection open for the next request: an idle
