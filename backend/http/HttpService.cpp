@@ -101,7 +101,7 @@ struct HttpService::Impl {
         schedule(sparePool, workerCount, ThreadPriority::Spare);
     }
 
-    // The pools' threads give way to the loops when the cores are all busy: a loop answers quick
+    // The pools' threads give way to the loops (http/ThreadScheduling): a loop answers quick
     // requests and writes replies, a pool thread runs one long command, which a few milliseconds
     // more or less do not change, while the same milliseconds on a loop hold up every request it
     // serves. One task per thread, held until every thread has taken its own.
@@ -152,6 +152,7 @@ struct HttpService::Impl {
             return workers;
         }
     }
+
     std::mutex threadsMutex;
     std::vector<std::thread> threads;
     bool stopped = false;

@@ -162,7 +162,8 @@ private:
         Connection& c = connection();
         using Result = decltype(f(c));
         if (kind == Transaction::Kind::Write) {
-            // A write inside a write (or inside a read) would wait for its own batch: refused at once.
+            // A write inside a write would wait for its own batch, one inside a read would not be seen
+            // by it: both refused at once.
             if (c.inTransaction() || writingIn == this) throw StoreError("transação aninhada");
             if constexpr (std::is_void_v<Result>) {
                 writers_.run(*writer_, [&](Connection& wc) { WritingScope in(this); f(wc); });
