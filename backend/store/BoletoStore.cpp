@@ -11,15 +11,22 @@ SlipMark readMark(Statement& st) {
     return SlipMark{st.integer(0), st.optionalInteger(1), st.optionalInteger(2)};
 }
 
-// Refuses when another document of the portfolio holds the number (marked on the document or
-// entered in the portfolio).
-void requireFreeNumber(Connection& c, std::int64_t portfolio, std::int64_t document, std::int64_t slipNumber) {
+// The number of another document of the portfolio that holds the slip number (marked on the
+// document or entered in the portfolio), if any.
+std::optional<std::string> slipHolder(Connection& c, std::int64_t portfolio, std::int64_t document,
+                                      std::int64_t slipNumber) {
     auto st = c.prepare("SELECT d.document_number FROM finance_documents d"
                         " WHERE d.document_id <> ? AND ((d.portfolio_id = ? AND d.slip_number = ?)"
                         " OR d.document_id IN (SELECT document_id FROM portfolio_entries"
                         " WHERE portfolio_id = ? AND slip_number = ?)) LIMIT 1");
     st.bindAll(document, portfolio, slipNumber, portfolio, slipNumber);
-    if (st.step()) throw Refused(slipTakenText(slipNumber, st.textView(0)));
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
+void requireFreeNumber(Connection& c, std::int64_t portfolio, std::int64_t document, std::int64_t slipNumber) {
+    if (const auto holder = slipHolder(c, portfolio, document, slipNumber))
+        throw Refused(slipTakenText(slipNumber, *holder));
 }
 
 // The portfolio of the document's entry, if it has one.
@@ -135,10 +142,7 @@ void alignPortfolioEntries(Connection& c, const MigrationLog& log) {
     for (bool moved = !stale.empty(); moved; stale = staleEntries(c)) {
         moved = false;
         for (const StaleEntry& e : stale) {
-            auto taken =
-                c.prepare("SELECT 1 FROM portfolio_entries WHERE portfolio_id = ? AND slip_number = ?");
-            taken.bindAll(e.portfolio, e.documentSlip);
-            if (taken.step()) continue;
+            if (slipHolder(c, e.portfolio, e.document, e.documentSlip)) continue;
             c.prepare("UPDATE portfolio_entries SET slip_number = ? WHERE document_id = ?")
                 .bindAll(e.documentSlip, e.document)
                 .execute();
@@ -148,7 +152,7 @@ void alignPortfolioEntries(Connection& c, const MigrationLog& log) {
     for (const StaleEntry& e : stale)
         log("entrada de carteira mantida como estava: o documento " + e.number + " (id " +
             std::to_string(e.document) + ") traz o boleto nº " + std::to_string(e.documentSlip) +
-            ", que outra entrada da carteira " + std::to_string(e.portfolio) +
+            ", que outro documento da carteira " + std::to_string(e.portfolio) +
             " já tem; a entrada segue com o nº " + std::to_string(e.entrySlip));
 }
 

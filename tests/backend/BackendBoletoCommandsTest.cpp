@@ -266,30 +266,32 @@ TEST_F(BackendBoleto, ANewSlipNumberTheEntrysPortfolioHoldsIsRefusedAndChangesNo
 }
 
 // A database written before a new slip number moved the entry: entries left with an older number
-// than their document's take the document's on upgrade, unless another entry holds it (then the
-// entry stays and the log names it).
+// than their document's take the document's on upgrade, unless another document of the entry's
+// portfolio holds it, entered or marked (then the entry stays and the log names it).
 class SlipEntriesUpgradeTest : public BackendServerTest {
 protected:
     void configure(ServerConfig& config) override {
         const auto db = databaseAtVersion(config.database, 6);
         Connection& c = *db;
-        const std::int64_t docs[][3] = {
-            // document, its slip number, its entry's (0: no entry)
-            {1, 5000002, 5000001}, // renumbered: the entry follows
-            {2, 5000001, 0},       // marked with the old number, its entry refused until now
-            {3, 8, 6},             // needs 8, which document 4's entry frees once it moves to 9
-            {4, 9, 8},
-            {5, 11, 10}, // two entries each holding the number the other needs
-            {6, 10, 11},
-            {7, 12, 12}, // in step
+        const std::int64_t docs[][4] = {
+            // document, its slip number, its entry's in portfolio 1 (0: no entry), the document's portfolio
+            {1, 5000002, 5000001, 1}, // renumbered: the entry follows
+            {2, 5000001, 0, 1},       // marked with the old number, its entry refused until now
+            {3, 8, 6, 1},             // needs 8, which document 4's entry frees once it moves to 9
+            {4, 9, 8, 1},
+            {5, 11, 10, 1}, // two entries each holding the number the other needs
+            {6, 10, 11, 1},
+            {7, 12, 12, 1}, // in step
+            {8, 20, 19, 2}, // needs 20, which document 9 of portfolio 1 is marked with
+            {9, 20, 0, 1},
         };
-        for (const auto& [doc, slip, entry] : docs) {
+        for (const auto& [doc, slip, entry, portfolio] : docs) {
             c.prepare(
                  "INSERT INTO finance_documents (document_id, source, company_code, establishment_id,"
                  " document_type_id, document_number, customer_id, issued_on, due_on, amount, portfolio_id,"
                  " slip_number) VALUES (?, 'DOCTO_COBRANCA', 100, 100, 1, ?, 1, '2009-01-01', '2009-02-01',"
-                 " 100, 1, ?)")
-                .bindAll(doc, "R100-" + std::to_string(100 + doc), slip)
+                 " 100, ?, ?)")
+                .bindAll(doc, "R100-" + std::to_string(100 + doc), portfolio, slip)
                 .execute();
             if (entry != 0)
                 c.prepare("INSERT INTO portfolio_entries (document_id, portfolio_id, slip_number, entered_by,"
@@ -314,13 +316,16 @@ TEST_F(SlipEntriesUpgradeTest, StaleEntriesTakeTheirDocumentsNumberOrAreNamedInT
     EXPECT_EQ(entrySlip(5), 10);
     EXPECT_EQ(entrySlip(6), 11);
     EXPECT_EQ(entrySlip(7), 12);
+    EXPECT_EQ(entrySlip(8), 19);
     const std::vector<std::string> notices = noticeLines();
-    ASSERT_EQ(notices.size(), 2u);
+    ASSERT_EQ(notices.size(), 3u);
     EXPECT_NE(notices[0].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos)
         << notices[0];
     EXPECT_NE(notices[0].find("a entrada segue com o nº 10"), std::string::npos) << notices[0];
     EXPECT_NE(notices[1].find("documento R100-106 (id 6) traz o boleto nº 10"), std::string::npos)
         << notices[1];
+    EXPECT_NE(notices[2].find("documento R100-108 (id 8) traz o boleto nº 20"), std::string::npos)
+        << notices[2];
 }
 
 TEST_F(BackendBoleto, ADocumentOrPortfolioOfAnotherCompanyIsRefused) {
