@@ -161,10 +161,12 @@ private:
     template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {
         Connection& c = connection();
         using Result = decltype(f(c));
+        // Inside a write, a write would wait for its own batch and a read would not see what the
+        // batch wrote: both refused at once.
+        if (writingIn == this) throw StoreError("transação aninhada");
         if (kind == Transaction::Kind::Write) {
-            // A write inside a write would wait for its own batch, one inside a read would not be seen
-            // by it: both refused at once.
-            if (c.inTransaction() || writingIn == this) throw StoreError("transação aninhada");
+            // A write inside a read would not be seen by it: refused too.
+            if (c.inTransaction()) throw StoreError("transação aninhada");
             if constexpr (std::is_void_v<Result>) {
                 writers_.run(*writer_, [&](Connection& wc) { WritingScope in(this); f(wc); });
                 return;

@@ -126,7 +126,8 @@ TEST(BackendWriterQueue, ReadersRunWhileAWriterHoldsTheTurn) {
     EXPECT_EQ(n, 2);
 }
 
-// A write inside a write is refused at once instead of waiting forever for the turn it holds.
+// A write inside a write is refused at once instead of waiting forever for the turn it holds, and a
+// read inside a write, which would not see what the write did, is refused too.
 TEST(BackendWriterQueue, ANestedWriteIsRefusedNotDeadlocked) {
     test::TempDir dir;
     Store store(dir.path() / "q.db");
@@ -135,6 +136,7 @@ TEST(BackendWriterQueue, ANestedWriteIsRefusedNotDeadlocked) {
     });
     ASSERT_EQ(nested.wait_for(10s), std::future_status::ready);
     EXPECT_THROW(nested.get(), StoreError);
+    EXPECT_THROW(store.write([&](Connection&) { store.read([](Connection&) {}); }), StoreError);
     store.write([](Connection& c) { c.executeScript("CREATE TABLE u (n INTEGER)"); }); // the turn was given back
 }
 
