@@ -18,11 +18,6 @@ void requireRight(const Session& session, Store& store, std::string_view transac
     if (!hasRight(session, store, transaction)) throw Refused(noRightText(transaction));
 }
 
-void requireAnyRight(const Session& session, Store& store,
-                     std::initializer_list<std::string_view> transactions) {
-    requireAnyRight(session, store, std::span<const std::string_view>(transactions.begin(), transactions.size()));
-}
-
 void requireAnyRight(const Session& session, Store& store, std::span<const std::string_view> transactions) {
     for (std::string_view t : transactions)
         if (hasRight(session, store, t)) return;

@@ -4,7 +4,6 @@
 
 #include "session/Sessions.h"
 
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,8 +16,6 @@ bool hasRight(const Session& session, Store& store, std::string_view transaction
 // Throws Refused with noRightText(transaction) unless the user holds the right.
 void requireRight(const Session& session, Store& store, std::string_view transaction);
 // Throws Refused (naming the first) unless the user holds at least one of the rights.
-void requireAnyRight(const Session& session, Store& store,
-                     std::initializer_list<std::string_view> transactions);
 void requireAnyRight(const Session& session, Store& store, std::span<const std::string_view> transactions);
 
 std::string noRightText(std::string_view transaction);

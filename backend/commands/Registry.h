@@ -58,7 +58,8 @@ public:
     void add(CommandDef def); // throws std::logic_error for a name already taken (in any case)
     const CommandDef* find(std::string_view name) const;
     // Marks the named Session commands as keepsReply; throws std::logic_error for an unknown name or
-    // a Public command.
+    // a Public command. Every right such a command's handler checks must be in its `rights`: a kept
+    // reply is served without running the handler.
     void keepReplies(std::initializer_list<std::string_view> names);
     std::size_t size() const { return commands_.size(); }
 
