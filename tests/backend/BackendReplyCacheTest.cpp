@@ -144,6 +144,17 @@ TEST_F(KeptCommandDispatch, AReplyComputedWhileAWriteCommitsIsNotServedAgain) {
     EXPECT_EQ(calls_, 2);
 }
 
+// A kept reply is served as it is kept: the same reply, not a copy, for every request it answers.
+TEST_F(KeptCommandDispatch, AKeptReplyIsServedItselfNotACopy) {
+    const Request req({{"comando", "sel_teste"}}, token_);
+    const Dispatcher::Outcome first = dispatcher_.dispatch(req);
+    const Dispatcher::Outcome second = dispatcher_.dispatch(req);
+    ASSERT_TRUE(first.kept && second.kept);
+    EXPECT_EQ(second.kept, first.kept);
+    EXPECT_EQ(second.served().body, "<reply 1/>");
+    EXPECT_EQ(calls_, 1);
+}
+
 TEST_F(KeptCommandDispatch, RefusalsAreNotKept) {
     duringCall_ = [](Store&) { throw Refused("Tente de novo."); };
     EXPECT_NE(ask().find("Tente de novo."), std::string::npos);

@@ -310,8 +310,8 @@ TEST(BackendReplyMemory, AStalledConnectionHoldsOneReplyAndItsMemoryReturnsWhenI
     HttpService service(HttpLimits{}, {2, 4}, [&](HttpExchange& ex) {
         ex.contentType = "text/plain";
         if (ex.target != "/grande") return;
-        ++large;
         ex.body.assign(kReplyBytes, 'x');
+        ++large; // counted once the reply exists
     });
     const int port = service.bind("127.0.0.1", 0);
     service.start();
@@ -351,6 +351,45 @@ TEST(BackendReplyMemory, AStalledConnectionHoldsOneReplyAndItsMemoryReturnsWhenI
     const std::size_t after = residentKiB();
     EXPECT_LT(after, before + kMarginKiB) << "RSS " << before << " KiB, with the stalled readers " << peak
                                           << " KiB, after they closed " << after << " KiB";
+}
+
+// A body shared by the replies of many requests (a kept reply) is held once, however many clients
+// leave it unread: 24 stalled readers of one 12 MiB body, far more than the kernel takes into a
+// socket, would hold most of a copy each.
+TEST(BackendReplyMemory, StalledReadersOfOneSharedBodyHoldItOnce) {
+    constexpr std::size_t kReplyBytes = 12u << 20;
+    constexpr std::size_t kStalled = 24;
+    const auto shared = std::make_shared<const std::string>(kReplyBytes, 'x');
+    std::atomic<std::size_t> served{0};
+    HttpService service(HttpLimits{}, {2, 4}, [&](HttpExchange& ex) {
+        ex.contentType = "text/plain";
+        ex.sharedBody = shared;
+        ++served;
+    });
+    const int port = service.bind("127.0.0.1", 0);
+    service.start();
+    const std::string request = "GET /grande HTTP/1.1\r\nHost: a\r\n\r\n";
+    for (int i = 0; i < 4; ++i) { // warm-up, and the body goes out whole
+        RawConnection c(port);
+        ASSERT_TRUE(c.send(request));
+        const auto r = c.readReply(30s);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->body, *shared);
+    }
+    ASSERT_TRUE(eventually([&] { return service.openConnections() == 0; }));
+    const std::size_t before = residentKiB();
+    const std::size_t servedBefore = served;
+
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (std::size_t i = 0; i < kStalled; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(port, 4096));
+        ASSERT_TRUE(stalled.back()->connected()) << i;
+        ASSERT_TRUE(stalled.back()->send(request)) << i;
+    }
+    ASSERT_TRUE(eventually([&] { return served >= servedBefore + kStalled; }));
+    const std::size_t held = residentKiB();
+    EXPECT_LT(held, before + kMarginKiB)
+        << "RSS " << before << " KiB, with " << kStalled << " stalled readers of one body " << held << " KiB";
 }
 
 // The real server with 2,000 duplicatas at the login's establishment: a sel_duplicata reply of about
@@ -430,35 +469,14 @@ TEST_F(BackendStalledReaders, MemoryReturnsAfterClientsThatNeverReadHaveGone) {
                                                    << peak << " KiB, after they closed " << after << " KiB";
 }
 
-// Clients that never read the same kept reply share it: the server holds it once, not once each.
-TEST_F(BackendStalledReaders, StalledReadersOfAKeptReplyHoldItOnce) {
-    const std::size_t replyBytes = warmUp();
-    ASSERT_GT(replyBytes, 512u * 1024) << "the reply is too small to show anything";
-    const std::string request = largeRequest(); // kept by the warm-up
-    std::vector<std::unique_ptr<RawConnection>> stalled;
-    for (std::size_t i = 0; i < kClients; ++i) {
-        stalled.push_back(std::make_unique<RawConnection>(server().boundPort()));
-        ASSERT_TRUE(stalled.back()->connected()) << i;
-        ASSERT_TRUE(stalled.back()->send(request)) << i;
-    }
-    ASSERT_TRUE(eventually([&] { return answered() >= answeredBefore_ + kClients; }));
-    const std::size_t held = residentKiB();
-    // A copy for each reader would take kClients replies; a quarter of that is far above what one
-    // shared reply and the connections themselves take.
-    const std::size_t copiesKiB = kClients * replyBytes / 1024;
-    EXPECT_LT(held, residentBefore_ + copiesKiB / 4) << "RSS " << residentBefore_ << " KiB, with " << kClients
-                                                     << " stalled readers of one reply " << held << " KiB";
-}
-
 // Clients that read their large reply and keep the connection open for the next request: an idle
 // connection holds nothing of the reply it has written.
 TEST_F(BackendStalledReaders, AConnectionKeptOpenHoldsNothingOfTheReplyItWrote) {
     ASSERT_GT(warmUp(), 512u * 1024) << "the reply is too small to show anything";
-    const std::string request = largeRequest();
     std::vector<std::unique_ptr<RawConnection>> open;
-    for (std::size_t i = 0; i < kClients; ++i) {
+    for (std::size_t i = 0; i < kClients; ++i) { // a reply of its own for each, not one kept reply
         open.push_back(std::make_unique<RawConnection>(server().boundPort()));
-        ASSERT_TRUE(open.back()->send(request)) << i;
+        ASSERT_TRUE(open.back()->send(largeRequest("&Cliente=" + std::to_string(i)))) << i;
     }
     for (std::size_t i = 0; i < open.size(); ++i) {
         const auto r = open[i]->readReply(30s);
