@@ -13,9 +13,10 @@
 #include "platform/Spooler.h"
 #include "platform/page/QtPageCanvas.h"
 
+#include "BenchQt.h"
+
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -57,7 +58,10 @@ void BM_PastaBoletos(benchmark::State& state) {
 
         FolderSpooler spooler(dir.path());
         for (const RawJob& slip : slips)
-            if (!spooler.print(preparacao).ok || !spooler.print(slip).ok) state.SkipWithError("job refused");
+            if (!spooler.print(preparacao).ok || !spooler.print(slip).ok) {
+                state.SkipWithError("job refused");
+                break;
+            }
 
         state.PauseTiming(); // removing the folder is not the run's
         dir.remove();
@@ -224,10 +228,5 @@ BENCHMARK(BM_NFRespostaAImpressao)->Arg(40)->Arg(400)->Apply(medianas)->Repetiti
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // fonts for the PDF
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zalt::bench::rodaNoQt(argc, argv);
 }

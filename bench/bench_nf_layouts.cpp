@@ -18,7 +18,8 @@
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "platform/page/QtPageCanvas.h"
 
-#include <QGuiApplication>
+#include "BenchQt.h"
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -154,10 +155,5 @@ int main(int argc, char** argv) {
     for (const zalt::testing::LayoutLimitado& l : zalt::testing::kLayoutsLimitados)
         benchmark::RegisterBenchmark(("BM_ImprimeNFLayout" + std::string(l.nome)).c_str(), BM_LayoutLimitado, &l)
             ->Apply(configura);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // fonts for the PDF
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zalt::bench::rodaNoQt(argc, argv);
 }

@@ -23,8 +23,8 @@
 #   scripts/bench-server.sh                    # 5 s per measurement
 #   BENCH_DURATION=10s scripts/bench-server.sh
 #
-# Environment: BUILD_DIR (default build), BUILD_TYPE (RelWithDebInfo; Release for figures, in a build
-# folder of its own), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32), BENCH_HEAVY (4),
+# Environment: BUILD_TYPE (RelWithDebInfo; Release for figures), BUILD_DIR (default build, or
+# build-release and the like for another type), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32), BENCH_HEAVY (4),
 # BENCH_THREADS (2), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
 # BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients), BENCH_DOCUMENTS (2000
 # documents listed by sel_duplicata, the demo's own included).
@@ -41,8 +41,9 @@ BENCH_COMMANDS=(
   'sel_duplicata|comando=sel_duplicata&ID_EMP_ZALT=${COMPANY}&ID_TIP_DOC=1,201,202,203,262,341,342,361&ID_PES_CLI=&ID_ETB_ZALT=&DT_VNC_DE=&DT_VNC_ATE=&DT_EMS_DE=&DT_EMS_ATE=&ID_PES_USU=${USER_CODE}&ServerName=${SRV}'
 )
 
-BUILD_DIR=${BUILD_DIR:-build}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
+# The tests' build folder is RelWithDebInfo: another type gets a folder of its own (build-release...).
+if [[ $BUILD_TYPE == RelWithDebInfo ]]; then BUILD_DIR=${BUILD_DIR:-build}; else BUILD_DIR=${BUILD_DIR:-build-${BUILD_TYPE,,}}; fi
 HEAVY=${BENCH_HEAVY:-4}
 CORES=$(nproc)
 DURATION=${BENCH_DURATION:-5s}
@@ -109,8 +110,7 @@ NF_NUMBER=$(sed -n 's/.*<NF ID_NF_TORVO="\([0-9]*\)".*/\1/p' <<<"$gen_reply")
 [[ -n "$NF_NUMBER" ]] || { echo "SP_GERA_NF failed: $gen_reply" >&2; exit 1; }
 
 # ---- financial documents: company 100 holds BENCH_DOCUMENTS in all ------------------------------
-demo_documents=$(sqlite3 "$work/zalt.db" 'SELECT COUNT(*) FROM finance_documents WHERE company_code = 100')
-"$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" --documents $((DOCUMENTS - demo_documents)) |
+"$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" --documents "$DOCUMENTS" |
   grep -q '^BENCH_DOCUMENTS=' || { echo "zalt-bench-seed --documents failed" >&2; exit 1; }
 
 # ---- the generation load: open orders in company 100, establishment 6001 (user filial6001) ------
@@ -212,6 +212,7 @@ for _ in $(seq 1 300); do
 done
 idle_result=$(measure "$first_url" -H "Cookie: $cookie")
 wait "$idle_pid"
+idle_pid=""
 idle_open=$(sed -n 's/^OPEN //p' "$work/idle.out")
 
 # ---- head of line: the first command, alone and beside heavy readers -----------------------------

@@ -3,8 +3,9 @@
 // too) and one order of 40 items whose NF the benchmark generates. Prints "BENCH_NF_ORDER=<id>".
 // With --gen-orders N instead: N open orders of two items in company 100, establishment 6001 (whose
 // demo user is filial6001), for the generation load; prints one "BENCH_GEN_ORDER=<id>" per order.
-// With --documents N: N financial documents more in company 100, spread over its establishments and
-// customers, so that sel_duplicata lists them all to the administrator; prints "BENCH_DOCUMENTS=<N>".
+// With --documents N: financial documents in company 100 up to N in all (the demo's own counted),
+// spread over its establishments and customers, so that sel_duplicata lists them all to the
+// administrator; prints "BENCH_DOCUMENTS=<documents added>".
 //
 //   zalt-bench-seed --db PATH [--gen-orders N | --documents N]
 
@@ -14,6 +15,7 @@
 #include "demo/DemoShell.h"
 #include "store/Database.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -43,9 +45,15 @@ int main(int argc, char** argv) {
     try {
         zb::Store store(argv[2]);
         if (documents) {
-            const int count = std::atoi(argv[4]);
-            store.write([count](zb::Connection& c) { addDocuments(c, count); });
-            std::printf("BENCH_DOCUMENTS=%d\n", count);
+            const int total = std::atoi(argv[4]);
+            const int added = store.write([total](zb::Connection& c) {
+                auto st = c.prepare("SELECT COUNT(*) FROM finance_documents WHERE company_code = 100");
+                st.step();
+                const int missing = std::max(0, total - static_cast<int>(st.integer(0)));
+                addDocuments(c, missing);
+                return missing;
+            });
+            std::printf("BENCH_DOCUMENTS=%d\n", added);
             return 0;
         }
         if (generation) {
