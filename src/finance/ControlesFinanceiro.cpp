@@ -56,9 +56,44 @@ void marcaTodasPelaUltima(QTableWidget* grade, int coluna) {
         marcaLinha(grade, r, marcar);
 }
 
+namespace {
+
+// Keeps the tick-all button over the check column's header as the columns are sized and scrolled
+// and as the grid moves in its window. The button is hidden while that header is scrolled out of
+// sight, so Tab never lands on a button nobody sees, and disabled while the grid has no rows.
+class SegueCabecalho : public QObject {
+public:
+    SegueCabecalho(QTableWidget* grade, QToolButton* botao) : QObject(botao), grade_(grade), botao_(botao) {}
+
+    void posiciona() {
+        const QHeaderView* cabecalho = grade_->horizontalHeader();
+        const int x = cabecalho->sectionViewportPosition(kColunaMarca);
+        const int largura = cabecalho->sectionSize(kColunaMarca);
+        const QPoint canto = cabecalho->viewport()->mapTo(botao_->parentWidget(), QPoint(x, 0));
+        botao_->setGeometry(canto.x(), canto.y(), largura, cabecalho->height());
+        botao_->setVisible(!cabecalho->isSectionHidden(kColunaMarca) && x >= 0 &&
+                           x + largura <= cabecalho->viewport()->width());
+        botao_->raise();
+    }
+    void habilita() { botao_->setEnabled(grade_->rowCount() > 0); }
+
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::Move || evento->type() == QEvent::Resize || evento->type() == QEvent::Show)
+            posiciona();
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    QTableWidget* grade_;
+    QToolButton* botao_;
+};
+
+} // namespace
+
 QToolButton* criaMarcarTodos(QTableWidget* grade) {
-    QHeaderView* cabecalho = grade->horizontalHeader();
-    auto* botao = new QToolButton(cabecalho->viewport());
+    // A child of the window, not of the header: a screen reader walking the window finds it there
+    // (the header's children are not in the grid's accessible tree).
+    auto* botao = new QToolButton(grade->parentWidget() ? grade->parentWidget() : grade);
     botao->setObjectName(QStringLiteral("cmdMarcarTodos"));
     botao->setIcon(botao->style()->standardIcon(QStyle::SP_DialogApplyButton));
     botao->setAutoRaise(true);
@@ -70,15 +105,22 @@ QToolButton* criaMarcarTodos(QTableWidget* grade) {
     enterPressiona(botao);
     QObject::connect(botao, &QToolButton::clicked, grade,
                      [grade] { marcaTodasPelaUltima(grade, kColunaMarca); });
-    // It stays over the check column's header as the columns are sized and scrolled.
-    const auto posiciona = [cabecalho, botao] {
-        botao->setGeometry(cabecalho->sectionViewportPosition(kColunaMarca), 0,
-                           cabecalho->sectionSize(kColunaMarca), cabecalho->height());
-    };
-    QObject::connect(cabecalho, &QHeaderView::sectionResized, botao, posiciona);
-    QObject::connect(cabecalho, &QHeaderView::geometriesChanged, botao, posiciona);
-    QObject::connect(grade->horizontalScrollBar(), &QScrollBar::valueChanged, botao, posiciona);
-    posiciona();
+
+    auto* segue = new SegueCabecalho(grade, botao);
+    QHeaderView* cabecalho = grade->horizontalHeader();
+    const auto posiciona = [segue] { segue->posiciona(); };
+    QObject::connect(cabecalho, &QHeaderView::sectionResized, segue, posiciona);
+    QObject::connect(cabecalho, &QHeaderView::geometriesChanged, segue, posiciona);
+    QObject::connect(grade->horizontalScrollBar(), &QScrollBar::valueChanged, segue, posiciona);
+    grade->installEventFilter(segue);
+    cabecalho->installEventFilter(segue);
+    const auto habilita = [segue] { segue->habilita(); };
+    QAbstractItemModel* modelo = grade->model();
+    QObject::connect(modelo, &QAbstractItemModel::rowsInserted, segue, habilita);
+    QObject::connect(modelo, &QAbstractItemModel::rowsRemoved, segue, habilita);
+    QObject::connect(modelo, &QAbstractItemModel::modelReset, segue, habilita);
+    segue->posiciona();
+    segue->habilita();
     return botao;
 }
 

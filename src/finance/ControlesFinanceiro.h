@@ -34,9 +34,10 @@ void marcaLinha(QTableWidget* grade, int linha, bool sim);
 // Other columns and an empty grid do nothing.
 void marcaTodasPelaUltima(QTableWidget* grade, int coluna);
 
-// The tick-all control of a grid: a button over the header of the check column, named "Marcar
-// todos" for screen readers, reached by Tab (the window puts it in its tab order, before the
-// grid) and pressed by Space, Enter or a click; it does what a click on that header does.
+// The tick-all control of a grid: a button of the grid's window over the header of the check
+// column, named "Marcar todos" for screen readers, reached by Tab (the window puts it in its tab
+// order, before the grid) and pressed by Space, Enter or a click; it does what a click on that
+// header does. Hidden while that header is scrolled out of sight, disabled while the grid is empty.
 QToolButton* criaMarcarTodos(QTableWidget* grade);
 
 // Space in the grid ticks or unticks the check box of the selected row (column `colunaMarca`),

@@ -9,6 +9,7 @@
 #include "shell/JanelaModal.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +172,15 @@ TEST_F(FinancePesqDupli, GridColumnsCarryTheFieldsWithTheirMasks) {
         EXPECT_FALSE(w().marcada(r));
 }
 
+// Whether the accessible tree under `i` holds an element named `nome`.
+bool temAcessivel(QAccessibleInterface* i, const QString& nome, int fundo = 0) {
+    if (!i || fundo > 12) return false;
+    if (i->text(QAccessible::Name) == nome) return true;
+    for (int k = 0; k < i->childCount(); ++k)
+        if (temAcessivel(i->child(k), nome, fundo + 1)) return true;
+    return false;
+}
+
 TEST_F(FinancePesqDupli, HeaderClickTicksOrUnticksAllByTheLastRow) {
     w().cabecalho_Click(C::ColMarca); // an empty grid: nothing happens
     j.pesquisa(QStringLiteral("DUPLICATA"), {documentoDupli(), documentoDupli(), documentoDupli()});
@@ -214,11 +225,30 @@ TEST_F(FinancePesqDupli, HeaderClickTicksOrUnticksAllByTheLastRow) {
     w().marca(2, false);
     QTest::mouseClick(todos, Qt::LeftButton);
     EXPECT_EQ(marcas(), QStringLiteral("111"));
-    // It covers the check column's header, wherever the grid is scrolled to.
-    QHeaderView* cabecalho = w().sprDados()->horizontalHeader();
+    // It covers the check column's header and follows it; scrolled out of sight it is hidden (so Tab
+    // cannot land on it unseen).
+    QTableWidget* grade = w().sprDados();
+    QHeaderView* cabecalho = grade->horizontalHeader();
+    const auto sobreOCabecalho = [&] {
+        const QPoint canto = cabecalho->viewport()->mapTo(
+            todos->parentWidget(), QPoint(cabecalho->sectionViewportPosition(C::ColMarca), 0));
+        return QRect(canto, QSize(cabecalho->sectionSize(C::ColMarca), cabecalho->height()));
+    };
     EXPECT_TRUE(todos->isVisible());
-    EXPECT_EQ(todos->geometry(), QRect(cabecalho->sectionViewportPosition(C::ColMarca), 0,
-                                       cabecalho->sectionSize(C::ColMarca), cabecalho->height()));
+    EXPECT_EQ(todos->geometry(), sobreOCabecalho());
+    cabecalho->resizeSection(C::ColCliente, grade->viewport()->width() * 3); // room to scroll
+    grade->horizontalScrollBar()->setValue(grade->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_FALSE(todos->isVisible()) << "scrolled out of sight";
+    grade->horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(todos->isVisible());
+    EXPECT_EQ(todos->geometry(), sobreOCabecalho());
+    // A screen reader walking the window finds it by its name.
+    EXPECT_TRUE(temAcessivel(QAccessible::queryAccessibleInterface(&w()), QStringLiteral("Marcar todos")));
+    // With no rows there is nothing to tick.
+    grade->setRowCount(0);
+    EXPECT_FALSE(todos->isEnabled());
 }
 
 TEST_F(FinancePesqDupli, TabWalksEveryControlInTheDesignedOrderAndLeavesTheGrid) {
