@@ -1,5 +1,7 @@
 #include "LeAtributo.h"
 
+#include "ReplyDocument.h"
+
 #include <cstring>
 
 namespace zalt {
@@ -43,17 +45,21 @@ bool hasField(const pugi::xml_node& row, const QByteArray& field) {
 } // namespace
 
 QVariant LeAtributo(const pugi::xml_node& node, int row, const QString& field, const QVariant& defaultValue) {
-    pugi::xml_node child = row >= 0 ? node.first_child() : pugi::xml_node();
-    for (int i = 0; child && i < row; ++i)
-        child = child.next_sibling();
+    const pugi::xml_node child = childAt(node, row);
+    if (!child) return defaultValue;
 
+    const bool numeric = marksNumericField(defaultValue);
     const QByteArray name = field.toUtf8();
-    if (!child || !hasField(child, name)) return defaultValue;
+    const QByteArray fetchedName = numeric ? name.toUpper() : name;
+    const pugi::xml_attribute fetched = child.attribute(fetchedName.constData());
+    // An attribute fetched under a name without a colon is the field itself ignoring case, so
+    // the row needs no search; a name with a colon takes the search, which compares local names.
+    const bool present = (fetched && !name.contains(':')) || hasField(child, name);
+    if (!present) return defaultValue;
 
-    if (marksNumericField(defaultValue))
-        return QString::fromUtf8(child.attribute(name.toUpper().constData()).value())
-            .replace(QLatin1Char('.'), QLatin1Char(','));
-    return QString::fromUtf8(child.attribute(name.constData()).value());
+    QString value = QString::fromUtf8(fetched.value());
+    if (numeric) value.replace(QLatin1Char('.'), QLatin1Char(','));
+    return value;
 }
 
 QString LeTexto(const pugi::xml_node& node, int row, const QString& field) {

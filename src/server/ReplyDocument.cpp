@@ -1,11 +1,72 @@
 #include "ReplyDocument.h"
 
+#include <cstdlib>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace zalt {
 
-bool ReplyDocument::load(const QByteArray& bytes) {
+namespace {
+
+// The reply documents alive, by their document node, so that a read by index finds the cursor
+// of the node's document; one lock guards the list and every cursor. Never destroyed, so that
+// a document that outlives the others at exit still finds them.
+std::mutex& documentsLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::unordered_map<const void*, ReplyDocument*>& documents() {
+    static auto* alive = new std::unordered_map<const void*, ReplyDocument*>;
+    return *alive;
+}
+
+// From `from`, child `fromIndex` of its parent, to child `index`; null past either end.
+pugi::xml_node walk(pugi::xml_node from, int fromIndex, int index) {
+    for (; from && fromIndex < index; ++fromIndex)
+        from = from.next_sibling();
+    for (; from && fromIndex > index; --fromIndex)
+        from = from.previous_sibling();
+    return from;
+}
+
+} // namespace
+
+// The document node lives inside doc_, so its address stays the document's for its whole life.
+ReplyDocument::ReplyDocument() {
+    const std::lock_guard lock(documentsLock());
+    documents().emplace(doc_.internal_object(), this);
+}
+
+ReplyDocument::~ReplyDocument() {
+    const std::lock_guard lock(documentsLock());
+    documents().erase(doc_.internal_object());
+}
+
+ReplyDocument::ReplyDocument(ReplyDocument&& other) : ReplyDocument() {
+    *this = std::move(other);
+}
+
+ReplyDocument& ReplyDocument::operator=(ReplyDocument&& other) {
+    if (this == &other) return *this;
+    forgetRows();
+    other.forgetRows();
+    doc_ = std::move(other.doc_);
+    return *this;
+}
+
+void ReplyDocument::forgetRows() {
+    const std::lock_guard lock(documentsLock());
+    cursor_ = RowCursor{};
+}
+
+void ReplyDocument::clear() {
+    forgetRows();
     doc_.reset();
+}
+
+bool ReplyDocument::load(const QByteArray& bytes) {
+    clear();
     const pugi::xml_parse_result result = doc_.load_buffer(
         bytes.constData(), static_cast<size_t>(bytes.size()), pugi::parse_default | pugi::parse_declaration);
     if (!result || !doc_.document_element()) {
@@ -22,12 +83,9 @@ QString ReplyDocument::xml() const {
     return QString::fromStdString(out.str());
 }
 
+// Walked without the cursor: a read of node 1 between two rows must not move it off the rows.
 pugi::xml_node ReplyDocument::node(int i) const {
-    if (i < 0) return {};
-    pugi::xml_node n = doc_.first_child();
-    for (; n && i > 0; --i)
-        n = n.next_sibling();
-    return n;
+    return i < 0 ? pugi::xml_node() : walk(doc_.first_child(), 0, i);
 }
 
 QString ReplyDocument::status() const {
@@ -59,6 +117,21 @@ std::vector<pugi::xml_node> ReplyDocument::selectNodes(const char* path) const {
 
 std::vector<pugi::xml_node> ReplyDocument::recordsetRows() const {
     return elementChildren(selectSingleNode("xml/rs:data"));
+}
+
+pugi::xml_node childAt(const pugi::xml_node& parent, int index) {
+    if (index < 0) return {};
+    const std::lock_guard lock(documentsLock());
+    const auto found = documents().find(parent.root().internal_object());
+    if (found == documents().end()) return walk(parent.first_child(), 0, index);
+
+    // From the first child or from the cursor, whichever is nearer.
+    ReplyDocument::RowCursor& cursor = found->second->cursor_;
+    const bool fromCursor = cursor.parent == parent && std::abs(index - cursor.index) < index;
+    const pugi::xml_node child =
+        fromCursor ? walk(cursor.child, cursor.index, index) : walk(parent.first_child(), 0, index);
+    if (child) cursor = {parent, child, index};
+    return child;
 }
 
 QString attr(const pugi::xml_node& node, const char* name) {

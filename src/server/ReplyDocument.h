@@ -6,6 +6,7 @@
 //    read) whose second attribute is "OK" or the server's message; rows are its children;
 //  - version reply: the status is the first attribute of node 1's first child.
 // An empty document (nothing loaded) means the request failed.
+// The tree is changed only by load and clear: its nodes are read, never edited.
 #include <QString>
 #include <pugixml.hpp>
 #include <vector>
@@ -14,10 +15,15 @@ namespace zalt {
 
 class ReplyDocument {
 public:
+    ReplyDocument();
+    ~ReplyDocument();
+    ReplyDocument(ReplyDocument&& other);
+    ReplyDocument& operator=(ReplyDocument&& other);
+
     // Parses bytes (UTF-8); false and an empty document when they are not well-formed XML
     // or hold no element.
     bool load(const QByteArray& bytes);
-    void clear() { doc_.reset(); }
+    void clear();
     bool isEmpty() const { return !doc_.first_child(); }
     QString xml() const; // the document's XML text; empty for an empty document
 
@@ -38,8 +44,26 @@ public:
     const pugi::xml_document& doc() const { return doc_; }
 
 private:
+    friend pugi::xml_node childAt(const pugi::xml_node& parent, int index);
+
+    // Where the last read by index stopped: child `index` of `parent` is `child`.
+    struct RowCursor {
+        pugi::xml_node parent; // null: nothing read since the document was loaded
+        pugi::xml_node child;
+        int index = 0;
+    };
+    void forgetRows();
+
     pugi::xml_document doc_;
+    RowCursor cursor_;
 };
+
+// Child `index` of a node, every kind of child node counted; null for a negative index or one
+// past the last child. In a reply document, children read by index one after another (forward,
+// back, or the same one again) cost the same whatever the index: the document keeps where the
+// last read stopped until it is loaded, cleared, moved or destroyed. Any other node is walked
+// from its first child.
+pugi::xml_node childAt(const pugi::xml_node& parent, int index);
 
 // Attribute text as QString (UTF-8 decoded); "" when absent.
 QString attr(const pugi::xml_node& node, const char* name);
