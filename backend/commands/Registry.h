@@ -49,7 +49,7 @@ struct CommandDef {
     std::span<const std::string_view> rights = {};
     // The reply depends only on the database, the session, the request's keys and the server's date,
     // and the command writes nothing that another reply reads: the dispatcher may serve it again
-    // until a write commits (ReplyCache). Set by keepReplies().
+    // until anything commits to the database (ReplyCache). Set by keepReplies().
     bool keepsReply = false;
 };
 

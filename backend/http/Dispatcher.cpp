@@ -31,8 +31,8 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
         }
 
         std::string key = replyKey(settings_.today(), name, *session, req);
-        // Read before the handler runs: a write committing meanwhile leaves the reply stale.
-        const std::uint64_t generation = store_.writeGeneration();
+        // Read before the handler runs: a commit meanwhile, by anyone, leaves the reply stale.
+        const std::uint64_t generation = store_.changeGeneration();
         if (auto kept = cache_.find(key, generation)) {
             // The handler read its keys, then the rights: the same keys passed, so the rights are next.
             if (!def->rights.empty()) requireAnyRight(*session, store_, def->rights);
@@ -61,7 +61,7 @@ bool Dispatcher::hasKeptReply(const Request& req) const {
         return false;
     }
     const std::string key = replyKey(settings_.today(), def->name, *session, req);
-    return cache_.find(key, store_.writeGeneration()) != nullptr;
+    return cache_.find(key, store_.changeGeneration()) != nullptr;
 }
 
 } // namespace zalt::backend
