@@ -295,6 +295,17 @@ TEST_F(KeptCommandDispatch, KnowsAKeptReplyBeforeServingIt) {
     EXPECT_EQ(calls_, 1);
 }
 
+// The server asks before it places a request: a database that cannot be asked (here, a thread
+// inside a transaction of its own) makes the answer "no", and dispatch() reports the failure.
+TEST_F(KeptCommandDispatch, KnowingAKeptReplyNeverThrows) {
+    ask();
+    const Request mine({{"comando", "sel_teste"}}, token_);
+    Transaction open(store_.connection(), Transaction::Kind::Read);
+    bool kept = true;
+    EXPECT_NO_THROW(kept = dispatcher_.hasKeptReply(mine));
+    EXPECT_FALSE(kept);
+}
+
 // ---- through the server -------------------------------------------------------------------------
 
 class BackendReplyCacheTest : public BackendEmissionTest {
