@@ -18,7 +18,7 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
     registerBoletoCommands(registry);
     registerLabelCommands(registry, settings);
 
-    // The read commands: their replies are served again until a write commits or the date changes.
+    // The read commands: their replies are served again until anything commits or the date changes.
     // verifica_direito_acesso is not among them: its whole reply is a check of rights, read on every call.
     registry.keepReplies({"sel_dados_empresa",
                           // emission

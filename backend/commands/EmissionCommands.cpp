@@ -436,7 +436,7 @@ void registerEmissionCommands(CommandRegistry& r, const ServerSettings& settings
            },
            Access::Session,
            {{"ID_ETB_ZALT", F::Establishment}, {"ID_PES", F::User}, server}});
-    r.add({"sel_gera_nf", &selGeraNf, Access::Session, {{"ID_ETB_ZALT", F::Establishment}, server}, kNfDataRights});
+    r.add({"sel_gera_nf", &selGeraNf, Access::Session, {{"ID_ETB_ZALT", F::Establishment}, server}});
     r.add({"SEL_SERIE_NF", &selSerieNf, Access::Session, {server}});
     r.add({"SEL_MOT_CAN", &selMotCan, Access::Session, {{"ID_ETB_ZALT", F::Establishment}, server}});
     r.add({"SEL_NF", &selNf, Access::Session, {{"ID_ETB_ZALT", F::Establishment}, server}});

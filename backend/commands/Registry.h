@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,12 +43,9 @@ struct CommandDef {
     Handler handler;
     Access access = Access::Session;
     std::vector<SessionKey> sessionKeys;
-    // Rights of which the handler requires one (after reading its keys): the dispatcher checks them
-    // again before it serves a kept reply, so a right taken away counts at once.
-    std::span<const std::string_view> rights = {};
     // The reply depends only on the database, the session, the request's keys and the server's date,
     // and the command writes nothing that another reply reads: the dispatcher may serve it again
-    // until a write commits (ReplyCache). Set by keepReplies().
+    // until anything commits to the database (ReplyCache). Set by keepReplies().
     bool keepsReply = false;
 };
 
@@ -58,8 +54,8 @@ public:
     void add(CommandDef def); // throws std::logic_error for a name already taken (in any case)
     const CommandDef* find(std::string_view name) const;
     // Marks the named Session commands as keepsReply; throws std::logic_error for an unknown name or
-    // a Public command. Every right such a command's handler checks must be in its `rights`: a kept
-    // reply is served without running the handler.
+    // a Public command. A kept reply is served without running the handler: the rights its handler
+    // checked are rows of the database, and a right taken away is a commit, which ends the reply.
     void keepReplies(std::initializer_list<std::string_view> names);
     std::size_t size() const { return commands_.size(); }
 

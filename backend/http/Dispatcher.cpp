@@ -1,6 +1,5 @@
 #include "http/Dispatcher.h"
 
-#include "commands/Guards.h"
 #include "store/Database.h"
 
 namespace zalt::backend {
@@ -31,13 +30,9 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
         }
 
         std::string key = replyKey(settings_.today(), name, *session, req);
-        // Read before the handler runs: a write committing meanwhile leaves the reply stale.
-        const std::uint64_t generation = store_.writeGeneration();
-        if (auto kept = cache_.find(key, generation)) {
-            // The handler read its keys, then the rights: the same keys passed, so the rights are next.
-            if (!def->rights.empty()) requireAnyRight(*session, store_, def->rights);
-            return {{}, name, false, std::move(kept)};
-        }
+        // Read before the handler runs: a commit meanwhile, by anyone, leaves the reply stale.
+        const std::uint64_t generation = store_.changeGeneration();
+        if (auto kept = cache_.find(key, generation)) return {{}, name, false, std::move(kept)};
         ran = true;
         auto reply = std::make_shared<const Reply>(def->handler(req, &*session, store_));
         cache_.keep(std::move(key), generation, reply);
@@ -55,13 +50,16 @@ bool Dispatcher::hasKeptReply(const Request& req) const {
     if (!def || !def->keepsReply || def->access != Access::Session) return false;
     const std::optional<Session> session = sessions_.find(req.sessionToken());
     if (!session) return false;
+    std::uint64_t generation = 0;
     try {
         checkSessionKeys(req, *session, def->sessionKeys);
-    } catch (const Refused&) {
+        // A database that cannot be asked (an I/O error) is left to dispatch(), which reports it.
+        generation = store_.changeGeneration();
+    } catch (const std::exception&) {
         return false;
     }
     const std::string key = replyKey(settings_.today(), def->name, *session, req);
-    return cache_.find(key, store_.writeGeneration()) != nullptr;
+    return cache_.find(key, generation) != nullptr;
 }
 
 } // namespace zalt::backend

@@ -2,8 +2,8 @@
 // From a decoded request to a reply: finds the command, checks the session and the session keys,
 // runs the handler, turns a Refused into the refusal reply and any other failure into a generic
 // refusal (the detail goes to the log, never to the client). The replies of read commands
-// (CommandDef::keepsReply) are kept and served again, after the session checks, until a write commits
-// or the server's date changes (ReplyCache); refusals are never kept.
+// (CommandDef::keepsReply) are kept and served again, after the session checks, until anything commits
+// to the database or the server's date changes (ReplyCache); refusals are never kept.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"
@@ -30,7 +30,7 @@ public:
     };
     Outcome dispatch(const Request& req) const;
     // Whether dispatch() would now answer the request with a kept reply (its session and keys
-    // pass); a write committing meanwhile may still make dispatch() compute it.
+    // pass); a commit meanwhile may still make dispatch() compute it.
     bool hasKeptReply(const Request& req) const;
 
 private:

@@ -1,12 +1,13 @@
 #pragma once
 // Replies of read commands kept and served again while the database has not changed.
 //
-// An entry is the reply, the key that selected its data (replyKey) and the write generation read
-// before it was computed (Store::writeGeneration). It is served only while the generation is still
-// the same: any write that commits afterwards, whatever it touched, makes every kept reply stale.
-// A reply computed while a write commits carries the generation from before the write, so it is never
-// served after that write's caller has returned. The memory is bounded: stale entries go first, then
-// any, and a reply larger than a shard's share is not kept at all.
+// An entry is the reply, the key that selected its data (replyKey) and the change generation read
+// before it was computed (Store::changeGeneration). It is served only while the generation is still
+// the same: any commit afterwards, whatever it touched and whoever made it (this server, another
+// program, another server on the same file), makes every kept reply stale. A reply computed while a
+// commit lands carries the generation from before it, so it is never served once the commit is seen.
+// The memory is bounded: stale entries go first, then any, and a reply larger than a shard's share
+// is not kept at all.
 
 #include "replies/Formats.h"
 #include "replies/Reply.h"

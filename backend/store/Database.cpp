@@ -152,6 +152,19 @@ bool Connection::inTransaction() const {
     return sqlite3_get_autocommit(db_) == 0;
 }
 
+bool Connection::sawCommitsSinceLastAsked() {
+    if (inTransaction()) throw StoreError("versão dos dados lida dentro de uma transação");
+    // The pragma's read transaction brings the connection up to date with the commits of the others;
+    // the pager's counter then tells them apart from before, and counts this connection's own commits
+    // too, which the pragma's value leaves out.
+    prepare("PRAGMA data_version").execute();
+    unsigned version = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) fail("data_version");
+    const bool changed = dataVersion_ != version;
+    dataVersion_ = version;
+    return changed;
+}
+
 // ---- Transaction -----------------------------------------------------------------------------
 
 Transaction::Transaction(Connection& c, Kind kind) : c_(c) {
@@ -188,6 +201,11 @@ Store::Store(std::filesystem::path path, const MigrationLog& log)
 thread_local const Store* Store::writingIn = nullptr;
 
 Store::~Store() = default;
+
+std::uint64_t Store::changeGeneration() {
+    if (connection().sawCommitsSinceLastAsked()) changes_.fetch_add(1);
+    return changes_.load();
+}
 
 Connection& Store::connection() {
     // Keyed by a never-reused id, so a thread that outlives one Store never picks up a stale entry.

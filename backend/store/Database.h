@@ -92,6 +92,11 @@ public:
     int changes() const;
     bool inTransaction() const;
 
+    // Whether a commit has reached the database since the previous call, made by this connection or
+    // any other, in this process or another; true on the first call. Outside a transaction only: it
+    // begins a read transaction, which is when SQLite notices what the others committed.
+    bool sawCommitsSinceLastAsked();
+
     [[noreturn]] void fail(std::string_view what) const;
     sqlite3* handle() const { return db_; }
 
@@ -108,6 +113,7 @@ private:
     void release(sqlite3_stmt* stmt, bool* inUse);
 
     sqlite3* db_ = nullptr;
+    std::optional<unsigned> dataVersion_; // as seen by the previous sawCommitsSinceLastAsked()
     // Node-based: the address of an entry's flag stays valid while statements are borrowed.
     std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>> cache_;
 };
@@ -153,9 +159,13 @@ public:
     template <class F> auto write(F&& f) { return inTransaction(Transaction::Kind::Write, std::forward<F>(f)); }
     template <class F> auto read(F&& f) { return inTransaction(Transaction::Kind::Read, std::forward<F>(f)); }
 
-    // Counts the write batches that have ended (WriterQueue::generation): while it keeps the value it
-    // had before a read began, no write whose caller has returned since changed what the read saw.
-    std::uint64_t writeGeneration() const { return writers_.generation(); }
+    // Counts the commits to the database seen so far, whoever made them: this server's writes, another
+    // connection, another process. A call made after a commit has returned gives a value that no call
+    // made before that commit began gave, so what a read computes after taking the value is current
+    // while a later call still gives the same value. Each thread asks its own connection (no lock
+    // shared between threads): a thread that sees a commit counts one more, so one commit may count
+    // once per thread that sees it. Not inside a transaction of the calling thread.
+    std::uint64_t changeGeneration();
 
 private:
     template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {
@@ -203,6 +213,7 @@ private:
     // connection would find its cache outdated by the writes of the others and read it all again).
     std::unique_ptr<Connection> writer_;
     WriterQueue writers_;
+    std::atomic<std::uint64_t> changes_{0};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
 };

@@ -23,7 +23,6 @@ void WriterQueue::run(Connection& own, const Job& job) {
     lock.unlock();
 
     commitBatch(own, batch);
-    generation_.fetch_add(1, std::memory_order_acq_rel);
 
     lock.lock();
     // An entry lives on its caller's stack: once it is marked done and the lock is released, the

@@ -8,15 +8,9 @@
 // commit, one sync to disk). Every caller returns only once its write is committed, or with the
 // error that kept it from being committed. Then the first write queued meanwhile leads the next
 // batch. Readers never pass through this queue.
-//
-// Every batch that ends, committed or not, counts one more in generation(), before any of its callers
-// returns: a reply computed from the database while the count stayed the same cannot be older than
-// the last write whose caller has returned.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -35,7 +29,6 @@ public:
     // batch) and returns once it is committed; rethrows what the job or the commit threw.
     void run(Connection& own, const Job& job);
     std::size_t waiting() const; // writes queued and not started yet
-    std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
 private:
     struct Entry {
@@ -50,7 +43,6 @@ private:
     mutable std::mutex mutex_;
     bool leading_ = false;
     std::deque<Entry*> queue_;
-    std::atomic<std::uint64_t> generation_{0};
 };
 
 } // namespace zalt::backend

@@ -4,6 +4,7 @@
 
 #include "BackendEmissionSeed.h"
 #include "BackendServerFixture.h"
+#include "ServerProcess.h"
 
 #include "store/Database.h"
 
@@ -12,113 +13,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace zalt::backend::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// zalt-server as a child process, its standard error read by a thread (so it never blocks on a
-// full pipe).
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::filesystem::path& db) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string dbArg = db.string();
-        const char* argv[] = {ZALT_SERVER_EXE, "--listen",    "127.0.0.1", "--port",     "0",
-                              "--db",          dbArg.c_str(), "--date",    "25/12/2009", nullptr};
-        const int rc =
-            posix_spawn(&pid_, ZALT_SERVER_EXE, &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            throw std::runtime_error("posix_spawn failed");
-        }
-        fd_ = fds[0];
-        reader_ = std::thread([this] { readErrors(); });
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        reader_.join();
-        close(fd_);
-    }
-
-    // The port from the start-up line; 0 when the server did not start within the time.
-    int waitForPort(std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            {
-                std::lock_guard lock(mutex_);
-                const auto at = text_.find("escutando em http://127.0.0.1:");
-                if (at != std::string::npos) return std::atoi(text_.c_str() + at + 30);
-                if (ended_) return 0;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return 0;
-    }
-    void killHard() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    void stop() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    std::string errors() {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-private:
-    void readErrors() {
-        char buf[4096];
-        for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue; // until the end of the stream: the process is gone
-            const ssize_t n = read(fd_, buf, sizeof buf);
-            std::lock_guard lock(mutex_);
-            if (n <= 0) {
-                ended_ = true;
-                return;
-            }
-            // Keep the start-up line and the end; the request lines are not needed.
-            text_.append(buf, static_cast<std::size_t>(n));
-            if (text_.size() > 200000) text_.erase(2000, text_.size() - 100000);
-        }
-    }
-
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::string text_;
-    bool ended_ = false;
-};
 
 // A client that tolerates a dead server (the fixture's client reports a failed request as a test
 // failure).

@@ -1,7 +1,9 @@
 // Replies of read commands kept and served again: the key, the memory bound, a read after each
-// write that changes it, and replies never crossing sessions.
+// write that changes it, after a commit of another connection or of a second server process on the
+// same file, and replies never crossing sessions.
 
 #include "BackendEmissionTestSupport.h"
+#include "ServerProcess.h"
 
 #include "commands/Guards.h"
 #include "demo/DemoBoleto.h"
@@ -9,8 +11,13 @@
 #include "http/Dispatcher.h"
 #include "http/ReplyCache.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <set>
+#include <thread>
 
 namespace zalt::backend::test {
 namespace {
@@ -99,11 +106,15 @@ TEST(ReplyCache, MemoryStaysWithinItsBoundAndTooLargeRepliesAreNotKept) {
 
 // ---- the dispatcher around a command of its own --------------------------------------------------
 
-// A kept command whose handler counts its calls and can write or refuse while it runs.
+// A change committed on its own: a row more in a table of the test's.
+constexpr std::string_view kScratchRow = "CREATE TABLE IF NOT EXISTS scratch (x); INSERT INTO scratch VALUES (1);";
+
+// A kept command whose handler counts its calls and can write or refuse while it runs; beside the
+// store, a connection of another program on the same file.
 class KeptCommandDispatch : public ::testing::Test {
 protected:
     KeptCommandDispatch()
-        : store_(dir_.path() / "zalt.db"), log_([](std::string_view) {}),
+        : store_(dir_.path() / "zalt.db"), outside_(dir_.path() / "zalt.db"), log_([](std::string_view) {}),
           dispatcher_(registry_, sessions_, store_, log_, settings_) {
         settings_.fixedDate = kFixtureDate;
         registry_.add({"sel_teste",
@@ -117,12 +128,16 @@ protected:
         registry_.keepReplies({"sel_teste"});
         token_ = sessions_.create(Session{101, 100, 100, "SRV", "admin"});
     }
-    std::string ask() {
-        return dispatcher_.dispatch(Request({{"comando", "sel_teste"}}, token_)).served().body;
+    // The reply to sel_teste; `variant` makes a request of its own, kept apart from the others.
+    std::string ask(const std::string& variant = "") {
+        Request::Params params{{"comando", "sel_teste"}};
+        if (!variant.empty()) params.emplace_back("caso", variant);
+        return dispatcher_.dispatch(Request(std::move(params), token_)).served().body;
     }
 
     TempDir dir_;
     Store store_;
+    Connection outside_;
     SessionManager sessions_;
     CommandRegistry registry_;
     ServerSettings settings_;
@@ -133,15 +148,100 @@ protected:
     std::function<void(Store&)> duringCall_;
 };
 
-TEST_F(KeptCommandDispatch, AReplyComputedWhileAWriteCommitsIsNotServedAgain) {
-    duringCall_ = [](Store& store) {
-        store.write([](Connection& c) { c.prepare("CREATE TABLE IF NOT EXISTS scratch (x)").execute(); });
+// Whoever commits, a reply computed while the commit lands is not served again (it may predate the
+// commit), a reply kept afterwards is served while nothing else commits, and the next commit ends it.
+TEST_F(KeptCommandDispatch, AnyCommitEndsTheRepliesKeptBeforeIt) {
+    struct Committer {
+        const char* who;
+        std::function<void(Store&)> commit;
     };
-    EXPECT_EQ(ask(), "<reply 1/>");
-    duringCall_ = nullptr;
-    EXPECT_EQ(ask(), "<reply 2/>") << "the first reply may predate the write";
-    EXPECT_EQ(ask(), "<reply 2/>") << "nothing written since the second";
-    EXPECT_EQ(calls_, 2);
+    const Committer committers[] = {
+        {"a write of this server", [](Store& s) { s.write([](Connection& c) { c.executeScript(kScratchRow); }); }},
+        {"another program's connection", [this](Store&) { outside_.executeScript(kScratchRow); }},
+        {"the serving thread's own connection", [](Store& s) { s.connection().executeScript(kScratchRow); }},
+    };
+    for (const Committer& c : committers) {
+        SCOPED_TRACE(c.who);
+        duringCall_ = c.commit;
+        const std::string during = ask(c.who);
+        duringCall_ = nullptr;
+        const std::string kept = ask(c.who);
+        EXPECT_NE(kept, during) << "computed while a commit landed: not served again";
+        const int calls = calls_;
+        EXPECT_EQ(ask(c.who), kept) << "nothing committed since";
+        EXPECT_EQ(calls_, calls);
+
+        c.commit(store_);
+        EXPECT_NE(ask(c.who), kept) << "committed since";
+        EXPECT_EQ(calls_, calls + 1);
+    }
+}
+
+// Runs the calls it is given one after another on one thread of its own, which keeps its own
+// connection of the store throughout, as an event loop does.
+class OtherThread {
+public:
+    OtherThread() : thread_([this] { serve(); }) {}
+    ~OtherThread() {
+        post({});
+        thread_.join();
+    }
+    std::string run(std::function<std::string()> f) {
+        std::packaged_task<std::string()> task(std::move(f));
+        auto result = task.get_future();
+        post(std::move(task));
+        return result.get();
+    }
+
+private:
+    void post(std::packaged_task<std::string()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+    }
+    void serve() {
+        for (;;) {
+            std::packaged_task<std::string()> task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            if (!task.valid()) return; // the destructor's empty task
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<std::string()>> tasks_;
+    std::thread thread_;
+};
+
+// Every thread asks its own connection whether anything has committed: a commit is seen by whichever
+// thread serves next, one that served before the commit as well as one that never served before.
+TEST_F(KeptCommandDispatch, ACommitIsSeenByEveryThreadThatServes) {
+    OtherThread loop;
+    const auto askThere = [this](OtherThread& t) { return t.run([this] { return ask(); }); };
+    ask();
+    const std::string kept = askThere(loop);
+    const int calls = calls_;
+    EXPECT_EQ(ask(), kept) << "the threads share what they keep";
+    EXPECT_EQ(askThere(loop), kept);
+    EXPECT_EQ(calls_, calls);
+
+    outside_.executeScript(kScratchRow);
+    const std::string seen = askThere(loop);
+    EXPECT_NE(seen, kept) << "seen by a thread that served before";
+    EXPECT_NE(ask(), kept) << "seen by the other one too";
+
+    const std::string current = ask();
+    outside_.executeScript(kScratchRow);
+    OtherThread newcomer;
+    EXPECT_NE(askThere(newcomer), current) << "seen by a thread that never served before";
 }
 
 // A kept reply is served as it is kept: the same reply, not a copy, for every request it answers.
@@ -193,6 +293,17 @@ TEST_F(KeptCommandDispatch, KnowsAKeptReplyBeforeServingIt) {
     store_.write([](Connection& c) { c.prepare("CREATE TABLE IF NOT EXISTS scratch (x)").execute(); });
     EXPECT_FALSE(dispatcher_.hasKeptReply(mine)) << "a write committed since";
     EXPECT_EQ(calls_, 1);
+}
+
+// The server asks before it places a request: a database that cannot be asked (here, a thread
+// inside a transaction of its own) makes the answer "no", and dispatch() reports the failure.
+TEST_F(KeptCommandDispatch, KnowingAKeptReplyNeverThrows) {
+    ask();
+    const Request mine({{"comando", "sel_teste"}}, token_);
+    Transaction open(store_.connection(), Transaction::Kind::Read);
+    bool kept = true;
+    EXPECT_NO_THROW(kept = dispatcher_.hasKeptReply(mine));
+    EXPECT_FALSE(kept);
 }
 
 // ---- through the server -------------------------------------------------------------------------
@@ -335,21 +446,145 @@ TEST_F(BackendReplyCacheTest, AReadAfterACommittedWriteGivesTheNewData) {
     }
 }
 
-// A change that does not pass through the server's writes is not seen until one does: the replies
-// really are kept, and any committed write, whatever it touched, ends them.
-TEST_F(BackendReplyCacheTest, KeptRepliesLastUntilAWriteCommits) {
-    const auto order = makeOrder();
-    const std::string before = get(ordersList())->body;
-    store().connection()
-        .prepare("UPDATE billing_orders SET notes = 'Alterada por fora' WHERE order_id = ?")
-        .bindAll(order)
-        .execute();
-    EXPECT_EQ(get(ordersList())->body, before);
+// Another program commits to the same file (the business system's other modules, an import, an
+// administrator's sqlite3) and nothing is written through the server: the next read of each command
+// that shows the data changed is computed anew. One test per kind of data.
+class BackendOutsideCommitTest : public BackendReplyCacheTest, public ::testing::WithParamInterface<std::string> {};
 
-    store().write([](Connection& c) { c.prepare("UPDATE billing_orders SET notes = notes WHERE 0").execute(); });
-    const std::string after = get(ordersList())->body;
-    EXPECT_NE(after.find("Alterada por fora"), std::string::npos);
-    EXPECT_EQ(after, computedNow(client(), ordersList()));
+TEST_P(BackendOutsideCommitTest, IsSeenByTheNextRead) {
+    struct Case {
+        std::string kind;
+        std::function<std::pair<std::vector<Keys>, std::function<void(Connection&)>>()> make; // {reads, commit}
+    };
+    const auto sql = [](std::string text) -> std::function<void(Connection&)> {
+        return [text](Connection& c) { c.executeScript(text); };
+    };
+    const Keys labelReasons{{"comando", "sel_motivos"}, {"ID_EMP_ZALT", "100"}, {"ServerName", serverName()},
+                            {"sIc_Ver_Eti", "C"}};
+    const Keys labels{{"comando", "sel_etiquetas"}, {"ID_EMP_ZALT", "100"}, {"sDc_Mot_Imp", "MALA DIRETA DE NATAL"},
+                      {"nSeq_De", ""}, {"nSeq_Ate", ""}, {"ServerName", serverName()}};
+    const Keys duplicatas{{"comando", "sel_duplicata"}, {"ID_EMP_ZALT", "100"}, {"ID_TIP_DOC", "1,201,202,203,262,341,342,361"},
+                          {"ID_PES_CLI", ""}, {"ID_ETB_ZALT", ""}, {"DT_VNC_DE", ""}, {"DT_VNC_ATE", ""},
+                          {"DT_EMS_DE", ""}, {"DT_EMS_ATE", ""}, {"ID_PES_USU", userCode()},
+                          {"ServerName", serverName()}};
+    const Case cases[] = {
+        {"EstablishmentRenamed",
+         [&] {
+             return std::pair{
+                 std::vector<Keys>{
+                     {{"comando", "sel_dados_empresa"}, {"Id_Etb_Zalt", etb()}, {"ServerName", serverName()}},
+                     {{"comando", "sel_filiais"}, {"ID_EMP_ZALT", "100"}, {"UserCode", userCode()},
+                      {"ServerName", serverName()}},
+                     {{"comando", "sel_filiais_remetente"}, {"ID_EMP_ZALT", "100"}, {"nId_Pes_Usu", userCode()},
+                      {"ServerName", serverName()}},
+                     {{"comando", "sel_dados_remetente"}, {"nId_Emp_Zalt", "100"}, {"nId_Etb_Zalt", "100"},
+                      {"ServerName", serverName()}},
+                     ordersList()},
+                 sql("UPDATE establishments SET branch_name = 'Matriz Renomeada', short_name = 'RENOMEADA',"
+                     " legal_name = 'Razão Renomeada Ltda' WHERE company_code = 100 AND establishment_id = 100")};
+         }},
+        {"BillingOrderCreated",
+         [&] {
+             const std::function<void(Connection&)> create = [this](Connection& c) {
+                 Transaction tx(c);
+                 test::makeOrder(c, seed_);
+                 tx.commit();
+             };
+             return std::pair{std::vector<Keys>{ordersList()}, create};
+         }},
+        {"BillingOrderChanged",
+         [&] {
+             const std::string order = std::to_string(makeOrder());
+             return std::pair{
+                 std::vector<Keys>{ordersList(),
+                                   {{"comando", "sel_impr_ordem_fatu"}, {"ID_ETB_ZALT", etb()}, {"ID_ORD_FAT", order},
+                                    {"ServerName", serverName()}}},
+                 sql("BEGIN; UPDATE billing_orders SET notes = 'Alterada por fora' WHERE order_id = " + order +
+                     "; UPDATE billing_order_installments SET amount = amount + 1 WHERE order_id = " + order +
+                     "; COMMIT;")};
+         }},
+        {"FinancialDocumentsChanged",
+         [&] {
+             return std::pair{std::vector<Keys>{duplicatas, slips()},
+                              sql("UPDATE finance_documents SET amount = amount + 100 WHERE company_code = 100")};
+         }},
+        {"LabelsChanged",
+         [&] {
+             return std::pair{std::vector<Keys>{labels},
+                              sql("UPDATE labels SET name = name || ' (corrigido)' WHERE reason_id IN"
+                                  " (SELECT reason_id FROM label_reasons WHERE company_code = 100)")};
+         }},
+        {"LabelReasonAdded",
+         [&] {
+             return std::pair{std::vector<Keys>{labelReasons},
+                              sql("INSERT INTO label_reasons (company_code, kind, description)"
+                                  " VALUES (100, 'C', 'CARTÕES DE ANO NOVO')")};
+         }},
+    };
+    const auto c = std::find_if(std::begin(cases), std::end(cases), [](const Case& c) { return c.kind == GetParam(); });
+    ASSERT_NE(c, std::end(cases));
+    const auto [reads, commit] = c->make();
+    std::vector<std::string> before;
+    for (const Keys& read : reads) {
+        before.push_back(get(read)->body);
+        ASSERT_EQ(get(read)->body, before.back()) << "served again unchanged: " << read[0].second;
+        ASSERT_EQ(before.back(), computedNow(client(), read));
+    }
+
+    Connection outside(databasePath());
+    commit(outside);
+
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const std::string after = get(reads[i])->body;
+        EXPECT_NE(after, before[i]) << "the commit changes " << reads[i][0].second;
+        EXPECT_EQ(after, computedNow(client(), reads[i])) << reads[i][0].second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BackendOutsideCommitTest,
+                         ::testing::Values("EstablishmentRenamed", "BillingOrderCreated", "BillingOrderChanged",
+                                           "FinancialDocumentsChanged", "LabelsChanged", "LabelReasonAdded"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A second server process on the same file: what either writes, the other's next read shows.
+TEST_F(BackendReplyCacheTest, ASecondServerOnTheSameFileWritesAndTheFirstReadsFresh) {
+    const Generated last = generate(makeOrder());
+    const std::int64_t invoicedThere = makeOrder();
+    const std::int64_t invoicedHere = makeOrder();
+    ServerProcess second(databasePath());
+    const int port = second.waitForPort();
+    ASSERT_GT(port, 0) << second.errors();
+    TestClient there(port);
+    ASSERT_TRUE(there.loginAs(100, "admin", "zalt-admin"));
+
+    // This server's kept list and the NF the next generation issues (none yet), then a generation
+    // through the other one.
+    const Keys reads[] = {ordersList(),
+                          {{"comando", "SEL_NF"}, {"ID_ETB_ZALT", etb()},
+                           {"ID_NF_TORVO", std::to_string(std::stoll(last.number) + 1)},
+                           {"CD_SER_NF", last.series}, {"ServerName", serverName()}}};
+    std::vector<std::string> before;
+    for (const Keys& read : reads) {
+        before.push_back(get(read)->body);
+        ASSERT_EQ(get(read)->body, before.back());
+    }
+    const auto generatedThere = there.get(geraNfKeys(there, std::to_string(invoicedThere)));
+    ASSERT_EQ(statusOf(*generatedThere), "OK") << generatedThere->body;
+    for (std::size_t i = 0; i < std::size(reads); ++i) {
+        const std::string after = get(reads[i])->body;
+        EXPECT_NE(after, before[i]) << reads[i][0].second;
+        EXPECT_EQ(after, computedNow(client(), reads[i])) << reads[i][0].second;
+    }
+
+    // And the other way round: the other server's kept list, then a generation through this one.
+    const Keys theirList{{"comando", "sel_ordem_fatu"}, {"ID_ETB_ZALT", there.etb()}, {"ServerName", there.serverName()}};
+    const std::string theirs = there.get(theirList)->body;
+    ASSERT_EQ(there.get(theirList)->body, theirs);
+    const auto generatedHere = get(geraNfKeys(client(), std::to_string(invoicedHere)));
+    ASSERT_EQ(statusOf(*generatedHere), "OK") << generatedHere->body;
+    const std::string theirsAfter = there.get(theirList)->body;
+    EXPECT_NE(theirsAfter, theirs);
+    EXPECT_EQ(theirsAfter, get(ordersList())->body);
 }
 
 // The session is checked before a kept reply is served: another cookie, no cookie, or keys that do

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -86,6 +87,55 @@ TEST(BackendStore, TheSameQueryCanBeNestedOnOneConnection) {
             ++pairs;
     }
     EXPECT_EQ(pairs, 4);
+}
+
+// A connection tells whether anything has committed to the file since it last asked: another
+// connection's commits and its own, not a read nor a transaction rolled back.
+TEST(BackendStore, AConnectionSeesEveryCommitSinceItLastAsked) {
+    TempDir dir;
+    const auto path = dir.path() / "v.db";
+    Store store(path);
+    Connection mine(path);
+    Connection other(path);
+    other.executeScript("CREATE TABLE t (x)");
+    EXPECT_TRUE(mine.sawCommitsSinceLastAsked()) << "the first time";
+    EXPECT_FALSE(mine.sawCommitsSinceLastAsked()) << "nothing since";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool seen;
+    };
+    const Step steps[] = {
+        {"another connection commits", [&] { other.executeScript("INSERT INTO t VALUES (1)"); }, true},
+        {"nothing happens", [] {}, false},
+        {"it commits itself", [&] { mine.executeScript("INSERT INTO t VALUES (2)"); }, true},
+        {"it reads",
+         [&] {
+             Transaction tx(mine, Transaction::Kind::Read);
+             mine.prepare("SELECT count(*) FROM t").execute();
+             tx.commit();
+         },
+         false},
+        {"another connection rolls back",
+         [&] {
+             Transaction tx(other);
+             other.executeScript("INSERT INTO t VALUES (3)");
+         },
+         false},
+        {"another connection commits twice", [&] { other.executeScript("INSERT INTO t VALUES (4); INSERT INTO t VALUES (5)"); },
+         true},
+        {"the store writes", [&] { store.write([](Connection& c) { c.executeScript("INSERT INTO t VALUES (6)"); }); },
+         true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(mine.sawCommitsSinceLastAsked(), step.seen) << step.what;
+    }
+
+    // Inside a transaction the connection would see its own snapshot only: refused.
+    Transaction tx(mine, Transaction::Kind::Read);
+    EXPECT_THROW(mine.sawCommitsSinceLastAsked(), StoreError);
 }
 
 TEST(BackendStore, ConcurrentWritersOnTheirOwnConnectionsLoseNothing) {
