@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ struct SessionKey {
 
 using Handler = std::function<Reply(const Request&, const Session*, Store&)>;
 
+// A write that a command needs done now and then before it answers (the day's label housekeeping).
+// The dispatcher runs it, when due, after the session checks and before it looks for a kept reply or
+// calls the handler, so a command whose replies are kept stays a read; while it is due the command is
+// placed where writes run.
+class Upkeep {
+public:
+    virtual ~Upkeep() = default;
+    virtual bool due() const = 0;
+    virtual void runIfDue(Store& store) = 0;
+};
+
 struct CommandDef {
     std::string name; // as the client spells it; requests match it ignoring case
     Handler handler;
@@ -51,6 +63,11 @@ struct CommandDef {
     // and the command writes nothing that another reply reads: the dispatcher may serve it again
     // until a write commits (ReplyCache). Set by keepReplies().
     bool keepsReply = false;
+    // The command may write: it never runs on an event loop, however quick its runs, since a write
+    // waits for the writer's turn and a sync to disk while every connection of the loop would wait
+    // too. Every command writes unless keepReplies() or writeNothing() names it.
+    bool writes = true;
+    std::shared_ptr<Upkeep> upkeep; // none for most commands
 };
 
 class CommandRegistry {
@@ -61,9 +78,14 @@ public:
     // a Public command. Every right such a command's handler checks must be in its `rights`: a kept
     // reply is served without running the handler.
     void keepReplies(std::initializer_list<std::string_view> names);
+    // Marks the named commands as writing nothing (their replies are not kept); throws
+    // std::logic_error for an unknown name.
+    void writeNothing(std::initializer_list<std::string_view> names);
     std::size_t size() const { return commands_.size(); }
 
 private:
+    CommandDef& named(std::string_view name); // throws std::logic_error for an unknown name
+
     std::unordered_map<std::string, CommandDef> commands_; // key: name in lower case
 };
 
