@@ -48,7 +48,6 @@ constexpr std::string_view kPlaceholder = "--------";
 class LabelHousekeeping : public Upkeep {
 public:
     explicit LabelHousekeeping(const ServerSettings& settings) : settings_(settings) {}
-    bool due() const override { return lastRun_.load() != dayKey(settings_.today()); }
     void runIfDue(Store& store) override {
         const Date today = settings_.today();
         if (lastRun_.load() == dayKey(today)) return;

@@ -42,12 +42,11 @@ using Handler = std::function<Reply(const Request&, const Session*, Store&)>;
 
 // A write that a command needs done now and then before it answers (the day's label housekeeping).
 // The dispatcher runs it, when due, after the session checks and before it looks for a kept reply or
-// calls the handler, so a command whose replies are kept stays a read; while it is due the command is
-// placed where writes run.
+// calls the handler, so a command whose replies are kept stays a read; a command with an upkeep is
+// placed where writes run, since any of its runs may be the one that finds it due.
 class Upkeep {
 public:
     virtual ~Upkeep() = default;
-    virtual bool due() const = 0;
     virtual void runIfDue(Store& store) = 0;
 };
 

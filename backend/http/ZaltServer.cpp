@@ -64,9 +64,9 @@ ZaltServer::ZaltServer(ServerConfig config)
 }
 
 // LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A command
-// that may write runs on the workers whatever its recent runs cost, and so does one whose upkeep (a
-// write) is due: a write waits for the writer's turn and a sync to disk, which on a loop every
-// connection of the loop would wait for. A read whose reply is kept, or whose recent runs were quick,
+// that may write runs on the workers whatever its recent runs cost, and so does one with an upkeep (a
+// write, due at any run): a write waits for the writer's turn and a sync to disk, which on a loop
+// every connection of the loop would wait for. A read whose reply is kept, or whose recent runs were quick,
 // stays on its loop; a long read goes to the readers' pool, any other to the workers. Requests that
 // name no registered command are answered at once on the loop.
 Placement ZaltServer::place(std::string_view target, std::string_view cookie) const {
@@ -74,7 +74,7 @@ Placement ZaltServer::place(std::string_view target, std::string_view cookie) co
     if (equalsIgnoringAsciiCase(name, "LOGIN")) return Placement::Slow;
     const CommandDef* def = name.empty() ? nullptr : registry_.find(name);
     if (!def) return Placement::Loop;
-    if (def->writes || (def->upkeep && def->upkeep->due())) return Placement::Workers;
+    if (def->writes || def->upkeep) return Placement::Workers;
     if (costs_.isQuick(def->name)) return Placement::Loop;
     if (!def->keepsReply) return Placement::Workers;
     return dispatcher_.hasKeptReply(requestOf(target, cookie)) ? Placement::Loop : Placement::Reads;
