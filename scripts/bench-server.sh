@@ -318,20 +318,21 @@ median() {
       printf "%.3f\n", v
     }' "$work/wrk.out"
 }
-busy_gen_from=$((total_orders - 2 * BUSY_ORDERS + 1))
-busy_run() { # busy_run TAG: "sel_duplicata MANUTENCAO_OFT SP_GERA_NF first" medians
+# busy_run TAG FIRST_ORDER: "sel_duplicata MANUTENCAO_OFT SP_GERA_NF first" medians; the generation
+# takes BUSY_ORDERS orders of the list from FIRST_ORDER on.
+busy_run() {
   local dup man gen first
   dup=$(median -s "$work/heavy.lua" -H "Cookie: $cookie" "$heavy_url" -- "$1.")
   man=$(median -H "Cookie: $cookie" "$manutencao_url")
-  slice "$busy_gen_from" $((busy_gen_from + BUSY_ORDERS - 1))
-  busy_gen_from=$((busy_gen_from + BUSY_ORDERS))
-  gen=$(generate 1 "$SECONDS_EACH" | awk '{ print $5 }')
+  slice "$2" $(($2 + BUSY_ORDERS - 1))
+  read -r _ refused _ _ gen _ < <(generate 1 "$SECONDS_EACH")
+  ((refused == 0)) || { echo "SP_GERA_NF refused $refused orders" >&2; return 1; }
   first=$(median -H "Cookie: $cookie" "$first_url")
   echo "$dup $man $gen $first"
 }
-quiet_result=$(busy_run quiet)
+quiet_result=$(busy_run quiet $((total_orders - 2 * BUSY_ORDERS + 1)))
 spin "$SPINNERS"
-busy_result=$(busy_run busy)
+busy_result=$(busy_run busy $((total_orders - BUSY_ORDERS + 1)))
 stop_spinning
 
 /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
