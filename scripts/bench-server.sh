@@ -390,5 +390,6 @@ read -r -a quiet <<<"$quiet_result"
 read -r -a busy <<<"$busy_result"
 busy_names=("sel_duplicata (anew)" MANUTENCAO_OFT SP_GERA_NF "$first_name")
 for i in 0 1 2 3; do
-  printf '  %-22s %10s %10s %8s\n' "${busy_names[$i]}" "${quiet[$i]}" "${busy[$i]}" "$(ratio "${busy[$i]}" "${quiet[$i]}")"
+  printf '  %-22s %10s %10s %8s\n' "${busy_names[$i]}" "${quiet[$i]}" "${busy[$i]}" \
+    "$(ratio "${busy[$i]}" "${quiet[$i]}")"
 done

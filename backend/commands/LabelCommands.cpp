@@ -288,7 +288,8 @@ void registerLabelCommands(CommandRegistry& r, const ServerSettings& settings) {
            Access::Session,
            {{"ID_EMP_ZALT", F::Company}, {"nId_Pes_Usu", F::User}, server}});
     withHousekeeping({"sel_motivos", &selMotivos, Access::Session, {{"ID_EMP_ZALT", F::Company}, server}});
-    withHousekeeping({"sel_etiquetas", &selEtiquetas, Access::Session, {{"ID_EMP_ZALT", F::Company}, server}});
+    withHousekeeping(
+        {"sel_etiquetas", &selEtiquetas, Access::Session, {{"ID_EMP_ZALT", F::Company}, server}});
     withHousekeeping(
         {"exclui_etiquetas", &excluiEtiquetas, Access::Session, {{"ID_EMP_ZALT", F::Company}, server}});
     r.add(

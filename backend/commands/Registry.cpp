@@ -34,7 +34,8 @@ CommandDef& CommandRegistry::named(std::string_view name) {
 void CommandRegistry::keepReplies(std::initializer_list<std::string_view> names) {
     for (const std::string_view name : names) {
         CommandDef& def = named(name);
-        if (def.access != Access::Session) throw std::logic_error("reply of a public command kept: " + std::string(name));
+        if (def.access != Access::Session)
+            throw std::logic_error("reply of a public command kept: " + std::string(name));
         def.keepsReply = true;
         def.writes = false;
     }

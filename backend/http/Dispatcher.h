@@ -2,9 +2,9 @@
 // From a decoded request to a reply: finds the command, checks the session and the session keys,
 // runs the command's upkeep when due (CommandDef::upkeep), then the handler, turns a Refused into the
 // refusal reply and any other failure into a generic refusal (the detail goes to the log, never to
-// the client). The replies of read commands
-// (CommandDef::keepsReply) are kept and served again, after the session checks, until a write commits
-// or the server's date changes (ReplyCache); refusals are never kept.
+// the client). The replies of read commands (CommandDef::keepsReply) are kept and served again, after
+// the session checks, until a write commits or the server's date changes (ReplyCache); refusals are
+// never kept.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"

@@ -321,12 +321,14 @@ TEST_F(SlipEntriesUpgradeTest, StaleEntriesTakeTheirDocumentsNumberOrAreNamedInT
     ASSERT_EQ(notices.size(), 6u);
     // Each entry renumbered, in the order it moved (document 3's number is free once 4's has moved).
     const char* renumbered[] = {
-        "entrada de carteira renumerada: o documento R100-101 (id 1), carteira 1, boleto nº 5000001 -> nº 5000002",
-        "entrada de carteira renumerada: o documento R100-104 (id 4), carteira 1, boleto nº 8 -> nº 9",
-        "entrada de carteira renumerada: o documento R100-103 (id 3), carteira 1, boleto nº 6 -> nº 8",
+        "o documento R100-101 (id 1), carteira 1, boleto nº 5000001 -> nº 5000002",
+        "o documento R100-104 (id 4), carteira 1, boleto nº 8 -> nº 9",
+        "o documento R100-103 (id 3), carteira 1, boleto nº 6 -> nº 8",
     };
     for (std::size_t i = 0; i < std::size(renumbered); ++i)
-        EXPECT_NE(notices[i].find(renumbered[i]), std::string::npos) << notices[i];
+        EXPECT_NE(notices[i].find(std::string("entrada de carteira renumerada: ") + renumbered[i]),
+                  std::string::npos)
+            << notices[i];
     EXPECT_NE(notices[3].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos)
         << notices[3];
     EXPECT_NE(notices[3].find("a entrada segue com o nº 10"), std::string::npos) << notices[3];

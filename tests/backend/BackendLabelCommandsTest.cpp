@@ -233,8 +233,10 @@ TEST_F(BackendLabels, HousekeepingRemovesLabelsPastTheirLifetime) {
 // inside that read, whose replies are kept. Each read on a command table of its own (so the
 // housekeeping is due again), its handler watched for a write batch ending while it runs.
 TEST_F(BackendLabels, TheDaysHousekeepingRunsBeforeAKeptLabelReadNotInsideIt) {
-    const Keys motivos{
-        {"comando", "sel_motivos"}, {"ID_EMP_ZALT", company()}, {"ServerName", serverName()}, {"sIc_Ver_Eti", "C"}};
+    const Keys motivos{{"comando", "sel_motivos"},
+                       {"ID_EMP_ZALT", company()},
+                       {"ServerName", serverName()},
+                       {"sIc_Ver_Eti", "C"}};
     const auto expiredLabels = [&] {
         return scalar(store().connection(), "SELECT COUNT(*) FROM labels WHERE created_on < '2009-12-10'");
     };
@@ -264,7 +266,8 @@ TEST_F(BackendLabels, TheDaysHousekeepingRunsBeforeAKeptLabelReadNotInsideIt) {
         Dispatcher dispatcher(watched, server().sessions(), store(), quiet, server().settings());
 
         const Dispatcher::Outcome out = dispatcher.dispatch(Request(keys, cookie()));
-        EXPECT_NE(out.served().body.find("<rs:data>"), std::string::npos) << name << ": " << out.served().body;
+        const std::string& body = out.served().body;
+        EXPECT_NE(body.find("<rs:data>"), std::string::npos) << name << ": " << body;
         EXPECT_FALSE(wroteInside) << name << ": the housekeeping wrote inside the read";
         EXPECT_EQ(expiredLabels(), 0) << name << ": answered before the housekeeping";
     }

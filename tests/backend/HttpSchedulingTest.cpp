@@ -230,8 +230,8 @@ protected:
             EXPECT_EQ(reply->status, 200);
         }
     }
-    static constexpr const char* kVersionCheck =
-        "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 HTTP/1.1\r\nHost: a\r\n\r\n";
+    static constexpr const char* kVersionCheck = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO"
+                                                 "&Versao=07/01/2009 HTTP/1.1\r\nHost: a\r\n\r\n";
     static constexpr int kQuickRuns = 5;
     std::atomic<int> quickWriteRuns_{0};
     Gate gate_;
@@ -268,7 +268,8 @@ TEST_F(BackendServerScheduling, AWriteWhoseRunsWereQuickRunsOffTheLoops) {
         ASSERT_TRUE(reply && reply->body == "gravado") << "run " << i;
     }
     RawConnection held(server().boundPort());
-    ASSERT_TRUE(held.send("GET /Zuvurazev/ZaltEmissao.asp?comando=teste_escrita_rapida HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_TRUE(
+        held.send("GET /Zuvurazev/ZaltEmissao.asp?comando=teste_escrita_rapida HTTP/1.1\r\nHost: a\r\n\r\n"));
     ASSERT_TRUE(gate_.waitForInside(1)) << "the held write never started";
     expectVersionChecksAnsweredOnEveryLoop("the write");
 
@@ -301,8 +302,9 @@ TEST_F(BackendHttpScheduling, EveryThreadRunsAtTheProcesssOwnPriority) {
     };
     const Scheduling process = read(schedulingOfThisThread());
     const bool slicesKept = process.slice > 0;
+    const char* targets[] = {"/prioridade", "/prioridade-longa", "/prioridade-senha", "/prioridade-leitura"};
     for (int i = 0; i < 8; ++i) // every thread of each pool, whichever takes it
-        for (const char* target : {"/prioridade", "/prioridade-longa", "/prioridade-senha", "/prioridade-leitura"}) {
+        for (const char* target : targets) {
             const Scheduling s = schedulingOf(target);
             EXPECT_EQ(s.policy, process.policy) << target;
             EXPECT_EQ(s.nice, process.nice) << target;
