@@ -310,8 +310,10 @@ manutencao_url="$base?comando=MANUTENCAO_OFT&ID_ETB_ZALT=$ETB&ID_ORD_FAT=$manute
 manutencao_url+="&QT_ESP=3,000&PESO_BRU=12,500&PESO_LIQ=11,250&ServerName=$SRV"
 grep -q 'STATUS="OK"' <(curl -s -H "Cookie: $cookie" "$manutencao_url") || {
   echo "MANUTENCAO_OFT failed" >&2; exit 1; }
+# A run in which no request was answered gives "none".
 median() {
   wrk -t1 -c1 -d"$DURATION" --latency "$@" >"$work/wrk.out" 2>&1 || { cat "$work/wrk.out" >&2; return 1; }
+  if grep -q '^ *0 requests in' "$work/wrk.out"; then echo none; return; fi
   awk '$1 == "50%" {
       v = $2; unit = v; sub(/[0-9.]+/, "", unit); sub(/[a-z]+$/, "", v)
       if (unit == "us") v = v / 1000; else if (unit == "s") v = v * 1000; else if (unit == "m") v = v * 60000

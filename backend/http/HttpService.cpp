@@ -243,10 +243,13 @@ private:
             return write();
         }
         // Long work would hold up the other connections of this loop: it runs on a pool, the loop
-        // goes on with its other connections meanwhile, and the reply comes back to it.
+        // goes on with its other connections meanwhile. The pool's thread starts the reply's write
+        // itself (nothing else touches the connection until then), so the client does not wait for
+        // the loop to wake up, which on a busy host takes a while; what the socket does not take at
+        // once, and the next request, the loop carries on with (the write's completion runs there).
         asio::post(service_.poolFor(where), [self = shared_from_this()] {
             self->handle();
-            asio::post(self->stream_.get_executor(), [self] { self->write(); });
+            self->write();
         });
     }
 
