@@ -14,20 +14,31 @@
 #   3. head of line: the first command of BENCH_COMMANDS by one connection per core (as many as the
 #      server's event loops, so that some share a loop with a heavy client), p99 alone and then beside
 #      BENCH_HEAVY clients of sel_duplicata on BENCH_DOCUMENTS documents (none served from the kept
-#      replies), and the ratio of the two p99s; for reference, the same beside BENCH_HEAVY processes
+#      replies), and the ratio of the two p99s; for reference, the same beside as many processes
 #      that only spin, touching neither the server nor the network (what busy cores alone cost);
+#      once for each count in BENCH_HEAVY;
 #   4. NF generation (SP_GERA_NF, every request a new order) by 1 client and by 16 clients at once
-#      (zalt-bench-load generate): NFs per second, p50 and p99 latency.
+#      (zalt-bench-load generate): NFs per second, p50 and p99 latency;
+#   5. busy host: one client at a time, the median latency of sel_duplicata computed anew, of
+#      MANUTENCAO_OFT (a small write), of SP_GERA_NF and of the first command of BENCH_COMMANDS, on a
+#      quiet host and then beside twice as many processes that only spin as there are cores (started
+#      and stopped here), and the ratio busy / quiet of each.
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
 #   BENCH_DURATION=10s scripts/bench-server.sh
+#   # another build of the server, e.g. an older commit's in a worktree of its own:
+#   BENCH_SERVER=/work/old/build-release/backend/zalt-server BUILD_TYPE=Release scripts/bench-server.sh
 #
 # Environment: BUILD_TYPE (RelWithDebInfo; Release for figures), BUILD_DIR (default build, or
-# build-release and the like for another type), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32), BENCH_HEAVY (4),
+# build-release and the like for another type), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32),
+# BENCH_HEAVY (the heavy client counts of the head-of-line run, "2 4"),
 # BENCH_THREADS (2), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
 # BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients), BENCH_DOCUMENTS (2000
-# documents listed by sel_duplicata, the demo's own included).
+# documents listed by sel_duplicata, the demo's own included), BENCH_SPINNERS (the busy host's
+# spinning processes, twice the cores), BENCH_SERVER / BENCH_SEED / BENCH_LOAD (the zalt-server,
+# zalt-bench-seed and zalt-bench-load binaries to run instead of this tree's; the seed opens the
+# database itself, so a seed newer than the server brings the server's database to its own schema).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,8 +55,9 @@ BENCH_COMMANDS=(
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
 # The tests' build folder is RelWithDebInfo: another type gets a folder of its own (build-release...).
 if [[ $BUILD_TYPE == RelWithDebInfo ]]; then BUILD_DIR=${BUILD_DIR:-build}; else BUILD_DIR=${BUILD_DIR:-build-${BUILD_TYPE,,}}; fi
-HEAVY=${BENCH_HEAVY:-4}
+HEAVY_COUNTS=${BENCH_HEAVY:-2 4}
 CORES=$(nproc)
+SPINNERS=${BENCH_SPINNERS:-$((2 * CORES))}
 DURATION=${BENCH_DURATION:-5s}
 CONNECTIONS=${BENCH_CONNECTIONS:-32}
 THREADS=${BENCH_THREADS:-2}
@@ -59,8 +71,16 @@ SECONDS_EACH=${DURATION%s}
 
 scripts/install-deps.sh --bench
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
-cmake --build "$BUILD_DIR" --target zalt-server zalt-bench-seed zalt-bench-load >/dev/null
+SERVER_BIN=${BENCH_SERVER:-$BUILD_DIR/backend/zalt-server}
+SEED_BIN=${BENCH_SEED:-$BUILD_DIR/tests/backend/zalt-bench-seed}
+LOAD_BIN=${BENCH_LOAD:-$BUILD_DIR/tests/backend/zalt-bench-load}
+if [[ -z ${BENCH_SERVER:-} || -z ${BENCH_SEED:-} || -z ${BENCH_LOAD:-} ]]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
+  cmake --build "$BUILD_DIR" --target zalt-server zalt-bench-seed zalt-bench-load >/dev/null
+fi
+for bin in "$SERVER_BIN" "$SEED_BIN" "$LOAD_BIN"; do
+  [[ -x $bin ]] || { echo "not an executable: $bin" >&2; exit 1; }
+done
 
 work=$(mktemp -d /tmp/zalt-bench.XXXXXX)
 server_pid=""
@@ -79,7 +99,7 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- zalt-server on a free port (--port 0: the server picks one and says which) ----------------
-"$BUILD_DIR/backend/zalt-server" --demo --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
+"$SERVER_BIN" --demo --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
   >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 port=""
@@ -102,7 +122,7 @@ SRV=$(attr SERVERNAME)
 USER_CODE=$(attr USERCODE)
 
 # ---- emission data: 200 open orders in the login's establishment, an NF of 40 items ------------
-nf_order=$("$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" | sed -n 's/^BENCH_NF_ORDER=//p')
+nf_order=$("$SEED_BIN" --db "$work/zalt.db" | sed -n 's/^BENCH_NF_ORDER=//p')
 [[ -n "$nf_order" ]] || { echo "zalt-bench-seed failed" >&2; exit 1; }
 gen_reply=$(curl -s -H "Cookie: $cookie" \
   "$base?COMANDO=SP_GERA_NF&ID_ETB_ZALT=$ETB&ID_ORD_FAT=$nf_order&ID_PES=$USER_CODE&ServerName=$SRV")
@@ -110,11 +130,13 @@ NF_NUMBER=$(sed -n 's/.*<NF ID_NF_TORVO="\([0-9]*\)".*/\1/p' <<<"$gen_reply")
 [[ -n "$NF_NUMBER" ]] || { echo "SP_GERA_NF failed: $gen_reply" >&2; exit 1; }
 
 # ---- financial documents: company 100 holds BENCH_DOCUMENTS in all ------------------------------
-"$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" --documents "$DOCUMENTS" |
+"$SEED_BIN" --db "$work/zalt.db" --documents "$DOCUMENTS" |
   grep -q '^BENCH_DOCUMENTS=' || { echo "zalt-bench-seed --documents failed" >&2; exit 1; }
 
 # ---- the generation load: open orders in company 100, establishment 6001 (user filial6001) ------
-"$BUILD_DIR/tests/backend/zalt-bench-seed" --db "$work/zalt.db" --gen-orders $((SECONDS_EACH * 5000 + 2000)) |
+# (the busy host's runs of one client take BUSY_ORDERS each at most)
+BUSY_ORDERS=2000
+"$SEED_BIN" --db "$work/zalt.db" --gen-orders $((SECONDS_EACH * 5000 + 2000 + 2 * BUSY_ORDERS)) |
   sed -n 's/^BENCH_GEN_ORDER=//p' >"$work/gen-orders"
 gen_login=$(curl -s -D "$work/gen.headers" \
   "$base?comando=LOGIN&EMPRESA=100&USUARIO=filial6001&SENHA=zalt-filial")
@@ -202,7 +224,7 @@ query=${BENCH_COMMANDS[0]#*|}
 query=${query//'${ETB}'/$ETB}
 query=${query//'${SRV}'/$SRV}
 first_url="$base?$query"
-"$BUILD_DIR/tests/backend/zalt-bench-load" idle --port "$port" --connections "$IDLE" \
+"$LOAD_BIN" idle --port "$port" --connections "$IDLE" \
   --seconds $((SECONDS_EACH + 4)) >"$work/idle.out" &
 idle_pid=$!
 for _ in $(seq 1 300); do
@@ -224,44 +246,96 @@ heavy_query=${heavy_query//'${COMPANY}'/$COMPANY}
 heavy_query=${heavy_query//'${USER_CODE}'/$USER_CODE}
 heavy_query=${heavy_query//'${SRV}'/$SRV}
 heavy_url="$base?$heavy_query"
+# The script's argument names the run, so that no two runs ask for the same request.
 cat >"$work/heavy.lua" <<'LUA'
 local threads = 0
 function setup(thread) threads = threads + 1; thread:set("id", threads) end
+local tag = ""
+function init(args) tag = args[1] or "" end
 local n = 0
-function request() n = n + 1; return wrk.format(nil, wrk.path .. "&BENCH_N=" .. id .. "-" .. n) end
+function request() n = n + 1; return wrk.format(nil, wrk.path .. "&BENCH_N=" .. tag .. id .. "-" .. n) end
 LUA
 heavy_bytes=$(curl -s -H "Cookie: $cookie" "$heavy_url" | wc -c)
+# Processes that only spin, at normal priority, touching neither the server nor the network.
+spin() {
+  for _ in $(seq 1 "$1"); do
+    sh -c 'while :; do :; done' &
+    spinner_pids+=($!)
+  done
+}
+stop_spinning() {
+  kill "${spinner_pids[@]}"
+  wait "${spinner_pids[@]}" 2>/dev/null || true
+  spinner_pids=()
+}
 alone_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
-wrk -t"$HEAVY" -c"$HEAVY" -d$((SECONDS_EACH + 3))s -s "$work/heavy.lua" -H "Cookie: $cookie" "$heavy_url" \
-  >"$work/heavy.out" 2>&1 &
-heavy_pid=$!
-beside_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
-wait "$heavy_pid"
-heavy_pid=""
-heavy_rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/heavy.out")
-for _ in $(seq 1 "$HEAVY"); do
-  sh -c 'while :; do :; done' &
-  spinner_pids+=($!)
+head_results=()
+for heavy in $HEAVY_COUNTS; do
+  wrk -t"$heavy" -c"$heavy" -d$((SECONDS_EACH + 3))s -s "$work/heavy.lua" -H "Cookie: $cookie" "$heavy_url" \
+    -- "hol$heavy." >"$work/heavy.out" 2>&1 &
+  heavy_pid=$!
+  beside_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
+  wait "$heavy_pid"
+  heavy_pid=""
+  heavy_rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/heavy.out")
+  spin "$heavy"
+  spin_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
+  stop_spinning
+  head_results+=("$heavy $beside_result $heavy_rps $spin_result")
 done
-spin_result=$(measure_by 1 "$CORES" "$first_url" -H "Cookie: $cookie")
-kill "${spinner_pids[@]}"
-wait "${spinner_pids[@]}" 2>/dev/null || true
-spinner_pids=()
 
 # ---- NF generation: one client, then many at once; each order is generated once ---------------
 total_orders=$(wc -l <"$work/gen-orders")
 slice() { sed -n "$1,$2p" "$work/gen-orders" >"$work/gen-slice"; }
 generate() {
-  "$BUILD_DIR/tests/backend/zalt-bench-load" generate --port "$port" --cookie "$gen_cookie" \
+  "$LOAD_BIN" generate --port "$port" --cookie "$gen_cookie" \
     --query "$gen_query" --orders "$work/gen-slice" --clients "$1" --seconds "$2"
 }
 slice 1 1000
 generate 4 1 >/dev/null # warm-up: connections, statements
-third=$(( (total_orders - 1000) / 3 ))
+third=$(( (total_orders - 2 * BUSY_ORDERS - 1000) / 3 ))
 slice 1001 $((1000 + third))
 gen_one=$(generate 1 "$SECONDS_EACH")
-slice $((1001 + third)) "$total_orders"
+slice $((1001 + third)) $((total_orders - 2 * BUSY_ORDERS))
 gen_many=$(generate "$WRITERS" "$SECONDS_EACH")
+
+# ---- busy host: one client at a time, quiet and then beside SPINNERS spinning processes ----------
+# The median latency (ms) of one client: wrk's for sel_duplicata (each request computed anew),
+# MANUTENCAO_OFT (an open order of the login's establishment) and the first command;
+# zalt-bench-load's for SP_GERA_NF (every request a new order).
+manutencao_order=$(curl -s -H "Cookie: $cookie" "$base?comando=sel_ordem_fatu&ID_ETB_ZALT=$ETB&ServerName=$SRV" |
+  sed -n 's/.*ID_ORD_FAT="\([0-9]*\)".*/\1/p' | head -1)
+[[ -n "$manutencao_order" ]] || { echo "no open order for MANUTENCAO_OFT" >&2; exit 1; }
+manutencao_url="$base?comando=MANUTENCAO_OFT&ID_ETB_ZALT=$ETB&ID_ORD_FAT=$manutencao_order&DC_OBS=BENCH"
+manutencao_url+="&QT_ESP=3,000&PESO_BRU=12,500&PESO_LIQ=11,250&ServerName=$SRV"
+grep -q 'STATUS="OK"' <(curl -s -H "Cookie: $cookie" "$manutencao_url") || {
+  echo "MANUTENCAO_OFT failed" >&2; exit 1; }
+# A run in which no request was answered gives "none".
+median() {
+  wrk -t1 -c1 -d"$DURATION" --latency "$@" >"$work/wrk.out" 2>&1 || { cat "$work/wrk.out" >&2; return 1; }
+  if grep -q '^ *0 requests in' "$work/wrk.out"; then echo none; return; fi
+  awk '$1 == "50%" {
+      v = $2; unit = v; sub(/[0-9.]+/, "", unit); sub(/[a-z]+$/, "", v)
+      if (unit == "us") v = v / 1000; else if (unit == "s") v = v * 1000; else if (unit == "m") v = v * 60000
+      printf "%.3f\n", v
+    }' "$work/wrk.out"
+}
+# busy_run TAG FIRST_ORDER: "sel_duplicata MANUTENCAO_OFT SP_GERA_NF first" medians; the generation
+# takes BUSY_ORDERS orders of the list from FIRST_ORDER on.
+busy_run() {
+  local dup man gen first
+  dup=$(median -s "$work/heavy.lua" -H "Cookie: $cookie" "$heavy_url" -- "$1.")
+  man=$(median -H "Cookie: $cookie" "$manutencao_url")
+  slice "$2" $(($2 + BUSY_ORDERS - 1))
+  read -r _ refused _ _ gen _ < <(generate 1 "$SECONDS_EACH")
+  ((refused == 0)) || { echo "SP_GERA_NF refused $refused orders" >&2; return 1; }
+  first=$(median -H "Cookie: $cookie" "$first_url")
+  echo "$dup $man $gen $first"
+}
+quiet_result=$(busy_run quiet $((total_orders - 2 * BUSY_ORDERS + 1)))
+spin "$SPINNERS"
+busy_result=$(busy_run busy $((total_orders - BUSY_ORDERS + 1)))
+stop_spinning
 
 /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
 nginx_pid=$!
@@ -288,16 +362,18 @@ printf '  %s req/s, p99 %s ms; idle connections still open afterwards: %s of %s\
   "$idle_rps" "$idle_p99" "$idle_open" "$IDLE"
 
 read -r alone_rps alone_p99 <<<"$alone_result"
-read -r beside_rps beside_p99 <<<"$beside_result"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 echo
-echo "$first_name by $CORES connections (wrk -t1 -c$CORES), alone and beside $HEAVY clients of sel_duplicata" \
+echo "$first_name by $CORES connections (wrk -t1 -c$CORES), alone and beside clients of sel_duplicata" \
   "($heavy_bytes bytes, $DOCUMENTS documents, each computed anew):"
 printf '  alone:  %s req/s, p99 %s ms\n' "$alone_rps" "$alone_p99"
-printf '  beside: %s req/s, p99 %s ms (sel_duplicata meanwhile: %s req/s)\n' "$beside_rps" "$beside_p99" "$heavy_rps"
-printf '  p99 beside / p99 alone: %s\n' "$(awk -v a="$beside_p99" -v b="$alone_p99" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
-read -r spin_rps spin_p99 <<<"$spin_result"
-printf '  reference, beside %s processes that only spin: %s req/s, p99 %s ms (%s x alone)\n' "$HEAVY" \
-  "$spin_rps" "$spin_p99" "$(awk -v a="$spin_p99" -v b="$alone_p99" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+for r in "${head_results[@]}"; do
+  read -r heavy beside_rps beside_p99 heavy_rps spin_rps spin_p99 <<<"$r"
+  printf '  beside %s: %s req/s, p99 %s ms (%s x alone; sel_duplicata meanwhile: %s req/s)\n' "$heavy" \
+    "$beside_rps" "$beside_p99" "$(ratio "$beside_p99" "$alone_p99")" "$heavy_rps"
+  printf '    reference, beside %s processes that only spin: %s req/s, p99 %s ms (%s x alone)\n' "$heavy" \
+    "$spin_rps" "$spin_p99" "$(ratio "$spin_p99" "$alone_p99")"
+done
 
 echo
 echo "NF generation (SP_GERA_NF, a new order per request):"
@@ -308,3 +384,14 @@ printf '  %-10s %8s %8s %8s %10s %9s %9s\n' 1 "$n1" "$r1" "$s1" "$rps1" "$p50_1"
 printf '  %-10s %8s %8s %8s %10s %9s %9s\n' "$WRITERS" "$n2" "$r2" "$s2" "$rps2" "$p50_2" "$p99_2"
 printf '  throughput of %s clients / 1 client: %s\n' "$WRITERS" \
   "$(awk -v a="$rps2" -v b="$rps1" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+
+echo
+echo "Busy host: median ms of one client, quiet and beside $SPINNERS processes that only spin ($CORES cores):"
+printf '  %-22s %10s %10s %8s\n' request quiet busy "busy/quiet"
+read -r -a quiet <<<"$quiet_result"
+read -r -a busy <<<"$busy_result"
+busy_names=("sel_duplicata (anew)" MANUTENCAO_OFT SP_GERA_NF "$first_name")
+for i in 0 1 2 3; do
+  printf '  %-22s %10s %10s %8s\n' "${busy_names[$i]}" "${quiet[$i]}" "${busy[$i]}" \
+    "$(ratio "${busy[$i]}" "${quiet[$i]}")"
+done

@@ -32,6 +32,8 @@ void registerAllCommands(CommandRegistry& registry, SessionManager& sessions,
                           // labels
                           "sel_filiais_remetente", "sel_motivos", "sel_etiquetas", "sel_dados_remetente",
                           "sel_filias", "sel_pais", "sel_estado", "sel_cidade", "sel_dados_etq"});
+    // Reads whose replies are not kept; every other command may write.
+    registry.writeNothing({"VERSAO_ZALT_EMISSAO", "verifica_direito_acesso"});
 }
 
 } // namespace zalt::backend

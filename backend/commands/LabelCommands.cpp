@@ -43,19 +43,21 @@ using F = SessionField;
 constexpr std::string_view kPlaceholder = "--------";
 
 // The housekeeping task: labels older than their lifetime go, once per server day, before the
-// first label command of the day reads or deletes anything.
-class LabelHousekeeping {
+// first label command of the day reads or deletes anything. The dispatcher runs it before the command
+// (CommandDef::upkeep), so the label reads stay reads.
+class LabelHousekeeping : public Upkeep {
 public:
     explicit LabelHousekeeping(const ServerSettings& settings) : settings_(settings) {}
-    void runIfDue(Store& store) {
+    void runIfDue(Store& store) override {
         const Date today = settings_.today();
-        const int key = today.year * 10000 + today.month * 100 + today.day;
-        if (lastRun_.load() == key) return;
+        if (lastRun_.load() == dayKey(today)) return;
         store.write([&](Connection& c) { purgeExpiredLabels(c, today); });
-        lastRun_.store(key);
+        lastRun_.store(dayKey(today));
     }
 
 private:
+    static int dayKey(const Date& d) { return d.year * 10000 + d.month * 100 + d.day; }
+
     const ServerSettings& settings_;
     std::atomic<int> lastRun_{0};
 };
@@ -275,30 +277,21 @@ Reply selDadosEtq(const Request& req, const Session* s, Store& store) {
 
 void registerLabelCommands(CommandRegistry& r, const ServerSettings& settings) {
     const SessionKey server{"ServerName", F::ServerName};
-    auto housekeeping = std::make_shared<LabelHousekeeping>(settings);
     // The commands that read or delete labels see them only after the day's housekeeping.
-    auto afterHousekeeping = [housekeeping](Reply (*handler)(const Request&, const Session*, Store&)) {
-        return [housekeeping, handler](const Request& req, const Session* s, Store& store) {
-            housekeeping->runIfDue(store);
-            return handler(req, s, store);
-        };
+    const auto housekeeping = std::make_shared<LabelHousekeeping>(settings);
+    const auto withHousekeeping = [&](CommandDef def) {
+        def.upkeep = housekeeping;
+        r.add(std::move(def));
     };
     r.add({"sel_filiais_remetente",
            &branches,
            Access::Session,
            {{"ID_EMP_ZALT", F::Company}, {"nId_Pes_Usu", F::User}, server}});
-    r.add({"sel_motivos",
-           afterHousekeeping(&selMotivos),
-           Access::Session,
-           {{"ID_EMP_ZALT", F::Company}, server}});
-    r.add({"sel_etiquetas",
-           afterHousekeeping(&selEtiquetas),
-           Access::Session,
-           {{"ID_EMP_ZALT", F::Company}, server}});
-    r.add({"exclui_etiquetas",
-           afterHousekeeping(&excluiEtiquetas),
-           Access::Session,
-           {{"ID_EMP_ZALT", F::Company}, server}});
+    withHousekeeping({"sel_motivos", &selMotivos, Access::Session, {{"ID_EMP_ZALT", F::Company}, server}});
+    withHousekeeping(
+        {"sel_etiquetas", &selEtiquetas, Access::Session, {{"ID_EMP_ZALT", F::Company}, server}});
+    withHousekeeping(
+        {"exclui_etiquetas", &excluiEtiquetas, Access::Session, {{"ID_EMP_ZALT", F::Company}, server}});
     r.add(
         {"sel_dados_remetente", &selDadosRemetente, Access::Session, {{"nId_Emp_Zalt", F::Company}, server}});
     r.add({"sel_filias",

@@ -25,14 +25,25 @@ const CommandDef* CommandRegistry::find(std::string_view name) const {
     return it == commands_.end() ? nullptr : &it->second;
 }
 
+CommandDef& CommandRegistry::named(std::string_view name) {
+    auto it = commands_.find(lowerAscii(name));
+    if (it == commands_.end()) throw std::logic_error("no such command: " + std::string(name));
+    return it->second;
+}
+
 void CommandRegistry::keepReplies(std::initializer_list<std::string_view> names) {
     for (const std::string_view name : names) {
-        auto it = commands_.find(lowerAscii(name));
-        if (it == commands_.end()) throw std::logic_error("no such command: " + std::string(name));
-        if (it->second.access != Access::Session)
+        CommandDef& def = named(name);
+        if (def.access != Access::Session)
             throw std::logic_error("reply of a public command kept: " + std::string(name));
-        it->second.keepsReply = true;
+        def.keepsReply = true;
+        def.writes = false;
     }
+}
+
+void CommandRegistry::writeNothing(std::initializer_list<std::string_view> names) {
+    for (const std::string_view name : names)
+        named(name).writes = false;
 }
 
 void checkSessionKeys(const Request& req, const Session& session, const std::vector<SessionKey>& keys) {

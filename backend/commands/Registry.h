@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,6 +39,16 @@ struct SessionKey {
 
 using Handler = std::function<Reply(const Request&, const Session*, Store&)>;
 
+// A write that a command needs done now and then before it answers (the day's label housekeeping).
+// The dispatcher runs it, when due, after the session checks and before it looks for a kept reply or
+// calls the handler, so a command whose replies are kept stays a read; a command with an upkeep is
+// placed where writes run, since any of its runs may be the one that finds it due.
+class Upkeep {
+public:
+    virtual ~Upkeep() = default;
+    virtual void runIfDue(Store& store) = 0;
+};
+
 struct CommandDef {
     std::string name; // as the client spells it; requests match it ignoring case
     Handler handler;
@@ -47,6 +58,11 @@ struct CommandDef {
     // and the command writes nothing that another reply reads: the dispatcher may serve it again
     // until anything commits to the database (ReplyCache). Set by keepReplies().
     bool keepsReply = false;
+    // The command may write: it never runs on an event loop, however quick its runs, since a write
+    // waits for the writer's turn and a sync to disk while every connection of the loop would wait
+    // too. Every command writes unless keepReplies() or writeNothing() names it.
+    bool writes = true;
+    std::shared_ptr<Upkeep> upkeep; // none for most commands
 };
 
 class CommandRegistry {
@@ -57,9 +73,14 @@ public:
     // a Public command. A kept reply is served without running the handler: the rights its handler
     // checked are rows of the database, and a right taken away is a commit, which ends the reply.
     void keepReplies(std::initializer_list<std::string_view> names);
+    // Marks the named commands as writing nothing (their replies are not kept); throws
+    // std::logic_error for an unknown name.
+    void writeNothing(std::initializer_list<std::string_view> names);
     std::size_t size() const { return commands_.size(); }
 
 private:
+    CommandDef& named(std::string_view name); // throws std::logic_error for an unknown name
+
     std::unordered_map<std::string, CommandDef> commands_; // key: name in lower case
 };
 

@@ -1,11 +1,11 @@
 #pragma once
-// How long each command has taken lately, to decide where its next run goes: a quick command runs on
-// the event loop that read it (no hand-over between threads), any other on the workers, where it
-// holds up no other connection. The first run of a command sets its estimate; then a slower run
-// raises it fourfold at most (a quick command that the system paused once stays quick; a command
-// that turned slow, sel_duplicata of a large company after a small one, is off the loops within
-// a few runs), and quicker runs lower it slowly, so a command that was slow a moment ago stays off
-// the loops for a while. A command never measured is not quick.
+// How long each command has taken lately, to decide where its next run goes: a quick read runs on
+// the event loop that read it (no hand-over between threads), any other on a pool, where it holds up
+// no other connection (a write goes to a pool whatever its runs cost). The first run of a command
+// sets its estimate; then a slower run raises it fourfold at most (a quick command that the system
+// paused once stays quick; a command that turned slow, sel_duplicata of a large company after a
+// small one, is off the loops within a few runs), and quicker runs lower it slowly, so a command
+// that was slow a moment ago stays off the loops for a while. A command never measured is not quick.
 
 #include <atomic>
 #include <chrono>

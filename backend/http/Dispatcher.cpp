@@ -24,6 +24,8 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
             if (!session) return {refusalReply(name, kNoSessionText), name};
             checkSessionKeys(req, *session, def->sessionKeys);
         }
+        // Before the reply is looked up or computed: a kept read never writes.
+        if (def->upkeep) def->upkeep->runIfDue(store_);
         if (!def->keepsReply || !session) {
             ran = true;
             return {def->handler(req, session ? &*session : nullptr, store_), name, true};

@@ -1,9 +1,10 @@
 #pragma once
 // From a decoded request to a reply: finds the command, checks the session and the session keys,
-// runs the handler, turns a Refused into the refusal reply and any other failure into a generic
-// refusal (the detail goes to the log, never to the client). The replies of read commands
-// (CommandDef::keepsReply) are kept and served again, after the session checks, until anything commits
-// to the database or the server's date changes (ReplyCache); refusals are never kept.
+// runs the command's upkeep when due (CommandDef::upkeep), then the handler, turns a Refused into the
+// refusal reply and any other failure into a generic refusal (the detail goes to the log, never to
+// the client). The replies of read commands (CommandDef::keepsReply) are kept and served again, after
+// the session checks, until anything commits to the database or the server's date changes
+// (ReplyCache); refusals are never kept.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"

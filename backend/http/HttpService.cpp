@@ -95,22 +95,24 @@ struct Loop {
 struct HttpService::Impl {
     Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, Place p)
         : limits(l), handler(std::move(h)), place(std::move(p)), loops(makeLoops(loopCount)),
-          workers(workerCount), slowPool(workerCount), sparePool(workerCount) {
-        schedule(workers, workerCount, ThreadPriority::Pool);
-        schedule(slowPool, workerCount, ThreadPriority::Pool);
-        schedule(sparePool, workerCount, ThreadPriority::Spare);
+          workers(workerCount), slowPool(workerCount), readers(readerCount(workerCount)) {
+        schedule(workers, workerCount);
+        schedule(slowPool, workerCount);
+        schedule(readers, readerCount(workerCount));
     }
 
-    // The pools' threads give way to the loops (http/ThreadScheduling): a loop answers quick
-    // requests and writes replies, a pool thread runs one long command, which a few milliseconds
-    // more or less do not change, while the same milliseconds on a loop hold up every request it
-    // serves. One task per thread, held until every thread has taken its own.
-    // The latch is shared: a task may still be leaving its wait when this function returns.
-    static void schedule(asio::thread_pool& pool, unsigned threads, ThreadPriority priority) {
+    // Long reads at once: one fewer than the workers (one per core by default), so that a core stays
+    // for the loops however many arrive; at least one.
+    static unsigned readerCount(unsigned workerCount) { return std::max(1u, workerCount - 1); }
+
+    // Every pool thread on the short slice (http/ThreadScheduling), like the loops. One task per
+    // thread, held until every thread has taken its own. The latch is shared: a task may still be
+    // leaving its wait when this function returns.
+    static void schedule(asio::thread_pool& pool, unsigned threads) {
         const auto started = std::make_shared<std::latch>(threads);
         for (unsigned i = 0; i < threads; ++i)
-            asio::post(pool, [started, priority] {
-                scheduleCallingThread(priority);
+            asio::post(pool, [started] {
+                scheduleCallingThread();
                 started->arrive_and_wait();
             });
         started->wait();
@@ -137,17 +139,17 @@ struct HttpService::Impl {
     asio::steady_timer acceptPause{loops.front()->ioc};
     // Declared after the loops, so destroyed first: what is queued here holds connections whose
     // sockets belong to the loops. What may take long runs on `workers`, a password hash on `slowPool`,
-    // long work that may wait for a free core on `sparePool`.
+    // a long read on `readers`.
     asio::thread_pool workers;
     asio::thread_pool slowPool;
-    asio::thread_pool sparePool;
+    asio::thread_pool readers;
 
     asio::thread_pool& poolFor(Placement where) {
         switch (where) {
         case Placement::Slow:
             return slowPool;
-        case Placement::Spare:
-            return sparePool;
+        case Placement::Reads:
+            return readers;
         default:
             return workers;
         }
@@ -241,10 +243,13 @@ private:
             return write();
         }
         // Long work would hold up the other connections of this loop: it runs on a pool, the loop
-        // goes on with its other connections meanwhile, and the reply comes back to it.
+        // goes on with its other connections meanwhile. The pool's thread starts the reply's write
+        // itself (nothing else touches the connection until then), so the client does not wait for
+        // the loop to wake up, which on a busy host takes a while; what the socket does not take at
+        // once, and the next request, the loop carries on with (the write's completion runs there).
         asio::post(service_.poolFor(where), [self = shared_from_this()] {
             self->handle();
-            asio::post(self->stream_.get_executor(), [self] { self->write(); });
+            self->write();
         });
     }
 
@@ -420,7 +425,7 @@ void HttpService::start() {
     if (impl_->stopped) return;
     for (auto& loop : impl_->loops)
         impl_->threads.emplace_back([&ioc = loop->ioc] {
-            scheduleCallingThread(ThreadPriority::Loop);
+            scheduleCallingThread();
             // A fault inside one connection's work (out of memory...) costs that connection only.
             for (;;) {
                 try {
@@ -458,7 +463,7 @@ void HttpService::stop() {
     beast::error_code ignored;
     s.acceptor.close(ignored); // no loop runs any more
     // Commands already running finish (their replies are dropped); those still queued never start.
-    for (asio::thread_pool* pool : {&s.workers, &s.slowPool, &s.sparePool}) {
+    for (asio::thread_pool* pool : {&s.workers, &s.slowPool, &s.readers}) {
         pool->stop();
         pool->join();
     }

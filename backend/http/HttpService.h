@@ -7,8 +7,9 @@
 // request itself), any other on a pool of workers (one per core by default), so that a long command
 // holds up neither the other connections of its loop nor a cheap request on them while a worker is
 // free; a password hash runs on a second pool of the same size, so that a crowd of logins cannot
-// take every worker; long work that holds nothing others wait for (a read) may run on a third, whose
-// threads take only cores that nothing else wants, so that a loop never waits for one of them.
+// take every worker; a long read runs on a third, one thread smaller, so that however many long
+// reads arrive at once they leave a core to the loops and a write never queues behind them. Every
+// thread competes for the CPU at the process's own priority (http/ThreadScheduling).
 //
 // A connection reads its next request only once its reply is written: pipelined requests are
 // answered in order, and a client that does not read its reply holds that one reply and nothing
@@ -58,14 +59,13 @@ enum class Placement {
     Loop,    // quick: on the event loop that read it
     Workers, // may take long
     Slow,    // a password hash: the second pool
-    Spare,   // may take long and hold nothing another thread waits for: a third pool, whose threads
-             // run only on cores that no other thread of the machine wants at that moment
+    Reads,   // may take long and writes nothing: the third pool, a thread fewer than the workers
 };
 
 // How many threads; 0: one per core.
 struct HttpThreads {
     unsigned loops = 0;   // event loops that read and write the connections
-    unsigned workers = 0; // threads that run the handlers (and as many for the slow and spare ones)
+    unsigned workers = 0; // threads that run the handlers (as many for the slow ones, one fewer for reads)
 };
 
 class HttpService {

@@ -5,8 +5,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 namespace zalt::backend {
 
 namespace {
@@ -31,36 +29,15 @@ id_t self() {
     return static_cast<id_t>(gettid());
 }
 
-// The short slice, the nice value raised by `lower`; where the system refuses the slice, only the
-// nice value is raised.
-void scheduleOnShortSlice(int lower) {
-    SchedAttr attr;
-    if (readAttr(attr) && (attr.policy == SCHED_OTHER || attr.policy == SCHED_BATCH)) {
-        attr.size = sizeof attr;
-        attr.flags &= kResetOnFork;
-        attr.nice = std::min(attr.nice + lower, 19);
-        attr.runtime = kShortSliceNanoseconds;
-        if (syscall(SYS_sched_setattr, 0, &attr, 0) == 0) return;
-    }
-    if (lower > 0) setpriority(PRIO_PROCESS, self(), std::min(getpriority(PRIO_PROCESS, self()) + lower, 19));
-}
-
 } // namespace
 
-void scheduleCallingThread(ThreadPriority priority) {
-    switch (priority) {
-    case ThreadPriority::Loop:
-        return scheduleOnShortSlice(0);
-    case ThreadPriority::Pool:
-        return scheduleOnShortSlice(kPoolNiceness);
-    case ThreadPriority::Spare: {
-        // A thread of this policy leaves its core at once to any other that wakes up there, and the
-        // kernel counts its core as free when it places a woken thread.
-        const sched_param none{};
-        if (sched_setscheduler(0, SCHED_IDLE, &none) != 0) scheduleOnShortSlice(19);
-        return;
-    }
-    }
+void scheduleCallingThread() {
+    SchedAttr attr;
+    if (!readAttr(attr) || (attr.policy != SCHED_OTHER && attr.policy != SCHED_BATCH)) return;
+    attr.size = sizeof attr;
+    attr.flags &= kResetOnFork;
+    attr.runtime = kShortSliceNanoseconds;
+    syscall(SYS_sched_setattr, 0, &attr, 0);
 }
 
 ThreadScheduling schedulingOfCallingThread() {

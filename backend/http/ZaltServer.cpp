@@ -63,18 +63,21 @@ ZaltServer::ZaltServer(ServerConfig config)
                                           });
 }
 
-// LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A request
-// whose reply is kept, or whose command's recent runs were quick, stays on its loop; a long read (a
-// command whose replies may be kept) runs on the spare pool, which gives way to every other thread;
-// anything else, a write among them, goes to the workers: a write holds the writer's turn that the
-// others wait for. Requests that name no registered command are answered at once on the loop.
+// LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A command
+// that may write runs on the workers whatever its recent runs cost, and so does one with an upkeep (a
+// write, due at any run): a write waits for the writer's turn and a sync to disk, which on a loop
+// every connection of the loop would wait for. A read whose reply is kept, or whose recent runs were quick,
+// stays on its loop; a long read goes to the readers' pool, any other to the workers. Requests that
+// name no registered command are answered at once on the loop.
 Placement ZaltServer::place(std::string_view target, std::string_view cookie) const {
     const std::string name = requestedCommand(target);
     if (equalsIgnoringAsciiCase(name, "LOGIN")) return Placement::Slow;
     const CommandDef* def = name.empty() ? nullptr : registry_.find(name);
-    if (!def || costs_.isQuick(def->name)) return Placement::Loop;
+    if (!def) return Placement::Loop;
+    if (def->writes || def->upkeep) return Placement::Workers;
+    if (costs_.isQuick(def->name)) return Placement::Loop;
     if (!def->keepsReply) return Placement::Workers;
-    return dispatcher_.hasKeptReply(requestOf(target, cookie)) ? Placement::Loop : Placement::Spare;
+    return dispatcher_.hasKeptReply(requestOf(target, cookie)) ? Placement::Loop : Placement::Reads;
 }
 
 ZaltServer::~ZaltServer() {

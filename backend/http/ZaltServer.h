@@ -1,8 +1,8 @@
 #pragma once
 // The running server: the store, the sessions, the command table and the HTTP endpoint
 // /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections; quick commands and kept
-// replies on the loops, long reads on the spare pool, the others on the workers). main() and the
-// tests build it the same way.
+// replies on the loops, long reads on the readers' pool, writes and the others on the workers).
+// main() and the tests build it the same way.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"

@@ -146,6 +146,9 @@ void alignPortfolioEntries(Connection& c, const MigrationLog& log) {
             c.prepare("UPDATE portfolio_entries SET slip_number = ? WHERE document_id = ?")
                 .bindAll(e.documentSlip, e.document)
                 .execute();
+            log("entrada de carteira renumerada: o documento " + e.number + " (id " +
+                std::to_string(e.document) + "), carteira " + std::to_string(e.portfolio) + ", boleto nº " +
+                std::to_string(e.entrySlip) + " -> nº " + std::to_string(e.documentSlip));
             moved = true;
         }
     }

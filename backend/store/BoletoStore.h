@@ -77,8 +77,8 @@ void setDocumentBank(Connection& c, std::int64_t document, std::int64_t bank);
 std::vector<std::int64_t> companyDocuments(Connection& c, std::int64_t company);
 
 // Migration: an entry left with an older slip number than its document's takes the document's
-// number, unless another entry of its portfolio holds that number; such an entry stays as it was and
-// the log names it.
+// number, unless another entry of its portfolio holds that number; the log names each entry it
+// renumbers (document, portfolio, old number -> new number) and each it leaves as it was.
 void alignPortfolioEntries(Connection& c, const MigrationLog& log);
 
 std::string slipTakenText(std::int64_t slipNumber, std::string_view otherDocument);

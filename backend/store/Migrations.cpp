@@ -558,7 +558,7 @@ CREATE TABLE issued_cheques (
 // keyIssuedCheques (store/ChequeStore); a row whose keys another row already holds keeps NULL keys
 // (it stays in the register as it was, and the log names it), so the unique index admits it.
 // Portfolio entries left with an older slip number than their document's take the document's
-// (alignPortfolioEntries, store/BoletoStore).
+// (alignPortfolioEntries, store/BoletoStore), each change named in the log.
 constexpr std::string_view kChequeKeySchema = R"SQL(
 ALTER TABLE issued_cheques ADD COLUMN number_key TEXT;  -- NR_CHE without blanks and leading zeros
 ALTER TABLE issued_cheques ADD COLUMN series_key TEXT;  -- NR_SER without blanks around it, upper case

@@ -15,8 +15,8 @@ namespace zalt::backend {
 
 class Connection;
 
-// Where a migration reports what it could not bring to the new form (one line each, no "\n"):
-// the server's log.
+// Where a migration reports each stored value it changes and what it could not bring to the new
+// form (one line each, no "\n"): the server's log.
 using MigrationLog = std::function<void(std::string_view line)>;
 
 struct Migration {

@@ -318,14 +318,38 @@ TEST_F(SlipEntriesUpgradeTest, StaleEntriesTakeTheirDocumentsNumberOrAreNamedInT
     EXPECT_EQ(entrySlip(7), 12);
     EXPECT_EQ(entrySlip(8), 19);
     const std::vector<std::string> notices = noticeLines();
-    ASSERT_EQ(notices.size(), 3u);
-    EXPECT_NE(notices[0].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos)
-        << notices[0];
-    EXPECT_NE(notices[0].find("a entrada segue com o nº 10"), std::string::npos) << notices[0];
-    EXPECT_NE(notices[1].find("documento R100-106 (id 6) traz o boleto nº 10"), std::string::npos)
-        << notices[1];
-    EXPECT_NE(notices[2].find("documento R100-108 (id 8) traz o boleto nº 20"), std::string::npos)
-        << notices[2];
+    ASSERT_EQ(notices.size(), 6u);
+    // Each entry renumbered, in the order it moved (document 3's number is free once 4's has moved).
+    const char* renumbered[] = {
+        "o documento R100-101 (id 1), carteira 1, boleto nº 5000001 -> nº 5000002",
+        "o documento R100-104 (id 4), carteira 1, boleto nº 8 -> nº 9",
+        "o documento R100-103 (id 3), carteira 1, boleto nº 6 -> nº 8",
+    };
+    for (std::size_t i = 0; i < std::size(renumbered); ++i)
+        EXPECT_NE(notices[i].find(std::string("entrada de carteira renumerada: ") + renumbered[i]),
+                  std::string::npos)
+            << notices[i];
+    EXPECT_NE(notices[3].find("documento R100-105 (id 5) traz o boleto nº 11"), std::string::npos)
+        << notices[3];
+    EXPECT_NE(notices[3].find("a entrada segue com o nº 10"), std::string::npos) << notices[3];
+    EXPECT_NE(notices[4].find("documento R100-106 (id 6) traz o boleto nº 10"), std::string::npos)
+        << notices[4];
+    EXPECT_NE(notices[5].find("documento R100-108 (id 8) traz o boleto nº 20"), std::string::npos)
+        << notices[5];
+}
+
+// Opening the upgraded database again changes nothing and logs nothing, not even an entry that has
+// fallen out of step with its document since.
+TEST_F(SlipEntriesUpgradeTest, AnUpgradedDatabaseIsLeftAsItIs) {
+    store().write([](Connection& c) {
+        c.prepare("UPDATE portfolio_entries SET slip_number = 30 WHERE document_id = 7").execute();
+    });
+    std::vector<std::string> lines;
+    Store(store().path(), [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_EQ(entrySlip(7), 30);
+    EXPECT_EQ(entrySlip(5), 10);
+    EXPECT_EQ(entrySlip(8), 19);
 }
 
 TEST_F(BackendBoleto, ADocumentOrPortfolioOfAnotherCompanyIsRefused) {

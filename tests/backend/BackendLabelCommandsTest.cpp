@@ -3,6 +3,8 @@
 
 #include "commands/LabelCommands.h"
 #include "commands/Registry.h"
+#include "http/AccessLog.h"
+#include "http/Dispatcher.h"
 #include "store/Database.h"
 #include "store/LabelStore.h"
 
@@ -225,6 +227,50 @@ TEST_F(BackendLabels, HousekeepingRemovesLabelsPastTheirLifetime) {
     });
     EXPECT_EQ(purged, 2); // 16 and 25 days old; 15 days old stays
     EXPECT_EQ(sequences(*get(etiquetas("TESTE DE PRAZO"))), (std::vector<std::string>{"1", "4"}));
+}
+
+// The day's housekeeping is a write: it runs before the first label read of the day answers, never
+// inside that read, whose replies are kept. Each read on a command table of its own (so the
+// housekeeping is due again), its handler watched for a commit while it runs.
+TEST_F(BackendLabels, TheDaysHousekeepingRunsBeforeAKeptLabelReadNotInsideIt) {
+    const Keys motivos{{"comando", "sel_motivos"},
+                       {"ID_EMP_ZALT", company()},
+                       {"ServerName", serverName()},
+                       {"sIc_Ver_Eti", "C"}};
+    const auto expiredLabels = [&] {
+        return scalar(store().connection(), "SELECT COUNT(*) FROM labels WHERE created_on < '2009-12-10'");
+    };
+    AccessLog quiet([](std::string_view) {});
+    for (const Keys& keys : {motivos, etiquetas(kCatalogo)}) {
+        const std::string& name = keys.front().second;
+        store().write([&](Connection& c) {
+            LabelRecord r;
+            r.sequence = 900;
+            r.name = "Etiqueta vencida";
+            insertLabel(c, insertLabelReason(c, 100, "C", "VENCIDA " + name), r, Date{2009, 11, 30});
+        });
+        ASSERT_GT(expiredLabels(), 0) << name;
+
+        CommandRegistry registered, watched;
+        registerLabelCommands(registered, server().settings());
+        CommandDef def = *registered.find(name);
+        bool wroteInside = false;
+        def.handler = [&wroteInside, inner = def.handler](const Request& req, const Session* s, Store& st) {
+            const std::uint64_t before = st.changeGeneration();
+            Reply reply = inner(req, s, st);
+            wroteInside = st.changeGeneration() != before;
+            return reply;
+        };
+        watched.add(std::move(def));
+        watched.keepReplies({name});
+        Dispatcher dispatcher(watched, server().sessions(), store(), quiet, server().settings());
+
+        const Dispatcher::Outcome out = dispatcher.dispatch(Request(keys, cookie()));
+        const std::string& body = out.served().body;
+        EXPECT_NE(body.find("<rs:data>"), std::string::npos) << name << ": " << body;
+        EXPECT_FALSE(wroteInside) << name << ": the housekeeping wrote inside the read";
+        EXPECT_EQ(expiredLabels(), 0) << name << ": answered before the housekeeping";
+    }
 }
 
 TEST_F(BackendLabels, SenderBranchesAndSenderData) {

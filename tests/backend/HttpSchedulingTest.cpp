@@ -1,7 +1,8 @@
 // Where commands run: a cheap request is answered while long commands hold as many threads as there
 // are event loops (each long one arrived on a loop of its own), and a connection whose long command
-// is still running answers its next pipelined request only after it. The same through the real
-// server, with a command of its own that waits for the test.
+// is still running answers its next pipelined request only after it; every thread runs at the
+// process's own priority. The same through the real server, with commands of its own that wait for
+// the test: a cheap request beside long commands on every worker, a write off the loops.
 
 #include "BackendServerFixture.h"
 #include "RawHttpClient.h"
@@ -13,8 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -84,7 +84,8 @@ protected:
                 if (ex.target.starts_with("/prioridade")) ex.body = schedulingOfThisThread();
             },
             [](std::string_view target, std::string_view) {
-                if (target == "/prioridade-sobra") return Placement::Spare;
+                if (target == "/prioridade-leitura") return Placement::Reads;
+                if (target == "/prioridade-senha") return Placement::Slow;
                 return target == "/longo" || target == "/prioridade-longa" ? Placement::Workers : Placement::Loop;
             });
         port_ = service_->bind("127.0.0.1", 0);
@@ -187,9 +188,10 @@ TEST(BackendCommandCosts, ACommandIsQuickWhileItsRecentRunsWere) {
 // for the test, one from each loop, leave every loop free for the version check.
 class BackendServerScheduling : public BackendServerTest {
 protected:
+    static constexpr int kWorkers = 3;
     void configure(ServerConfig& config) override {
         config.threads = 2;
-        config.workers = 3;
+        config.workers = kWorkers;
     }
     void SetUp() override {
         BackendServerTest::SetUp();
@@ -202,41 +204,53 @@ protected:
                                  },
                                  Access::Public,
                                  {}});
-        // Two commands that tell the scheduling policy of the thread that ran them: a read (its replies
-        // may be kept) and one that is not.
-        const auto policy = [](const Request&, const Session*, Store&) {
-            Reply r;
-            r.body = std::to_string(sched_getscheduler(0));
-            return r;
-        };
-        server().registry().add({"teste_leitura", policy, Access::Session, {}});
-        server().registry().add({"teste_escrita", policy, Access::Session, {}});
-        server().registry().keepReplies({"teste_leitura"});
+        // A write whose first kQuickRuns runs answer at once; the runs after them wait for the test.
+        server().registry().add({"teste_escrita_rapida",
+                                 [this](const Request&, const Session*, Store&) {
+                                     if (++quickWriteRuns_ > kQuickRuns) gate_.enterAndWait();
+                                     Reply r;
+                                     r.body = "gravado";
+                                     return r;
+                                 },
+                                 Access::Public,
+                                 {}});
     }
     void TearDown() override {
         gate_.open();
         BackendServerTest::TearDown();
     }
+    // A version check on a connection of its own for each loop (connections go to the loops in
+    // turn), each answered while whatever holds the test's gate still runs.
+    void expectVersionChecksAnsweredOnEveryLoop(const char* what) {
+        for (int i = 0; i < 2; ++i) {
+            RawConnection cheap(server().boundPort());
+            ASSERT_TRUE(cheap.send(kVersionCheck));
+            const auto reply = cheap.readReply(10s);
+            ASSERT_TRUE(reply) << "the version check waited for " << what;
+            EXPECT_EQ(reply->status, 200);
+        }
+    }
+    static constexpr const char* kVersionCheck = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO"
+                                                 "&Versao=07/01/2009 HTTP/1.1\r\nHost: a\r\n\r\n";
+    static constexpr int kQuickRuns = 5;
+    std::atomic<int> quickWriteRuns_{0};
     Gate gate_;
 };
 
-TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileALongCommandRunsFromEveryLoop) {
+// Every worker runs a long command (they arrived on both loops); a cheap request whose runs were quick
+// is still answered on each loop.
+TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileLongCommandsHoldEveryWorker) {
+    const auto warm = get({{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "07/01/2009"}});
+    ASSERT_TRUE(warm && warm->status == 200);
     const std::string longRequest = "GET /Zuvurazev/ZaltEmissao.asp?comando=teste_demorado HTTP/1.1\r\nHost: a\r\n\r\n";
     std::vector<std::unique_ptr<RawConnection>> longOnes;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kWorkers; ++i) {
         longOnes.push_back(std::make_unique<RawConnection>(server().boundPort()));
         ASSERT_TRUE(longOnes.back()->send(longRequest));
         ASSERT_TRUE(gate_.waitForInside(i + 1)) << "long command " << i << " never started";
     }
-    for (int i = 0; i < 2; ++i) { // one connection on each loop
-        RawConnection cheap(server().boundPort());
-        ASSERT_TRUE(cheap.send("GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
-                               "HTTP/1.1\r\nHost: a\r\n\r\n"));
-        const auto reply = cheap.readReply(10s);
-        ASSERT_TRUE(reply) << "the version check waited for the long commands";
-        EXPECT_EQ(reply->status, 200);
-    }
-    EXPECT_EQ(gate_.inside(), 2);
+    expectVersionChecksAnsweredOnEveryLoop("the long commands");
+    EXPECT_EQ(gate_.inside(), kWorkers);
 
     gate_.open();
     for (auto& c : longOnes) {
@@ -246,23 +260,29 @@ TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileALongCommandRunsFrom
     }
 }
 
-// A long read runs on the spare pool, which gives way to every other thread; any other long command,
-// a write among them, on the workers, at the loops' policy: a write holds the turn other writers wait for.
-TEST_F(BackendServerScheduling, ALongReadRunsOnTheSparePoolAndAWriteOnTheWorkers) {
-    ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
-    const auto policyOf = [&](const char* command) {
-        const auto reply = get({{"comando", command}});
-        return reply && reply->status == 200 ? std::stoi(reply->body) : -1;
-    };
-    EXPECT_EQ(policyOf("teste_leitura"), SCHED_IDLE);
-    EXPECT_EQ(policyOf("teste_escrita"), SCHED_OTHER);
+// A write runs on the workers however quick its recorded runs were: on a loop it would hold every
+// connection of that loop while it waits for the writer's turn and its sync to disk.
+TEST_F(BackendServerScheduling, AWriteWhoseRunsWereQuickRunsOffTheLoops) {
+    for (int i = 0; i < kQuickRuns; ++i) {
+        const auto reply = get({{"comando", "teste_escrita_rapida"}});
+        ASSERT_TRUE(reply && reply->body == "gravado") << "run " << i;
+    }
+    RawConnection held(server().boundPort());
+    ASSERT_TRUE(
+        held.send("GET /Zuvurazev/ZaltEmissao.asp?comando=teste_escrita_rapida HTTP/1.1\r\nHost: a\r\n\r\n"));
+    ASSERT_TRUE(gate_.waitForInside(1)) << "the held write never started";
+    expectVersionChecksAnsweredOnEveryLoop("the write");
+
+    gate_.open();
+    const auto reply = held.readReply(10s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, "gravado");
 }
 
-// The pools' threads run at a lower priority than the loops, every thread of the service but the
-// spare pool's keeps a core for a short slice only, so that a loop woken by a request gets one soon
-// (checked where the kernel keeps a slice per thread), and the spare pool's threads run only on cores
-// that nothing else wants.
-TEST_F(BackendHttpScheduling, LongWorkGivesWayToTheLoops) {
+// Every thread of the service, the loops' and each pool's, competes for the CPU like the rest of the
+// process: the process's scheduling class and nice value (read on the test's own thread), on the
+// short slice where the kernel keeps a slice per thread.
+TEST_F(BackendHttpScheduling, EveryThreadRunsAtTheProcesssOwnPriority) {
     RawConnection c(port_);
     ASSERT_TRUE(c.connected());
     struct Scheduling {
@@ -280,23 +300,18 @@ TEST_F(BackendHttpScheduling, LongWorkGivesWayToTheLoops) {
         const auto reply = c.readReply(10s);
         return reply ? read(reply->body) : Scheduling{};
     };
-    const bool slicesKept = read(schedulingOfThisThread()).slice > 0;
-    constexpr std::uint64_t kShort = kShortSliceNanoseconds;
-    const Scheduling onLoop = schedulingOf("/prioridade");
-    ASSERT_NE(onLoop.nice, -100);
-    EXPECT_EQ(onLoop.policy, SCHED_OTHER);
-    if (slicesKept) {
-        EXPECT_LE(onLoop.slice, kShort);
-    }
-    for (int i = 0; i < 8; ++i) { // every thread of each pool, whichever takes it
-        const Scheduling onPool = schedulingOf("/prioridade-longa");
-        EXPECT_GT(onPool.nice, onLoop.nice);
-        EXPECT_EQ(onPool.policy, SCHED_OTHER);
-        if (slicesKept) {
-            EXPECT_LE(onPool.slice, kShort);
+    const Scheduling process = read(schedulingOfThisThread());
+    const bool slicesKept = process.slice > 0;
+    const char* targets[] = {"/prioridade", "/prioridade-longa", "/prioridade-senha", "/prioridade-leitura"};
+    for (int i = 0; i < 8; ++i) // every thread of each pool, whichever takes it
+        for (const char* target : targets) {
+            const Scheduling s = schedulingOf(target);
+            EXPECT_EQ(s.policy, process.policy) << target;
+            EXPECT_EQ(s.nice, process.nice) << target;
+            if (slicesKept) {
+                EXPECT_LE(s.slice, kShortSliceNanoseconds) << target;
+            }
         }
-        EXPECT_EQ(schedulingOf("/prioridade-sobra").policy, SCHED_IDLE);
-    }
 }
 
 } // namespace
