@@ -165,6 +165,16 @@ std::string statusOf(const HttpReply& r) {
     return a.next_attribute().value();
 }
 
+// A reply's nodes are read through a name; a passing reply gives its status only.
+template <class P> concept GivesNodes = requires(P p) {
+    rows(*p);
+    element(*p);
+};
+template <class P>
+concept GivesNodesWhilePassing = requires(P p) { rows(*std::move(p)); } || requires(P p) { element(*std::move(p)); };
+static_assert(GivesNodes<ReplyPtr> && !GivesNodesWhilePassing<ReplyPtr>);
+static_assert(requires(ReplyPtr p) { statusOf(*std::move(p)); });
+
 std::vector<pugi::xml_node> rows(const HttpReply& r) {
     std::vector<pugi::xml_node> out;
     for (pugi::xml_node n : r.doc.select_node("xml/rs:data").node().children())
