@@ -108,13 +108,21 @@ TEST_F(BackendShell, WrongLoginsAreRefusedWithoutASession) {
     expectRefusal(*missing, kLoginFailedText);
 }
 
+// An empty password, sent empty or not sent at all, is checked like any other.
 TEST_F(BackendShell, AnEmptyPasswordLogsInOnlyTheUserWhoseItIs) {
     store().write([&](Connection& c) {
         insertUser(c, UserRow{10097, 100, 100, "semsenha", "Teste", hashPassword("", kMinimalHashCost)});
         grantRight(c, 10097, "EMI002");
     });
-    expectRefusal(*login("100", "admin", ""), kLoginFailedText);
-    expectRefusal(*login("100", "semsenha", "x"), kLoginFailedText);
+    const Keys refused[] = {
+        {{"comando", "LOGIN"}, {"EMPRESA", "100"}, {"USUARIO", "admin"}, {"SENHA", ""}},
+        {{"comando", "LOGIN"}, {"EMPRESA", "100"}, {"USUARIO", "admin"}}, // no SENHA
+        {{"comando", "LOGIN"}, {"EMPRESA", "100"}, {"USUARIO", "semsenha"}, {"SENHA", "x"}},
+    };
+    for (const Keys& keys : refused) {
+        auto r = get(keys);
+        expectRefusal(*r, kLoginFailedText);
+    }
     ASSERT_TRUE(loginAs(100, "semsenha", ""));
     EXPECT_EQ(userCode(), "10097");
 }
