@@ -1,7 +1,8 @@
 #pragma once
 // Whether this test program was built with AddressSanitizer or ThreadSanitizer (scripts/test.sh
 // --sanitize). Their allocators keep freed memory back and their checks slow every thread down, so
-// a test that measures resident memory or elapsed time skips itself there:
+// a test that measures resident memory or elapsed time skips itself there, and a wait for another
+// sanitized program gives it longer:
 //   SKIP_WHEN_SANITIZED("measures resident memory");
 
 #include <gtest/gtest.h>
