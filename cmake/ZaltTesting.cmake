@@ -1,5 +1,11 @@
 include(GoogleTest)
 
+# zalt_tests builds every test program and what the tests run, nothing else (no benchmarks, no
+# client application): the sanitizer builds of scripts/test.sh build only this. A folder may also
+# gather its programs under a target of its own, named in ZALT_TEST_GROUP before they are added;
+# their CTest cases then carry that name as a label.
+add_custom_target(zalt_tests)
+
 # zalt_add_gtest(<name> SOURCES <files...> LIBS <targets...> [QT])
 # One GoogleTest executable whose cases CTest lists one by one. QT gives the test a
 # QApplication (tests/support/qt_gtest_main.cpp) and runs it on Qt's offscreen platform.
@@ -16,9 +22,13 @@ function(zalt_add_gtest name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  add_dependencies(zalt_tests ${name})
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ZALT_TEST_GROUP)
+    add_dependencies(${ZALT_TEST_GROUP} ${name})
+    list(APPEND properties LABELS ${ZALT_TEST_GROUP})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # zalt_add_window_tests(<prefix> <library>)

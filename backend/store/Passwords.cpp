@@ -25,6 +25,12 @@ struct SlotGuard {
     ~SlotGuard() { hashSlots().release(); }
 };
 
+// The password's bytes for libsodium, which wants a valid pointer even for no bytes: an empty view
+// may hold none.
+const char* bytesOf(std::string_view password) {
+    return password.empty() ? "" : password.data();
+}
+
 } // namespace
 
 const HashCost kInteractiveHashCost{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
@@ -38,7 +44,7 @@ std::string hashPassword(std::string_view password, const HashCost& cost) {
     initSodium();
     char out[crypto_pwhash_STRBYTES];
     SlotGuard slot;
-    if (crypto_pwhash_str(out, password.data(), password.size(), cost.opsLimit, cost.memLimit) != 0)
+    if (crypto_pwhash_str(out, bytesOf(password), password.size(), cost.opsLimit, cost.memLimit) != 0)
         throw std::runtime_error("memória insuficiente para calcular o hash da senha");
     return out;
 }
@@ -47,7 +53,7 @@ bool verifyPassword(std::string_view hash, std::string_view password) {
     initSodium();
     const std::string h(hash); // crypto_pwhash_str_verify wants a NUL-terminated text
     SlotGuard slot;
-    return crypto_pwhash_str_verify(h.c_str(), password.data(), password.size()) == 0;
+    return crypto_pwhash_str_verify(h.c_str(), bytesOf(password), password.size()) == 0;
 }
 
 std::optional<HashCost> hashCostOf(std::string_view hash) {

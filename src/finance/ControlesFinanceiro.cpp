@@ -61,21 +61,32 @@ namespace {
 // Keeps the tick-all button over the check column's header as the columns are sized and scrolled
 // and as the grid moves in its window. The button is hidden while that header is scrolled out of
 // sight, so Tab never lands on a button nobody sees, and disabled while the grid has no rows.
+// It reads the header and the model, never the grid itself, and stops once the grid announces its
+// destruction: the grid's header and model go after it (the model resets as it goes), and the
+// grid's own parts may be gone by the time they signal.
 class SegueCabecalho : public QObject {
 public:
-    SegueCabecalho(QTableWidget* grade, QToolButton* botao) : QObject(botao), grade_(grade), botao_(botao) {}
+    SegueCabecalho(QTableWidget* grade, QToolButton* botao)
+        : QObject(botao), cabecalho_(grade->horizontalHeader()), botao_(botao) {
+        connect(grade, &QObject::destroyed, this, [this] {
+            ativo_ = false;
+            botao_->setEnabled(false);
+        });
+    }
 
     void posiciona() {
-        const QHeaderView* cabecalho = grade_->horizontalHeader();
-        const int x = cabecalho->sectionViewportPosition(kColunaMarca);
-        const int largura = cabecalho->sectionSize(kColunaMarca);
-        const QPoint canto = cabecalho->viewport()->mapTo(botao_->parentWidget(), QPoint(x, 0));
-        botao_->setGeometry(canto.x(), canto.y(), largura, cabecalho->height());
-        botao_->setVisible(!cabecalho->isSectionHidden(kColunaMarca) && x >= 0 &&
-                           x + largura <= cabecalho->viewport()->width());
+        if (!ativo_) return;
+        const int x = cabecalho_->sectionViewportPosition(kColunaMarca);
+        const int largura = cabecalho_->sectionSize(kColunaMarca);
+        const QPoint canto = cabecalho_->viewport()->mapTo(botao_->parentWidget(), QPoint(x, 0));
+        botao_->setGeometry(canto.x(), canto.y(), largura, cabecalho_->height());
+        botao_->setVisible(!cabecalho_->isSectionHidden(kColunaMarca) && x >= 0 &&
+                           x + largura <= cabecalho_->viewport()->width());
         botao_->raise();
     }
-    void habilita() { botao_->setEnabled(grade_->rowCount() > 0); }
+    void habilita(const QAbstractItemModel* modelo) {
+        if (ativo_) botao_->setEnabled(modelo->rowCount() > 0);
+    }
 
     bool eventFilter(QObject* objeto, QEvent* evento) override {
         if (evento->type() == QEvent::Move || evento->type() == QEvent::Resize || evento->type() == QEvent::Show)
@@ -84,8 +95,9 @@ public:
     }
 
 private:
-    QTableWidget* grade_;
+    QHeaderView* cabecalho_;
     QToolButton* botao_;
+    bool ativo_ = true;
 };
 
 } // namespace
@@ -114,13 +126,13 @@ QToolButton* criaMarcarTodos(QTableWidget* grade) {
     QObject::connect(grade->horizontalScrollBar(), &QScrollBar::valueChanged, segue, posiciona);
     grade->installEventFilter(segue);
     cabecalho->installEventFilter(segue);
-    const auto habilita = [segue] { segue->habilita(); };
     QAbstractItemModel* modelo = grade->model();
+    const auto habilita = [segue, modelo] { segue->habilita(modelo); };
     QObject::connect(modelo, &QAbstractItemModel::rowsInserted, segue, habilita);
     QObject::connect(modelo, &QAbstractItemModel::rowsRemoved, segue, habilita);
     QObject::connect(modelo, &QAbstractItemModel::modelReset, segue, habilita);
     segue->posiciona();
-    segue->habilita();
+    segue->habilita(modelo);
     return botao;
 }
 

@@ -152,10 +152,11 @@ TEST_F(BackendChequeTest, AccountListOfTheCompanyByStatusAndEstablishment) {
 TEST_F(BackendChequeTest, RecordedChequeIsFoundAndTheSameNumberAndSeriesIsRefused) {
     ASSERT_TRUE(loginAs(100, "cheques", "zalt-cheques"));
     const Cheque ch;
-    EXPECT_TRUE(rows(*get(lookupKeys(ch))).empty());
+    EXPECT_EQ(rowCount(*get(lookupKeys(ch))), 0u);
 
     EXPECT_EQ(statusOf(*get(recordKeys(ch))), "OK");
-    const auto found = rows(*get(lookupKeys(ch)));
+    const auto lookup = get(lookupKeys(ch));
+    const auto found = rows(*lookup);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_STREQ(found[0].attribute("NR_CHE").value(), "850001");
     EXPECT_STREQ(found[0].attribute("NR_SER").value(), "A");
@@ -194,7 +195,7 @@ TEST_F(BackendChequeTest, RecordedChequeIsFoundAndTheSameNumberAndSeriesIsRefuse
     placeholder.bank = "0";
     placeholder.agency.clear();
     placeholder.account.clear();
-    EXPECT_TRUE(rows(*get(lookupKeys(placeholder))).empty());
+    EXPECT_EQ(rowCount(*get(lookupKeys(placeholder))), 0u);
 }
 
 TEST_F(BackendChequeTest, RecordingNeedsTheRightEMI005) {
@@ -204,8 +205,8 @@ TEST_F(BackendChequeTest, RecordingNeedsTheRightEMI005) {
     EXPECT_EQ(statusOf(*get(recordKeys(Cheque{}))), noRightText("EMI005"));
     EXPECT_EQ(registerSize(), 0);
     // Looking up and listing are open to every session.
-    EXPECT_TRUE(rows(*get(lookupKeys(Cheque{}))).empty());
-    EXPECT_EQ(rows(*get(accountKeys(""))).size(), 4u);
+    EXPECT_EQ(rowCount(*get(lookupKeys(Cheque{}))), 0u);
+    EXPECT_EQ(rowCount(*get(accountKeys(""))), 4u);
 }
 
 TEST_F(BackendChequeTest, BadValuesAreRefusedWithATextAndNothingIsRecorded) {
@@ -306,7 +307,8 @@ TEST_F(BackendChequeTest, AChequeIsTheSameUnderEverySpellingOfItsNumberAndSeries
         again.series = series;
         const std::string what = std::string("\"") + number + "\" \"" + series + "\"";
         EXPECT_EQ(statusOf(*get(recordKeys(again))), chequeAlreadyIssuedText(number, series)) << what;
-        const auto found = rows(*get(lookupKeys(again)));
+        const auto lookup = get(lookupKeys(again));
+        const auto found = rows(*lookup);
         ASSERT_EQ(found.size(), 1u) << what;
         EXPECT_STREQ(found[0].attribute("NR_CHE").value(), "123") << what;
         EXPECT_STREQ(found[0].attribute("NR_SER").value(), "V") << what;
@@ -319,7 +321,7 @@ TEST_F(BackendChequeTest, AChequeIsTheSameUnderEverySpellingOfItsNumberAndSeries
         Cheque other;
         other.number = number;
         other.series = series;
-        EXPECT_TRUE(rows(*get(lookupKeys(other))).empty()) << number << " " << series;
+        EXPECT_EQ(rowCount(*get(lookupKeys(other))), 0u) << number << " " << series;
         EXPECT_EQ(statusOf(*get(recordKeys(other))), "OK") << number << " " << series;
     }
     EXPECT_EQ(registerSize(), 6);

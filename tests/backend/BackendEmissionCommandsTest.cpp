@@ -28,6 +28,12 @@ std::map<std::string, pugi::xml_node> listed(const HttpReply& r) {
         out[row.attribute("ID_ORD_FAT").value()] = row;
     return out;
 }
+std::map<std::string, pugi::xml_node> listed(PassingReply) = delete;
+
+// Whether the list of orders holds `order`.
+bool lists(const HttpReply& r, const std::string& order) {
+    return listed(r).count(order) > 0;
+}
 
 // The children of PRINCIPAL, by element name.
 std::vector<std::string> childNames(const HttpReply& r) {
@@ -188,10 +194,11 @@ TEST_F(BackendEmissionCommandsTest, MaintenanceStoresTheNoteExactlyAsTyped) {
         auto r = get(maintenanceKeys(client(), std::to_string(order), note));
         ASSERT_EQ(statusOf(*r), "OK") << note;
         EXPECT_EQ(storedNotes(store(), order), note);
-        auto list = listed(*get(listKeys(client())));
-        EXPECT_EQ(list[std::to_string(order)].attribute("DC_OBS").value(), note);
+        auto list = get(listKeys(client()));
+        EXPECT_EQ(listed(*list)[std::to_string(order)].attribute("DC_OBS").value(), note);
     }
-    auto row = listed(*get(listKeys(client())))[std::to_string(order)];
+    auto list = get(listKeys(client()));
+    auto row = listed(*list)[std::to_string(order)];
     EXPECT_STREQ(row.attribute("QT_ESP").value(), "1234.500");
     EXPECT_STREQ(row.attribute("PESO_BRU").value(), "10.500");
     EXPECT_STREQ(row.attribute("PESO_LIQ").value(), "9.000");
@@ -258,7 +265,7 @@ TEST_F(BackendEmissionCommandsTest, GenerationNumbersPerSeriesAndInvoicesTheOrde
         for (const StockNeed& n : orderStockNeeds(c, 100, 100, c1))
             EXPECT_EQ(n.available, 1'000'000'000 - 2500 * 3) << n.productCode; // a, b and c1 take 2.5 each
     });
-    EXPECT_FALSE(listed(*get(listKeys(client()))).count(std::to_string(a)));
+    EXPECT_FALSE(lists(*get(listKeys(client())), std::to_string(a)));
 }
 
 TEST_F(BackendEmissionCommandsTest, NfDocumentCarriesEveryFieldTheLayoutsRead) {
@@ -416,7 +423,7 @@ TEST_F(BackendEmissionCommandsTest, RepeatedRequestsAreRefusedAndChangeNothing) 
     EXPECT_EQ(canOft(open), "OK");
     EXPECT_EQ(canOft(open), orderCancelledText(open));
     EXPECT_EQ(generate(open).status, orderCancelledText(open));
-    EXPECT_FALSE(listed(*get(listKeys(client()))).count(std::to_string(open)));
+    EXPECT_FALSE(lists(*get(listKeys(client())), std::to_string(open)));
     // A load order that is not the order's own.
     const auto other = makeOrder();
     EXPECT_EQ(statusOf(*get({{"comando", "sp_can_oft"},
@@ -462,8 +469,8 @@ TEST_F(BackendEmissionCommandsTest, SeriesReasonsAndNfSearch) {
     EXPECT_THAT(attributeNames(row), ElementsAre("DC_TIP_NF", "IC_TIP_NF", "DT_EMS_NF", "NM_PES_CPL"));
     EXPECT_STREQ(row.attribute("IC_TIP_NF").value(), "ZV");
     EXPECT_STREQ(row.attribute("DT_EMS_NF").value(), "25/12/2009");
-    EXPECT_EQ(rows(*selNf(g.number, "T2")).size(), 0u);
-    EXPECT_EQ(rows(*selNf("999", "T1")).size(), 0u);
+    EXPECT_EQ(rowCount(*selNf(g.number, "T2")), 0u);
+    EXPECT_EQ(rowCount(*selNf("999", "T1")), 0u);
 }
 
 TEST_F(BackendEmissionCommandsTest, CancellingWithRebillingReopensTheOrder) {
@@ -473,15 +480,14 @@ TEST_F(BackendEmissionCommandsTest, CancellingWithRebillingReopensTheOrder) {
     // IC_TIP_NF of the request is not used: the stored type counts.
     ASSERT_EQ(statusOf(*get(canNfKeys(client(), first.number, "T1", std::to_string(seed_.reason), "C", "D"))),
               "OK");
-    EXPECT_EQ(rows(*get({{"comando", "SEL_NF"},
-                         {"ID_ETB_ZALT", etb()},
-                         {"ID_NF_TORVO", first.number},
-                         {"CD_SER_NF", "T1"},
-                         {"ServerName", serverName()}}))
-                  .size(),
+    EXPECT_EQ(rowCount(*get({{"comando", "SEL_NF"},
+                             {"ID_ETB_ZALT", etb()},
+                             {"ID_NF_TORVO", first.number},
+                             {"CD_SER_NF", "T1"},
+                             {"ServerName", serverName()}})),
               0u);
     EXPECT_EQ(statusOf(*get(selGeraNfKeys(client(), first.number, "T1"))), nfCancelledText(1, "T1"));
-    EXPECT_TRUE(listed(*get(listKeys(client()))).count(std::to_string(order)));
+    EXPECT_TRUE(lists(*get(listKeys(client())), std::to_string(order)));
     store().read([&](Connection& c) {
         EXPECT_EQ(findOrder(c, 100, 100, order)->status, OrderStatus::Open);
         EXPECT_FALSE(liveNfOfOrder(c, order));
@@ -499,7 +505,7 @@ TEST_F(BackendEmissionCommandsTest, CancellingWithoutRebillingClosesTheOrderAndI
     const Generated g = generate(order);
     ASSERT_EQ(g.status, "OK");
     ASSERT_EQ(statusOf(*get(canNfKeys(client(), g.number, "T1", std::to_string(seed_.reason), "S"))), "OK");
-    EXPECT_FALSE(listed(*get(listKeys(client()))).count(std::to_string(order)));
+    EXPECT_FALSE(lists(*get(listKeys(client())), std::to_string(order)));
     EXPECT_EQ(generate(order).status, orderCancelledText(order));
     store().read([&](Connection& c) {
         EXPECT_EQ(findOrder(c, 100, 100, order)->status, OrderStatus::Cancelled);
@@ -514,12 +520,11 @@ TEST_F(BackendEmissionCommandsTest, CancellationChecksKindAndReason) {
     EXPECT_EQ(statusOf(*get(canNfKeys(client(), g.number, "T1", reason, ""))), invalidValueText("Tipo_Can"));
     EXPECT_EQ(statusOf(*get(canNfKeys(client(), g.number, "T1", "999999", "C"))), kReasonNotFoundText);
     EXPECT_EQ(statusOf(*get(canNfKeys(client(), "777", "T1", reason, "C"))), nfNotFoundText(777, "T1"));
-    EXPECT_EQ(rows(*get({{"comando", "SEL_NF"},
-                         {"ID_ETB_ZALT", etb()},
-                         {"ID_NF_TORVO", g.number},
-                         {"CD_SER_NF", "T1"},
-                         {"ServerName", serverName()}}))
-                  .size(),
+    EXPECT_EQ(rowCount(*get({{"comando", "SEL_NF"},
+                             {"ID_ETB_ZALT", etb()},
+                             {"ID_NF_TORVO", g.number},
+                             {"CD_SER_NF", "T1"},
+                             {"ServerName", serverName()}})),
               1u);
 }
 
@@ -608,7 +613,7 @@ TEST_F(BackendEmissionCommandsTest, OrdersAndNfsOfAnotherEstablishmentAreNotFoun
     EXPECT_EQ(statusOf(*get(selGeraNfKeys(client(), g.number, "T1"))), nfNotFoundText(1, "T1"));
     EXPECT_EQ(statusOf(*get(canNfKeys(client(), g.number, "T1", std::to_string(seed_.reason), "C"))),
               nfNotFoundText(1, "T1"));
-    EXPECT_FALSE(listed(*get(listKeys(client()))).count(o));
+    EXPECT_FALSE(lists(*get(listKeys(client())), o));
     store().read([&](Connection& c) { EXPECT_EQ(findOrder(c, 100, 100, order)->status, OrderStatus::Open); });
 }
 
@@ -699,12 +704,11 @@ TEST_F(BackendEmissionCommandsTest, TextKeysAreComparedLiterally) {
         EXPECT_EQ(statusOf(*get(selGeraNfKeys(client(), g.number, series))), nfNotFoundText(1, series));
         EXPECT_EQ(statusOf(*get(canNfKeys(client(), g.number, series, reason, "S"))),
                   nfNotFoundText(1, series));
-        EXPECT_EQ(rows(*get({{"comando", "SEL_NF"},
-                             {"ID_ETB_ZALT", etb()},
-                             {"ID_NF_TORVO", g.number},
-                             {"CD_SER_NF", series},
-                             {"ServerName", serverName()}}))
-                      .size(),
+        EXPECT_EQ(rowCount(*get({{"comando", "SEL_NF"},
+                                 {"ID_ETB_ZALT", etb()},
+                                 {"ID_NF_TORVO", g.number},
+                                 {"CD_SER_NF", series},
+                                 {"ServerName", serverName()}})),
                   0u);
     }
     store().read([&](Connection& c) { EXPECT_EQ(findNf(c, 100, 100, "T1", 1)->status, NfStatus::Issued); });

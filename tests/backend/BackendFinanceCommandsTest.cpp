@@ -130,7 +130,7 @@ TEST_F(BackendFinance, CustomerSearchMatchesPartOfTheNameOfTheCompanysCustomers)
 // turn the search into "every customer of the company".
 TEST_F(BackendFinance, CustomerSearchRefusesControlCharactersInsteadOfWideningTheSearch) {
     ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
-    ASSERT_TRUE(rows(*get(cliente("zzz"))).empty());
+    ASSERT_EQ(rowCount(*get(cliente("zzz"))), 0u);
     const std::string cases[] = {
         std::string(1, '\0'),
         std::string("Aurora\0", 7),
@@ -150,8 +150,8 @@ TEST_F(BackendFinance, CustomerSearchRefusesControlCharactersInsteadOfWideningTh
         EXPECT_TRUE(rows(*r).empty()) << what;
     }
     // Bytes above the control ranges are text: a no-break space or an accented letter is searched.
-    EXPECT_TRUE(rows(*get(cliente("Aurora\xC2\xA0"))).empty());
-    EXPECT_EQ(rows(*get(cliente("Comércio"))).size(), 1u);
+    EXPECT_EQ(rowCount(*get(cliente("Aurora\xC2\xA0"))), 0u);
+    EXPECT_EQ(rowCount(*get(cliente("Comércio"))), 1u);
 }
 
 TEST_F(BackendFinance, DocumentRowsCarryTheirFieldsBySource) {
@@ -181,12 +181,12 @@ TEST_F(BackendFinance, DocumentRowsCarryTheirFieldsBySource) {
 TEST_F(BackendFinance, FiltersNarrowTheDocumentsAndEmptyBoundsAreOpen) {
     ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
     const std::string all = "company_code = 100";
-    EXPECT_EQ(rows(*get(duplicata({{"ID_TIP_DOC", "1,12,201,202,203,262,341,342,361"}}))).size(),
+    EXPECT_EQ(rowCount(*get(duplicata({{"ID_TIP_DOC", "1,12,201,202,203,262,341,342,361"}}))),
               countDocuments(all));
-    EXPECT_EQ(rows(*get(duplicata({{"ID_TIP_DOC", "12"}}))).size(),
+    EXPECT_EQ(rowCount(*get(duplicata({{"ID_TIP_DOC", "12"}}))),
               countDocuments(all + " AND document_type_id = 12"));
-    EXPECT_EQ(rows(*get(duplicata({}))).size(), countDocuments(all + " AND document_type_id <> 12"));
-    EXPECT_EQ(rows(*get(duplicata({{"ID_ETB_ZALT", "5281"}}))).size(),
+    EXPECT_EQ(rowCount(*get(duplicata({}))), countDocuments(all + " AND document_type_id <> 12"));
+    EXPECT_EQ(rowCount(*get(duplicata({{"ID_ETB_ZALT", "5281"}}))),
               countDocuments(all + " AND document_type_id <> 12 AND establishment_id = 5281"));
 
     // The first row's dates as both bounds: exactly the documents of that day.
@@ -232,7 +232,7 @@ TEST_F(BackendFinance, DocumentsOfBranchesTheUserMayNotSeeAreNotListed) {
     EXPECT_EQ(own.size(), countDocuments("company_code = 100 AND establishment_id = 100"));
     for (auto row : own)
         EXPECT_EQ(a(row, "ID_ETB_ZALT"), "100");
-    EXPECT_TRUE(rows(*get(duplicata({{"ID_TIP_DOC", every}, {"ID_ETB_ZALT", "5281"}}))).empty());
+    EXPECT_EQ(rowCount(*get(duplicata({{"ID_TIP_DOC", every}, {"ID_ETB_ZALT", "5281"}}))), 0u);
 }
 
 TEST_F(BackendFinance, RequestsThatDoNotMatchTheSessionOrDoNotParseAreRefused) {

@@ -122,7 +122,7 @@ TEST_F(BackendLabels, LabelRecordShapeAndRanges) {
 
     // The placeholder and unknown reasons list nothing; a reason text is matched exactly.
     for (const char* reason : {"--------", "mala direta de natal", "MALA DIRETA DE NATAL ", "' OR 1=1 --"})
-        EXPECT_TRUE(rows(*get(etiquetas(reason))).empty()) << reason;
+        EXPECT_EQ(rowCount(*get(etiquetas(reason))), 0u) << reason;
     for (const char* bad : {"1a", "-1", " 1", "1,2,3", ",", "1.000"}) {
         auto r = get(etiquetas(kMalaDireta, bad, "10"));
         EXPECT_EQ(statusOf(*r), invalidValueText("nSeq_De")) << bad;
@@ -171,7 +171,7 @@ TEST_F(BackendLabels, SessionRulesHoldForEveryCommand) {
         EXPECT_EQ(statusOf(*get(k)), kNoSessionText) << k[0].second;
     // Nothing was deleted on the way.
     ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
-    EXPECT_EQ(rows(*get(etiquetas(kMalaDireta))).size(), 35u);
+    EXPECT_EQ(rowCount(*get(etiquetas(kMalaDireta))), 35u);
 }
 
 TEST_F(BackendLabels, DeletionRules) {
@@ -191,8 +191,8 @@ TEST_F(BackendLabels, DeletionRules) {
         EXPECT_EQ(element(*r).child("ETIQUETAS").attribute("QT_EXCLUIDAS").as_int(-1), c.deleted)
             << c.de << ".." << c.ate << " " << c.reason;
     }
-    EXPECT_EQ(rows(*get(etiquetas(kMalaDireta))).size(), 27u);
-    EXPECT_EQ(rows(*get(etiquetas(kCatalogo))).size(), 5u); // other reasons untouched
+    EXPECT_EQ(rowCount(*get(etiquetas(kMalaDireta))), 27u);
+    EXPECT_EQ(rowCount(*get(etiquetas(kCatalogo))), 5u); // other reasons untouched
 
     for (const auto& [de, ate, key] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"", "5", "nSeq_De"}, {"1", "", "nSeq_Ate"}}) {
@@ -202,13 +202,13 @@ TEST_F(BackendLabels, DeletionRules) {
 
     // The same reason text of company 7 keeps all its labels.
     ASSERT_TRUE(loginAs(7, "admin", "zalt-admin"));
-    EXPECT_EQ(rows(*get(etiquetas(kMalaDireta))).size(), 35u);
+    EXPECT_EQ(rowCount(*get(etiquetas(kMalaDireta))), 35u);
 }
 
 TEST_F(BackendLabels, HousekeepingRemovesLabelsPastTheirLifetime) {
     // The demo files the labels of "PESQUISA DE SATISFAÇÃO" 20 days back: the first label command
     // of the day removes them.
-    EXPECT_TRUE(rows(*get(etiquetas("PESQUISA DE SATISFAÇÃO"))).empty());
+    EXPECT_EQ(rowCount(*get(etiquetas("PESQUISA DE SATISFAÇÃO"))), 0u);
 
     const Date today = kFixtureDate;
     const int purged = store().write([&](Connection& c) {
@@ -301,15 +301,14 @@ TEST_F(BackendLabels, SenderBranchesAndSenderData) {
     EXPECT_STREQ(rows(*r).front().attribute("CEP").value(), "04101-000");
     for (const char* none :
          {"", "0", "701", "999999"}) // none chosen, placeholder, another company's, unknown
-        EXPECT_TRUE(rows(*remetente(none)).empty()) << none;
+        EXPECT_EQ(rowCount(*remetente(none)), 0u) << none;
     EXPECT_EQ(statusOf(*remetente("1 OR 1=1")), invalidValueText("nId_Etb_Zalt"));
 }
 
 TEST_F(BackendLabels, BranchesAndSalesAreThoseTheUserMaySee) {
     // At company 100 the billing clerk sees the head office and Campinas, not Santos.
-    const auto todas = rows(*get(dadosEtq("100, 5281, 5282")));
-    const auto santos = rows(*get(dadosEtq("5282")));
-    ASSERT_FALSE(santos.empty());
+    const std::size_t todas = rowCount(*get(dadosEtq("100, 5281, 5282")));
+    ASSERT_NE(rowCount(*get(dadosEtq("5282"))), 0u);
     ASSERT_TRUE(loginAs(100, "faturista", "zalt-faturista"));
     auto f = get({{"comando", "sel_filiais_remetente"},
                   {"ID_EMP_ZALT", company()},
@@ -322,19 +321,18 @@ TEST_F(BackendLabels, BranchesAndSalesAreThoseTheUserMaySee) {
                              {"ServerName", serverName()}}),
                        "ID_ETB"),
                 ElementsAre("100", "5281"));
-    EXPECT_TRUE(rows(*get(dadosEtq("5282"))).empty());
+    EXPECT_EQ(rowCount(*get(dadosEtq("5282"))), 0u);
     // The sender data too: only of a branch the user may see.
     for (const auto& [etb, linhas] :
          std::vector<std::pair<std::string, std::size_t>>{{"100", 1}, {"5281", 1}, {"5282", 0}})
-        EXPECT_EQ(rows(*get({{"comando", "sel_dados_remetente"},
-                             {"nId_Emp_Zalt", company()},
-                             {"nId_Etb_Zalt", etb},
-                             {"ServerName", serverName()}}))
-                      .size(),
+        EXPECT_EQ(rowCount(*get({{"comando", "sel_dados_remetente"},
+                                 {"nId_Emp_Zalt", company()},
+                                 {"nId_Etb_Zalt", etb},
+                                 {"ServerName", serverName()}})),
                   linhas)
             << etb;
-    EXPECT_LE(rows(*get(dadosEtq("100, 5281, 5282"))).size(), todas.size());
-    EXPECT_EQ(rows(*get(dadosEtq("100, 5281, 5282"))).size(), rows(*get(dadosEtq("100, 5281"))).size());
+    EXPECT_LE(rowCount(*get(dadosEtq("100, 5281, 5282"))), todas);
+    EXPECT_EQ(rowCount(*get(dadosEtq("100, 5281, 5282"))), rowCount(*get(dadosEtq("100, 5281"))));
 }
 
 TEST_F(BackendLabels, CountriesStatesAndCities) {
@@ -351,8 +349,7 @@ TEST_F(BackendLabels, CountriesStatesAndCities) {
     ASSERT_FALSE(sp.empty());
     auto c = get({{"comando", "sel_cidade"}, {"Estado", sp}, {"ServerName", serverName()}});
     EXPECT_THAT(column(*c, "NM_MUN"), ::testing::Contains("São Paulo"));
-    EXPECT_TRUE(
-        rows(*get({{"comando", "sel_estado"}, {"Pais", "99"}, {"ServerName", serverName()}})).empty());
+    EXPECT_EQ(rowCount(*get({{"comando", "sel_estado"}, {"Pais", "99"}, {"ServerName", serverName()}})), 0u);
     EXPECT_EQ(statusOf(*get({{"comando", "sel_estado"}, {"Pais", ""}, {"ServerName", serverName()}})),
               invalidValueText("Pais"));
     EXPECT_EQ(statusOf(*get({{"comando", "sel_cidade"}, {"Estado", "-1"}, {"ServerName", serverName()}})),
@@ -376,9 +373,9 @@ TEST_F(BackendLabels, SalesFilterNarrowsAndOrders) {
                              n.attribute("NM_PES_CPL").value() + "|" + n.attribute("DC_LG_CPL").value());
     EXPECT_EQ(destinatarios.size(), ceps.size());
 
-    EXPECT_TRUE(rows(*get(dadosEtq(""))).empty());    // no branch listed: no rows
-    EXPECT_TRUE(rows(*get(dadosEtq("701"))).empty()); // another company's branch matches nothing
-    EXPECT_LE(rows(*get(dadosEtq("100"))).size(), rows(*all).size());
+    EXPECT_EQ(rowCount(*get(dadosEtq(""))), 0u);    // no branch listed: no rows
+    EXPECT_EQ(rowCount(*get(dadosEtq("701"))), 0u); // another company's branch matches nothing
+    EXPECT_LE(rowCount(*get(dadosEtq("100"))), rows(*all).size());
 
     // A CEP range keeps the recipients inside it.
     const std::string low = ceps[ceps.size() / 4], high = ceps[ceps.size() * 3 / 4];
@@ -417,14 +414,14 @@ TEST_F(BackendLabels, SalesFilterNarrowsAndOrders) {
         EXPECT_EQ(s, uf);
 
     // Dates, values and quantities narrow; a window in the future holds nothing.
-    EXPECT_TRUE(
-        rows(*get(dadosEtq("100, 5281, 5282", {{"dDtDe", "01/01/2010"}, {"dDtAte", "31/01/2010"}}))).empty());
     EXPECT_EQ(
-        rows(*get(dadosEtq("100, 5281, 5282", {{"dDtDe", "01/01/2009"}, {"dDtAte", "25/12/2009"}}))).size(),
+        rowCount(*get(dadosEtq("100, 5281, 5282", {{"dDtDe", "01/01/2010"}, {"dDtAte", "31/01/2010"}}))), 0u);
+    EXPECT_EQ(
+        rowCount(*get(dadosEtq("100, 5281, 5282", {{"dDtDe", "01/01/2009"}, {"dDtAte", "25/12/2009"}}))),
         rows(*all).size());
-    EXPECT_TRUE(rows(*get(dadosEtq("100, 5281, 5282", {{"nVlrDe", "999999,99"}}))).empty());
-    EXPECT_TRUE(rows(*get(dadosEtq("100, 5281, 5282", {{"nQtAte", "0,5"}}))).empty());
-    EXPECT_EQ(rows(*get(dadosEtq("100, 5281, 5282", {{"nVlrDe", "0,01"}, {"nQtDe", "1"}}))).size(),
+    EXPECT_EQ(rowCount(*get(dadosEtq("100, 5281, 5282", {{"nVlrDe", "999999,99"}}))), 0u);
+    EXPECT_EQ(rowCount(*get(dadosEtq("100, 5281, 5282", {{"nQtAte", "0,5"}}))), 0u);
+    EXPECT_EQ(rowCount(*get(dadosEtq("100, 5281, 5282", {{"nVlrDe", "0,01"}, {"nQtDe", "1"}}))),
               rows(*all).size());
 }
 

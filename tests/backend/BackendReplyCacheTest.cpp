@@ -591,7 +591,7 @@ TEST_F(BackendReplyCacheTest, ASecondServerOnTheSameFileWritesAndTheFirstReadsFr
 // not match the session get the refusal, never the kept reply.
 TEST_F(BackendReplyCacheTest, SessionChecksComeBeforeAKeptReply) {
     const Keys keys = ordersList();
-    ASSERT_FALSE(rows(*get(keys)).empty());
+    ASSERT_NE(rowCount(*get(keys)), 0u);
 
     auto stranger = newClient();
     const auto noSession = stranger->get(keys);

@@ -74,7 +74,7 @@ TestClient::TestClient(int port) : http_(std::make_unique<httplib::Client>("127.
 
 TestClient::~TestClient() = default;
 
-std::shared_ptr<HttpReply> TestClient::getQuery(const std::string& query) {
+ReplyPtr TestClient::getQuery(const std::string& query) {
     httplib::Headers headers;
     if (!cookie_.empty()) headers.emplace("Cookie", std::string(kSessionCookie) + "=" + cookie_);
     auto result = http_->Get(std::string(kEndpointPath) + "?" + query, headers);
@@ -91,7 +91,7 @@ std::shared_ptr<HttpReply> TestClient::getQuery(const std::string& query) {
     return reply;
 }
 
-std::shared_ptr<HttpReply> TestClient::get(const Keys& keys) {
+ReplyPtr TestClient::get(const Keys& keys) {
     std::string query;
     for (const auto& [k, v] : keys) {
         if (!query.empty()) query += '&';
@@ -102,8 +102,8 @@ std::shared_ptr<HttpReply> TestClient::get(const Keys& keys) {
     return getQuery(query);
 }
 
-std::shared_ptr<HttpReply> TestClient::login(const std::string& companyCode, const std::string& user,
-                                             const std::string& password) {
+ReplyPtr TestClient::login(const std::string& companyCode, const std::string& user,
+                           const std::string& password) {
     auto r = get({{"comando", "LOGIN"}, {"EMPRESA", companyCode}, {"USUARIO", user}, {"SENHA", password}});
     if (statusOf(*r) == "OK") {
         const std::string& sc = r->setCookie;
@@ -165,11 +165,25 @@ std::string statusOf(const HttpReply& r) {
     return a.next_attribute().value();
 }
 
+// A reply's nodes are read through a name; a passing reply gives its status only.
+template <class P> concept GivesNodes = requires(P p) {
+    rows(*p);
+    element(*p);
+};
+template <class P>
+concept GivesNodesWhilePassing = requires(P p) { rows(*std::move(p)); } || requires(P p) { element(*std::move(p)); };
+static_assert(GivesNodes<ReplyPtr> && !GivesNodesWhilePassing<ReplyPtr>);
+static_assert(requires(ReplyPtr p) { statusOf(*std::move(p)); });
+
 std::vector<pugi::xml_node> rows(const HttpReply& r) {
     std::vector<pugi::xml_node> out;
     for (pugi::xml_node n : r.doc.select_node("xml/rs:data").node().children())
         out.push_back(n);
     return out;
+}
+
+std::size_t rowCount(const HttpReply& r) {
+    return rows(r).size();
 }
 
 std::vector<std::string> attributeNames(pugi::xml_node n) {

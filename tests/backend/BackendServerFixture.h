@@ -8,7 +8,7 @@
 //   TEST_F(BackendEmissionTest, Something) {
 //       ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
 //       auto r = get({{"comando", "sel_dados_empresa"}, {"Id_Etb_Zalt", etb()}, {"ServerName",
-//       serverName()}}); EXPECT_EQ(rows(r).size(), 1u);
+//       serverName()}}); EXPECT_EQ(rows(*r).size(), 1u);
 //   }
 
 #include "http/ZaltServer.h"
@@ -75,6 +75,28 @@ struct HttpReply {
     bool parsed = false;
 };
 
+// `*` on a reply that nobody holds, as in `statusOf(*get(...))`: it reads as the reply itself, but
+// the readers that hand out nodes (rows, element) refuse it, since the reply and its document go at
+// the end of the statement. Name the reply first: `auto r = get(...); rows(*r)`.
+class PassingReply {
+public:
+    explicit PassingReply(const HttpReply& reply) : reply_(reply) {}
+    operator const HttpReply&() const { return reply_; }
+
+private:
+    const HttpReply& reply_;
+};
+
+// A reply as the client hands it out: shared, dereferenced as the reply while it is held by a name,
+// as a PassingReply when it is a temporary.
+class ReplyPtr : public std::shared_ptr<HttpReply> {
+public:
+    ReplyPtr() = default;
+    ReplyPtr(std::shared_ptr<HttpReply> reply) : std::shared_ptr<HttpReply>(std::move(reply)) {}
+    HttpReply& operator*() const& { return *get(); }
+    PassingReply operator*() const&& { return PassingReply(*get()); }
+};
+
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
 // A desktop client's side of the conversation: one keep-alive connection, the session cookie of
@@ -87,13 +109,12 @@ public:
     TestClient& operator=(const TestClient&) = delete;
 
     // GET /Zuvurazev/ZaltEmissao.asp?k1=v1&k2=v2... with the session cookie of the last login.
-    std::shared_ptr<HttpReply> get(const Keys& keys);
+    ReplyPtr get(const Keys& keys);
     // GET with a query string taken as is (already encoded).
-    std::shared_ptr<HttpReply> getQuery(const std::string& query);
+    ReplyPtr getQuery(const std::string& query);
 
     // LOGIN; on "OK" keeps the cookie and the session values below. Returns the reply.
-    std::shared_ptr<HttpReply> login(const std::string& company, const std::string& user,
-                                     const std::string& password);
+    ReplyPtr login(const std::string& company, const std::string& user, const std::string& password);
     bool loginAs(std::int64_t company, const std::string& user, const std::string& password);
     void forgetCookie() { cookie_.clear(); }
     const std::string& cookie() const { return cookie_; }
@@ -113,6 +134,9 @@ private:
 std::string statusOf(const HttpReply& r);   // 2nd attribute of node 1 (checks node 0 is the declaration)
 pugi::xml_node element(const HttpReply& r); // node 1
 std::vector<pugi::xml_node> rows(const HttpReply& r); // children of xml/rs:data
+std::size_t rowCount(const HttpReply& r);             // how many of them
+pugi::xml_node element(PassingReply) = delete;
+std::vector<pugi::xml_node> rows(PassingReply) = delete;
 std::vector<std::string> attributeNames(pugi::xml_node n);
 
 class BackendServerTest : public ::testing::Test {
@@ -131,10 +155,9 @@ protected:
     std::unique_ptr<TestClient> newClient() { return std::make_unique<TestClient>(server_->boundPort()); }
 
     // Shorthands for client().
-    std::shared_ptr<HttpReply> get(const Keys& keys) { return client_->get(keys); }
-    std::shared_ptr<HttpReply> getQuery(const std::string& query) { return client_->getQuery(query); }
-    std::shared_ptr<HttpReply> login(const std::string& company, const std::string& user,
-                                     const std::string& password) {
+    ReplyPtr get(const Keys& keys) { return client_->get(keys); }
+    ReplyPtr getQuery(const std::string& query) { return client_->getQuery(query); }
+    ReplyPtr login(const std::string& company, const std::string& user, const std::string& password) {
         return client_->login(company, user, password);
     }
     bool loginAs(std::int64_t company, const std::string& user, const std::string& password) {

@@ -386,7 +386,7 @@ protected:
 };
 
 TEST_F(BackendDemoEmissionServer, TheLargestOrderGeneratesAndAnIssuedNotaReprintsAndCancels) {
-    EXPECT_GE(test::rows(*get(keys({{"comando", "sel_ordem_fatu"}, {"ID_ETB_ZALT", etb()}}))).size(), 18u);
+    EXPECT_GE(test::rowCount(*get(keys({{"comando", "sel_ordem_fatu"}, {"ID_ETB_ZALT", etb()}}))), 18u);
 
     const std::string order = std::to_string(openOrderWith(40, 12));
     auto stock =
@@ -421,11 +421,10 @@ TEST_F(BackendDemoEmissionServer, TheLargestOrderGeneratesAndAnIssuedNotaReprint
         EXPECT_TRUE(st.step());
         return std::pair{std::to_string(st.integer(0)), st.text(1)};
     });
-    EXPECT_EQ(test::rows(*get(keys({{"comando", "SEL_NF"},
-                                    {"ID_ETB_ZALT", etb()},
-                                    {"ID_NF_TORVO", nf.first},
-                                    {"CD_SER_NF", nf.second}})))
-                  .size(),
+    EXPECT_EQ(test::rowCount(*get(keys({{"comando", "SEL_NF"},
+                                        {"ID_ETB_ZALT", etb()},
+                                        {"ID_NF_TORVO", nf.first},
+                                        {"CD_SER_NF", nf.second}}))),
               1u);
     EXPECT_EQ(test::statusOf(*get(keys({{"comando", "sel_gera_nf"},
                                         {"ID_ETB_ZALT", etb()},

@@ -5,6 +5,7 @@
 #include "BackendServerFixture.h"
 #include "FinanceDocumentSeed.h"
 #include "RawHttpClient.h"
+#include "support/UnderSanitizer.h"
 
 #include "commands/ShellCommands.h"
 #include "http/HttpService.h"
@@ -90,10 +91,9 @@ TEST_F(BackendManyConnections, IdleKeepAliveAndSlowClientsLeaveRoomForANormalCli
     // A whole conversation of a desktop client meanwhile: login and a recordset.
     auto client = newClient();
     ASSERT_TRUE(client->loginAs(100, "admin", "zalt-admin"));
-    EXPECT_EQ(rows(*client->get({{"comando", "sel_dados_empresa"},
-                                 {"Id_Etb_Zalt", client->etb()},
-                                 {"ServerName", client->serverName()}}))
-                  .size(),
+    EXPECT_EQ(rowCount(*client->get({{"comando", "sel_dados_empresa"},
+                                     {"Id_Etb_Zalt", client->etb()},
+                                     {"ServerName", client->serverName()}})),
               1u);
 
     trickle = false;
@@ -164,6 +164,7 @@ protected:
 // Bytes arriving every second would keep a per-read timer alive for ever: the request limit runs
 // from the first byte of the request to its last header byte.
 TEST_F(BackendTimeouts, HeadersArrivingOneByteASecondAreCutAtTheReadTimeout) {
+    SKIP_WHEN_SANITIZED("measures when the connection is cut");
     RawConnection c(server().boundPort());
     ASSERT_TRUE(c.connected());
     std::atomic<bool> ended{false};
@@ -187,6 +188,7 @@ TEST_F(BackendTimeouts, HeadersArrivingOneByteASecondAreCutAtTheReadTimeout) {
 }
 
 TEST_F(BackendTimeouts, AKeepAliveConnectionIsClosedAfterTheIdleTimeout) {
+    SKIP_WHEN_SANITIZED("measures when the connection is closed");
     RawConnection c(server().boundPort());
     ASSERT_TRUE(c.connected());
     // Taken before the request goes out, so before the server's idle wait starts: the connection
@@ -266,6 +268,7 @@ TEST_F(BackendRequestLimits, ARequestAnnouncingABodyIsRefusedWith413BeforeTheBod
 
 // What the server keeps of a request is bounded by the header limit, whatever the client pushes.
 TEST_F(BackendRequestLimits, MemoryStaysFlatUnderEndlessHeadersAndAnnouncedBodies) {
+    SKIP_WHEN_SANITIZED("measures resident memory");
     const std::string target = "/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009";
     const std::string chunk(64 * 1024, 'x');
     auto push = [&](const std::string& head, std::size_t total) {
@@ -304,6 +307,7 @@ constexpr std::size_t kMarginKiB = 64 * 1024;
 // the server holds about a reply per connection, and once the clients are gone its memory is back
 // near where it was.
 TEST(BackendReplyMemory, AStalledConnectionHoldsOneReplyAndItsMemoryReturnsWhenItCloses) {
+    SKIP_WHEN_SANITIZED("measures resident memory");
     constexpr std::size_t kReplyBytes = 12u << 20;
     constexpr std::size_t kStalled = 24;
     std::atomic<std::size_t> large{0};
@@ -357,6 +361,7 @@ TEST(BackendReplyMemory, AStalledConnectionHoldsOneReplyAndItsMemoryReturnsWhenI
 // leave it unread: 24 stalled readers of one 12 MiB body, far more than the kernel takes into a
 // socket, would hold most of a copy each.
 TEST(BackendReplyMemory, StalledReadersOfOneSharedBodyHoldItOnce) {
+    SKIP_WHEN_SANITIZED("measures resident memory");
     constexpr std::size_t kReplyBytes = 12u << 20;
     constexpr std::size_t kStalled = 24;
     const auto shared = std::make_shared<const std::string>(kReplyBytes, 'x');
@@ -452,6 +457,7 @@ protected:
 // Logged-in clients that ask for a large reply computed for each of them and read nothing, then
 // close: the server's memory comes back near where it was.
 TEST_F(BackendStalledReaders, MemoryReturnsAfterClientsThatNeverReadHaveGone) {
+    SKIP_WHEN_SANITIZED("measures resident memory");
     ASSERT_GT(warmUp(), 512u * 1024) << "the reply is too small to show anything";
     std::vector<std::unique_ptr<RawConnection>> stalled;
     for (std::size_t i = 0; i < kClients; ++i) {
@@ -472,6 +478,7 @@ TEST_F(BackendStalledReaders, MemoryReturnsAfterClientsThatNeverReadHaveGone) {
 // Clients that read their large reply and keep the connection open for the next request: an idle
 // connection holds nothing of the reply it has written.
 TEST_F(BackendStalledReaders, AConnectionKeptOpenHoldsNothingOfTheReplyItWrote) {
+    SKIP_WHEN_SANITIZED("measures resident memory");
     ASSERT_GT(warmUp(), 512u * 1024) << "the reply is too small to show anything";
     std::vector<std::unique_ptr<RawConnection>> open;
     for (std::size_t i = 0; i < kClients; ++i) { // a reply of its own for each, not one kept reply
@@ -530,6 +537,7 @@ double quantileMs(std::vector<double> v, double q) {
 // user or company must take as long as a wrong password, within a quarter of that work plus the
 // spread the wrong-password logins themselves show in this run.
 TEST_F(BackendRawValues, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
+    SKIP_WHEN_SANITIZED("measures how long logins take");
     const std::string hash = hashPassword("s3nha-certa", HashCost{3, 32u << 20});
     store().write([&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
 

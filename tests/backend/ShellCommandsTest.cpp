@@ -108,6 +108,25 @@ TEST_F(BackendShell, WrongLoginsAreRefusedWithoutASession) {
     expectRefusal(*missing, kLoginFailedText);
 }
 
+// An empty password, sent empty or not sent at all, is checked like any other.
+TEST_F(BackendShell, AnEmptyPasswordLogsInOnlyTheUserWhoseItIs) {
+    store().write([&](Connection& c) {
+        insertUser(c, UserRow{10097, 100, 100, "semsenha", "Teste", hashPassword("", kMinimalHashCost)});
+        grantRight(c, 10097, "EMI002");
+    });
+    const Keys refused[] = {
+        {{"comando", "LOGIN"}, {"EMPRESA", "100"}, {"USUARIO", "admin"}, {"SENHA", ""}},
+        {{"comando", "LOGIN"}, {"EMPRESA", "100"}, {"USUARIO", "admin"}}, // no SENHA
+        {{"comando", "LOGIN"}, {"EMPRESA", "100"}, {"USUARIO", "semsenha"}, {"SENHA", "x"}},
+    };
+    for (const Keys& keys : refused) {
+        auto r = get(keys);
+        expectRefusal(*r, kLoginFailedText);
+    }
+    ASSERT_TRUE(loginAs(100, "semsenha", ""));
+    EXPECT_EQ(userCode(), "10097");
+}
+
 TEST_F(BackendShell, QuotesAndSqlInLoginNamesAndPasswordsAreTakenLiterally) {
     const std::string name = "o'Brien\"; DROP TABLE users; --";
     const std::string password = "a&b=c#d%e+f g'--";
@@ -158,7 +177,7 @@ TEST_F(BackendShell, EveryCommandAfterLoginNeedsTheSessionAndItsOwnValues) {
     ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
     const std::string me = userCode(), srv = serverName();
     ASSERT_EQ(statusOf(*get(direito(me, srv, "EMI001"))), "OK");
-    ASSERT_EQ(rows(*get(dadosEmpresa("100"))).size(), 1u);
+    ASSERT_EQ(rowCount(*get(dadosEmpresa("100"))), 1u);
 
     struct Case {
         Keys keys;
@@ -236,8 +255,9 @@ TEST_F(BackendShellLoggedIn, CompanyDataIsOneRecordsetRowWithTheIssuerFields) {
     EXPECT_TRUE(isValidCnpj(row.attribute("NR_CGC_CPL").value())) << row.attribute("NR_CGC_CPL").value();
 
     ASSERT_TRUE(loginAs(1, "admin", "zalt-admin")); // an establishment registered under a CPF
-    auto cpf =
-        rows(*get({{"comando", "sel_dados_empresa"}, {"Id_Etb_Zalt", "101"}, {"ServerName", serverName()}}));
+    auto dados =
+        get({{"comando", "sel_dados_empresa"}, {"Id_Etb_Zalt", "101"}, {"ServerName", serverName()}});
+    auto cpf = rows(*dados);
     ASSERT_EQ(cpf.size(), 1u);
     EXPECT_STREQ(cpf[0].attribute("PES_JUR").value(), "0");
     EXPECT_TRUE(isValidCpf(cpf[0].attribute("NR_CGC_CPL").value()));
@@ -246,10 +266,9 @@ TEST_F(BackendShellLoggedIn, CompanyDataIsOneRecordsetRowWithTheIssuerFields) {
 TEST_F(BackendShell, TheCommandKeyAndNameMayBeSpelledInAnyCase) {
     ASSERT_TRUE(loginAs(100, "admin", "zalt-admin"));
     for (const char* key : {"comando", "COMANDO", "Comando"}) {
-        EXPECT_EQ(
-            rows(*get({{key, "sel_dados_empresa"}, {"Id_Etb_Zalt", "100"}, {"ServerName", serverName()}}))
-                .size(),
-            1u)
+        EXPECT_EQ(rowCount(*get(
+                      {{key, "sel_dados_empresa"}, {"Id_Etb_Zalt", "100"}, {"ServerName", serverName()}})),
+                  1u)
             << key;
         EXPECT_EQ(statusOf(*get({{key, "VERIFICA_DIREITO_ACESSO"},
                                  {"nId_Pes_Usu", userCode()},

@@ -173,5 +173,23 @@ TEST(BackendStore, PasswordsAreArgon2idHashesWithTheirOwnSalt) {
     EXPECT_FALSE(verifyPassword("not a hash", "s3nha"));
 }
 
+// An empty password may come as a view of no bytes at all (no pointer): it hashes and verifies
+// like any other.
+TEST(BackendStore, AnEmptyPasswordIsHashedAndVerifiedLikeAnyOther) {
+    const std::string_view none;
+    const std::string empty = hashPassword(none, kMinimalHashCost);
+    const std::string other = hashPassword("s3nha", kMinimalHashCost);
+    struct Case {
+        const std::string& hash;
+        std::string_view password;
+        bool matches;
+    } cases[] = {
+        {empty, none, true}, {empty, "", true}, {empty, "s3nha", false}, {other, none, false}, {other, "s3nha", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(verifyPassword(c.hash, c.password), c.matches)
+            << (&c.hash == &empty ? "empty" : "other") << " / \"" << c.password << '"';
+}
+
 } // namespace
 } // namespace zalt::backend

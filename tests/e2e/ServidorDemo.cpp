@@ -1,5 +1,7 @@
 #include "ServidorDemo.h"
 
+#include "support/UnderSanitizer.h"
+
 #include <QRegularExpression>
 #include <csignal>
 #include <sqlite3.h>
@@ -16,9 +18,12 @@ ServidorDemo::ServidorDemo(const QString& data) {
     processo_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     processo_.start();
     if (!processo_.waitForStarted(10000)) return;
+    // The server fills its demo database before it listens: many times slower when it was built with
+    // a sanitizer, and more so on a busy machine. Ready sooner, it is used sooner.
+    const int esperaMs = kUnderSanitizer ? 300000 : 60000;
     // "zalt-server escutando em http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp ...".
     const QRegularExpression escutando(QStringLiteral("escutando em (http://127\\.0\\.0\\.1:\\d+/\\S+)"));
-    while (processo_.state() == QProcess::Running && processo_.waitForReadyRead(60000)) {
+    while (processo_.state() == QProcess::Running && processo_.waitForReadyRead(esperaMs)) {
         saida_ += QString::fromUtf8(processo_.readAll());
         const QRegularExpressionMatch m = escutando.match(saida_);
         if (m.hasMatch()) {
