@@ -62,7 +62,7 @@ struct CommandDef {
     // waits for the writer's turn and a sync to disk while every connection of the loop would wait
     // too. Every command writes unless keepReplies() or writeNothing() names it.
     bool writes = true;
-    std::shared_ptr<Upkeep> upkeep; // none for most commands
+    std::shared_ptr<Upkeep> upkeep = nullptr; // none for most commands
 };
 
 class CommandRegistry {
