@@ -185,7 +185,7 @@ TEST(BackendCommandCosts, ACommandIsQuickWhileItsRecentRunsWere) {
 }
 
 // The real server: a command never measured runs on the workers, so two runs of a command that waits
-// for the test, one from each loop, leave every loop free for the version check.
+// for the test, one from each loop, leave every loop free for a cheap read.
 class BackendServerScheduling : public BackendServerTest {
 protected:
     static constexpr int kWorkers = 3;
@@ -204,6 +204,16 @@ protected:
                                  },
                                  Access::Public,
                                  {}});
+        // A read that answers at once, whatever the build: its runs are quick even under a sanitizer.
+        server().registry().add({"teste_rapido",
+                                 [](const Request&, const Session*, Store&) {
+                                     Reply r;
+                                     r.body = "ok";
+                                     return r;
+                                 },
+                                 Access::Public,
+                                 {}});
+        server().registry().writeNothing({"teste_rapido"});
         // A write whose first kQuickRuns runs answer at once; the runs after them wait for the test.
         server().registry().add({"teste_escrita_rapida",
                                  [this](const Request&, const Session*, Store&) {
@@ -219,29 +229,28 @@ protected:
         gate_.open();
         BackendServerTest::TearDown();
     }
-    // A version check on a connection of its own for each loop (connections go to the loops in
-    // turn), each answered while whatever holds the test's gate still runs.
-    void expectVersionChecksAnsweredOnEveryLoop(const char* what) {
+    // A cheap read on a connection of its own for each loop (connections go to the loops in turn),
+    // each answered while whatever holds the test's gate still runs.
+    void expectCheapReadsAnsweredOnEveryLoop(const char* what) {
         for (int i = 0; i < 2; ++i) {
             RawConnection cheap(server().boundPort());
-            ASSERT_TRUE(cheap.send(kVersionCheck));
+            ASSERT_TRUE(cheap.send("GET /Zuvurazev/ZaltEmissao.asp?comando=teste_rapido HTTP/1.1\r\nHost: a\r\n\r\n"));
             const auto reply = cheap.readReply(10s);
-            ASSERT_TRUE(reply) << "the version check waited for " << what;
+            ASSERT_TRUE(reply) << "the cheap read waited for " << what;
             EXPECT_EQ(reply->status, 200);
+            EXPECT_EQ(reply->body, "ok");
         }
     }
-    static constexpr const char* kVersionCheck = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO"
-                                                 "&Versao=07/01/2009 HTTP/1.1\r\nHost: a\r\n\r\n";
     static constexpr int kQuickRuns = 5;
     std::atomic<int> quickWriteRuns_{0};
     Gate gate_;
 };
 
-// Every worker runs a long command (they arrived on both loops); a cheap request whose runs were quick
+// Every worker runs a long command (they arrived on both loops); a cheap read whose runs were quick
 // is still answered on each loop.
-TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileLongCommandsHoldEveryWorker) {
-    const auto warm = get({{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "07/01/2009"}});
-    ASSERT_TRUE(warm && warm->status == 200);
+TEST_F(BackendServerScheduling, ACheapReadIsAnsweredWhileLongCommandsHoldEveryWorker) {
+    const auto warm = get({{"comando", "teste_rapido"}});
+    ASSERT_TRUE(warm && warm->body == "ok");
     const std::string longRequest = "GET /Zuvurazev/ZaltEmissao.asp?comando=teste_demorado HTTP/1.1\r\nHost: a\r\n\r\n";
     std::vector<std::unique_ptr<RawConnection>> longOnes;
     for (int i = 0; i < kWorkers; ++i) {
@@ -249,7 +258,7 @@ TEST_F(BackendServerScheduling, AVersionCheckIsAnsweredWhileLongCommandsHoldEver
         ASSERT_TRUE(longOnes.back()->send(longRequest));
         ASSERT_TRUE(gate_.waitForInside(i + 1)) << "long command " << i << " never started";
     }
-    expectVersionChecksAnsweredOnEveryLoop("the long commands");
+    expectCheapReadsAnsweredOnEveryLoop("the long commands");
     EXPECT_EQ(gate_.inside(), kWorkers);
 
     gate_.open();
@@ -271,7 +280,7 @@ TEST_F(BackendServerScheduling, AWriteWhoseRunsWereQuickRunsOffTheLoops) {
     ASSERT_TRUE(
         held.send("GET /Zuvurazev/ZaltEmissao.asp?comando=teste_escrita_rapida HTTP/1.1\r\nHost: a\r\n\r\n"));
     ASSERT_TRUE(gate_.waitForInside(1)) << "the held write never started";
-    expectVersionChecksAnsweredOnEveryLoop("the write");
+    expectCheapReadsAnsweredOnEveryLoop("the write");
 
     gate_.open();
     const auto reply = held.readReply(10s);
