@@ -152,8 +152,14 @@ bool Connection::inTransaction() const {
     return sqlite3_get_autocommit(db_) == 0;
 }
 
-bool Connection::sawCommitsSinceLastAsked() {
+bool Connection::sawCommitsSinceLastAsked(const CommitWatch* watch) {
     if (inTransaction()) throw StoreError("versão dos dados lida dentro de uma transação");
+    if (watch) {
+        const CommitMark mark = watch->mark();
+        const bool changed = lastMark_ != mark;
+        lastMark_ = mark;
+        return changed;
+    }
     // The pragma's read transaction brings the connection up to date with the commits of the others;
     // the pager's counter then tells them apart from before, and counts this connection's own commits
     // too, which the pragma's value leaves out.
@@ -196,6 +202,7 @@ Store::Store(std::filesystem::path path, const MigrationLog& log)
     : path_(std::move(path)), id_(nextStoreId++) {
     migrate(connection(), log);
     writer_ = std::make_unique<Connection>(path_);
+    watch_ = CommitWatch::attach(*writer_);
 }
 
 thread_local const Store* Store::writingIn = nullptr;
@@ -203,7 +210,7 @@ thread_local const Store* Store::writingIn = nullptr;
 Store::~Store() = default;
 
 std::uint64_t Store::changeGeneration() {
-    if (connection().sawCommitsSinceLastAsked()) changes_.fetch_add(1);
+    if (connection().sawCommitsSinceLastAsked(watch_.get())) changes_.fetch_add(1);
     return changes_.load();
 }
 

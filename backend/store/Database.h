@@ -3,6 +3,7 @@
 // statements, RAII transactions. Every value reaches SQL as a bound parameter; the SQL texts of
 // the server live in the store/ units only.
 
+#include "store/CommitWatch.h"
 #include "store/Migrations.h"
 #include "store/WriterQueue.h"
 
@@ -93,9 +94,11 @@ public:
     bool inTransaction() const;
 
     // Whether a commit has reached the database since the previous call, made by this connection or
-    // any other, in this process or another; true on the first call. Outside a transaction only: it
-    // begins a read transaction, which is when SQLite notices what the others committed.
-    bool sawCommitsSinceLastAsked();
+    // any other, in this process or another; true on the first call. Outside a transaction only (what
+    // the caller reads next must be a snapshot begun after the answer). With a watch of the database's
+    // WAL index it compares marks; without one it begins a read transaction, which is when SQLite
+    // notices what the others committed. One connection asks always with a watch or always without.
+    bool sawCommitsSinceLastAsked(const CommitWatch* watch = nullptr);
 
     [[noreturn]] void fail(std::string_view what) const;
     sqlite3* handle() const { return db_; }
@@ -113,7 +116,9 @@ private:
     void release(sqlite3_stmt* stmt, bool* inUse);
 
     sqlite3* db_ = nullptr;
-    std::optional<unsigned> dataVersion_; // as seen by the previous sawCommitsSinceLastAsked()
+    // As seen by the previous sawCommitsSinceLastAsked(), with a watch and without.
+    std::optional<CommitMark> lastMark_;
+    std::optional<unsigned> dataVersion_;
     // Node-based: the address of an entry's flag stays valid while statements are borrowed.
     std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>> cache_;
 };
@@ -162,10 +167,14 @@ public:
     // Counts the commits to the database seen so far, whoever made them: this server's writes, another
     // connection, another process. A call made after a commit has returned gives a value that no call
     // made before that commit began gave, so what a read computes after taking the value is current
-    // while a later call still gives the same value. Each thread asks its own connection (no lock
-    // shared between threads): a thread that sees a commit counts one more, so one commit may count
-    // once per thread that sees it. Not inside a transaction of the calling thread.
+    // while a later call still gives the same value. Each thread compares the WAL index's header with
+    // the one it saw last (CommitWatch: a read of shared memory, no lock, no transaction; on a file
+    // without one, a read transaction of its own connection): a thread that sees a commit counts one
+    // more, so one commit may count once per thread that sees it. Not inside a transaction of the
+    // calling thread.
     std::uint64_t changeGeneration();
+    // Whether changeGeneration() reads the WAL index (else a read transaction per call).
+    bool watchesTheWalIndex() const { return watch_ != nullptr; }
 
 private:
     template <class F> auto inTransaction(Transaction::Kind kind, F&& f) {
@@ -212,6 +221,8 @@ private:
     // connection writes, so its page cache stays valid from one write to the next (a thread's own
     // connection would find its cache outdated by the writes of the others and read it all again).
     std::unique_ptr<Connection> writer_;
+    // The WAL index as mapped by writer_, which outlives it; null when the file has none.
+    std::unique_ptr<CommitWatch> watch_;
     WriterQueue writers_;
     std::atomic<std::uint64_t> changes_{0};
     std::mutex mutex_;

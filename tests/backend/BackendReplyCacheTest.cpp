@@ -4,6 +4,7 @@
 
 #include "BackendEmissionTestSupport.h"
 #include "ServerProcess.h"
+#include "SqlProcess.h"
 
 #include "commands/Guards.h"
 #include "demo/DemoBoleto.h"
@@ -12,6 +13,9 @@
 #include "http/ReplyCache.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -296,7 +300,8 @@ TEST_F(KeptCommandDispatch, KnowsAKeptReplyBeforeServingIt) {
 }
 
 // The server asks before it places a request: a database that cannot be asked (here, a thread
-// inside a transaction of its own) makes the answer "no", and dispatch() reports the failure.
+// inside a transaction of its own) makes the answer "no", and dispatch() reports the failure instead
+// of serving what it kept.
 TEST_F(KeptCommandDispatch, KnowingAKeptReplyNeverThrows) {
     ask();
     const Request mine({{"comando", "sel_teste"}}, token_);
@@ -304,6 +309,56 @@ TEST_F(KeptCommandDispatch, KnowingAKeptReplyNeverThrows) {
     bool kept = true;
     EXPECT_NO_THROW(kept = dispatcher_.hasKeptReply(mine));
     EXPECT_FALSE(kept);
+    EXPECT_EQ(dispatcher_.dispatch(mine).served().body, refusalReply("sel_teste", kInternalErrorText).body);
+}
+
+// Another process commits over and over while several threads serve a kept read of what it writes.
+// A request that begins after a commit has returned never gets the data from before it, whether its
+// reply is computed or kept, and whichever thread serves it: also one that arrives while a commit is
+// being published, or while another thread computes the reply that the commit makes stale.
+TEST_F(KeptCommandDispatch, NoReadAfterACommitShowsTheDataBeforeIt) {
+    outside_.executeScript("CREATE TABLE counter (v INTEGER); INSERT INTO counter VALUES (0);");
+    registry_.add({"sel_contador",
+                   [](const Request&, const Session*, Store& store) {
+                       auto st = store.connection().prepare("SELECT v FROM counter");
+                       if (!st.step()) throw Refused("sem contador");
+                       return Reply{std::to_string(st.integer(0)), "1 linha", ""};
+                   },
+                   Access::Session,
+                   {}});
+    registry_.keepReplies({"sel_contador"});
+
+    constexpr std::int64_t kCommits = 3000;
+    constexpr int kThreads = 6;
+    OutsideCounter counter(dir_.path() / "zalt.db", dir_.path() / "returned", kCommits);
+    std::atomic<int> served{0}, kept{0}, stale{0}, failed{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            const Request req({{"comando", "sel_contador"}}, token_);
+            for (bool last = false; !last && std::chrono::steady_clock::now() < deadline;) {
+                const std::int64_t returned = counter.returned();
+                last = returned == kCommits;
+                const Dispatcher::Outcome o = dispatcher_.dispatch(req);
+                const std::string& body = o.served().body;
+                std::int64_t shown = -1;
+                if (std::from_chars(body.data(), body.data() + body.size(), shown).ec != std::errc()) {
+                    ++failed;
+                    continue;
+                }
+                ++served;
+                if (o.kept && !o.handlerRan) ++kept;
+                if (shown < returned) ++stale;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(counter.wait(), 0);
+    EXPECT_EQ(counter.returned(), kCommits) << "the other process counted to the end in time";
+    EXPECT_EQ(stale, 0) << "of " << served << " reads";
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(kept, 0) << "kept replies were served between the commits";
 }
 
 // ---- through the server -------------------------------------------------------------------------
@@ -585,6 +640,36 @@ TEST_F(BackendReplyCacheTest, ASecondServerOnTheSameFileWritesAndTheFirstReadsFr
     const std::string theirsAfter = there.get(theirList)->body;
     EXPECT_NE(theirsAfter, theirs);
     EXPECT_EQ(theirsAfter, get(ordersList())->body);
+}
+
+// Another process holds a write transaction open: a kept read and a read computed anew both answer at
+// once with what was committed before (in WAL a reader does not wait for a writer, and neither may
+// the server's check for commits), and the write shows once it commits.
+TEST_F(BackendReplyCacheTest, AWriterHoldingOnStallsNoRead) {
+    const Keys company{{"comando", "sel_dados_empresa"}, {"Id_Etb_Zalt", etb()}, {"ServerName", serverName()}};
+    const Keys branches{{"comando", "sel_filiais"}, {"ID_EMP_ZALT", "100"}, {"UserCode", userCode()},
+                        {"ServerName", serverName()}};
+    const std::string companyBefore = get(company)->body;
+    ASSERT_EQ(get(company)->body, companyBefore);
+    const std::string branchesBefore = computedNow(client(), branches);
+
+    SqlProcess other(databasePath());
+    ASSERT_EQ(other.run("BEGIN IMMEDIATE; UPDATE establishments SET branch_name = 'Matriz Renomeada',"
+                        " short_name = 'RENOMEADA' WHERE company_code = 100 AND establishment_id = 100;"),
+              "ok");
+    // The server's busy timeout is 10 s: a read that waited for the writer would take that long.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(get(company)->body, companyBefore) << "kept";
+    EXPECT_EQ(get(branches)->body, branchesBefore) << "computed while the write is open";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    ASSERT_EQ(other.run("COMMIT"), "ok");
+    const std::string companyAfter = get(company)->body;
+    EXPECT_NE(companyAfter, companyBefore);
+    EXPECT_EQ(companyAfter, computedNow(client(), company));
+    const std::string branchesAfter = get(branches)->body;
+    EXPECT_NE(branchesAfter, branchesBefore);
+    EXPECT_EQ(branchesAfter, computedNow(client(), branches));
 }
 
 // The session is checked before a kept reply is served: another cookie, no cookie, or keys that do

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -90,16 +91,22 @@ TEST(BackendStore, TheSameQueryCanBeNestedOnOneConnection) {
 }
 
 // A connection tells whether anything has committed to the file since it last asked: another
-// connection's commits and its own, not a read nor a transaction rolled back.
-TEST(BackendStore, AConnectionSeesEveryCommitSinceItLastAsked) {
+// connection's commits and its own, not a read nor a transaction rolled back nor a checkpoint. It
+// asks the WAL index's header (a watch) or, without one, a read transaction of its own.
+class BackendCommitsSeen : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BackendCommitsSeen, EveryCommitSinceTheConnectionLastAsked) {
     TempDir dir;
     const auto path = dir.path() / "v.db";
     Store store(path);
     Connection mine(path);
     Connection other(path);
+    const std::unique_ptr<CommitWatch> watch = GetParam() ? CommitWatch::attach(mine) : nullptr;
+    ASSERT_EQ(watch != nullptr, GetParam());
+    const auto saw = [&] { return mine.sawCommitsSinceLastAsked(watch.get()); };
     other.executeScript("CREATE TABLE t (x)");
-    EXPECT_TRUE(mine.sawCommitsSinceLastAsked()) << "the first time";
-    EXPECT_FALSE(mine.sawCommitsSinceLastAsked()) << "nothing since";
+    EXPECT_TRUE(saw()) << "the first time";
+    EXPECT_FALSE(saw()) << "nothing since";
 
     struct Step {
         const char* what;
@@ -125,17 +132,35 @@ TEST(BackendStore, AConnectionSeesEveryCommitSinceItLastAsked) {
          false},
         {"another connection commits twice", [&] { other.executeScript("INSERT INTO t VALUES (4); INSERT INTO t VALUES (5)"); },
          true},
-        {"the store writes", [&] { store.write([](Connection& c) { c.executeScript("INSERT INTO t VALUES (6)"); }); },
-         true},
+        {"the log is copied into the database", [&] { other.executeScript("PRAGMA wal_checkpoint(PASSIVE)"); }, false},
+        {"the store writes (the log starts over)",
+         [&] { store.write([](Connection& c) { c.executeScript("INSERT INTO t VALUES (6)"); }); }, true},
+        {"another connection commits", [&] { other.executeScript("INSERT INTO t VALUES (7)"); }, true},
     };
     for (const Step& step : steps) {
         step.act();
-        EXPECT_EQ(mine.sawCommitsSinceLastAsked(), step.seen) << step.what;
+        EXPECT_EQ(saw(), step.seen) << step.what;
     }
 
     // Inside a transaction the connection would see its own snapshot only: refused.
     Transaction tx(mine, Transaction::Kind::Read);
-    EXPECT_THROW(mine.sawCommitsSinceLastAsked(), StoreError);
+    EXPECT_THROW(saw(), StoreError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BackendCommitsSeen, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WatchingTheWalIndex" : "InAReadTransaction";
+                         });
+
+// The store watches the WAL index of its file; a file in another journal mode has none to watch.
+TEST(BackendStore, WatchesTheWalIndexOfItsFile) {
+    TempDir dir;
+    Store store(dir.path() / "w.db");
+    EXPECT_TRUE(store.watchesTheWalIndex());
+
+    Connection rollbackJournal(dir.path() / "r.db");
+    rollbackJournal.executeScript("PRAGMA journal_mode = DELETE; CREATE TABLE t (x);");
+    EXPECT_EQ(CommitWatch::attach(rollbackJournal), nullptr);
 }
 
 TEST(BackendStore, ConcurrentWritersOnTheirOwnConnectionsLoseNothing) {
