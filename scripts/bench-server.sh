@@ -8,7 +8,8 @@
 # financial documents in company 100 up to BENCH_DOCUMENTS), logs in with curl, and measures:
 #   1. for every command of BENCH_COMMANDS, with wrk (keep-alive, 32 connections): requests per
 #      second and p99 latency of the server, the same of nginx serving the server's reply as a static
-#      file, and the ratio;
+#      file right after it (so that both meet the host as it is in the same seconds), and the ratio;
+#      BENCH_READ_ROUNDS times, a row each;
 #   2. the first command of BENCH_COMMANDS again, by the same 32 busy connections while 1,000 idle
 #      keep-alive connections stay open beside them (zalt-bench-load idle);
 #   3. head of line: the first command of BENCH_COMMANDS by one connection per core (as many as the
@@ -33,7 +34,7 @@
 # Environment: BUILD_TYPE (RelWithDebInfo; Release for figures), BUILD_DIR (default build, or
 # build-release and the like for another type), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32),
 # BENCH_HEAVY (the heavy client counts of the head-of-line run, "2 4"),
-# BENCH_THREADS (2), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
+# BENCH_THREADS (2), BENCH_READ_ROUNDS (1: the rounds of the first measurement), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
 # BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients), BENCH_DOCUMENTS (2000
 # documents listed by sel_duplicata, the demo's own included), BENCH_SPINNERS (the busy host's
 # spinning processes, twice the cores), BENCH_SERVER / BENCH_SEED / BENCH_LOAD (the zalt-server,
@@ -59,6 +60,7 @@ HEAVY_COUNTS=${BENCH_HEAVY:-2 4}
 CORES=$(nproc)
 SPINNERS=${BENCH_SPINNERS:-$((2 * CORES))}
 DURATION=${BENCH_DURATION:-5s}
+READ_ROUNDS=${BENCH_READ_ROUNDS:-1}
 CONNECTIONS=${BENCH_CONNECTIONS:-32}
 THREADS=${BENCH_THREADS:-2}
 COMPANY=${BENCH_COMPANY:-100}
@@ -201,21 +203,35 @@ measure_by() {
     END { if (bad) print "non-2xx replies" > "/dev/stderr"; printf "%s %.3f\n", rps, p99 }' "$work/wrk.out"
 }
 
+# nginx idles in epoll while the server alone is measured; it is asked only for its own runs.
+/usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+nginx_pid=$!
+for _ in $(seq 1 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && break
+  kill -0 "$nginx_pid" 2>/dev/null || { cat "$work/nginx/logs/error.log" >&2; exit 1; }
+  sleep 0.05
+done
+
+# "name bytes server-req/s server-p99 nginx-req/s nginx-p99", a row per command and round.
 results=()
-for entry in "${BENCH_COMMANDS[@]}"; do
-  name=${entry%%|*}
-  query=${entry#*|}
-  query=${query//'${ETB}'/$ETB}
-  query=${query//'${SRV}'/$SRV}
-  query=${query//'${USER_CODE}'/$USER_CODE}
-  query=${query//'${COMPANY}'/$COMPANY}
-  query=${query//'${NF_NUMBER}'/$NF_NUMBER}
-  url="$base?$query"
-  curl -s -H "Cookie: $cookie" "$url" >"$work/nginx/www/static/$name.xml"
-  if ! grep -q 'STATUS="OK"\|<rs:data>' "$work/nginx/www/static/$name.xml"; then
-    echo "$name: unexpected reply: $(head -c 300 "$work/nginx/www/static/$name.xml")" >&2; exit 1
-  fi
-  results+=("$name $(wc -c <"$work/nginx/www/static/$name.xml") $(measure "$url" -H "Cookie: $cookie")")
+for _ in $(seq 1 "$READ_ROUNDS"); do
+  for entry in "${BENCH_COMMANDS[@]}"; do
+    name=${entry%%|*}
+    query=${entry#*|}
+    query=${query//'${ETB}'/$ETB}
+    query=${query//'${SRV}'/$SRV}
+    query=${query//'${USER_CODE}'/$USER_CODE}
+    query=${query//'${COMPANY}'/$COMPANY}
+    query=${query//'${NF_NUMBER}'/$NF_NUMBER}
+    url="$base?$query"
+    curl -s -H "Cookie: $cookie" "$url" >"$work/nginx/www/static/$name.xml"
+    if ! grep -q 'STATUS="OK"\|<rs:data>' "$work/nginx/www/static/$name.xml"; then
+      echo "$name: unexpected reply: $(head -c 300 "$work/nginx/www/static/$name.xml")" >&2; exit 1
+    fi
+    server_result=$(measure "$url" -H "Cookie: $cookie")
+    nginx_result=$(measure "http://127.0.0.1:$nginx_port/static/$name.xml")
+    results+=("$name $(wc -c <"$work/nginx/www/static/$name.xml") $server_result $nginx_result")
+  done
 done
 
 # ---- the first command again, 1,000 idle keep-alive connections open beside the busy ones ------
@@ -337,19 +353,11 @@ spin "$SPINNERS"
 busy_result=$(busy_run busy $((total_orders - BUSY_ORDERS + 1)))
 stop_spinning
 
-/usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-for _ in $(seq 1 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && break
-  kill -0 "$nginx_pid" 2>/dev/null || { cat "$work/nginx/logs/error.log" >&2; exit 1; }
-  sleep 0.05
-done
 
 echo
 printf '%-22s %8s %14s %10s %14s %10s %8s\n' command bytes "server req/s" "p99 ms" "nginx req/s" "p99 ms" ratio
 for r in "${results[@]}"; do
-  read -r name bytes srps sp99 <<<"$r"
-  read -r nrps np99 < <(measure "http://127.0.0.1:$nginx_port/static/$name.xml")
+  read -r name bytes srps sp99 nrps np99 <<<"$r"
   ratio=$(awk -v a="$srps" -v b="$nrps" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
   printf '%-22s %8s %14s %10s %14s %10s %8s\n' "$name" "$bytes" "$srps" "$sp99" "$nrps" "$np99" "$ratio"
 done
