@@ -1,6 +1,7 @@
 // Replies of read commands kept and served again: the key, the memory bound, a read after each
 // write that changes it, after a commit of another connection or of a second server process on the
-// same file, and replies never crossing sessions.
+// same file, beside another process committing over and over or holding a write open, and replies
+// never crossing sessions.
 
 #include "BackendEmissionTestSupport.h"
 #include "ServerProcess.h"
