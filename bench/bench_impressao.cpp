@@ -3,14 +3,18 @@
 //    already holding jobs: the spooler's cost per job must not grow with the folder;
 //  - a duplicata run of 200 pages into a PDF with the three pictures on every page: the
 //    counters give the file's size and the images it stores;
+//  - 3,000 address labels on the laser sheet (100 documents of 30) and on the A5 stock (one
+//    document of 3,000 pages) into the print folder;
 //  - an NF reply to its printed bytes (parse, document, default layout) beside a bare pugixml
 //    parse of the same bytes, with 40 and 400 items.
 // Run: build/bench/bench_impressao (medians; --benchmark_filter picks cases).
 #include "finance/ImpressaoDuplicatas.h"
 #include "finance/ImprimeBoleto.h"
+#include "labels/EtiquetasPagina.h"
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "platform/Spooler.h"
+#include "platform/page/ImpressoraPagina.h"
 #include "platform/page/QtPageCanvas.h"
 
 #include "BenchQt.h"
@@ -22,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <pugixml.hpp>
+#include <sys/resource.h>
 
 using namespace zalt;
 
@@ -89,6 +94,13 @@ int imagensNoPdf(const QString& pdf) {
     return static_cast<int>(f.readAll().count("/Subtype /Image"));
 }
 
+// The process's peak resident memory so far, in MiB: run one case per process to read a case's own.
+double picoResidenteMiB() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return static_cast<double>(uso.ru_maxrss) / 1024.0;
+}
+
 void BM_DuplicatasPdf(benchmark::State& state) {
     const int paginas = static_cast<int>(state.range(0));
     QTemporaryDir dir;
@@ -130,6 +142,54 @@ void BM_DuplicatasPdf(benchmark::State& state) {
     }
     state.counters["pdf_bytes"] = static_cast<double>(QFile(pdf).size());
     state.counters["imagens"] = imagensNoPdf(pdf);
+    state.counters["pico_MiB"] = picoResidenteMiB();
+}
+
+std::vector<RegistroEtiqueta> etiquetas(int quantas) {
+    std::vector<RegistroEtiqueta> out;
+    for (int n = 1; n <= quantas; ++n) {
+        const QString k = QString::number(n);
+        RegistroEtiqueta r;
+        r.cep = QStringLiteral("0100") + k.rightJustified(4, u'0');
+        r.nome = QStringLiteral("COMERCIAL ANDRADE & FILHOS LTDA ") + k;
+        r.codigo = k;
+        r.endereco = QStringLiteral("AV. BRASIL, ") + k;
+        r.complemento = QStringLiteral("SALA ") + k;
+        r.bairro = QStringLiteral("JARDIM AMERICA");
+        r.municipio = QStringLiteral("CAMPINAS");
+        r.uf = QStringLiteral("SP");
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Arg 0: the laser sheet; 1: the A5 stock. 3,000 labels into the print folder.
+void BM_EtiquetasPdf(benchmark::State& state) {
+    const bool a5 = state.range(0) == 1;
+    const std::vector<RegistroEtiqueta> rows = etiquetas(3000);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        PrintDestination destino;
+        destino.folder = dir.path();
+        state.ResumeTiming();
+
+        DocumentosPagina docs([&](const QString& nome) {
+            return abreImpressoraPagina(destino, QDateTime(QDate(2009, 1, 7), QTime(10, 0)), nome);
+        });
+        if (!(a5 ? imprimeEtiquetasA5(docs, rows) : imprimeEtiquetasLaser(docs, rows)) || !docs.encerra())
+            state.SkipWithError("labels failed");
+
+        state.PauseTiming();
+        bytes = 0;
+        for (const QFileInfo& f : QDir(dir.path()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+            bytes += f.size();
+        dir.remove();
+        state.ResumeTiming();
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(bytes);
+    state.counters["pico_MiB"] = picoResidenteMiB();
 }
 
 QByteArray respostaNF(int itens) {
@@ -221,6 +281,7 @@ BENCHMARK(BM_PastaBoletos)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PastaBoletos)->Args({2000, 0})->Apply(medianasDoRelogio)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicatasPdf)->Arg(200)->Apply(medianasDoRelogio)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EtiquetasPdf)->Arg(0)->Arg(1)->Apply(medianasDoRelogio)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NFDocumento)->Arg(40)->Arg(400)->Apply(medianas)->Repetitions(15);
 BENCHMARK(BM_NFRespostaAImpressao)->Arg(40)->Arg(400)->Apply(medianas)->Repetitions(21);
 
