@@ -33,7 +33,7 @@ using namespace zalt;
 namespace {
 
 // A slip job of the size of a real one: 24 lines of the condensed form.
-RawJob trabalhoBoleto(int n) {
+PrintJob trabalhoBoleto(int n) {
     QByteArray bytes = " \x1b" "2 \x0f\x1bG";
     for (int linha = 0; linha < 24; ++linha)
         bytes += QByteArray(110, 'A' + static_cast<char>((n + linha) % 26)) + "\r\n";
@@ -51,8 +51,8 @@ void preenchePasta(const QString& pasta, int trabalhos) {
 void BM_PastaBoletos(benchmark::State& state) {
     const int boletos = static_cast<int>(state.range(0));
     const int existentes = static_cast<int>(state.range(1));
-    const RawJob preparacao = trabalhoPreparacaoBoleto();
-    std::vector<RawJob> slips;
+    const PrintJob preparacao = trabalhoPreparacaoBoleto();
+    std::vector<PrintJob> slips;
     for (int n = 0; n < boletos; ++n)
         slips.push_back(trabalhoBoleto(n));
     for (auto _ : state) {
@@ -62,7 +62,7 @@ void BM_PastaBoletos(benchmark::State& state) {
         state.ResumeTiming();
 
         FolderSpooler spooler(dir.path());
-        for (const RawJob& slip : slips)
+        for (const PrintJob& slip : slips)
             if (!spooler.print(preparacao).ok || !spooler.print(slip).ok) {
                 state.SkipWithError("job refused");
                 break;

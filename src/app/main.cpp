@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     zalt::QtMessageBoxes boxes;
     zalt::QtBeeper beeper;
     zalt::SystemClock clock;
-    const std::unique_ptr<zalt::RawSpooler> spooler = zalt::makeSpooler(settings.printDestination);
+    const std::unique_ptr<zalt::Spooler> spooler = zalt::makeSpooler(settings.printDestination);
 
     zalt::Contexto ctx(settings, transport, boxes, beeper, clock, *spooler);
     ctx.abreImpressoraPagina = [&ctx](const QString& nomeDocumento) {

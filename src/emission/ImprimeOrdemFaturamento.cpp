@@ -226,8 +226,8 @@ OrdemImpressao leOrdem(const ReplyDocument& doc) {
 class Folha {
 public:
     void linha(QString texto) { trabalho_.EnviaLinhaImpressora(1, texto, 1); }
-    std::vector<RawJob> trabalhos() {
-        std::vector<RawJob> jobs;
+    std::vector<PrintJob> trabalhos() {
+        std::vector<PrintJob> jobs;
         jobs.push_back(trabalho_.take());
         return jobs;
     }
@@ -251,7 +251,7 @@ void escreveParcelas(Folha& folha, const std::vector<ParcelaOrdem>& parcelas) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeOrdemFaturamento(const ReplyDocument& doc) {
+std::vector<PrintJob> ImprimeOrdemFaturamento(const ReplyDocument& doc) {
     const OrdemImpressao ordem = leOrdem(doc);
     Folha folha;
 
@@ -295,7 +295,7 @@ std::vector<RawJob> ImprimeOrdemFaturamento(const ReplyDocument& doc) {
     return folha.trabalhos();
 }
 
-std::vector<RawJob> ImprimeOrdemFaturamentoCtrl(const ReplyDocument& doc) {
+std::vector<PrintJob> ImprimeOrdemFaturamentoCtrl(const ReplyDocument& doc) {
     const OrdemImpressao ordem = leOrdem(doc);
     Folha folha;
 
@@ -332,7 +332,7 @@ std::vector<RawJob> ImprimeOrdemFaturamentoCtrl(const ReplyDocument& doc) {
     return folha.trabalhos();
 }
 
-std::vector<RawJob> renderizaOrdemFaturamento(int empresa, const ReplyDocument& doc) {
+std::vector<PrintJob> renderizaOrdemFaturamento(int empresa, const ReplyDocument& doc) {
     return empresa == kEmpresaOrdemComControle ? ImprimeOrdemFaturamentoCtrl(doc)
                                                : ImprimeOrdemFaturamento(doc);
 }
@@ -351,7 +351,7 @@ bool imprimeOrdemFaturamento(Contexto& ctx, const QString& idOrdem, QWidget* /*p
                       doc))
         return false;
 
-    const std::vector<RawJob> jobs = renderizaOrdemFaturamento(ctx.sessao.gCodEmpresa, doc);
+    const std::vector<PrintJob> jobs = renderizaOrdemFaturamento(ctx.sessao.gCodEmpresa, doc);
     doc.clear();
     const PrintOutcome impressao = enviaTrabalhos(ctx.spooler, jobs);
     if (!impressao.ok) {

@@ -26,13 +26,13 @@ inline constexpr int kEmpresaOrdemComControle = 1361;
 
 // The plain printout: heading with labels, items with their gross value, all totals,
 // expected installments.
-std::vector<RawJob> ImprimeOrdemFaturamento(const ReplyDocument& doc);
+std::vector<PrintJob> ImprimeOrdemFaturamento(const ReplyDocument& doc);
 // The printout with the internal control number: no labels, items with their net value,
 // discount and net value only, a block of lines for handwritten observations.
-std::vector<RawJob> ImprimeOrdemFaturamentoCtrl(const ReplyDocument& doc);
+std::vector<PrintJob> ImprimeOrdemFaturamentoCtrl(const ReplyDocument& doc);
 // The printout of the company: the control-number one for company 1361, the plain one for
 // every other company.
-std::vector<RawJob> renderizaOrdemFaturamento(int empresa, const ReplyDocument& doc);
+std::vector<PrintJob> renderizaOrdemFaturamento(int empresa, const ReplyDocument& doc);
 
 // The print button of the billing-order window, after the sales-observation check: asks the
 // server for the order's print document (sel_impr_ordem_fatu, failure code 0012), says a

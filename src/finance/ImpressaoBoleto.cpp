@@ -32,7 +32,7 @@ struct Boleto {
     const DocumentoBoleto* documento = nullptr;
     QString numero;      // the running number this slip takes, as it stands
     QString marcacao;    // NR_BOL_BANC
-    RawJob trabalho;
+    PrintJob trabalho;
 };
 
 struct Ignorada {

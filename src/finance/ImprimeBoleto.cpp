@@ -38,7 +38,7 @@ public:
         trabalho_.escreveCodigos(QByteArray(" \x0f\x1b" "G", 4));
     }
     void linha(QString texto, int finais) { trabalho_.EnviaLinhaImpressora(1, texto, finais); }
-    RawJob take() { return trabalho_.take(); }
+    PrintJob take() { return trabalho_.take(); }
 
 private:
     TrabalhoImpressao trabalho_;
@@ -46,7 +46,7 @@ private:
 
 } // namespace
 
-RawJob trabalhoPreparacaoBoleto() {
+PrintJob trabalhoPreparacaoBoleto() {
     TrabalhoImpressao trabalho;
     trabalho.escreveCodigos(QByteArray(" \x0f\x1b" "M", 4));
     return trabalho.take();
@@ -60,7 +60,7 @@ QString instrucaoBoletoA(const Decimal& multa, const Decimal& jurosDia) {
     return QStringLiteral("COBRAR MULTA DE ") + m + QStringLiteral("% + JUROS DE ") + j + QStringLiteral(" AO DIA");
 }
 
-RawJob ImprimeBoletoA(const DocumentoBoleto& d, const NossoNumeroA& nn) {
+PrintJob ImprimeBoletoA(const DocumentoBoleto& d, const NossoNumeroA& nn) {
     Boleto b;
     b.linha(QStringLiteral(" "), 1);
     b.linha(brancos(100) + fc(dataBoleto(d.vencimento), 16), 3);
@@ -80,7 +80,7 @@ RawJob ImprimeBoletoA(const DocumentoBoleto& d, const NossoNumeroA& nn) {
     return b.take();
 }
 
-RawJob ImprimeBoletoB(const DocumentoBoleto& d, const NossoNumeroB& nn) {
+PrintJob ImprimeBoletoB(const DocumentoBoleto& d, const NossoNumeroB& nn) {
     Boleto b;
     b.linha(QString(), 1);
     b.linha(QStringLiteral("ATE O VENCIMENTO, PREFERENCIALMENTE NO SANTANDER"), 1);

@@ -9,13 +9,13 @@
 namespace zalt {
 
 // " " SI ESC "M": condensed, 12-pitch; no line end.
-RawJob trabalhoPreparacaoBoleto();
+PrintJob trabalhoPreparacaoBoleto();
 
 // Layout A (CNAB portfolio 57) and layout B (every other portfolio). The slip job starts with
 // " " ESC "2" and " " SI ESC "G" (1/6-inch spacing, condensed double strike), and the slip's
 // first line follows them on the same printed line.
-RawJob ImprimeBoletoA(const DocumentoBoleto& d, const NossoNumeroA& nn);
-RawJob ImprimeBoletoB(const DocumentoBoleto& d, const NossoNumeroB& nn);
+PrintJob ImprimeBoletoA(const DocumentoBoleto& d, const NossoNumeroA& nn);
+PrintJob ImprimeBoletoB(const DocumentoBoleto& d, const NossoNumeroB& nn);
 
 // The instruction line of layout A, by which of the fine and the interest per day are zero.
 QString instrucaoBoletoA(const Decimal& multa, const Decimal& jurosDia);

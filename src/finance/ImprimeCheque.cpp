@@ -55,14 +55,14 @@ int larguraValorCheque(qint64 nNr_Ofi_Ban) {
     return nNr_Ofi_Ban == kBancoLayoutProprio ? 23 : 14;
 }
 
-RawJob ImprimeCheque(qint64 nNr_Ofi_Ban, const QString& sValor, const QString& sFavorecido,
-                     const QString& sDataDeposito, const QString& sNmMun) {
+PrintJob ImprimeCheque(qint64 nNr_Ofi_Ban, const QString& sValor, const QString& sFavorecido,
+                       const QString& sDataDeposito, const QString& sNmMun) {
     if (nNr_Ofi_Ban == kBancoLayoutProprio) return ImprimeChequeBanco33(sValor, sFavorecido, sDataDeposito, sNmMun);
     return ImprimeChequePadrao(sValor, sFavorecido, sDataDeposito, sNmMun);
 }
 
-RawJob ImprimeChequePadrao(const QString& sValor, const QString& sFavorecido, const QString& sDataDeposito,
-                           const QString& sNmMun) {
+PrintJob ImprimeChequePadrao(const QString& sValor, const QString& sFavorecido, const QString& sDataDeposito,
+                             const QString& sNmMun) {
     const DadosCheque d(sValor, sFavorecido, sDataDeposito, sNmMun);
     TrabalhoImpressao t(kNomeTrabalhoCheque);
     t.escreveCodigos(kEspacamento16);
@@ -79,8 +79,8 @@ RawJob ImprimeChequePadrao(const QString& sValor, const QString& sFavorecido, co
     return t.take();
 }
 
-RawJob ImprimeChequeBanco33(const QString& sValor, const QString& sFavorecido, const QString& sDataDeposito,
-                            const QString& sNmMun) {
+PrintJob ImprimeChequeBanco33(const QString& sValor, const QString& sFavorecido, const QString& sDataDeposito,
+                              const QString& sNmMun) {
     const DadosCheque d(sValor, sFavorecido, sDataDeposito, sNmMun);
     const QStringList palavras = QuebraTexto(d.extenso, 90).split(u'\r');
     QString continuacao; // the second wrapped line, and the third after one blank

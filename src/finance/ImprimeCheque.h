@@ -19,16 +19,16 @@ int larguraValorCheque(qint64 nNr_Ofi_Ban);
 
 // sValor: the amount as the window shows it ("1.234,56"); sFavorecido: trimmed, upper case;
 // sDataDeposito: dd/mm/yyyy; sNmMun: the establishment's city.
-RawJob ImprimeCheque(qint64 nNr_Ofi_Ban, const QString& sValor, const QString& sFavorecido,
-                     const QString& sDataDeposito, const QString& sNmMun);
+PrintJob ImprimeCheque(qint64 nNr_Ofi_Ban, const QString& sValor, const QString& sFavorecido,
+                       const QString& sDataDeposito, const QString& sNmMun);
 
 // Standard layout: 18 line ends at the 1/6-inch spacing it sets first (ESC "2"), so a cheque
 // after a bank-33 cheque (which leaves 6/72 inch set) keeps its height. The amount in words
 // is cut at character 64; the rest goes to the next line.
-RawJob ImprimeChequePadrao(const QString& sValor, const QString& sFavorecido, const QString& sDataDeposito,
-                           const QString& sNmMun);
+PrintJob ImprimeChequePadrao(const QString& sValor, const QString& sFavorecido, const QString& sDataDeposito,
+                             const QString& sNmMun);
 // Bank-33 layout: 36 line ends at 6/72 inch; the words wrapped at 90, three lines at most.
-RawJob ImprimeChequeBanco33(const QString& sValor, const QString& sFavorecido, const QString& sDataDeposito,
-                            const QString& sNmMun);
+PrintJob ImprimeChequeBanco33(const QString& sValor, const QString& sFavorecido, const QString& sDataDeposito,
+                              const QString& sNmMun);
 
 } // namespace zalt

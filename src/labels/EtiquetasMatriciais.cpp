@@ -37,7 +37,7 @@ QString linha(const RegistroEtiqueta& r, int n) {
 
 } // namespace
 
-std::vector<RawJob> etiquetasMatriciais(const std::vector<RegistroEtiqueta>& etiquetas) {
+std::vector<PrintJob> etiquetasMatriciais(const std::vector<RegistroEtiqueta>& etiquetas) {
     TrabalhoImpressao preparo;
     QString codigos = QStringLiteral("\x0F\x1BM"); // SI, ESC "M"
     preparo.EnviaLinhaImpressora(1, codigos, 0);

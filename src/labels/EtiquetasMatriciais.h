@@ -10,6 +10,6 @@
 
 namespace zalt {
 
-std::vector<RawJob> etiquetasMatriciais(const std::vector<RegistroEtiqueta>& etiquetas);
+std::vector<PrintJob> etiquetasMatriciais(const std::vector<RegistroEtiqueta>& etiquetas);
 
 } // namespace zalt

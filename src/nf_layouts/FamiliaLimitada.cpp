@@ -4,8 +4,8 @@
 
 namespace zalt::limitada {
 
-std::vector<RawJob> doisTrabalhos(const QString& codigos, FolhaNF& nf) {
-    std::vector<RawJob> jobs;
+std::vector<PrintJob> doisTrabalhos(const QString& codigos, FolhaNF& nf) {
+    std::vector<PrintJob> jobs;
     jobs.push_back(trabalhoConfiguracao(codigos, kNomeTrabalho));
     jobs.push_back(nf.conclui());
     return jobs;

@@ -27,7 +27,7 @@ inline const QString kDC2 = QStringLiteral("\x12");
 inline const QString kCondensado12 = kSI + kESC + QStringLiteral("M"); // SI ESC "M"
 
 // The set-up job (the writer's blank and the codes, no line end), then the NF job.
-std::vector<RawJob> doisTrabalhos(const QString& codigos, FolhaNF& nf);
+std::vector<PrintJob> doisTrabalhos(const QString& codigos, FolhaNF& nf);
 
 // The distinct legal texts of the printed rows, in the order they first appear; the
 // comparison is exact (case and blanks count) and an empty text is kept once like any other.

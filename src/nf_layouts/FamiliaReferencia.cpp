@@ -2,8 +2,8 @@
 
 namespace zalt::referencia {
 
-std::vector<RawJob> trabalhos(const QString& codigos, FolhaNF& nf, const QString& nomeDocumento) {
-    std::vector<RawJob> jobs;
+std::vector<PrintJob> trabalhos(const QString& codigos, FolhaNF& nf, const QString& nomeDocumento) {
+    std::vector<PrintJob> jobs;
     jobs.push_back(trabalhoConfiguracao(codigos, nomeDocumento));
     jobs.push_back(nf.conclui());
     return jobs;

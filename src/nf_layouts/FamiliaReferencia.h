@@ -30,7 +30,7 @@ inline const QString kCondensadoElite = QStringLiteral("\x0F\x1B"
 
 // The two jobs of one NF: the one-line set-up job with the codes, then the NF job written into
 // the sheet. Both carry the document name when one is given.
-std::vector<RawJob> trabalhos(const QString& codigos, FolhaNF& nf, const QString& nomeDocumento = {});
+std::vector<PrintJob> trabalhos(const QString& codigos, FolhaNF& nf, const QString& nomeDocumento = {});
 
 // --- Lines of fields -------------------------------------------------------------------------
 

@@ -72,7 +72,7 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp1361(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp1361(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     FolhaNF f;
     f.linha(marca(d, 102, 88).brancos(ehEntrada(d) ? 20 : 34).texto(numero), 1); // 1

@@ -24,8 +24,8 @@ FormaGrade grade() {
 
 } // namespace
 
-std::vector<RawJob> imprimePaginaPagamento(const DocumentoNF& d, const QString& nf, const PaginaPagamento& p,
-                                           const QString& codigos) {
+std::vector<PrintJob> imprimePaginaPagamento(const DocumentoNF& d, const QString& nf,
+                                             const PaginaPagamento& p, const QString& codigos) {
     const QString numero = numeroNF(nf);
     const bool cpf = d.cabecalho("IC_TIP_PES") == QLatin1String("F");
     FolhaNF f;
@@ -122,7 +122,7 @@ const PaginaPagamento kPagina = {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp1581(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp1581(const DocumentoNF& d, const QString& nf, int, int) {
     return imprimePaginaPagamento(d, nf, kPagina, kCondensado);
 }
 

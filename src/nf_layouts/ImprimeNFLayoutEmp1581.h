@@ -37,12 +37,12 @@ struct PaginaPagamento {
     int rodape, crlfRodape; // the foot's NF number
 };
 
-std::vector<RawJob> imprimePaginaPagamento(const DocumentoNF& doc, const QString& nf,
-                                           const PaginaPagamento& pagina, const QString& codigos);
+std::vector<PrintJob> imprimePaginaPagamento(const DocumentoNF& doc, const QString& nf,
+                                             const PaginaPagamento& pagina, const QString& codigos);
 
 } // namespace referencia
 
-std::vector<RawJob> ImprimeNFLayoutEmp1581(const DocumentoNF& doc, const QString& nf, int empresa,
-                                           int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEmp1581(const DocumentoNF& doc, const QString& nf, int empresa,
+                                             int estabelecimento);
 
 } // namespace zalt

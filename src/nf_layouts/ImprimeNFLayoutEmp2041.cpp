@@ -61,7 +61,7 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp2041(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp2041(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     const bool cpf = d.cabecalho("IC_TIP_PES") == QLatin1String("F");
     FolhaNF f;

@@ -50,7 +50,7 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp2321(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp2321(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     FolhaNF f;
     f.vazia(2);                   // 1

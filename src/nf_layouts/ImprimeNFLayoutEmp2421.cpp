@@ -119,8 +119,8 @@ LinhaNF itemB(const DocumentoNF& d, int i) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& d, const QString& nf, int,
-                                           int estabelecimento) {
+std::vector<PrintJob> ImprimeNFLayoutEmp2421(const DocumentoNF& d, const QString& nf, int,
+                                             int estabelecimento) {
     const bool a = estabelecimento == kEstabelecimentoA;
     const Pagina& p = a ? kVarianteA : kVarianteB;
     const QString numero = numeroNF(nf);

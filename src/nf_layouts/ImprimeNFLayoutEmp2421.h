@@ -10,7 +10,7 @@
 namespace zalt {
 
 // The set-up job and the NF job, in printing order.
-std::vector<RawJob> ImprimeNFLayoutEmp2421(const DocumentoNF& doc, const QString& nf, int empresa,
-                                           int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEmp2421(const DocumentoNF& doc, const QString& nf, int empresa,
+                                             int estabelecimento);
 
 } // namespace zalt

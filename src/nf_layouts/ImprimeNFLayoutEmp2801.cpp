@@ -33,7 +33,7 @@ const PaginaPagamento kPagina = {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp2801(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp2801(const DocumentoNF& d, const QString& nf, int, int) {
     return imprimePaginaPagamento(d, nf, kPagina, kCondensadoElite);
 }
 

@@ -90,7 +90,7 @@ void escreveTransportadora160(FolhaNF& f, const DocumentoNF& d, int brancosAposT
 
 } // namespace limitada
 
-std::vector<RawJob> ImprimeNFLayoutEmp3081(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp3081(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     const auto c = [&](const char* campo) { return d.cabecalho(campo); };
     FolhaNF f(kNomeTrabalho);

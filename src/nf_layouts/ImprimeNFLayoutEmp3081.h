@@ -8,8 +8,8 @@
 
 namespace zalt {
 
-std::vector<RawJob> ImprimeNFLayoutEmp3081(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEmp3081(const DocumentoNF& doc, const QString& nf, int empresa,
+                                             int estabelecimento);
 
 namespace limitada {
 

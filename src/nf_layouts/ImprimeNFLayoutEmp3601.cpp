@@ -46,7 +46,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i, const Variante3601& v)
 
 namespace limitada {
 
-std::vector<RawJob> imprimeFormulario3601(const DocumentoNF& d, const QString& nf, const Variante3601& v) {
+std::vector<PrintJob> imprimeFormulario3601(const DocumentoNF& d, const QString& nf, const Variante3601& v) {
     const QString numero = numeroNF(nf);
     const auto c = [&](const char* campo) { return d.cabecalho(campo); };
     FolhaNF f(kNomeTrabalho);
@@ -98,7 +98,7 @@ std::vector<RawJob> imprimeFormulario3601(const DocumentoNF& d, const QString& n
 
 } // namespace limitada
 
-std::vector<RawJob> ImprimeNFLayoutEmp3601(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp3601(const DocumentoNF& d, const QString& nf, int, int) {
     return imprimeFormulario3601(d, nf, Variante3601{});
 }
 

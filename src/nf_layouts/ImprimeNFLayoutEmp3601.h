@@ -7,8 +7,8 @@
 
 namespace zalt {
 
-std::vector<RawJob> ImprimeNFLayoutEmp3601(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEmp3601(const DocumentoNF& doc, const QString& nf, int empresa,
+                                             int estabelecimento);
 
 namespace limitada {
 
@@ -23,7 +23,7 @@ struct Variante3601 {
     bool linhaAposPreenchimento = false;
     int crlfRodape = 3;
 };
-std::vector<RawJob> imprimeFormulario3601(const DocumentoNF& doc, const QString& nf, const Variante3601& v);
+std::vector<PrintJob> imprimeFormulario3601(const DocumentoNF& doc, const QString& nf, const Variante3601& v);
 
 } // namespace limitada
 

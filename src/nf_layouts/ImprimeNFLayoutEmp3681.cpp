@@ -62,7 +62,7 @@ void escreveCredito(FolhaNF& f, const DocumentoNF& d) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp3681(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp3681(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     const auto c = [&](const char* campo) { return d.cabecalho(campo); };
     FolhaNF f(kNomeTrabalho);

@@ -48,7 +48,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
 
 namespace limitada {
 
-std::vector<RawJob> imprimeFormulario3881(const DocumentoNF& d, const QString& nf, const Variante3881& v) {
+std::vector<PrintJob> imprimeFormulario3881(const DocumentoNF& d, const QString& nf, const Variante3881& v) {
     const QString numero = numeroNF(nf);
     const auto c = [&](const char* campo) { return d.cabecalho(campo); };
     FolhaNF f(kNomeTrabalho);
@@ -110,7 +110,7 @@ std::vector<RawJob> imprimeFormulario3881(const DocumentoNF& d, const QString& n
 
 } // namespace limitada
 
-std::vector<RawJob> ImprimeNFLayoutEmp3881(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp3881(const DocumentoNF& d, const QString& nf, int, int) {
     return imprimeFormulario3881(d, nf, Variante3881{});
 }
 

@@ -7,8 +7,8 @@
 
 namespace zalt {
 
-std::vector<RawJob> ImprimeNFLayoutEmp3881(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEmp3881(const DocumentoNF& doc, const QString& nf, int empresa,
+                                             int estabelecimento);
 
 namespace limitada {
 
@@ -28,7 +28,7 @@ struct Variante3881 {
     int crlfVolumes = 3;
     int brancosRodape = 8;
 };
-std::vector<RawJob> imprimeFormulario3881(const DocumentoNF& doc, const QString& nf, const Variante3881& v);
+std::vector<PrintJob> imprimeFormulario3881(const DocumentoNF& doc, const QString& nf, const Variante3881& v);
 
 } // namespace limitada
 

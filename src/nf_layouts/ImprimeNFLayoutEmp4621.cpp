@@ -161,14 +161,15 @@ void escreveCorpo(FolhaNF& f, const DocumentoNF& d, const QString& numero, const
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp4621(const DocumentoNF& d, const QString& nf, int, int estabelecimento) {
+std::vector<PrintJob> ImprimeNFLayoutEmp4621(const DocumentoNF& d, const QString& nf, int,
+                                             int estabelecimento) {
     const QString numero = numeroNF(nf);
     FolhaNF f(kNomeTrabalho);
     f.codigos(kCodigos);                                                                  // 1
     const Corpo& corpo = estabelecimento == 7321 ? kCorpo7321 : kCorpoOutros;
     escreveCorpo(f, d, numero, corpo);
     f.linha(LinhaNF().brancos(corpo.rodape).texto(numero), 5);                            // 22
-    std::vector<RawJob> jobs;
+    std::vector<PrintJob> jobs;
     jobs.push_back(f.conclui());
     return jobs;
 }

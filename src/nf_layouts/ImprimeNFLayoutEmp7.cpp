@@ -83,7 +83,7 @@ void escreveTotais(FolhaNF& f, const DocumentoNF& d, const char* const (&campos)
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp7(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp7(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     FolhaNF f;
     escreveCodigosIniciais(f);
@@ -101,7 +101,7 @@ std::vector<RawJob> ImprimeNFLayoutEmp7(const DocumentoNF& d, const QString& nf,
     f.linha(QStringLiteral("ARQUIVO 10 - ANEXO XX DO RICMS/2000"), 5);
     f.linha(LinhaNF().brancos(125).texto(numero), 4);
 
-    std::vector<RawJob> jobs;
+    std::vector<PrintJob> jobs;
     jobs.push_back(f.conclui());
     return jobs;
 }

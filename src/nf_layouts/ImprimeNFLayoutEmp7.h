@@ -9,7 +9,7 @@
 
 namespace zalt {
 
-std::vector<RawJob> ImprimeNFLayoutEmp7(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEmp7(const DocumentoNF& doc, const QString& nf, int empresa,
+                                          int estabelecimento);
 
 } // namespace zalt

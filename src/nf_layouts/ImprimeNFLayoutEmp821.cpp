@@ -52,7 +52,7 @@ void escreveItem(FolhaNF& f, const DocumentoNF& d, int i) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEmp821(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEmp821(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     const auto c = [&](const char* campo) { return d.cabecalho(campo); };
     FolhaNF f(kNomeTrabalho);

@@ -7,7 +7,7 @@
 
 namespace zalt {
 
-std::vector<RawJob> ImprimeNFLayoutEmp821(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEmp821(const DocumentoNF& doc, const QString& nf, int empresa,
+                                            int estabelecimento);
 
 } // namespace zalt

@@ -8,7 +8,8 @@ using namespace referencia;
 
 namespace referencia {
 
-std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& d, const QString& nf, const PaginaServicos& p) {
+std::vector<PrintJob> imprimePaginaServicos(const DocumentoNF& d, const QString& nf,
+                                            const PaginaServicos& p) {
     const QString numero = numeroNF(nf);
     const bool cpf = d.cabecalho("IC_TIP_PES") == QLatin1String("F");
     FolhaNF f;
@@ -124,7 +125,7 @@ const PaginaServicos kPagina = {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEtb3341(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEtb3341(const DocumentoNF& d, const QString& nf, int, int) {
     return imprimePaginaServicos(d, nf, kPagina);
 }
 

@@ -44,12 +44,12 @@ struct PaginaServicos {
     int rodape;                     // blanks before the foot's NF number
 };
 
-std::vector<RawJob> imprimePaginaServicos(const DocumentoNF& doc, const QString& nf,
-                                          const PaginaServicos& pagina);
+std::vector<PrintJob> imprimePaginaServicos(const DocumentoNF& doc, const QString& nf,
+                                            const PaginaServicos& pagina);
 
 } // namespace referencia
 
-std::vector<RawJob> ImprimeNFLayoutEtb3341(const DocumentoNF& doc, const QString& nf, int empresa,
-                                           int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEtb3341(const DocumentoNF& doc, const QString& nf, int empresa,
+                                             int estabelecimento);
 
 } // namespace zalt

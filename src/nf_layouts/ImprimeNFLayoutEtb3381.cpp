@@ -37,7 +37,7 @@ const PaginaServicos kPagina = {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEtb3381(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEtb3381(const DocumentoNF& d, const QString& nf, int, int) {
     return imprimePaginaServicos(d, nf, kPagina);
 }
 

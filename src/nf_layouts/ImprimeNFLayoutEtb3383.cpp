@@ -53,7 +53,7 @@ LinhaNF linhaItem(const DocumentoNF& d, int i) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutEtb3383(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEtb3383(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     FolhaNF f;
     f.linha(LinhaNF().brancos(120).texto(numero), 1); // 1

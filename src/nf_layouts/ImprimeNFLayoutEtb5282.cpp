@@ -7,7 +7,7 @@ namespace zalt {
 // The page of company 3601 with the rows this form moves: no empty line before the NF
 // number, the incoming mark one column right, the nature of the operation 50 wide, the unit
 // one column right, one more empty line before the totals and 5 line feeds after the foot.
-std::vector<RawJob> ImprimeNFLayoutEtb5282(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEtb5282(const DocumentoNF& d, const QString& nf, int, int) {
     limitada::Variante3601 v;
     v.linhaInicial = false;
     v.brancosEntrada = 122;

@@ -7,7 +7,7 @@
 
 namespace zalt {
 
-std::vector<RawJob> ImprimeNFLayoutEtb5282(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEtb5282(const DocumentoNF& doc, const QString& nf, int empresa,
+                                             int estabelecimento);
 
 } // namespace zalt

@@ -8,7 +8,7 @@ namespace zalt {
 // after the CEP, the installment lines with 2 line feeds and the closing one with 1, the
 // second total one column left, the carrier's plate state and town state one column right,
 // and the foot's NF number two columns right.
-std::vector<RawJob> ImprimeNFLayoutEtb6001(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutEtb6001(const DocumentoNF& d, const QString& nf, int, int) {
     limitada::Variante3881 v;
     v.brancosAposData = 0;
     v.brancosAposCep = 18;

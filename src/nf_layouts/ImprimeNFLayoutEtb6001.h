@@ -7,7 +7,7 @@
 
 namespace zalt {
 
-std::vector<RawJob> ImprimeNFLayoutEtb6001(const DocumentoNF& doc, const QString& nf, int empresa,
-                                        int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutEtb6001(const DocumentoNF& doc, const QString& nf, int empresa,
+                                             int estabelecimento);
 
 } // namespace zalt

@@ -167,7 +167,7 @@ void escreveVolumes(FolhaNF& f, const VolumesNF& v) {
 
 } // namespace
 
-std::vector<RawJob> ImprimeNFLayoutPadrao(const DocumentoNF& d, const QString& nf, int, int) {
+std::vector<PrintJob> ImprimeNFLayoutPadrao(const DocumentoNF& d, const QString& nf, int, int) {
     const QString numero = numeroNF(nf);
     FolhaNF f;
     escreveCodigosIniciais(f);
@@ -193,7 +193,7 @@ std::vector<RawJob> ImprimeNFLayoutPadrao(const DocumentoNF& d, const QString& n
     f.vazia(5);
     f.linha(LinhaNF().brancos(57).texto(numero), 4);
 
-    std::vector<RawJob> jobs;
+    std::vector<PrintJob> jobs;
     jobs.push_back(f.conclui());
     return jobs;
 }

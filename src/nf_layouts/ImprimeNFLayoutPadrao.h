@@ -8,7 +8,7 @@
 
 namespace zalt {
 
-std::vector<RawJob> ImprimeNFLayoutPadrao(const DocumentoNF& doc, const QString& nf, int empresa,
-                                          int estabelecimento);
+std::vector<PrintJob> ImprimeNFLayoutPadrao(const DocumentoNF& doc, const QString& nf, int empresa,
+                                            int estabelecimento);
 
 } // namespace zalt

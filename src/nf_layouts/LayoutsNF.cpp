@@ -217,7 +217,7 @@ ResultadoImpressaoNF imprimeComLayoutNF(LayoutNF layout, const ImplementacaoLayo
     }
 
     if (!destino.spooler) return falha(layout, QStringLiteral("Não há impressora disponível."));
-    const std::vector<RawJob> trabalhos = impl.raw(doc, nf, empresa, estabelecimento);
+    const std::vector<PrintJob> trabalhos = impl.raw(doc, nf, empresa, estabelecimento);
     const PrintOutcome envio = enviaTrabalhos(*destino.spooler, trabalhos);
     if (!envio.ok) return falha(layout, envio.error, envio.printed);
     return {Estado::Impressa, layout, {}, envio.printed};

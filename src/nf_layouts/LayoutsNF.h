@@ -68,8 +68,8 @@ std::optional<LayoutNF> escolheLayoutNF(TabelaLayoutNF tabela, int empresa, int 
 // --- Layouts --------------------------------------------------------------------------------
 
 // A raw layout: the jobs of one nota fiscal, in printing order, without printing anything.
-using LayoutRawNF = std::vector<RawJob> (*)(const DocumentoNF& doc, const QString& nf, int empresa,
-                                            int estabelecimento);
+using LayoutRawNF = std::vector<PrintJob> (*)(const DocumentoNF& doc, const QString& nf, int empresa,
+                                              int estabelecimento);
 // A page-printer layout: draws one nota fiscal on the canvas.
 using LayoutPaginaNF = ResultadoPaginaNF (*)(const DocumentoNF& doc, const QString& nf, int empresa,
                                              int estabelecimento, PageCanvas& canvas);
@@ -98,7 +98,7 @@ struct ResultadoImpressaoNF {
 // Where a nota fiscal goes: raw jobs to the spooler; the page-printer layout opens its
 // canvas only when it is chosen.
 struct DestinoImpressaoNF {
-    RawSpooler* spooler = nullptr;
+    Spooler* spooler = nullptr;
     std::function<std::unique_ptr<PageCanvas>()> abreImpressoraPagina;
 };
 

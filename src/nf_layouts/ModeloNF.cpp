@@ -112,7 +112,7 @@ void escreveCodigosIniciais(FolhaNF& folha) {
     folha.vazia(1);
 }
 
-RawJob trabalhoConfiguracao(const QString& codigos, const QString& nomeDocumento) {
+PrintJob trabalhoConfiguracao(const QString& codigos, const QString& nomeDocumento) {
     FolhaNF folha(nomeDocumento);
     folha.codigos(codigos);
     return folha.conclui();

@@ -51,7 +51,7 @@ public:
     // Empty lines that fill an area to its height: nothing at all when the count is 0 or less.
     void preenche(int crlf);
 
-    RawJob conclui() { return trabalho_.take(); }
+    PrintJob conclui() { return trabalho_.take(); }
 
 private:
     TrabalhoImpressao trabalho_;
@@ -69,7 +69,7 @@ struct ResultadoPaginaNF {
 void escreveCodigosIniciais(FolhaNF& folha);
 
 // The one-line printer set-up job sent before the NF job: the writer's blank and the codes.
-RawJob trabalhoConfiguracao(const QString& codigos, const QString& nomeDocumento = {});
+PrintJob trabalhoConfiguracao(const QString& codigos, const QString& nomeDocumento = {});
 
 // "000000": the NF number zero-filled to six digits (a longer one prints whole; a missing
 // or non-numeric number prints as 0).

@@ -28,7 +28,7 @@ struct DestHolder {
 
 CupsSpooler::CupsSpooler(QString queue) : queue_(std::move(queue)) {}
 
-SpoolResult CupsSpooler::print(const RawJob& job) {
+SpoolResult CupsSpooler::print(const PrintJob& job) {
     DestHolder holder;
     const QByteArray queue8 = queue_.toUtf8();
     holder.dest =

@@ -84,7 +84,7 @@ private:
 
 FolderSpooler::FolderSpooler(QString folder) : folder_(std::move(folder)) {}
 
-SpoolResult FolderSpooler::print(const RawJob& job) {
+SpoolResult FolderSpooler::print(const PrintJob& job) {
     QDir dir(folder_);
     if (!dir.mkpath(QStringLiteral(".")))
         return failure(QStringLiteral("Não foi possível criar a pasta de impressão \"%1\".").arg(folder_));

@@ -4,7 +4,7 @@
 
 namespace zalt {
 
-SpoolResult MemorySpooler::print(const RawJob& job) {
+SpoolResult MemorySpooler::print(const PrintJob& job) {
     ++offered_;
     if (failAll_ || offered_ == failJob_)
         return {false, QStringLiteral("A impressora recusou o trabalho %1.").arg(offered_)};
@@ -12,7 +12,7 @@ SpoolResult MemorySpooler::print(const RawJob& job) {
     return {true, {}};
 }
 
-std::unique_ptr<RawSpooler> makeSpooler(const PrintDestination& destination) {
+std::unique_ptr<Spooler> makeSpooler(const PrintDestination& destination) {
     switch (destination.kind) {
     case PrintDestination::Kind::CupsDefault:
         return std::make_unique<CupsSpooler>();

@@ -8,7 +8,7 @@
 
 namespace zalt {
 
-struct RawJob {
+struct PrintJob {
     QString documentName; // empty: the job carries no document name
     QByteArray bytes;
 };
@@ -18,10 +18,10 @@ struct SpoolResult {
     QString error; // why the job could not be printed (Portuguese, shown to the user)
 };
 
-class RawSpooler {
+class Spooler {
 public:
-    virtual ~RawSpooler() = default;
-    virtual SpoolResult print(const RawJob& job) = 0;
+    virtual ~Spooler() = default;
+    virtual SpoolResult print(const PrintJob& job) = 0;
 };
 
 // Where raw jobs go: a setting of the installation.
@@ -33,10 +33,10 @@ struct PrintDestination {
 };
 
 // CUPS: the default destination, or a named queue; jobs are sent raw (CUPS_FORMAT_RAW).
-class CupsSpooler : public RawSpooler {
+class CupsSpooler : public Spooler {
 public:
     explicit CupsSpooler(QString queue = {}); // empty: the CUPS default destination
-    SpoolResult print(const RawJob& job) override;
+    SpoolResult print(const PrintJob& job) override;
 
 private:
     QString queue_;
@@ -49,10 +49,10 @@ private:
 // number. Writers of the same folder (another copy of the program) share the last number
 // given in the hidden file ".sequencia", read and written under a lock on it, so no number
 // is given twice; a name already taken (a file put there otherwise) moves on to the next.
-class FolderSpooler : public RawSpooler {
+class FolderSpooler : public Spooler {
 public:
     explicit FolderSpooler(QString folder);
-    SpoolResult print(const RawJob& job) override;
+    SpoolResult print(const PrintJob& job) override;
     QString folder() const { return folder_; }
 
 private:
@@ -61,23 +61,23 @@ private:
 };
 
 // Keeps every job in memory; can be told to refuse jobs (tests).
-class MemorySpooler : public RawSpooler {
+class MemorySpooler : public Spooler {
 public:
-    SpoolResult print(const RawJob& job) override;
+    SpoolResult print(const PrintJob& job) override;
     // Refuse the job with this 1-based number (counting every job offered), or 0 for none.
     void failJobNumber(int n) { failJob_ = n; }
     void failAll(bool fail) { failAll_ = fail; }
-    const std::vector<RawJob>& jobs() const { return jobs_; }
+    const std::vector<PrintJob>& jobs() const { return jobs_; }
     int offered() const { return offered_; }
     void clear() { jobs_.clear(); offered_ = 0; }
 
 private:
-    std::vector<RawJob> jobs_;
+    std::vector<PrintJob> jobs_;
     int offered_ = 0;
     int failJob_ = 0;
     bool failAll_ = false;
 };
 
-std::unique_ptr<RawSpooler> makeSpooler(const PrintDestination& destination);
+std::unique_ptr<Spooler> makeSpooler(const PrintDestination& destination);
 
 } // namespace zalt

@@ -22,7 +22,7 @@ void TrabalhoImpressao::escreveLinha(int column, QStringView text, int count) {
         job_.bytes.append("\r\n", 2);
 }
 
-PrintOutcome enviaTrabalhos(RawSpooler& spooler, const std::vector<RawJob>& jobs) {
+PrintOutcome enviaTrabalhos(Spooler& spooler, const std::vector<PrintJob>& jobs) {
     PrintOutcome outcome;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const SpoolResult result = spooler.print(jobs[i]);

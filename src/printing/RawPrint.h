@@ -24,11 +24,11 @@ public:
     // Raw bytes of the layout's own printer codes (ESC ...), written as they are.
     void escreveCodigos(const QByteArray& codes) { job_.bytes += codes; }
 
-    const RawJob& job() const { return job_; }
-    RawJob take() { return std::move(job_); }
+    const PrintJob& job() const { return job_; }
+    PrintJob take() { return std::move(job_); }
 
 private:
-    RawJob job_;
+    PrintJob job_;
 };
 
 struct PrintOutcome {
@@ -39,6 +39,6 @@ struct PrintOutcome {
 };
 
 // Hands the jobs to the spooler in order; stops at the first one that fails.
-PrintOutcome enviaTrabalhos(RawSpooler& spooler, const std::vector<RawJob>& jobs);
+PrintOutcome enviaTrabalhos(Spooler& spooler, const std::vector<PrintJob>& jobs);
 
 } // namespace zalt

@@ -6,7 +6,7 @@
 namespace zalt {
 
 Contexto::Contexto(Settings settings_, Transport& transport_, MessageBoxes& boxes_, Beeper& beeper_,
-                   Clock& clock_, RawSpooler& spooler_)
+                   Clock& clock_, Spooler& spooler_)
     : settings(std::move(settings_)), transport(transport_), boxes(boxes_), beeper(beeper_), clock(clock_),
       spooler(spooler_), gateway(transport_, boxes_), encerraPrograma(encerraProcesso) {}
 

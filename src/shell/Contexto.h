@@ -23,7 +23,7 @@ class PesquisaClientes; // src/finance: the customer search kept for the whole p
 class Contexto {
 public:
     Contexto(Settings settings, Transport& transport, MessageBoxes& boxes, Beeper& beeper, Clock& clock,
-             RawSpooler& spooler);
+             Spooler& spooler);
     Contexto(const Contexto&) = delete;
     Contexto& operator=(const Contexto&) = delete;
 
@@ -33,7 +33,7 @@ public:
     MessageBoxes& boxes;
     Beeper& beeper;
     Clock& clock;
-    RawSpooler& spooler;
+    Spooler& spooler;
     Gateway gateway; // CarregaXML over transport, showing its failures in boxes
 
     // Kind of addressee of the labels: "C" customers, "F" suppliers; set by the main

@@ -35,12 +35,12 @@ QStringList ClienteComPasta::nomesDosTrabalhos() const {
     return QDir(pasta.path()).entryList({QStringLiteral("*.prn")}, QDir::Files, QDir::Name);
 }
 
-std::vector<RawJob> ClienteComPasta::retiraTrabalhos() {
-    std::vector<RawJob> out;
+std::vector<PrintJob> ClienteComPasta::retiraTrabalhos() {
+    std::vector<PrintJob> out;
     const QDir dir(pasta.path());
     for (const QString& nome : nomesDosTrabalhos()) {
         QFile f(dir.filePath(nome));
-        if (f.open(QIODevice::ReadOnly)) out.push_back(RawJob{{}, f.readAll()});
+        if (f.open(QIODevice::ReadOnly)) out.push_back(PrintJob{{}, f.readAll()});
         f.remove();
     }
     return out;

@@ -41,7 +41,7 @@ struct ClienteComPasta {
     // The file names of the jobs in the folder, in the order they were printed.
     QStringList nomesDosTrabalhos() const;
     // The jobs in the folder, in the order they were printed; the folder is emptied.
-    std::vector<RawJob> retiraTrabalhos();
+    std::vector<PrintJob> retiraTrabalhos();
 
     QTemporaryDir pasta;
     CurlTransport transport;

@@ -145,7 +145,7 @@ TEST_F(E2EBoleto, SearchTickPrintBothLayoutsAndTheDocumentsAreMarked) {
     ASSERT_EQ(c.ctx.sessao.gCodEmpresa, 100);
 
     Impressao a, b;
-    std::vector<RawJob> trabalhosA, trabalhosB;
+    std::vector<PrintJob> trabalhosA, trabalhosB;
     QStringList mensagensA, mensagensB;
     bool marcadaNaoAtendida = false, caixaVazia = false;
     test::AoAbrirModal janela([&](QWidget* w) {

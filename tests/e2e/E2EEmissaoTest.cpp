@@ -125,7 +125,7 @@ TEST_F(E2EEmissao, GeneratesTheNFOfAnOrderWithSalesObservationsThenReprintsAndCa
     EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
     ASSERT_FALSE(c.spooler.jobs().empty());
     EXPECT_EQ(s(comparaComGoldenDaNota(c.spooler)), "");
-    const std::vector<RawJob> impressos = c.spooler.jobs();
+    const std::vector<PrintJob> impressos = c.spooler.jobs();
     // The order has left the list, and no row is current; the timer runs again.
     EXPECT_EQ(linhaDaOrdem(*oft, kOrdemComObservacao), -1);
     EXPECT_EQ(oft->sprDados()->rowCount(), ordensAntes - 1);

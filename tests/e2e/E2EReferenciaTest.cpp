@@ -74,7 +74,7 @@ TEST(E2EReferencia, GeneratesAndReprintsAnNfOfEstablishment3341OnItsOwnLayout) {
     ASSERT_NO_FATAL_FAILURE(clica(oft->cmdSelecionar()));
     EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
     ASSERT_EQ(c.spooler.jobs().size(), 2u);
-    const std::vector<RawJob> impressos = c.spooler.jobs();
+    const std::vector<PrintJob> impressos = c.spooler.jobs();
     EXPECT_EQ(s(testing::comparaComArquivoGolden(kNomeGolden, testing::transcreve(impressos))), "");
 
     // The NF that was printed: the last number of series 1 in the golden's foot.

@@ -66,7 +66,7 @@ ReplyDocument ordem(const Fields& cab, const std::vector<Fields>& itens,
     return doc;
 }
 
-QStringList linhas(const std::vector<RawJob>& jobs) {
+QStringList linhas(const std::vector<PrintJob>& jobs) {
     return jobs.size() == 1 ? linhasImpressas(jobs[0]) : QStringList();
 }
 

@@ -50,9 +50,9 @@ std::vector<DocumentoBoleto> documentosB() {
     });
 }
 
-std::vector<RawJob> comPreparacao(const std::vector<RawJob>& boletos) {
-    std::vector<RawJob> jobs;
-    for (const RawJob& b : boletos) {
+std::vector<PrintJob> comPreparacao(const std::vector<PrintJob>& boletos) {
+    std::vector<PrintJob> jobs;
+    for (const PrintJob& b : boletos) {
         jobs.push_back(trabalhoPreparacaoBoleto());
         jobs.push_back(b);
     }
@@ -77,11 +77,23 @@ TEST(BoletoImpressao, LayoutBMatchesItsGolden) {
 TEST(BoletoImpressao, EverySlipAdvancesTheFormTwentyFourLinesAfterItsPrinterCodes) {
     const auto a = documentosA();
     const auto b = documentosB();
-    const std::vector<std::pair<RawJob, QByteArray>> slips = {
-        {ImprimeBoletoA(a[0], numeroA("123")), QByteArray(" \x1b" "2 \x0f\x1b" "G  \r\n", 11)},
-        {ImprimeBoletoA(a[2], numeroA("9999999999999")), QByteArray(" \x1b" "2 \x0f\x1b" "G  \r\n", 11)},
-        {ImprimeBoletoB(b[0], numeroB("123")), QByteArray(" \x1b" "2 \x0f\x1b" "G \r\n", 10)},
-        {ImprimeBoletoB(b[1], numeroB("5")), QByteArray(" \x1b" "2 \x0f\x1b" "G \r\n", 10)},
+    const std::vector<std::pair<PrintJob, QByteArray>> slips = {
+        {ImprimeBoletoA(a[0], numeroA("123")), QByteArray(" \x1b"
+                                                          "2 \x0f\x1b"
+                                                          "G  \r\n",
+                                                          11)},
+        {ImprimeBoletoA(a[2], numeroA("9999999999999")), QByteArray(" \x1b"
+                                                                    "2 \x0f\x1b"
+                                                                    "G  \r\n",
+                                                                    11)},
+        {ImprimeBoletoB(b[0], numeroB("123")), QByteArray(" \x1b"
+                                                          "2 \x0f\x1b"
+                                                          "G \r\n",
+                                                          10)},
+        {ImprimeBoletoB(b[1], numeroB("5")), QByteArray(" \x1b"
+                                                        "2 \x0f\x1b"
+                                                        "G \r\n",
+                                                        10)},
     };
     for (const auto& [job, inicio] : slips) {
         EXPECT_TRUE(job.documentName.isEmpty());
@@ -89,7 +101,7 @@ TEST(BoletoImpressao, EverySlipAdvancesTheFormTwentyFourLinesAfterItsPrinterCode
         EXPECT_EQ(job.bytes.count("\r\n"), 24);
         EXPECT_TRUE(job.bytes.endsWith("\r\n"));
     }
-    const RawJob preparacao = trabalhoPreparacaoBoleto();
+    const PrintJob preparacao = trabalhoPreparacaoBoleto();
     EXPECT_EQ(preparacao.bytes, QByteArray::fromHex("200f1b4d"));
     EXPECT_TRUE(preparacao.documentName.isEmpty());
 }
@@ -224,7 +236,7 @@ TEST(BoletoImpressao, AmountsAreTheServerValuesRoundedToTwoPlacesOnce) {
 TEST(BoletoImpressao, DataValuesNeverSendPrinterCodes) {
     const auto d = documentosBoleto(
         {linhaBoleto({{"NM_CLI_ETB", QStringLiteral("Cliente\x1b@X")}, {"DC_REF_REC", QStringLiteral("linha\r\nsegunda")}})});
-    for (const RawJob& job : {ImprimeBoletoA(d[0], numeroA("1")), ImprimeBoletoB(d[0], numeroB("1"))}) {
+    for (const PrintJob& job : {ImprimeBoletoA(d[0], numeroA("1")), ImprimeBoletoB(d[0], numeroB("1"))}) {
         EXPECT_EQ(job.bytes.count('\x1b'), 2); // ESC "2" and ESC "G" of the slip only
         EXPECT_EQ(job.bytes.count("\r\n"), 24);
     }

@@ -20,11 +20,11 @@ QString brancos(int n) {
 }
 
 // Printed line n (from 1) of a job; the line writer's blank is column 1.
-QString linha(const RawJob& job, int n) {
+QString linha(const PrintJob& job, int n) {
     return linhasImpressas(job).value(n - 1);
 }
 
-int finaisDeLinha(const RawJob& job) {
+int finaisDeLinha(const PrintJob& job) {
     return static_cast<int>(job.bytes.count("\r\n"));
 }
 
@@ -51,14 +51,14 @@ TEST(FinanceChequeImpressao, GoldenTranscriptsOfBothLayouts) {
     for (const Cheque& c : kCheques) {
         const auto valor = QString::fromUtf8(c.valor), fav = QString::fromUtf8(c.favorecido),
                    data = QString::fromUtf8(c.data), cidade = QString::fromUtf8(c.cidade);
-        const std::vector<RawJob> jobs = {ImprimeCheque(237, valor, fav, data, cidade),
-                                          ImprimeCheque(33, valor, fav, data, cidade)};
+        const std::vector<PrintJob> jobs = {ImprimeCheque(237, valor, fav, data, cidade),
+                                            ImprimeCheque(33, valor, fav, data, cidade)};
         const QString diferenca = comparaComArquivoGolden(
             QStringLiteral("fixtures/finance/") + QLatin1String(c.golden) + QStringLiteral(".txt"), transcreve(jobs));
         EXPECT_TRUE(diferenca.isEmpty()) << s(diferenca);
     }
     // Every month, in both layouts.
-    std::vector<RawJob> meses;
+    std::vector<PrintJob> meses;
     for (int mes = 1; mes <= 12; ++mes) {
         const QString data = QStringLiteral("%1/%2/2009").arg(mes * 2, 2, 10, QChar(u'0')).arg(mes, 2, 10, QChar(u'0'));
         meses.push_back(ImprimeChequePadrao(QStringLiteral("100,00"), QStringLiteral("X"), data, QStringLiteral("Santos")));
@@ -71,8 +71,8 @@ TEST(FinanceChequeImpressao, GoldenTranscriptsOfBothLayouts) {
 TEST(FinanceChequeImpressao, BankNumber33SelectsItsOwnLayoutAndEveryOtherTheStandardOne) {
     const QString v = QStringLiteral("1.234,56"), f = QStringLiteral("A"), d = QStringLiteral("05/03/2009"),
                   m = QStringLiteral("Santos");
-    const RawJob padrao = ImprimeChequePadrao(v, f, d, m);
-    const RawJob banco33 = ImprimeChequeBanco33(v, f, d, m);
+    const PrintJob padrao = ImprimeChequePadrao(v, f, d, m);
+    const PrintJob banco33 = ImprimeChequeBanco33(v, f, d, m);
     for (qint64 banco : {0LL, 1LL, 32LL, 34LL, 237LL, 330LL, 4294967329LL /* 33 + 2^32 */})
         EXPECT_EQ(ImprimeCheque(banco, v, f, d, m).bytes, padrao.bytes) << banco;
     EXPECT_EQ(ImprimeCheque(33, v, f, d, m).bytes, banco33.bytes);
@@ -86,8 +86,8 @@ TEST(FinanceChequeImpressao, BankNumber33SelectsItsOwnLayoutAndEveryOtherTheStan
 // Standard layout: 1/6-inch spacing first, then SI ESC ESC "G" after the writer's blank; the
 // amount right-aligned in 14 after 64 blanks on the same printed line; 18 line ends.
 TEST(FinanceChequeImpressao, StandardLayoutColumns) {
-    const RawJob job = ImprimeChequePadrao(QStringLiteral("1.234,56"), QStringLiteral("MARIA SOUZA"),
-                                           QStringLiteral("05/03/2009"), QStringLiteral("Santos"));
+    const PrintJob job = ImprimeChequePadrao(QStringLiteral("1.234,56"), QStringLiteral("MARIA SOUZA"),
+                                             QStringLiteral("05/03/2009"), QStringLiteral("Santos"));
     EXPECT_TRUE(job.bytes.startsWith(QByteArrayLiteral("\x1b" "2" " \x0f\x1b\x1b" "G ")));
     EXPECT_EQ(finaisDeLinha(job), 18);
     const QString um = linha(job, 1).mid(7); // after ESC "2", the blank and the four set-up codes
@@ -109,8 +109,8 @@ TEST(FinanceChequeImpressao, StandardLayoutColumns) {
 // in 25 after 93 blanks; the city right-aligned against the day; the year's last two digits; 36
 // line ends.
 TEST(FinanceChequeImpressao, Bank33LayoutColumns) {
-    const RawJob job = ImprimeChequeBanco33(QStringLiteral("1.234,56"), QStringLiteral("MARIA SOUZA"),
-                                            QStringLiteral("05/03/2009"), QStringLiteral("Santos"));
+    const PrintJob job = ImprimeChequeBanco33(QStringLiteral("1.234,56"), QStringLiteral("MARIA SOUZA"),
+                                              QStringLiteral("05/03/2009"), QStringLiteral("Santos"));
     EXPECT_TRUE(job.bytes.startsWith(QByteArrayLiteral(" \x1b" "A\x06 \x0f\x1b\x1b" "G \r\n\r\n")));
     EXPECT_EQ(finaisDeLinha(job), 36);
     EXPECT_EQ(s(linha(job, 3)), s(brancos(94) + brancos(15) + QStringLiteral("#1.234,56#")));
@@ -144,7 +144,8 @@ TEST(FinanceChequeImpressao, StandardLayoutCutsTheWordsAtCharacter64) {
     };
     for (const Caso& c : casos) {
         ASSERT_EQ(QString::fromLatin1(c.linha3).size(), std::min<qsizetype>(64, qstrlen(c.palavras))) << c.valor;
-        const RawJob job = ImprimeChequePadrao(QString::fromLatin1(c.valor), {}, QStringLiteral("01/01/2009"), {});
+        const PrintJob job =
+            ImprimeChequePadrao(QString::fromLatin1(c.valor), {}, QStringLiteral("01/01/2009"), {});
         EXPECT_EQ(s(linha(job, 3)), s(brancos(15) + QLatin1String(c.linha3))) << c.valor;
         EXPECT_EQ(s(linha(job, 4)), " " + std::string(c.linha4)) << c.valor;
         EXPECT_EQ(s(linha(job, 6)), "     ") << c.valor; // an empty payee: the blanks only
@@ -168,7 +169,8 @@ TEST(FinanceChequeImpressao, Bank33LayoutWrapsTheWordsIntoThreeLinesAtMost) {
          3},
     };
     for (const Caso& c : casos) {
-        const RawJob job = ImprimeChequeBanco33(QString::fromLatin1(c.valor), {}, QStringLiteral("01/01/2009"), {});
+        const PrintJob job =
+            ImprimeChequeBanco33(QString::fromLatin1(c.valor), {}, QStringLiteral("01/01/2009"), {});
         const QString primeira = linha(job, 7), seguinte = linha(job, 9);
         EXPECT_TRUE(primeira.startsWith(brancos(27)) && primeira.at(27) != u' ') << c.valor;
         EXPECT_LE(primeira.size() - 27, 91) << c.valor;
@@ -190,8 +192,9 @@ TEST(FinanceChequeImpressao, EveryMonthByNameWithoutAccents) {
                                  "JULHO",   "AGOSTO",    "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
     for (int mes = 1; mes <= 12; ++mes) {
         const QString data = QStringLiteral("09/%1/2031").arg(mes, 2, 10, QChar(u'0'));
-        const RawJob padrao = ImprimeChequePadrao(QStringLiteral("5,00"), {}, data, QStringLiteral("Santos"));
-        const RawJob b33 = ImprimeChequeBanco33(QStringLiteral("5,00"), {}, data, QStringLiteral("Santos"));
+        const PrintJob padrao =
+            ImprimeChequePadrao(QStringLiteral("5,00"), {}, data, QStringLiteral("Santos"));
+        const PrintJob b33 = ImprimeChequeBanco33(QStringLiteral("5,00"), {}, data, QStringLiteral("Santos"));
         EXPECT_EQ(s(linha(padrao, 8).mid(56)), s(QString::fromLatin1(nomes[mes - 1]).leftJustified(17) + "  2031"));
         EXPECT_EQ(s(linha(b33, 15).mid(91)),
                   s(QString::fromLatin1(nomes[mes - 1]).leftJustified(17) + brancos(9) + QStringLiteral("31")));
@@ -205,19 +208,21 @@ TEST(FinanceChequeImpressao, EveryMonthByNameWithoutAccents) {
 TEST(FinanceChequeImpressao, LongValuesKeepTheirFirstCharacters) {
     const QString favorecido = QString(69, u'A') + QStringLiteral("BC");
     const QString cidade = QStringLiteral("São José dos Pinhais"); // 20 characters
-    const RawJob padrao = ImprimeChequePadrao(QStringLiteral("9.999.999.999.999,99"), favorecido,
-                                              QStringLiteral("05/03/2009"), cidade);
+    const PrintJob padrao = ImprimeChequePadrao(QStringLiteral("9.999.999.999.999,99"), favorecido,
+                                                QStringLiteral("05/03/2009"), cidade);
     EXPECT_EQ(s(linha(padrao, 1).mid(7 + 65)), "9.999.999.999.");
     EXPECT_EQ(s(linha(padrao, 6).mid(5)), s(QString(69, u'A') + u'B'));
     EXPECT_EQ(s(linha(padrao, 8).mid(30, 19)), "São José dos Pinhai");
-    const RawJob b33 = ImprimeChequeBanco33(QStringLiteral("9.999.999.999.999,99"), favorecido,
-                                            QStringLiteral("05/03/2009"), cidade);
+    const PrintJob b33 = ImprimeChequeBanco33(QStringLiteral("9.999.999.999.999,99"), favorecido,
+                                              QStringLiteral("05/03/2009"), cidade);
     EXPECT_EQ(s(linha(b33, 3).mid(94)), s(brancos(3) + QStringLiteral("#9.999.999.999.999,99#")));
     EXPECT_EQ(s(linha(b33, 11).mid(13)), s(QString(69, u'A') + u'B'));
     EXPECT_EQ(s(linha(b33, 15).mid(62, 19)), "São José dos Pinhai");
     // Control characters typed into the payee never reach the printer as codes.
-    const RawJob comControle = ImprimeChequePadrao(QStringLiteral("5,00"), QStringLiteral("A" "B"),
-                                                   QStringLiteral("05/03/2009"), QStringLiteral("Santos"));
+    const PrintJob comControle = ImprimeChequePadrao(QStringLiteral("5,00"),
+                                                     QStringLiteral("A"
+                                                                    "B"),
+                                                     QStringLiteral("05/03/2009"), QStringLiteral("Santos"));
     EXPECT_EQ(s(linha(comControle, 6)), "     A B ");
 }
 

@@ -289,8 +289,9 @@ TEST(FinanceChequeJanela, IssuesPrintsAndRecordsACheque) {
                                   "&NR_SER=A&VL_CH=1.234,50&DC_FAV=FORNECEDOR%20LTDA&DT_DEP=05/03/2009"
                                   "&DC_OBS=COMPRA%20DE%20BOBINAS&ServerName=SRV01"}));
     ASSERT_EQ(j.t.spooler.jobs().size(), 1u);
-    const RawJob esperado = ImprimeChequePadrao(QStringLiteral("1.234,50"), QStringLiteral("FORNECEDOR LTDA"),
-                                                QStringLiteral("05/03/2009"), QStringLiteral("São Paulo"));
+    const PrintJob esperado =
+        ImprimeChequePadrao(QStringLiteral("1.234,50"), QStringLiteral("FORNECEDOR LTDA"),
+                            QStringLiteral("05/03/2009"), QStringLiteral("São Paulo"));
     EXPECT_EQ(j.t.spooler.jobs()[0].bytes, esperado.bytes);
     EXPECT_EQ(j.t.spooler.jobs()[0].documentName, QStringLiteral("Impressao de Cheque"));
 

@@ -302,7 +302,7 @@ TEST(LabelPrint, DotMatrixGoesToTheSpoolerSilentlyAndSaysAFailure) {
     d.cmdOk()->click();
     EXPECT_TRUE(x.t.boxes.empty());
     ASSERT_EQ(x.t.spooler.jobs().size(), 2u);
-    const std::vector<RawJob> esperados = etiquetasMatriciais(etiquetas(5));
+    const std::vector<PrintJob> esperados = etiquetasMatriciais(etiquetas(5));
     EXPECT_EQ(x.t.spooler.jobs()[0].bytes, esperados[0].bytes);
     EXPECT_EQ(x.t.spooler.jobs()[1].bytes, esperados[1].bytes);
     EXPECT_EQ(d.result(), QDialog::Accepted);

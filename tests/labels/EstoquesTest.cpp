@@ -115,7 +115,7 @@ TEST(LabelStocks, DotMatrixGroupsOfFourAndAPartialGroup) {
     std::vector<RegistroEtiqueta> rows = etiquetas(5);
     rows[0].nome = QString(70, u'A');
     rows[1].nome = QStringLiteral("JOÃO\x1B@ DA SILVA"); // a control code in the data is no printer code
-    const std::vector<RawJob> jobs = etiquetasMatriciais(rows);
+    const std::vector<PrintJob> jobs = etiquetasMatriciais(rows);
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].bytes, QByteArray("\x20\x0F\x1B\x4D"));
     EXPECT_TRUE(jobs[0].documentName.isEmpty());
@@ -150,7 +150,7 @@ TEST(LabelStocks, DotMatrixGroupsOfFourAndAPartialGroup) {
 }
 
 TEST(LabelStocks, DotMatrixWithoutLabelsStillSendsBothJobs) {
-    const std::vector<RawJob> jobs = etiquetasMatriciais({});
+    const std::vector<PrintJob> jobs = etiquetasMatriciais({});
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].bytes.size(), 4);
     EXPECT_TRUE(jobs[1].bytes.isEmpty());

@@ -70,14 +70,15 @@ TEST(NfCfop, ReadAsAMaskedTextByTheBrazilianSettings) {
 }
 
 // The job bytes as text, the jobs one after the other.
-QString bytesDe(const std::vector<RawJob>& jobs) {
+QString bytesDe(const std::vector<PrintJob>& jobs) {
     QString t;
-    for (const RawJob& j : jobs)
+    for (const PrintJob& j : jobs)
         t += QString::fromLatin1(j.bytes) + QStringLiteral("\n--job--\n");
     return t;
 }
 
-std::vector<RawJob> imprime(LayoutRawNF layout, const NfDocumentBuilder& b, int empresa, int estabelecimento) {
+std::vector<PrintJob> imprime(LayoutRawNF layout, const NfDocumentBuilder& b, int empresa,
+                              int estabelecimento) {
     const ReplyDocument reply = b.documento();
     return layout(DocumentoNF::de(reply).value(), QStringLiteral("4711"), empresa, estabelecimento);
 }

@@ -120,7 +120,7 @@ TEST(NfFamiliaReferencia, InstallmentGridKeepsItsHeightForEveryCount) {
         FolhaNF f;
         escreveGrade(f, DocumentoNF::de(reply).value(), g);
         EXPECT_EQ(transcreveTrabalho(f.conclui()),
-                  transcreveTrabalho(RawJob{{}, toCp1252(QString::fromUtf8(c.esperado))}))
+                  transcreveTrabalho(PrintJob{{}, toCp1252(QString::fromUtf8(c.esperado))}))
             << c.parcelas << " installments";
     }
     EXPECT_EQ(textoAcimaDoLimite(6), QStringLiteral("Número de Parcelas maior do que 6"));

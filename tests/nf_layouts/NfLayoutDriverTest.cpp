@@ -15,8 +15,8 @@ using Estado = ResultadoImpressaoNF::Estado;
 namespace {
 
 // A layout with a set-up job before its NF job, both named, like the layouts still to come.
-std::vector<RawJob> layoutComConfiguracao(const DocumentoNF& d, const QString& nf, int, int) {
-    std::vector<RawJob> jobs;
+std::vector<PrintJob> layoutComConfiguracao(const DocumentoNF& d, const QString& nf, int, int) {
+    std::vector<PrintJob> jobs;
     jobs.push_back(trabalhoConfiguracao(QStringLiteral("\x0F\x1B\x4D"), QStringLiteral("Nota Fiscal")));
     FolhaNF f(QStringLiteral("Nota Fiscal"));
     f.linha(LinhaNF().brancos(10).texto(numeroNF(nf)), 1);

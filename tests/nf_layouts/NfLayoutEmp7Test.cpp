@@ -15,7 +15,7 @@ namespace {
 
 QStringList linhas(const NfDocumentBuilder& b, const QString& nf = QStringLiteral("815")) {
     const ReplyDocument reply = b.documento();
-    const std::vector<RawJob> jobs = ImprimeNFLayoutEmp7(DocumentoNF::de(reply).value(), nf, 7, 701);
+    const std::vector<PrintJob> jobs = ImprimeNFLayoutEmp7(DocumentoNF::de(reply).value(), nf, 7, 701);
     EXPECT_EQ(jobs.size(), 1u);
     if (jobs.empty()) return {};
     EXPECT_TRUE(jobs[0].documentName.isEmpty());

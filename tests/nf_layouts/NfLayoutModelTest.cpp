@@ -12,7 +12,7 @@ using zalt::testing::NfDocumentBuilder;
 
 namespace {
 
-QString bytes(const RawJob& job) {
+QString bytes(const PrintJob& job) {
     return QString::fromLatin1(job.bytes);
 }
 
@@ -72,7 +72,7 @@ TEST(NfLayoutModel, EveryLineBeginsWithTheWritersBlankAndEndsWithItsLineEnds) {
     f.vazia(2);
     f.linha(LinhaNF().brancos(2).texto("X"), 0);
     f.linha(QStringLiteral("Y"), 1);
-    const RawJob job = f.conclui();
+    const PrintJob job = f.conclui();
     EXPECT_EQ(job.documentName, QStringLiteral("Nota Fiscal"));
     EXPECT_EQ(bytes(job), QStringLiteral(" \x1B\x0F ABC\r\n \r\n\r\n   X Y\r\n"));
 }
@@ -90,10 +90,10 @@ TEST(NfLayoutModel, AFillOfZeroOrLessWritesNothing) {
 }
 
 TEST(NfLayoutModel, SetUpJobIsTheWritersBlankAndTheCodes) {
-    const RawJob semNome = trabalhoConfiguracao(QStringLiteral("\x0F"));
+    const PrintJob semNome = trabalhoConfiguracao(QStringLiteral("\x0F"));
     EXPECT_TRUE(semNome.documentName.isEmpty());
     EXPECT_EQ(semNome.bytes, QByteArray(" \x0F"));
-    const RawJob nomeado =
+    const PrintJob nomeado =
         trabalhoConfiguracao(QStringLiteral("\x0F\x1B\x4D"), QStringLiteral("Nota Fiscal"));
     EXPECT_EQ(nomeado.documentName, QStringLiteral("Nota Fiscal"));
     EXPECT_EQ(nomeado.bytes, QByteArray(" \x0F\x1B\x4D"));

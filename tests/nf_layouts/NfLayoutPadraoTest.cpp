@@ -15,13 +15,13 @@ using zalt::testing::NfDocumentBuilder;
 
 namespace {
 
-std::vector<RawJob> renderiza(const NfDocumentBuilder& b, const QString& nf = QStringLiteral("4711")) {
+std::vector<PrintJob> renderiza(const NfDocumentBuilder& b, const QString& nf = QStringLiteral("4711")) {
     const ReplyDocument reply = b.documento();
     return ImprimeNFLayoutPadrao(DocumentoNF::de(reply).value(), nf, 100, 100);
 }
 
 QStringList linhas(const NfDocumentBuilder& b, const QString& nf = QStringLiteral("4711")) {
-    const std::vector<RawJob> jobs = renderiza(b, nf);
+    const std::vector<PrintJob> jobs = renderiza(b, nf);
     EXPECT_EQ(jobs.size(), 1u);
     return jobs.empty() ? QStringList() : linhasImpressas(jobs[0]);
 }
@@ -105,7 +105,7 @@ NfDocumentBuilder documentoMarcado() {
 }
 
 TEST(NfLayoutPadrao, SetUpCodesOpenTheOnlyJobWhichHasNoName) {
-    const std::vector<RawJob> jobs = renderiza(documentoMarcado());
+    const std::vector<PrintJob> jobs = renderiza(documentoMarcado());
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(jobs[0].documentName.isEmpty());
     EXPECT_TRUE(jobs[0].bytes.startsWith(QByteArray(" \x1B\x0F\x0F \x1B\x17 \r\n")));
@@ -333,13 +333,13 @@ TEST(NfLayoutPadrao, CarrierCnpjKeepsItsZerosAndAnEmptyOneOnlyTheMask) {
 }
 
 TEST(NfLayoutPadrao, ControlCharactersInDataNeverReachThePrinter) {
-    const std::vector<RawJob> jobs = renderiza(NfDocumentBuilder()
-                                                   .cabecalho("RAZAO", QStringLiteral("ACME\x1B@ LTDA"))
-                                                   .cabecalho("NatOper", QStringLiteral("VENDA\x0F"))
-                                                   .cabecalho("QTDE_PARC", "1")
-                                                   .cabecalho("NR_DOC1", QStringLiteral("1\x12"))
-                                                   .cabecalho("DC_TRP", QStringLiteral("TRANSP\x0C"))
-                                                   .item({{"DESCRICAO", QStringLiteral("PECA\x1B\x45")}}));
+    const std::vector<PrintJob> jobs = renderiza(NfDocumentBuilder()
+                                                     .cabecalho("RAZAO", QStringLiteral("ACME\x1B@ LTDA"))
+                                                     .cabecalho("NatOper", QStringLiteral("VENDA\x0F"))
+                                                     .cabecalho("QTDE_PARC", "1")
+                                                     .cabecalho("NR_DOC1", QStringLiteral("1\x12"))
+                                                     .cabecalho("DC_TRP", QStringLiteral("TRANSP\x0C"))
+                                                     .item({{"DESCRICAO", QStringLiteral("PECA\x1B\x45")}}));
     const QByteArray& b = jobs.at(0).bytes;
     EXPECT_EQ(b.count('\x1B'), 2); // the layout's own ESC SI SI and ESC 23
     EXPECT_EQ(b.count('\x0F'), 2);

@@ -86,7 +86,7 @@ const LayoutReferencia& layout(const char* nome) {
 QStringList linhas(const LayoutReferencia& l, const NfDocumentBuilder& b,
                    const QString& nf = QStringLiteral("45")) {
     const ReplyDocument reply = b.documento();
-    const std::vector<RawJob> jobs =
+    const std::vector<PrintJob> jobs =
         l.layout(DocumentoNF::de(reply).value(), nf, l.empresa, l.estabelecimento);
     return jobs.size() == 2 ? linhasImpressas(jobs[1]) : QStringList();
 }

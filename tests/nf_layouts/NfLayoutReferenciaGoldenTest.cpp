@@ -14,7 +14,7 @@ using namespace zalt::testing;
 
 namespace {
 
-std::vector<RawJob> imprime(const LayoutReferencia& l, const NfDocumentBuilder& b, const QString& nf) {
+std::vector<PrintJob> imprime(const LayoutReferencia& l, const NfDocumentBuilder& b, const QString& nf) {
     const ReplyDocument reply = b.documento();
     return l.layout(DocumentoNF::de(reply).value(), nf, l.empresa, l.estabelecimento);
 }
@@ -32,7 +32,7 @@ TEST_P(NfLayoutReferencia, MatchesItsGoldenTranscripts) {
 
 TEST_P(NfLayoutReferencia, TwoJobsTheFirstOnlyPrinterCodes) {
     const LayoutReferencia& l = GetParam();
-    const std::vector<RawJob> jobs = imprime(l, NfDocumentBuilder().itens(2), QStringLiteral("7"));
+    const std::vector<PrintJob> jobs = imprime(l, NfDocumentBuilder().itens(2), QStringLiteral("7"));
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_TRUE(jobs[0].bytes.startsWith(" \x0F")) << jobs[0].bytes.toHex(' ').toStdString();
     EXPECT_FALSE(jobs[0].bytes.contains("\r\n"));
@@ -56,7 +56,7 @@ TEST_P(NfLayoutReferencia, LineEndsAddUpToThePageTableTotal) {
                 for (int k = 0; k < servicos; ++k)
                     b.item(servico(QStringLiteral("S%1").arg(k), "100", "5", "ISS"));
                 b.parcelas(parcelas);
-                const std::vector<RawJob> jobs = imprime(l, b, QStringLiteral("12"));
+                const std::vector<PrintJob> jobs = imprime(l, b, QStringLiteral("12"));
                 ASSERT_EQ(jobs.size(), 2u);
                 const int linhas = l.todasAsLinhas ? produtos + servicos : produtos;
                 int esperado = l.crlfFixos + (l.servicos ? 4 : 0) + std::max(linhas, qtMaxIt + l.correcao);

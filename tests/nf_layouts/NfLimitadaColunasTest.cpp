@@ -16,7 +16,7 @@ namespace {
 QStringList linhas(LayoutRawNF layout, const NfDocumentBuilder& b, const QString& nf = QStringLiteral("4711"),
                    int estabelecimento = 1) {
     const ReplyDocument reply = b.documento();
-    const std::vector<RawJob> jobs = layout(*DocumentoNF::de(reply), nf, 0, estabelecimento);
+    const std::vector<PrintJob> jobs = layout(*DocumentoNF::de(reply), nf, 0, estabelecimento);
     return jobs.empty() ? QStringList() : linhasImpressas(jobs.back());
 }
 

@@ -12,7 +12,7 @@ using zalt::testing::NfDocumentBuilder;
 
 namespace {
 
-QString bytes(const RawJob& job) {
+QString bytes(const PrintJob& job) {
     return QString::fromLatin1(job.bytes);
 }
 
@@ -199,7 +199,7 @@ TEST(NfLimitadaFrame, TheFillAddsTheLayoutsConstant) {
 TEST(NfLimitadaFrame, TheSetUpJobAndTheNfJobAreBothNamedNotaFiscal) {
     FolhaNF nf(kNomeTrabalho);
     nf.linha(QStringLiteral("PAGINA"), 1);
-    const std::vector<RawJob> jobs = doisTrabalhos(kCondensado12, nf);
+    const std::vector<PrintJob> jobs = doisTrabalhos(kCondensado12, nf);
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].documentName, QStringLiteral("Nota Fiscal"));
     EXPECT_EQ(jobs[1].documentName, QStringLiteral("Nota Fiscal"));

@@ -15,16 +15,16 @@ namespace {
 
 class NfLimitadaGolden : public ::testing::TestWithParam<LayoutLimitado> {};
 
-std::vector<RawJob> imprime(const LayoutLimitado& l, const NfDocumentBuilder& b, const QString& nf) {
+std::vector<PrintJob> imprime(const LayoutLimitado& l, const NfDocumentBuilder& b, const QString& nf) {
     const ReplyDocument reply = b.documento();
     return l.imprime(*DocumentoNF::de(reply), nf, l.empresa, l.estabelecimento);
 }
 
 TEST_P(NfLimitadaGolden, JobsAreNamedNotaFiscalAfterTheirSetUpCodes) {
     const LayoutLimitado l = GetParam();
-    const std::vector<RawJob> jobs = imprime(l, documentoMisto(), "4711");
+    const std::vector<PrintJob> jobs = imprime(l, documentoMisto(), "4711");
     ASSERT_EQ(jobs.size(), l.configuracao ? 2u : 1u);
-    for (const RawJob& j : jobs)
+    for (const PrintJob& j : jobs)
         EXPECT_EQ(j.documentName, QStringLiteral("Nota Fiscal"));
     if (l.configuracao)
         EXPECT_EQ(jobs[0].bytes, QByteArray(l.configuracao));
@@ -77,7 +77,7 @@ TEST_P(NfLimitadaGolden, PrintsThroughBothChoiceTablesAndReportsFailures) {
             imprimeNotaFiscal(tabela, reply, "4711", l.empresa, l.estabelecimento, {&spooler, {}});
         EXPECT_EQ(r.estado, ResultadoImpressaoNF::Estado::Impressa) << l.nome;
         EXPECT_TRUE(reply.isEmpty());
-        const std::vector<RawJob> esperado = imprime(l, documentoMisto(), "4711");
+        const std::vector<PrintJob> esperado = imprime(l, documentoMisto(), "4711");
         ASSERT_EQ(spooler.jobs().size(), esperado.size());
         EXPECT_EQ(spooler.jobs().back().bytes, esperado.back().bytes);
     }

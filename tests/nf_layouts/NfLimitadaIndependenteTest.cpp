@@ -1132,7 +1132,7 @@ TEST_P(NfLimitadaIndependente, TheLayoutSendsWhatItsFormAsks) {
     for (const Caso& c : casos(f.limiteParcelas)) {
         const QByteArray xml = c.doc.xml();
         const ReplyDocument reply = c.doc.documento();
-        const std::vector<RawJob> jobs =
+        const std::vector<PrintJob> jobs =
             f.imprime(*DocumentoNF::de(reply), QLatin1String(c.nf), f.empresa, f.estabelecimento);
         ASSERT_EQ(jobs.size(), f.configuracao.isEmpty() ? 1u : 2u) << c.nome;
         if (!f.configuracao.isEmpty()) {

@@ -945,7 +945,7 @@ TEST_P(NfReferenciaIndependente, TheLayoutSendsWhatItsFormAsks) {
     ASSERT_NE(layout, todos.end());
     for (const Caso& c : casos(*layout)) {
         const ReplyDocument reply = c.doc.documento();
-        const std::vector<RawJob> jobs =
+        const std::vector<PrintJob> jobs =
             layout->layout(*DocumentoNF::de(reply), c.nf, layout->empresa, layout->estabelecimento);
         ASSERT_EQ(jobs.size(), 2u) << c.nome;
         EXPECT_EQ(jobs.front().bytes, f.configuracao) << c.nome;

@@ -65,7 +65,7 @@ QList<QByteArray> linhasBrutas(const QByteArray& bytes, QByteArray& resto) {
 
 } // namespace
 
-QString transcreveTrabalho(const RawJob& job) {
+QString transcreveTrabalho(const PrintJob& job) {
     QString s;
     QByteArray resto;
     for (const QByteArray& linha : linhasBrutas(job.bytes, resto))
@@ -74,7 +74,7 @@ QString transcreveTrabalho(const RawJob& job) {
     return s;
 }
 
-QString transcreve(const std::vector<RawJob>& jobs) {
+QString transcreve(const std::vector<PrintJob>& jobs) {
     QString s;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const QString nome =
@@ -85,7 +85,7 @@ QString transcreve(const std::vector<RawJob>& jobs) {
     return s;
 }
 
-QStringList linhasImpressas(const RawJob& job) {
+QStringList linhasImpressas(const PrintJob& job) {
     QStringList linhas;
     QByteArray resto;
     for (const QByteArray& linha : linhasBrutas(job.bytes, resto))

@@ -11,12 +11,12 @@
 namespace zalt::testing {
 
 // "=== job 1 (sem nome)" then the job's lines; a last piece without CR LF ends in "|<no CRLF>".
-QString transcreve(const std::vector<RawJob>& jobs);
-QString transcreveTrabalho(const RawJob& job);
+QString transcreve(const std::vector<PrintJob>& jobs);
+QString transcreveTrabalho(const PrintJob& job);
 
 // The printed lines of a job (split at CR LF), decoded, without escapes: line 1 is element 0.
 // Column c of a line (counted from 1, the writer's blank being column 1) is at index c - 1.
-QStringList linhasImpressas(const RawJob& job);
+QStringList linhasImpressas(const PrintJob& job);
 
 // Compares with the golden file tests/nf_layouts/golden/<nome>; with ZALT_UPDATE_GOLDEN=1 the
 // file is written instead. Returns "" when equal, else a description of the first difference.

@@ -2,28 +2,28 @@
 
 #include <gtest/gtest.h>
 
-using zalt::RawJob;
+using zalt::PrintJob;
 using zalt::TrabalhoImpressao;
 
 namespace {
 
 // Records the jobs offered and refuses the one with the given 1-based number.
-class FakeSpooler : public zalt::RawSpooler {
+class FakeSpooler : public zalt::Spooler {
 public:
     explicit FakeSpooler(int failNumber = 0, QString error = {}) : failNumber_(failNumber), error_(error) {}
-    zalt::SpoolResult print(const RawJob& job) override {
+    zalt::SpoolResult print(const PrintJob& job) override {
         offered.push_back(job);
         if (int(offered.size()) == failNumber_) return {false, error_};
         return {true, {}};
     }
-    std::vector<RawJob> offered;
+    std::vector<PrintJob> offered;
 
 private:
     int failNumber_;
     QString error_;
 };
 
-std::vector<RawJob> threeJobs() {
+std::vector<PrintJob> threeJobs() {
     return {{QString(), "\x1B"
                         "x"},
             {QStringLiteral("Nota Fiscal"), "NF"},
@@ -68,7 +68,7 @@ TEST(PrintingEnviaLinha, EncodesWindows1252AndKeepsTheLayoutsCodes) {
     job.EnviaLinhaImpressora(1, text, 1);
     job.escreveCodigos(QByteArray("\x1B"
                                   "@"));
-    const RawJob taken = job.take();
+    const PrintJob taken = job.take();
     EXPECT_EQ(taken.documentName, QStringLiteral("Nota Fiscal"));
     EXPECT_EQ(taken.bytes, QByteArray(" \x0F"
                                       "A\xC7\xC3O 5\x80\r\n\x1B@"));
