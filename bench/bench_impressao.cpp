@@ -14,7 +14,6 @@
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "platform/Spooler.h"
-#include "platform/page/ImpressoraPagina.h"
 #include "platform/page/QtPageCanvas.h"
 
 #include "BenchQt.h"
@@ -94,6 +93,8 @@ int imagensNoPdf(const QString& pdf) {
     return static_cast<int>(f.readAll().count("/Subtype /Image"));
 }
 
+const QDateTime kQuando(QDate(2009, 1, 7), QTime(10, 0));
+
 // The process's peak resident memory so far, in MiB: run one case per process to read a case's own.
 double picoResidenteMiB() {
     rusage uso{};
@@ -130,15 +131,21 @@ void BM_DuplicatasPdf(benchmark::State& state) {
     documento.notaFiscal = QStringLiteral("004711");
     documento.enderecoCobranca = documento.endereco;
 
-    const QString pdf = dir.filePath(QStringLiteral("duplicatas.pdf"));
+    // Into the print folder, as the folder destination prints it; each run takes the same name.
+    QTemporaryDir impressoes;
+    FolderSpooler pasta(impressoes.path());
+    const QString pdf = impressoes.filePath(QStringLiteral("20090107-100000-Duplicatas e Recibos.pdf"));
     for (auto _ : state) {
-        auto canvas = QtPageCanvas::paraPdf(pdf);
+        state.PauseTiming();
+        QFile::remove(pdf);
+        state.ResumeTiming();
+        QtPageCanvas canvas(pasta, QStringLiteral("Duplicatas e Recibos"), kQuando);
         bool ok = true;
         for (int p = 0; p < paginas && ok; ++p) {
             documento.numero = QString::number(5000 + p);
-            ok = imprimePaginaDuplicata(*canvas, emitente, documento, opcoes) && canvas->newPage();
+            ok = imprimePaginaDuplicata(canvas, emitente, documento, opcoes) && canvas.newPage();
         }
-        if (!(ok && canvas->end())) state.SkipWithError("PDF failed");
+        if (!(ok && canvas.end())) state.SkipWithError("PDF failed");
     }
     state.counters["pdf_bytes"] = static_cast<double>(QFile(pdf).size());
     state.counters["imagens"] = imagensNoPdf(pdf);
@@ -171,13 +178,11 @@ void BM_EtiquetasPdf(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        PrintDestination destino;
-        destino.folder = dir.path();
+        FolderSpooler pasta(dir.path());
         state.ResumeTiming();
 
-        DocumentosPagina docs([&](const QString& nome) {
-            return abreImpressoraPagina(destino, QDateTime(QDate(2009, 1, 7), QTime(10, 0)), nome);
-        });
+        DocumentosPagina docs(
+            [&](const QString& nome) { return std::make_unique<QtPageCanvas>(pasta, nome, kQuando); });
         if (!(a5 ? imprimeEtiquetasA5(docs, rows) : imprimeEtiquetasLaser(docs, rows)) || !docs.encerra())
             state.SkipWithError("labels failed");
 

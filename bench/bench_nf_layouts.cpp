@@ -20,6 +20,7 @@
 
 #include "BenchQt.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -68,13 +69,18 @@ void BM_ImprimeNFLayoutGrafico(benchmark::State& state) {
     }
 }
 
+// Into the print folder, as the folder destination prints it.
 void BM_ImprimeNFLayoutGraficoPdf(benchmark::State& state) {
     const DocumentoNF doc = DocumentoNF::de(documento()).value();
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("nf.pdf"));
+    FolderSpooler pasta(dir.path());
+    const QDateTime quando(QDate(2009, 1, 7), QTime(10, 0));
     for (auto _ : state) {
-        auto canvas = QtPageCanvas::paraPdf(pdf);
-        if (!ImprimeNFLayoutGrafico(doc, "4711", 2541, 2501, *canvas).ok) state.SkipWithError("PDF failed");
+        QtPageCanvas canvas(pasta, QStringLiteral("Nota Fiscal 4711"), quando);
+        if (!ImprimeNFLayoutGrafico(doc, "4711", 2541, 2501, canvas).ok) state.SkipWithError("PDF failed");
+        state.PauseTiming(); // the next one takes the same name
+        QFile::remove(dir.filePath(QStringLiteral("20090107-100000-Nota Fiscal 4711.pdf")));
+        state.ResumeTiming();
     }
 }
 

@@ -5,7 +5,7 @@
 #include "platform/CurlTransport.h"
 #include "platform/QtPlatform.h"
 #include "platform/Settings.h"
-#include "platform/page/ImpressoraPagina.h"
+#include "platform/page/QtPageCanvas.h"
 #include "shell/Contexto.h"
 #include "shell/MDIMenu.h"
 #include <QApplication>
@@ -23,9 +23,8 @@ int main(int argc, char** argv) {
     const std::unique_ptr<zalt::Spooler> spooler = zalt::makeSpooler(settings.printDestination);
 
     zalt::Contexto ctx(settings, transport, boxes, beeper, clock, *spooler);
-    ctx.abreImpressoraPagina = [&ctx](const QString& nomeDocumento) {
-        return zalt::abreImpressoraPagina(ctx.settings.printDestination, ctx.clock.now(), nomeDocumento);
-    };
+    // Page documents go to the same spooler as the raw jobs, as PDF jobs.
+    ctx.abreImpressoraPagina = zalt::impressoraPagina(ctx.spooler, ctx.clock);
     zalt::MDIMenu menu(ctx);
     zalt::registraJanelas(menu);
     if (!menu.iniciar()) return 0; // the program was ended on the way

@@ -24,6 +24,25 @@ struct DestHolder {
     }
 };
 
+// Why the CUPS server cannot be reached, or empty when it answers.
+QString unreachableServer() {
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (http) {
+        httpClose(http);
+        return {};
+    }
+    return QStringLiteral("o servidor de impressão \"%1\" não respondeu (%2).")
+        .arg(QString::fromUtf8(cupsServer()), lastCupsError());
+}
+
+struct JobOptions {
+    int count = 0;
+    cups_option_t* list = nullptr;
+    void add(const char* name, const char* value) { count = cupsAddOption(name, value, count, &list); }
+    ~JobOptions() { cupsFreeOptions(count, list); }
+};
+
 } // namespace
 
 CupsSpooler::CupsSpooler(QString queue) : queue_(std::move(queue)) {}
@@ -34,6 +53,8 @@ SpoolResult CupsSpooler::print(const PrintJob& job) {
     holder.dest =
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.isEmpty() ? nullptr : queue8.constData(), nullptr);
     if (!holder.dest) {
+        // CUPS says "not found" also when it could not ask the server.
+        if (const QString why = unreachableServer(); !why.isEmpty()) return failure(why);
         if (queue_.isEmpty()) return failure(QStringLiteral("nenhuma impressora padrão está configurada."));
         return failure(QStringLiteral("a impressora \"%1\" não foi encontrada.").arg(queue_));
     }
@@ -43,11 +64,15 @@ SpoolResult CupsSpooler::print(const PrintJob& job) {
     const QByteArray title =
         job.documentName.isEmpty() ? QByteArray(kUntitledJob) : job.documentName.toUtf8();
 
-    const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, printer, title.constData(), 0, nullptr);
+    const bool pdf = job.format == JobFormat::Pdf;
+    JobOptions options;
+    if (pdf) options.add("media", "A4"); // the page documents are drawn on A4, full page
+    const int jobId =
+        cupsCreateJob(CUPS_HTTP_DEFAULT, printer, title.constData(), options.count, options.list);
     if (jobId <= 0) return failure(lastCupsError());
 
-    http_status_t status =
-        cupsStartDocument(CUPS_HTTP_DEFAULT, printer, jobId, title.constData(), CUPS_FORMAT_RAW, 1);
+    http_status_t status = cupsStartDocument(CUPS_HTTP_DEFAULT, printer, jobId, title.constData(),
+                                             pdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW, 1);
     if (status == HTTP_STATUS_CONTINUE)
         status = cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.bytes.constData(),
                                       static_cast<size_t>(job.bytes.size()));

@@ -6,7 +6,9 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -40,6 +42,94 @@ int highestSequence(const QDir& dir) {
 
 SpoolResult failure(const QString& why) {
     return {false, why};
+}
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The job's bytes in a hidden temporary file of the folder, written whole and synced to the
+// disk, or the system's reason why not. Removed when this object goes unless it was named.
+class TrabalhoGravado {
+public:
+    explicit TrabalhoGravado(const QDir& dir) : temp_(dir.filePath(QStringLiteral(".trabalho-XXXXXX.tmp"))) {}
+
+    bool grava(const QByteArray& bytes) {
+        if (!temp_.open()) {
+            erro_ = temp_.errorString();
+            return false;
+        }
+        // Written by the system calls themselves: a short write or a failed sync then gives its
+        // own reason (no space left, file too large), which a buffered write would lose.
+        const int fd = temp_.handle();
+        for (qsizetype feito = 0; feito < bytes.size();) {
+            const ssize_t n =
+                ::write(fd, bytes.constData() + feito, static_cast<size_t>(bytes.size() - feito));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return falha(n < 0 ? errno : EIO);
+            feito += n;
+        }
+        if (::fsync(fd) != 0) return falha(errno);
+        temp_.close();
+        return true;
+    }
+
+    // Gives the written file the name, never over a file already there.
+    enum class Nome { Dado, Tomado, Falhou };
+    Nome nomeia(const QString& alvo) {
+        // A QFile of its own: the temporary file keeps its own name to remove it on failure.
+        QFile trabalho(temp_.fileName());
+        if (trabalho.rename(alvo)) {
+            temp_.setAutoRemove(false);
+            return Nome::Dado;
+        }
+        if (QFile::exists(alvo)) return Nome::Tomado; // taken by another job
+        erro_ = trabalho.errorString();
+        return Nome::Falhou;
+    }
+
+    QString erro() const { return erro_; }
+
+private:
+    bool falha(int erro) {
+        erro_ = systemReason(erro);
+        return false;
+    }
+
+    QTemporaryFile temp_;
+    QString erro_;
+};
+
+// "<date>-<time>-<document name>.pdf": only "/" and "\\" are replaced, so the name reads as the
+// document's and cannot leave the folder.
+QString pdfFileName(const PrintJob& job, int attempt) {
+    QString name = job.documentName.isEmpty() ? QStringLiteral("documento") : job.documentName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QDateTime when = job.created.isValid() ? job.created : QDateTime::currentDateTime();
+    QString file = when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('-') + name;
+    if (attempt > 0) file += QStringLiteral(" (%1)").arg(attempt + 1);
+    return file + QStringLiteral(".pdf");
+}
+
+// Gives the written job the first name of fileName(0), fileName(1), ... that is free in the
+// folder; *given: the number of the name it got.
+SpoolResult giveFirstFreeName(TrabalhoGravado& trabalho, const QDir& dir,
+                              const std::function<QString(int)>& fileName, int* given = nullptr) {
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        const QString target = dir.filePath(fileName(attempt));
+        switch (trabalho.nomeia(target)) {
+        case TrabalhoGravado::Nome::Dado:
+            if (given) *given = attempt;
+            return {true, {}};
+        case TrabalhoGravado::Nome::Falhou:
+            return failure(QStringLiteral("Não foi possível gravar o trabalho de impressão \"%1\": %2")
+                               .arg(target, trabalho.erro()));
+        case TrabalhoGravado::Nome::Tomado:
+            break;
+        }
+    }
+    return failure(
+        QStringLiteral("Não foi possível dar nome ao trabalho de impressão em \"%1\".").arg(dir.path()));
 }
 
 // The last number given in the folder, shared by every writer of it: a hidden file holding the
@@ -85,44 +175,32 @@ private:
 FolderSpooler::FolderSpooler(QString folder) : folder_(std::move(folder)) {}
 
 SpoolResult FolderSpooler::print(const PrintJob& job) {
-    QDir dir(folder_);
+    const QDir dir(folder_);
     if (!dir.mkpath(QStringLiteral(".")))
         return failure(QStringLiteral("Não foi possível criar a pasta de impressão \"%1\".").arg(folder_));
 
-    // The bytes go to a hidden temporary file first; only a complete job gets its final name.
-    QTemporaryFile temp(dir.filePath(QStringLiteral(".trabalho-XXXXXX.tmp")));
-    if (!temp.open())
-        return failure(QStringLiteral("Não foi possível gravar na pasta de impressão \"%1\": %2")
-                           .arg(folder_, temp.errorString()));
-    const bool written =
-        temp.write(job.bytes) == job.bytes.size() && temp.flush() && ::fsync(temp.handle()) == 0;
-    if (!written)
+    TrabalhoGravado trabalho(dir);
+    if (!trabalho.grava(job.bytes))
         return failure(QStringLiteral("Não foi possível gravar o trabalho de impressão em \"%1\": %2")
-                           .arg(folder_, temp.errorString()));
-    // Named now: the system may keep a temporary file nameless, and a nameless one is lost
-    // with its bytes when its first final name is already taken.
-    QFile trabalho(temp.fileName());
-    temp.close();
+                           .arg(folder_, trabalho.erro()));
+
+    if (job.format == JobFormat::Pdf)
+        return giveFirstFreeName(trabalho, dir, [&](int n) { return pdfFileName(job, n); });
 
     const QString name = fileNamePart(job.documentName);
     if (next_ == 0) next_ = highestSequence(dir) + 1;
     const ContadorPasta contador(folder_);
     next_ = std::max(next_, contador.ultimo() + 1);
-    for (int attempt = 0; attempt < kRenameAttempts; ++attempt, ++next_) {
-        const QString target =
-            dir.filePath(QStringLiteral("%1-%2.prn").arg(next_, 6, 10, QChar(u'0')).arg(name));
-        if (trabalho.rename(target)) { // never over a file already there
-            temp.setAutoRemove(false);
-            contador.grava(next_);
-            ++next_;
-            return {true, {}};
-        }
-        if (!QFile::exists(target)) // not taken by another job: the rename itself failed
-            return failure(QStringLiteral("Não foi possível gravar o trabalho de impressão \"%1\": %2")
-                               .arg(target, trabalho.errorString()));
+    int given = 0;
+    const SpoolResult r = giveFirstFreeName(
+        trabalho, dir,
+        [&](int n) { return QStringLiteral("%1-%2.prn").arg(next_ + n, 6, 10, QChar(u'0')).arg(name); },
+        &given);
+    if (r.ok) {
+        contador.grava(next_ + given);
+        next_ += given + 1;
     }
-    return failure(
-        QStringLiteral("Não foi possível dar nome ao trabalho de impressão em \"%1\".").arg(folder_));
+    return r;
 }
 
 } // namespace zalt

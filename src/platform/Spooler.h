@@ -1,16 +1,31 @@
 #pragma once
-// Raw print spooler: takes complete raw jobs (ESC/P text already encoded in Windows-1252)
-// and hands them to a destination untouched. Every job reports whether it was printed.
+// The print spooler: takes complete print jobs, raw jobs of the dot-matrix printers and the
+// PDF documents of the page printer alike, and hands them to a destination untouched. Every job
+// reports whether it was printed: printed means that all its bytes reached the destination.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zalt {
 
+enum class JobFormat {
+    Raw, // the printer's own codes: ESC/P text already encoded in Windows-1252
+    Pdf, // a document of the page printer, A4 pages
+};
+
 struct PrintJob {
+    PrintJob() = default;
+    PrintJob(QString name, QByteArray data, JobFormat jobFormat = JobFormat::Raw, QDateTime drawnAt = {})
+        : documentName(std::move(name)), bytes(std::move(data)), format(jobFormat),
+          created(std::move(drawnAt)) {}
+
     QString documentName; // empty: the job carries no document name
     QByteArray bytes;
+    JobFormat format = JobFormat::Raw;
+    QDateTime created; // Pdf: when the document was drawn; a print folder names its file after it
 };
 
 struct SpoolResult {
@@ -24,7 +39,7 @@ public:
     virtual SpoolResult print(const PrintJob& job) = 0;
 };
 
-// Where raw jobs go: a setting of the installation.
+// Where print jobs go: a setting of the installation.
 struct PrintDestination {
     enum class Kind { CupsDefault, CupsQueue, Folder };
     Kind kind = Kind::Folder;
@@ -32,7 +47,9 @@ struct PrintDestination {
     QString folder; // Folder: where one file per job is written
 };
 
-// CUPS: the default destination, or a named queue; jobs are sent raw (CUPS_FORMAT_RAW).
+// CUPS: the default destination, or a named queue, never another one. Raw jobs are sent as
+// they are (CUPS_FORMAT_RAW); PDF jobs as application/pdf on A4 paper. A job is printed once
+// the CUPS server has accepted it on that queue (a job held by a paused queue included).
 class CupsSpooler : public Spooler {
 public:
     explicit CupsSpooler(QString queue = {}); // empty: the CUPS default destination
@@ -42,10 +59,15 @@ private:
     QString queue_;
 };
 
-// A folder that receives one file per job: "<sequence>-<document name>.prn", the sequence
-// continuing after the highest one already in the folder.
+// A folder that receives one file per job. Its bytes are written to a hidden temporary file,
+// synced, and only then given their name, never over a file already there: a job that could
+// not be written whole leaves nothing under a job's name.
 //
-// The folder is listed once, at the first job; from then on the spooler keeps the next
+// A raw job is named "<sequence>-<document name>.prn", the sequence continuing after the
+// highest one already in the folder; a PDF job "<date>-<time>-<document name>.pdf", from when
+// it was drawn (" (2)", " (3)", ... before ".pdf" when that name is taken).
+//
+// The folder is listed once, at the first raw job; from then on the spooler keeps the next
 // number. Writers of the same folder (another copy of the program) share the last number
 // given in the hidden file ".sequencia", read and written under a lock on it, so no number
 // is given twice; a name already taken (a file put there otherwise) moves on to the next.

@@ -7,7 +7,7 @@
 #include "finance/FrmPesqCliente.h"
 #include "finance/FrmPesqDupli.h"
 #include "finance/PesquisaClientes.h"
-#include "platform/page/ImpressoraPagina.h"
+#include "platform/page/QtPageCanvas.h"
 #include "shell/CaixaData.h"
 #include "shell/JanelaModal.h"
 #include "shell/MDIMenu.h"
@@ -35,15 +35,9 @@ std::string s(const QString& t) {
 TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFolder) {
     test::ServidorDemo servidor(QStringLiteral("07/01/2009"));
     ASSERT_FALSE(servidor.baseUrl().isEmpty()) << "zalt-server não iniciou:\n" << s(servidor.saida());
-    QTemporaryDir impressoes;
-    ASSERT_TRUE(impressoes.isValid());
-    test::ClienteReal c(servidor.baseUrl());
-    PrintDestination destino;
-    destino.kind = PrintDestination::Kind::Folder;
-    destino.folder = impressoes.path();
-    c.ctx.abreImpressoraPagina = [&](const QString& nome) {
-        return abreImpressoraPagina(destino, c.clock.now(), nome);
-    };
+    test::ClienteComPasta c(servidor.baseUrl());
+    ASSERT_TRUE(c.pasta.isValid());
+    c.ctx.abreImpressoraPagina = impressoraPagina(c.spooler, c.clock);
     MDIMenu menu(c.ctx);
     registraJanelas(menu);
     ASSERT_TRUE(test::entra(menu, QStringLiteral("100"), QStringLiteral("admin"), QStringLiteral("zalt-admin")));
@@ -106,11 +100,10 @@ TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFo
     for (const QString& cliente : clientesDaGrade)
         EXPECT_EQ(s(cliente), "Ferragens Aurora Ltda.");
 
-    const QStringList pdfs = QDir(impressoes.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    const QStringList pdfs = QDir(c.pasta.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     ASSERT_EQ(pdfs.size(), 1);
     QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QDir(impressoes.path()).filePath(pdfs.front()), QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QDir(c.pasta.path()).filePath(pdfs.front()), QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(20000));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(texto.count(u'\f'), 2) << "one page per ticked row";

@@ -8,7 +8,7 @@
 #include "labels/frmExcluirEtiqueta.h"
 #include "labels/frmImprimirEtiqueta.h"
 #include "labels/frmPesqEtiquetas.h"
-#include "platform/page/ImpressoraPagina.h"
+#include "platform/page/QtPageCanvas.h"
 #include "shell/JanelaModal.h"
 #include "shell/MDIMenu.h"
 
@@ -73,14 +73,9 @@ QString textoDoPdf(const QString& pdf) {
 TEST(E2EEtiquetas, PrintsTheLaserSheetIntoThePrintFolderAndDeletesARange) {
     test::ServidorDemo servidor;
     ASSERT_FALSE(servidor.baseUrl().isEmpty()) << "zalt-server não iniciou:\n" << s(servidor.saida());
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    test::ClienteReal c(servidor.baseUrl());
-    c.ctx.settings.printDestination.kind = PrintDestination::Kind::Folder;
-    c.ctx.settings.printDestination.folder = pasta.path();
-    c.ctx.abreImpressoraPagina = [&c](const QString& nome) {
-        return abreImpressoraPagina(c.ctx.settings.printDestination, c.ctx.clock.now(), nome);
-    };
+    test::ClienteComPasta c(servidor.baseUrl());
+    ASSERT_TRUE(c.pasta.isValid());
+    c.ctx.abreImpressoraPagina = impressoraPagina(c.spooler, c.clock);
     MDIMenu menu(c.ctx);
     registraJanelas(menu);
     {
@@ -130,10 +125,11 @@ TEST(E2EEtiquetas, PrintsTheLaserSheetIntoThePrintFolderAndDeletesARange) {
 
     // 35 labels: a full sheet and a sheet of five, each its own PDF file.
     EXPECT_EQ(antes, 35);
-    const QStringList pdfs = QDir(pasta.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    const QStringList pdfs =
+        QDir(c.pasta.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     ASSERT_EQ(pdfs.size(), 2) << s(pdfs.join(", "));
     EXPECT_TRUE(pdfs[0].endsWith(QStringLiteral("Etiquetas 1.pdf")));
-    const QString folha1 = textoDoPdf(QDir(pasta.path()).filePath(pdfs[0]));
+    const QString folha1 = textoDoPdf(QDir(c.pasta.path()).filePath(pdfs[0]));
     EXPECT_TRUE(folha1.contains(primeiroNome)) << s(primeiroNome) << "\n" << s(folha1);
     EXPECT_EQ(folha1.count(u'\f'), 1);
 

@@ -2,20 +2,24 @@
 // compared with the page tables (written here from the form's layout, independently of the unit's
 // table), the filled amount in words, the issuer and payee texts, the print run of the window
 // (issuer request first, final message by the last ticked row, ticks kept, a cut amount refused,
-// one message for a printer failure) and one PDF read back with pdftotext.
+// one message for a printer failure) and one PDF read back with pdftotext; the real page printer
+// on a print folder that cannot take the document.
 #include "DupliTeste.h"
 
 #include "finance/ImpressaoDuplicatas.h"
 #include "nf_layouts/RecordingCanvas.h"
-#include "platform/page/ImpressoraPagina.h"
 #include "printing/Decimal.h"
 #include "printing/Extenso.h"
+#include "support/LimitesDoSistema.h"
+#include "support/PastaDeImpressao.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 static void PrintTo(const QString& s, std::ostream* os) {
@@ -479,21 +483,16 @@ TEST_F(FinanceImpressaoJanela, APrinterFailureIsOneMessageAndNoSuccess) {
 }
 
 TEST_F(FinanceImpressaoJanela, PdfHoldsTheAmountInWordsAndTheIssuersCnpj) {
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    PrintDestination destino;
-    destino.kind = PrintDestination::Kind::Folder;
-    destino.folder = pasta.path();
-    j.t.ctx.abreImpressoraPagina = [&](const QString& nome) {
-        return abreImpressoraPagina(destino, j.t.clock.now(), nome);
-    };
+    PastaDeImpressao pasta;
+    j.t.ctx.abreImpressoraPagina = impressoraPagina(pasta.spooler, j.t.clock);
     j.pesquisa(QStringLiteral("DUPLICATA"), {documentoDupli(), documentoDupli({{"ID_TIP_DOC", "12"}})});
     marcaTodas();
     w().cmdImprimir_Click();
-    const QStringList pdfs = QDir(pasta.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    const QStringList pdfs = pasta.pdfs();
     ASSERT_EQ(pdfs.size(), 1);
+    EXPECT_TRUE(pdfs.front().endsWith(QStringLiteral("/20090107-100000-Duplicatas e Recibos.pdf")));
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QDir(pasta.path()).filePath(pdfs.front()), QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {pdfs.front(), QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(20000));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(texto.contains(QStringLiteral("UM MIL, DUZENTOS E TRINTA E QUATRO REAIS")))
@@ -501,6 +500,35 @@ TEST_F(FinanceImpressaoJanela, PdfHoldsTheAmountInWordsAndTheIssuersCnpj) {
     EXPECT_TRUE(texto.contains(QStringLiteral("CNPJ nº 10.482.736/0001-05"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("RECIBO")));
     EXPECT_EQ(texto.count(u'\f'), 2) << "two pages, no blank page after them";
+}
+
+// The print folder on a full disk (files of this process stop growing at 4 KiB): one ticked row
+// or all of them, the window says the printout was not completed, with the system's reason, never
+// that it succeeded; and the folder holds nothing of it.
+TEST_F(FinanceImpressaoJanela, AFolderThatCannotTakeTheDocumentIsAFailureAndKeepsNothing) {
+    PastaDeImpressao pasta;
+    j.t.ctx.abreImpressoraPagina = impressoraPagina(pasta.spooler, j.t.clock);
+    std::vector<Fields> linhas;
+    for (int n = 0; n < 32; ++n)
+        linhas.push_back(documentoDupli({{"NR_DOC", QString::number(3002 + n) + QStringLiteral("/1")}}));
+    j.pesquisa(QStringLiteral("DUPLICATA"), linhas);
+    for (const int marcadas : {1, 32}) {
+        for (int r = 0; r < marcadas; ++r)
+            w().marca(r, true);
+        j.t.boxes.clear();
+        {
+            ArquivosAte limite(4096);
+            ASSERT_TRUE(limite.ativo());
+            w().cmdImprimir_Click();
+        }
+        ASSERT_EQ(j.t.boxes.count(), 1) << marcadas;
+        const QString texto = j.t.boxes.last().text;
+        EXPECT_TRUE(texto.startsWith(QStringLiteral("A impressão não foi concluída: ")))
+            << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QStringLiteral("sucesso"))) << texto.toStdString();
+        EXPECT_EQ(pasta.entradas(), QStringList()) << marcadas;
+    }
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "labels/EtiquetasMatriciais.h"
 #include "labels/EtiquetasPagina.h"
-#include "platform/page/QtPageCanvas.h"
+#include "support/PastaDeImpressao.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -337,17 +337,13 @@ TEST(LabelStocks, AFailingPrinterStopsAtTheFirstErrorAndNoPrinterIsSaid) {
 }
 
 TEST(LabelStocks, OffscreenPdfHoldsTheRecipient) {
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    QStringList arquivos;
-    DocumentosPagina docs([&](const QString& nome) -> std::unique_ptr<PageCanvas> {
-        arquivos << pasta.filePath(nome + QStringLiteral(".pdf"));
-        return QtPageCanvas::paraPdf(arquivos.last());
-    });
+    PastaDeImpressao pasta;
+    DocumentosPagina docs([&](const QString& nome) { return pasta.abre(nome); });
     RegistroEtiqueta r = etiqueta(1);
     r.nome = QStringLiteral("MARIA APARECIDA DOS SANTOS");
     ASSERT_TRUE(imprimeEtiquetasA4(docs, {r}, remetente()));
     ASSERT_TRUE(docs.encerra()) << docs.erro().toStdString();
+    const QStringList arquivos = pasta.pdfs();
     ASSERT_EQ(arquivos.size(), 1);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {arquivos[0], QStringLiteral("-")});

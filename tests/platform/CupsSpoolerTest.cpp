@@ -2,7 +2,9 @@
 // in a temporary folder, listening only on a private local socket, so the machine's own
 // printers and /etc/cups are never touched. The queues are raw queues whose device is the
 // stock socket:// backend pointed at a listener of this test, which keeps every job's bytes.
+// Raw jobs, and the page documents as the page printer hands them to the spooler.
 #include "platform/Spooler.h"
+#include "platform/page/QtPageCanvas.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,8 +270,10 @@ QString ippError() {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
-// CUPS-Add-Modify-Printer, as lpadmin -p NAME -v URI [-E] does: a raw queue (no PPD).
-QString addRawQueue(const char* name, const QString& deviceUri, bool accepting) {
+// CUPS-Add-Modify-Printer, as lpadmin -p NAME -v URI [-E] does: a raw queue (no PPD); a queue
+// in the stopped state holds the jobs it accepts (cupsdisable).
+QString addRawQueue(const char* name, const QString& deviceUri, bool accepting,
+                    ipp_pstate_t state = IPP_PSTATE_IDLE) {
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                      name);
@@ -279,7 +283,7 @@ QString addRawQueue(const char* name, const QString& deviceUri, bool accepting) 
     ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
                  deviceUri.toUtf8().constData());
     ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", accepting ? 1 : 0);
-    ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", state);
     ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
     return cupsLastError() <= IPP_STATUS_OK_CONFLICTING ? QString() : ippError();
 }
@@ -293,6 +297,47 @@ QString setDefaultQueue(const char* name) {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
     return cupsLastError() <= IPP_STATUS_OK_CONFLICTING ? QString() : ippError();
+}
+
+struct JobSeen {
+    int id;
+    QString title, format;
+    ipp_jstate_t state;
+};
+
+// Every job of the queue (every queue: nullptr), whatever its state.
+std::vector<JobSeen> jobsOf(const char* queue) {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    std::vector<JobSeen> seen;
+    for (int i = 0; i < n; ++i)
+        seen.push_back(
+            {jobs[i].id, QString::fromUtf8(jobs[i].title), QString::fromUtf8(jobs[i].format), jobs[i].state});
+    cupsFreeJobs(n, jobs);
+    return seen;
+}
+
+// One attribute of a job as the scheduler keeps it (a text or keyword value).
+QString jobAttribute(int jobId, const char* name) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    const QString value = attribute ? QString::fromUtf8(ippGetString(attribute, 0, nullptr)) : QString();
+    ippDelete(response);
+    return value;
+}
+
+// A page document of two pages, drawn on the page printer for the spooler.
+bool printPageDocument(Spooler& spooler, QString* error = nullptr) {
+    QtPageCanvas canvas(spooler, QStringLiteral("Duplicatas e Recibos"), QDateTime::currentDateTime());
+    const bool ok = canvas.text(2, 2, QStringLiteral("DUPLICATA 3033/1"), PageFont{}) && canvas.newPage() &&
+                    canvas.text(2, 2, QStringLiteral("RECIBO 3034/1"), PageFont{}) && canvas.end();
+    if (error) *error = canvas.error();
+    return ok;
 }
 
 QStringList jobTitles(const char* queue) {
@@ -431,6 +476,78 @@ TEST_F(PlatformCups, RefusedJobsAreReportedNotLost) {
     EXPECT_FALSE(noDefault.error.isEmpty());
 
     EXPECT_TRUE(jobTitles("zalt_recusa").isEmpty());
+}
+
+// A page document goes as one PDF job, on A4 paper, and reaches the printer byte for byte.
+TEST_F(PlatformCups, APageDocumentReachesThePrinterAsAPdfOnA4) {
+    ASSERT_EQ(addRawQueue("zalt_laser", catcherUri(), true), QString()) << cupsd_.log().toStdString();
+    MemorySpooler memory;
+    ASSERT_TRUE(printPageDocument(memory));
+    const QByteArray pdf = memory.jobs().at(0).bytes;
+
+    CupsSpooler spooler(QStringLiteral("zalt_laser"));
+    QString error;
+    ASSERT_TRUE(printPageDocument(spooler, &error)) << error.toStdString();
+
+    const auto captured = catcher_.waitFor(1, 20s);
+    ASSERT_EQ(captured.size(), 1u) << "the document never reached the printer\n"
+                                   << cupsd_.log().toStdString();
+    EXPECT_TRUE(captured[0].startsWith("%PDF-"));
+    EXPECT_EQ(captured[0].size(), pdf.size()) << "the whole document, as drawn";
+    const std::vector<JobSeen> jobs = jobsOf("zalt_laser");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].title, QStringLiteral("Duplicatas e Recibos"));
+    EXPECT_EQ(jobs[0].format, QStringLiteral("application/pdf"));
+    EXPECT_EQ(jobAttribute(jobs[0].id, "media"), QStringLiteral("A4"));
+}
+
+// A page document for a queue that does not exist, or that refuses jobs, is a failed document
+// with the reason; it never goes to another queue, not even to the default one. A paused queue
+// holds what it accepts: that document was delivered.
+TEST_F(PlatformCups, APageDocumentGoesToItsOwnQueueOrFails) {
+    ASSERT_EQ(addRawQueue("zalt_outra", catcherUri(), true), QString());
+    ASSERT_EQ(setDefaultQueue("zalt_outra"), QString());
+    ASSERT_EQ(addRawQueue("zalt_recusa", catcherUri(), false), QString());
+    ASSERT_EQ(addRawQueue("zalt_pausada", catcherUri(), true, IPP_PSTATE_STOPPED), QString());
+
+    struct Case {
+        const char* queue;
+        QString errorHas; // empty: delivered
+    } cases[] = {
+        {"NaoExiste", QStringLiteral("a impressora \"NaoExiste\" não foi encontrada.")},
+        {"zalt_recusa", QStringLiteral("Não foi possível imprimir: ")},
+        {"zalt_pausada", QString()},
+    };
+    for (const Case& c : cases) {
+        CupsSpooler spooler(QString::fromLatin1(c.queue));
+        QString error;
+        const bool printed = printPageDocument(spooler, &error);
+        EXPECT_EQ(printed, c.errorHas.isEmpty()) << c.queue << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(c.errorHas)) << c.queue << ": " << error.toStdString();
+    }
+    EXPECT_TRUE(jobsOf("zalt_outra").empty()) << "printed on another queue";
+    EXPECT_TRUE(jobsOf("zalt_recusa").empty());
+    const std::vector<JobSeen> held = jobsOf("zalt_pausada");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].format, QStringLiteral("application/pdf"));
+    EXPECT_TRUE(catcher_.waitFor(1, 500ms).empty()) << "nothing reached a printer";
+}
+
+// A CUPS server that cannot be reached is said as such, not as a missing printer.
+TEST(PlatformCupsServer, AnUnreachableServerIsNotAMissingQueue) {
+    QTemporaryDir dir;
+    ::setenv("CUPS_SERVERROOT", dir.path().toLocal8Bit().constData(), 1); // no client.conf of the machine
+    cupsSetServer(dir.filePath(QStringLiteral("ninguem.sock")).toLocal8Bit().constData());
+    for (const QString& queue : {QStringLiteral("zalt_fila"), QString()}) {
+        const SpoolResult r = CupsSpooler(queue).print({QStringLiteral("x"), "abc", JobFormat::Pdf});
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("Não foi possível imprimir: ")))
+            << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(QStringLiteral("não foi encontrada"))) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(QStringLiteral("nenhuma impressora padrão"))) << r.error.toStdString();
+    }
+    cupsSetServer(nullptr);
+    ::unsetenv("CUPS_SERVERROOT");
 }
 
 } // namespace

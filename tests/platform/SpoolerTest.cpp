@@ -1,9 +1,12 @@
 #include "platform/Spooler.h"
 #include "platform/Settings.h"
+#include "support/LimitesDoSistema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -127,6 +130,55 @@ TEST(PlatformFolderSpooler, KeepsEveryByteUntouched) {
     bytes += "Pre\xe7o\r\n\x0c";
     ASSERT_TRUE(FolderSpooler(tmp.path()).print({QStringLiteral("NF"), bytes}).ok);
     EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("000001-NF.prn"))), bytes);
+}
+
+// PDF jobs are named after the time they were drawn and their document, as a user reads it; they
+// take no number of the sequence of the raw jobs.
+TEST(PlatformFolderSpooler, NamesPdfJobsAfterTheirTimeAndDocument) {
+    QTemporaryDir tmp;
+    FolderSpooler spooler(tmp.path());
+    const QDateTime quando(QDate(2009, 1, 7), QTime(16, 5, 9));
+    const auto pdf = [&](const QString& nome) {
+        const SpoolResult r = spooler.print({nome, "%PDF-1.4 " + nome.toUtf8(), JobFormat::Pdf, quando});
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+    };
+    ASSERT_TRUE(spooler.print({QStringLiteral("NF"), "1"}).ok);
+    pdf(QStringLiteral("Duplicatas e Recibos"));
+    pdf(QStringLiteral("../Nota Fiscal 12/3"));
+    pdf(QString());
+    pdf(QStringLiteral("Duplicatas e Recibos")); // the same second: a name of its own
+    ASSERT_TRUE(spooler.print({QStringLiteral("NF"), "2"}).ok);
+
+    EXPECT_EQ(everyEntry(tmp.path()),
+              QStringList({QStringLiteral(".sequencia"), QStringLiteral("000001-NF.prn"),
+                           QStringLiteral("000002-NF.prn"),
+                           QStringLiteral("20090107-160509-.._Nota Fiscal 12_3.pdf"),
+                           QStringLiteral("20090107-160509-Duplicatas e Recibos (2).pdf"),
+                           QStringLiteral("20090107-160509-Duplicatas e Recibos.pdf"),
+                           QStringLiteral("20090107-160509-documento.pdf")}));
+    EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("20090107-160509-Duplicatas e Recibos.pdf"))),
+              QByteArray("%PDF-1.4 Duplicatas e Recibos"));
+}
+
+// A job that does not fit (files of this process stop growing at 4 KiB, as on a full disk) is
+// refused with the system's reason, and leaves nothing in the folder: no part of it under a
+// job's name, no temporary file. Raw and PDF jobs alike.
+TEST(PlatformFolderSpooler, AJobThatDoesNotFitIsRefusedWithTheReasonAndLeavesNothing) {
+    for (const JobFormat format : {JobFormat::Raw, JobFormat::Pdf}) {
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath(QStringLiteral("impressoes"));
+        FolderSpooler spooler(folder);
+        SpoolResult r;
+        {
+            test::ArquivosAte limite(4096);
+            ASSERT_TRUE(limite.ativo());
+            r = spooler.print({QStringLiteral("NF"), QByteArray(64 * 1024, 'x'), format});
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(folder)) << r.error.toStdString();
+        EXPECT_EQ(everyEntry(folder), QStringList());
+    }
 }
 
 TEST(PlatformFolderSpooler, ReportsAFolderThatCannotBeCreated) {

@@ -3,47 +3,27 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPen>
-#include <QPrinterInfo>
+#include <utility>
 
 namespace zalt {
 
-QtPageCanvas::QtPageCanvas() : printer_(QPrinter::HighResolution) {}
+QtPageCanvas::QtPageCanvas(Spooler& spooler, QString nomeDocumento, QDateTime criadoEm)
+    : spooler_(spooler), nome_(std::move(nomeDocumento)), criadoEm_(std::move(criadoEm)), pdf_(&documento_) {
+    documento_.open(QIODevice::WriteOnly);
+    pdf_.setResolution(1200);
+    pdf_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    if (!painter_.begin(&pdf_)) falha(QStringLiteral("Não foi possível iniciar o documento %1.").arg(nome_));
+}
+
+std::function<std::unique_ptr<PageCanvas>(const QString&)> impressoraPagina(Spooler& spooler,
+                                                                            const Clock& clock) {
+    return [&spooler, &clock](const QString& nomeDocumento) -> std::unique_ptr<PageCanvas> {
+        return std::make_unique<QtPageCanvas>(spooler, nomeDocumento, clock.now());
+    };
+}
 
 QtPageCanvas::~QtPageCanvas() {
-    if (painter_.isActive()) painter_.end();
-}
-
-std::unique_ptr<QtPageCanvas> QtPageCanvas::paraPdf(const QString& caminho) {
-    std::unique_ptr<QtPageCanvas> c(new QtPageCanvas());
-    c->printer_.setOutputFormat(QPrinter::PdfFormat);
-    c->printer_.setOutputFileName(caminho);
-    c->inicia(caminho);
-    return c;
-}
-
-std::unique_ptr<QtPageCanvas> QtPageCanvas::paraImpressora(const QString& nomeImpressora) {
-    std::unique_ptr<QtPageCanvas> c(new QtPageCanvas());
-    const QString nome = nomeImpressora.isEmpty() ? QPrinterInfo::defaultPrinterName() : nomeImpressora;
-    if (nome.isEmpty()) {
-        c->falha(QStringLiteral("Nenhuma impressora padrão está configurada."));
-        return c;
-    }
-    c->printer_.setOutputFormat(QPrinter::NativeFormat);
-    c->printer_.setPrinterName(nome);
-    if (!c->printer_.isValid()) {
-        c->falha(QStringLiteral("A impressora %1 não está disponível.").arg(nome));
-        return c;
-    }
-    c->inicia(nome);
-    return c;
-}
-
-void QtPageCanvas::inicia(const QString& destino) {
-    printer_.setFullPage(true);
-    printer_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    printer_.setCopyCount(1);
-    if (!painter_.begin(&printer_))
-        falha(QStringLiteral("Não foi possível iniciar a impressão em %1.").arg(destino));
+    if (painter_.isActive()) painter_.end(); // a document never ended is not sent
 }
 
 bool QtPageCanvas::falha(const QString& erro) {
@@ -60,7 +40,7 @@ bool QtPageCanvas::pronto() {
     if (!painter_.isActive()) return falha(QStringLiteral("A impressora não está pronta."));
     if (paginaPendente_) {
         paginaPendente_ = false;
-        if (!printer_.newPage()) return falha(QStringLiteral("Não foi possível começar uma nova página."));
+        if (!pdf_.newPage()) return falha(QStringLiteral("Não foi possível começar uma nova página."));
     }
     return true;
 }
@@ -80,7 +60,7 @@ bool QtPageCanvas::text(double xCm, double yCm, const QString& text, const PageF
 
 bool QtPageCanvas::line(double x1Cm, double y1Cm, double x2Cm, double y2Cm, int widthDots) {
     if (!pronto()) return false;
-    painter_.setPen(QPen(Qt::black, widthDots * printer_.resolution() / 600.0));
+    painter_.setPen(QPen(Qt::black, widthDots * pdf_.resolution() / 600.0));
     painter_.drawLine(QPointF(cm(x1Cm), cm(y1Cm)), QPointF(cm(x2Cm), cm(y2Cm)));
     return true;
 }
@@ -119,14 +99,13 @@ bool QtPageCanvas::end() {
     encerrado_ = true;
     paginaPendente_ = false;
     if (!painter_.isActive()) return falhou_ ? false : falha(QStringLiteral("A impressora não está pronta."));
-    if (falhou_) {
-        // A document that failed halfway is not sent.
-        printer_.abort();
-        painter_.end();
-        return false;
-    }
-    if (!painter_.end()) return falha(QStringLiteral("Não foi possível concluir a impressão."));
-    return true;
+    const bool completo = painter_.end();
+    if (falhou_) return false; // a document that failed halfway is not sent
+    if (!completo) return falha(QStringLiteral("Não foi possível concluir o documento %1.").arg(nome_));
+    const SpoolResult envio = spooler_.print({nome_, documento_.data(), JobFormat::Pdf, criadoEm_});
+    documento_.close();
+    documento_.setData(QByteArray());
+    return envio.ok || falha(envio.error);
 }
 
 } // namespace zalt

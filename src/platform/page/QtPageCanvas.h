@@ -1,28 +1,35 @@
 #pragma once
-// The real page printer: QPainter on QPrinter, A4, full page, high resolution, positions in
-// centimetres turned into device units. Prints on a CUPS printer or into a PDF file.
+// The real page printer: QPainter on a PDF writer, A4, full page, 1200 dpi, positions in
+// centimetres turned into device units. The document is drawn in memory and handed, complete,
+// to the installation's spooler as one PDF job when it ends: the spooler sends it to the CUPS
+// queue or writes it into the print folder, so a document is printed whole or not at all, and
+// a failed delivery is reported as the failure of the document.
 //
 // Each picture file is loaded once per document and the same image is painted wherever it
 // recurs, so a document of many pages stores it once.
+#include "platform/Clock.h"
 #include "platform/PageCanvas.h"
+#include "platform/Spooler.h"
 
-#include <QFont>
+#include <QBuffer>
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
+#include <functional>
 #include <memory>
 
 namespace zalt {
 
 class QtPageCanvas : public PageCanvas {
 public:
-    // A PDF file at the path.
-    static std::unique_ptr<QtPageCanvas> paraPdf(const QString& caminho);
-    // The named CUPS printer; an empty name: the system's default printer.
-    static std::unique_ptr<QtPageCanvas> paraImpressora(const QString& nomeImpressora = {});
-
+    // A document for the spooler, named after the document ("Nota Fiscal 123") and the time it
+    // is drawn at (a print folder names its file after both).
+    QtPageCanvas(Spooler& spooler, QString nomeDocumento, QDateTime criadoEm);
     ~QtPageCanvas() override;
+    QtPageCanvas(const QtPageCanvas&) = delete;
+    QtPageCanvas& operator=(const QtPageCanvas&) = delete;
 
     bool text(double xCm, double yCm, const QString& text, const PageFont& font) override;
     bool line(double x1Cm, double y1Cm, double x2Cm, double y2Cm, int widthDots) override;
@@ -32,16 +39,18 @@ public:
     QString error() const override { return erro_; }
 
 private:
-    QtPageCanvas();
-    void inicia(const QString& destino);
     // Ready to draw: no earlier failure, and a pending new page started.
     bool pronto();
     bool falha(const QString& erro);
-    double cm(double valor) const { return valor / 2.54 * printer_.resolution(); }
+    double cm(double valor) const { return valor / 2.54 * pdf_.resolution(); }
     // The picture of the file, loaded on its first use in the document; null when unreadable.
     const QImage& figura(const QString& caminho);
 
-    QPrinter printer_;
+    Spooler& spooler_;
+    QString nome_;
+    QDateTime criadoEm_;
+    QBuffer documento_;
+    QPdfWriter pdf_;
     QPainter painter_;
     QString erro_;
     bool falhou_ = false;
@@ -49,5 +58,10 @@ private:
     bool paginaPendente_ = false;
     QHash<QString, QImage> figuras_;
 };
+
+// The installation's page printer: each call opens a new document named as given, drawn now
+// by the clock, for the spooler.
+std::function<std::unique_ptr<PageCanvas>(const QString& nomeDocumento)> impressoraPagina(Spooler& spooler,
+                                                                                          const Clock& clock);
 
 } // namespace zalt
