@@ -70,6 +70,9 @@ public:
             feito += n;
         }
         if (::fsync(fd) != 0) return falha(errno);
+        // Named now, while open: the system may keep a temporary file nameless until its name is
+        // asked for, and a nameless one is lost with its bytes.
+        caminho_ = temp_.fileName();
         temp_.close();
         return true;
     }
@@ -78,7 +81,7 @@ public:
     enum class Nome { Dado, Tomado, Falhou };
     Nome nomeia(const QString& alvo) {
         // A QFile of its own: the temporary file keeps its own name to remove it on failure.
-        QFile trabalho(temp_.fileName());
+        QFile trabalho(caminho_);
         if (trabalho.rename(alvo)) {
             temp_.setAutoRemove(false);
             return Nome::Dado;
@@ -97,6 +100,7 @@ private:
     }
 
     QTemporaryFile temp_;
+    QString caminho_;
     QString erro_;
 };
 
