@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zalt {
 
@@ -52,38 +53,36 @@ QString systemReason(int error) {
 // disk, or the system's reason why not. Removed when this object goes unless it was named.
 class TrabalhoGravado {
 public:
-    explicit TrabalhoGravado(const QDir& dir) : temp_(dir.filePath(QStringLiteral(".trabalho-XXXXXX.tmp"))) {}
+    explicit TrabalhoGravado(const QDir& dir) : dir_(dir) {}
+    ~TrabalhoGravado() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!caminho_.isEmpty() && !nomeado_) ::unlink(QFile::encodeName(caminho_).constData());
+    }
+    TrabalhoGravado(const TrabalhoGravado&) = delete;
+    TrabalhoGravado& operator=(const TrabalhoGravado&) = delete;
 
     bool grava(const QByteArray& bytes) {
-        if (!temp_.open()) {
-            erro_ = temp_.errorString();
-            return false;
-        }
+        if (!cria()) return false;
         // Written by the system calls themselves: a short write or a failed sync then gives its
         // own reason (no space left, file too large), which a buffered write would lose.
-        const int fd = temp_.handle();
         for (qsizetype feito = 0; feito < bytes.size();) {
             const ssize_t n =
-                ::write(fd, bytes.constData() + feito, static_cast<size_t>(bytes.size() - feito));
+                ::write(fd_, bytes.constData() + feito, static_cast<size_t>(bytes.size() - feito));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return falha(n < 0 ? errno : EIO);
             feito += n;
         }
-        if (::fsync(fd) != 0) return falha(errno);
-        // Named now, while open: the system may keep a temporary file nameless until its name is
-        // asked for, and a nameless one is lost with its bytes.
-        caminho_ = temp_.fileName();
-        temp_.close();
-        return true;
+        if (::fsync(fd_) != 0) return falha(errno);
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0 || falha(errno);
     }
 
     // Gives the written file the name, never over a file already there.
     enum class Nome { Dado, Tomado, Falhou };
     Nome nomeia(const QString& alvo) {
-        // A QFile of its own: the temporary file keeps its own name to remove it on failure.
         QFile trabalho(caminho_);
         if (trabalho.rename(alvo)) {
-            temp_.setAutoRemove(false);
+            nomeado_ = true;
             return Nome::Dado;
         }
         if (QFile::exists(alvo)) return Nome::Tomado; // taken by another job
@@ -94,13 +93,32 @@ public:
     QString erro() const { return erro_; }
 
 private:
+    // A new hidden file with a name of its own, and the permissions any new file of the program
+    // gets (the umask decides), as the job keeps them under its name.
+    bool cria() {
+        for (int tentativa = 0; tentativa < 100; ++tentativa) {
+            const QString nome = QStringLiteral(".trabalho-%1.tmp")
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+            const QString caminho = dir_.filePath(nome);
+            fd_ =
+                ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                caminho_ = caminho;
+                return true;
+            }
+            if (errno != EEXIST) return falha(errno);
+        }
+        return falha(EEXIST);
+    }
     bool falha(int erro) {
         erro_ = systemReason(erro);
         return false;
     }
 
-    QTemporaryFile temp_;
-    QString caminho_;
+    QDir dir_;
+    int fd_ = -1;
+    QString caminho_; // empty until the file exists
+    bool nomeado_ = false;
     QString erro_;
 };
 

@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace zalt {
 namespace {
@@ -179,6 +181,29 @@ TEST(PlatformFolderSpooler, AJobThatDoesNotFitIsRefusedWithTheReasonAndLeavesNot
         EXPECT_TRUE(r.error.contains(folder)) << r.error.toStdString();
         EXPECT_EQ(everyEntry(folder), QStringList());
     }
+}
+
+// A job's file has the permissions of any new file of the program: the umask decides, so a print
+// folder another user's program picks up from can read what the default umask lets it read.
+TEST(PlatformFolderSpooler, JobsHaveThePermissionsOfANewFile) {
+    const struct { mode_t umask, mode; } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}};
+    const mode_t before = ::umask(022);
+    for (const auto& c : cases) {
+        QTemporaryDir tmp;
+        ::umask(c.umask);
+        FolderSpooler spooler(tmp.path());
+        ASSERT_TRUE(spooler.print({QStringLiteral("NF"), "1"}).ok);
+        ASSERT_TRUE(spooler.print({QStringLiteral("Etiquetas"), "%PDF", JobFormat::Pdf, QDateTime()}).ok);
+        for (const QFileInfo& f :
+             QDir(tmp.path())
+                 .entryInfoList({QStringLiteral("*.prn"), QStringLiteral("*.pdf")}, QDir::Files)) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(f.filePath()).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, c.mode)
+                << f.fileName().toStdString() << " umask " << std::oct << c.umask;
+        }
+    }
+    ::umask(before);
 }
 
 TEST(PlatformFolderSpooler, ReportsAFolderThatCannotBeCreated) {
