@@ -302,7 +302,6 @@ QString setDefaultQueue(const char* name) {
 struct JobSeen {
     int id;
     QString title, format;
-    ipp_jstate_t state;
 };
 
 // Every job of the queue (every queue: nullptr), whatever its state.
@@ -311,8 +310,7 @@ std::vector<JobSeen> jobsOf(const char* queue) {
     const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
     std::vector<JobSeen> seen;
     for (int i = 0; i < n; ++i)
-        seen.push_back(
-            {jobs[i].id, QString::fromUtf8(jobs[i].title), QString::fromUtf8(jobs[i].format), jobs[i].state});
+        seen.push_back({jobs[i].id, QString::fromUtf8(jobs[i].title), QString::fromUtf8(jobs[i].format)});
     cupsFreeJobs(n, jobs);
     return seen;
 }
@@ -331,6 +329,17 @@ QString jobAttribute(int jobId, const char* name) {
     return value;
 }
 
+// Hands every job on to the spooler after it and keeps the bytes of the last one.
+struct KeepingSpooler : Spooler {
+    explicit KeepingSpooler(Spooler& next) : next(next) {}
+    SpoolResult print(const PrintJob& job) override {
+        last = job.bytes;
+        return next.print(job);
+    }
+    Spooler& next;
+    QByteArray last;
+};
+
 // A page document of two pages, drawn on the page printer for the spooler.
 bool printPageDocument(Spooler& spooler, QString* error = nullptr) {
     QtPageCanvas canvas(spooler, QStringLiteral("Duplicatas e Recibos"), QDateTime::currentDateTime());
@@ -341,12 +350,9 @@ bool printPageDocument(Spooler& spooler, QString* error = nullptr) {
 }
 
 QStringList jobTitles(const char* queue) {
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
     QStringList titles;
-    for (int i = 0; i < n; ++i)
-        titles.append(QString::fromUtf8(jobs[i].title));
-    cupsFreeJobs(n, jobs);
+    for (const JobSeen& job : jobsOf(queue))
+        titles.append(job.title);
     return titles;
 }
 
@@ -481,11 +487,8 @@ TEST_F(PlatformCups, RefusedJobsAreReportedNotLost) {
 // A page document goes as one PDF job, on A4 paper, and reaches the printer byte for byte.
 TEST_F(PlatformCups, APageDocumentReachesThePrinterAsAPdfOnA4) {
     ASSERT_EQ(addRawQueue("zalt_laser", catcherUri(), true), QString()) << cupsd_.log().toStdString();
-    MemorySpooler memory;
-    ASSERT_TRUE(printPageDocument(memory));
-    const QByteArray pdf = memory.jobs().at(0).bytes;
-
-    CupsSpooler spooler(QStringLiteral("zalt_laser"));
+    CupsSpooler cups(QStringLiteral("zalt_laser"));
+    KeepingSpooler spooler(cups);
     QString error;
     ASSERT_TRUE(printPageDocument(spooler, &error)) << error.toStdString();
 
@@ -493,7 +496,7 @@ TEST_F(PlatformCups, APageDocumentReachesThePrinterAsAPdfOnA4) {
     ASSERT_EQ(captured.size(), 1u) << "the document never reached the printer\n"
                                    << cupsd_.log().toStdString();
     EXPECT_TRUE(captured[0].startsWith("%PDF-"));
-    EXPECT_EQ(captured[0].size(), pdf.size()) << "the whole document, as drawn";
+    EXPECT_TRUE(captured[0] == spooler.last) << "the whole document, as drawn";
     const std::vector<JobSeen> jobs = jobsOf("zalt_laser");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].title, QStringLiteral("Duplicatas e Recibos"));

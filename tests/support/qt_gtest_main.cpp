@@ -1,4 +1,4 @@
-// GoogleTest entry point for tests that need a QApplication (windows, painting, QPrinter).
+// GoogleTest entry point for tests that need a QApplication (windows, painting).
 // CTest runs them on the offscreen platform. Listing the tests needs no QApplication,
 // so test discovery works without any display.
 #include <QApplication>
