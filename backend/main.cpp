@@ -11,8 +11,8 @@
 #include <iostream>
 #include <malloc.h>
 #include <optional>
-#include <stdexcept>
 #include <pthread.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <string>
 #include <string_view>
@@ -109,10 +109,10 @@ Options parse(int argc, char** argv) {
 void checkDatabase(const Options& opt) {
     const zb::DatabaseFile file = zb::inspectDatabaseFile(opt.db);
     if (file != zb::DatabaseFile::Ours && !opt.create && !opt.demo)
-        throw std::runtime_error("o banco de dados " + opt.db.string() +
-                                 (file == zb::DatabaseFile::Missing ? " não existe." : " está vazio.") +
-                                 "\nUse --create para criar um banco vazio ou --demo para criar um com os dados"
-                                 " de demonstração.");
+        throw std::runtime_error(
+            "o banco de dados " + opt.db.string() +
+            (file == zb::DatabaseFile::Missing ? " não existe." : " está vazio.") +
+            "\nUse --create para criar um banco vazio ou --demo para criar um com os dados de demonstração.");
     zb::requireWritableDatabase(opt.db);
     if (file == zb::DatabaseFile::Missing && opt.db.has_parent_path())
         std::filesystem::create_directories(opt.db.parent_path());

@@ -78,8 +78,8 @@ std::string readOnlyUri(const fs::path& path, bool inWalMode) {
 class ReadOnlyDatabase {
 public:
     ReadOnlyDatabase(const fs::path& path, bool inWalMode) : path_(path) {
-        if (sqlite3_open_v2(readOnlyUri(path, inWalMode).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                            nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(readOnlyUri(path, inWalMode).c_str(), &db_,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
             fail();
     }
     ~ReadOnlyDatabase() { sqlite3_close(db_); }
@@ -148,14 +148,15 @@ DatabaseFile inspectDatabaseFile(const fs::path& path) {
     if (st.st_size == 0) return DatabaseFile::Empty;
 
     const std::string header = headerOf(path);
-    if (header.size() < kHeaderSize || !header.starts_with(kSqliteMagic)) notOurs(path, "não é um arquivo SQLite");
+    if (header.size() < kHeaderSize || !header.starts_with(kSqliteMagic))
+        notOurs(path, "não é um arquivo SQLite");
     const bool inWalMode = header[18] == 2 || header[19] == 2;
 
     ReadOnlyDatabase db(path, inWalMode);
     if (db.column("SELECT name FROM sqlite_schema").empty()) return DatabaseFile::Empty;
-    const auto tables =
-        db.column("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
-                  " ORDER BY name");
+    const auto tables = db.column(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+        " ORDER BY name");
     if (!holdsOurMigrations(db, tables)) notOurs(path, tableList(tables));
     return DatabaseFile::Ours;
 }
@@ -167,7 +168,8 @@ void requireWritableDatabase(const fs::path& path) {
         requireWritable(path, "no banco de dados " + path.string());
         for (const std::string_view suffix : {"-wal", "-shm"}) {
             const fs::path beside = besideDatabase(path, suffix);
-            if (fs::exists(beside, ignored)) requireWritable(beside, "no arquivo " + beside.string() + " " + ofDatabase);
+            if (fs::exists(beside, ignored))
+                requireWritable(beside, "no arquivo " + beside.string() + " " + ofDatabase);
         }
     }
     // SQLite makes the "-wal" and "-shm" in the database's folder; a missing database and its

@@ -99,27 +99,33 @@ void PrintTo(const Refused& c, std::ostream* os) {
     *os << c.name;
 }
 
-const std::vector<std::string> kHowToCreate = {"Use --create para criar um banco vazio ou --demo para criar um com "
-                                               "os dados de demonstração."};
-
-std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+const std::string kHowToCreate =
+    "Use --create para criar um banco vazio ou --demo para criar um com os dados de demonstração.";
 
 const Refused kRefused[] = {
-    {"MissingFile", [](const fs::path& dir) { return dir / "zalt.db"; }, {}, "zalt.db",
-     plus({"o banco de dados ", " não existe."}, kHowToCreate)},
-    {"MissingFolder", [](const fs::path& dir) { return dir / "dados" / "zalt" / "zalt.db"; }, {}, "dados/zalt/zalt.db",
-     plus({" não existe."}, kHowToCreate)},
-    {"MissingDefaultPath", [](const fs::path&) { return fs::path(); }, {}, "zalt-server/zalt.db",
-     plus({" não existe."}, kHowToCreate)},
+    {"MissingFile",
+     [](const fs::path& dir) { return dir / "zalt.db"; },
+     {},
+     "zalt.db",
+     {"o banco de dados ", " não existe.", kHowToCreate}},
+    {"MissingFolder",
+     [](const fs::path& dir) { return dir / "dados" / "zalt" / "zalt.db"; },
+     {},
+     "dados/zalt/zalt.db",
+     {" não existe.", kHowToCreate}},
+    {"MissingDefaultPath",
+     [](const fs::path&) { return fs::path(); },
+     {},
+     "zalt-server/zalt.db",
+     {" não existe.", kHowToCreate}},
     {"EmptyFile",
      [](const fs::path& dir) {
          writeFile(dir / "zalt.db", "");
          return dir / "zalt.db";
      },
-     {}, "zalt.db", plus({" está vazio."}, kHowToCreate)},
+     {},
+     "zalt.db",
+     {" está vazio.", kHowToCreate}},
     {"OtherProgramsDatabase",
      [](const fs::path& dir) {
          otherProgramsDatabase(dir / "notas.db", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
@@ -127,7 +133,9 @@ const Refused kRefused[] = {
                                                  "INSERT INTO notes (body) VALUES ('comprar papel');");
          return dir / "notas.db";
      },
-     {}, "notas.db", {"o arquivo ", " não é um banco do zalt-server: tabelas notes, settings"}},
+     {},
+     "notas.db",
+     {"o arquivo ", " não é um banco do zalt-server: tabelas notes, settings"}},
     // In WAL mode, closed: reading it as SQLite usually does would leave a "-wal" and a "-shm".
     // Its own schema_version is not the server's record of migrations.
     {"OtherProgramsDatabaseInWalModeWithCreate",
@@ -138,20 +146,26 @@ const Refused kRefused[] = {
                                                  "CREATE TABLE users (login TEXT);");
          return dir / "outro.db";
      },
-     {"--create"}, "outro.db", {" não é um banco do zalt-server: tabelas schema_version, users"}},
+     {"--create"},
+     "outro.db",
+     {" não é um banco do zalt-server: tabelas schema_version, users"}},
     {"RandomBytesWithDemo",
      [](const fs::path& dir) {
          writeFile(dir / "zalt.db", randomBytes(8192));
          return dir / "zalt.db";
      },
-     {"--demo"}, "zalt.db", {" não é um banco do zalt-server: não é um arquivo SQLite"}},
+     {"--demo"},
+     "zalt.db",
+     {" não é um banco do zalt-server: não é um arquivo SQLite"}},
     {"TruncatedDatabase",
      [](const fs::path& dir) {
          const std::string whole = contentOf(test::demoDatabaseTemplate());
          writeFile(dir / "zalt.db", whole.substr(0, whole.size() / 2));
          return dir / "zalt.db";
      },
-     {}, "zalt.db", {"não foi possível ler o banco de dados ", ": database disk image is malformed"}},
+     {},
+     "zalt.db",
+     {"não foi possível ler o banco de dados ", ": database disk image is malformed"}},
 };
 
 class BackendRefusedDatabase : public ::testing::TestWithParam<Refused> {};
@@ -172,7 +186,9 @@ TEST_P(BackendRefusedDatabase, ExitsNamingThePathAndLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BackendRefusedDatabase, ::testing::ValuesIn(kRefused),
-                         [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Refused>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A copy of the demo database that the server could not write, refused before anything is written.
 struct Unwritable {
@@ -184,7 +200,8 @@ struct Unwritable {
 const Unwritable kUnwritable[] = {
     {"ReadOnlyFile", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perms::all,
      "não é possível gravar no banco de dados {db}: Permission denied"},
-    {"ReadOnlyFolder", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+    {"ReadOnlyFolder",
+     fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
      fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
      "não é possível gravar na pasta {folder} do banco de dados {db}: Permission denied"},
 };
@@ -196,20 +213,21 @@ void PrintTo(const Unwritable& c, std::ostream* os) {
 class BackendUnwritableDatabase : public ::testing::TestWithParam<Unwritable> {};
 
 // Root may write whatever the modes say: as root the server runs as the user nobody.
-std::vector<std::string> asAnUserTheModesBind() {
+std::vector<std::string> asAUserTheModesBind() {
     if (geteuid() != 0) return {};
     return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
 }
 
 TEST_P(BackendUnwritableDatabase, IsRefusedAtStartNamingThePathAndTheReason) {
     const Unwritable& c = GetParam();
-    const std::vector<std::string> launcher = asAnUserTheModesBind();
+    const std::vector<std::string> launcher = asAUserTheModesBind();
     if (!launcher.empty()) {
         ServerProcess help({}, {"--help"}, launcher);
         if (help.waitForExit(10s) != 0)
-            GTEST_SKIP() << "running as root, and zalt-server cannot be run as the user nobody to make the file "
-                            "modes count: "
-                         << help.errors();
+            GTEST_SKIP()
+                << "running as root, and zalt-server cannot be run as the user nobody to make the file "
+                   "modes count: "
+                << help.errors();
     }
     TempDir dir;
     const fs::path folder = dir.path() / "dados";
@@ -231,7 +249,9 @@ TEST_P(BackendUnwritableDatabase, IsRefusedAtStartNamingThePathAndTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BackendUnwritableDatabase, ::testing::ValuesIn(kUnwritable),
-                         [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Unwritable>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Started on `db` with `options`, the server listens; stopped, it leaves the database at the newest
 // schema with `companies` companies.

@@ -22,7 +22,8 @@ ServerProcess::ServerProcess(const std::filesystem::path& db, const std::vector<
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<std::string> args = launcher;
-    args.insert(args.end(), {ZALT_SERVER_EXE, "--listen", "127.0.0.1", "--port", "0", "--date", "25/12/2009"});
+    args.insert(args.end(),
+                {ZALT_SERVER_EXE, "--listen", "127.0.0.1", "--port", "0", "--date", "25/12/2009"});
     if (!db.empty()) args.insert(args.end(), {"--db", db.string()});
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
