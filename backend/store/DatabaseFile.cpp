@@ -54,10 +54,10 @@ std::string headerOf(const fs::path& path) {
     return bytes;
 }
 
-// A URI that opens the database only to read it. In WAL mode SQLite makes a "-wal" and a "-shm"
-// beside the file even to read it; when no "-wal" is there (the database was closed cleanly and the
-// file holds all of it) the file is read as immutable, which makes nothing. With a "-wal" beside it,
-// its latest commits may be there, so it is read through it.
+// A URI that opens the database only to read it, making no file beside it. In WAL mode SQLite makes
+// a "-wal" and a "-shm" beside the file even to read it: unless both are there (a server runs on it,
+// or was killed), the file holds the whole database (it was closed cleanly) and is read as
+// immutable. With both there, its latest commits may be in the "-wal", so it is read through them.
 std::string readOnlyUri(const fs::path& path, bool inWalMode) {
     std::string uri = "file:";
     for (const char ch : fs::absolute(path).string()) {
@@ -70,7 +70,8 @@ std::string readOnlyUri(const fs::path& path, bool inWalMode) {
         }
     }
     std::error_code ignored;
-    const bool readThroughTheWal = inWalMode && fs::exists(besideDatabase(path, "-wal"), ignored);
+    const bool readThroughTheWal = inWalMode && fs::exists(besideDatabase(path, "-wal"), ignored) &&
+                                   fs::exists(besideDatabase(path, "-shm"), ignored);
     return uri + (inWalMode && !readThroughTheWal ? "?immutable=1" : "?mode=ro");
 }
 

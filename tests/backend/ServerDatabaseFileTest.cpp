@@ -294,6 +294,21 @@ TEST(BackendServerDatabase, ItsOwnDatabaseOpensWithCreateAndDemoAsItIs) {
         startsAndKeeps(db, options, companies);
 }
 
+// A server killed right after creating its database leaves the schema in the "-wal" alone (no
+// checkpoint yet): the next start reads it there.
+TEST(BackendServerDatabase, ADatabaseWhoseServerWasKilledOpensWithItsCommitsInTheWal) {
+    TempDir dir;
+    const fs::path db = dir.path() / "zalt.db";
+    {
+        ServerProcess server(db, {"--create"});
+        ASSERT_GT(server.waitForPort(), 0) << server.errors();
+        server.killHard();
+    }
+    ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+    ASSERT_TRUE(fs::exists(db.string() + "-shm"));
+    startsAndKeeps(db, {}, 0);
+}
+
 // A database of an older schema, as an earlier server left it: recognised by its record of
 // migrations, and upgraded.
 TEST(BackendServerDatabase, ADatabaseOfAnOlderSchemaIsUpgraded) {

@@ -78,6 +78,7 @@ void ServerProcess::stop() {
 }
 
 std::optional<int> ServerProcess::waitForExit(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return std::nullopt; // waitpid() of pid -1 would take any child
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;

@@ -28,7 +28,7 @@ public:
     void killHard(); // SIGKILL, and waits for the process
     void stop();     // SIGTERM, and waits for the process
     // The exit status once the process has ended by itself (128 + the signal that ended it), or none
-    // while it still runs after `limit`.
+    // while it still runs after `limit` (and once it has been waited for).
     std::optional<int> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));
     std::string errors();
 
