@@ -55,9 +55,9 @@ std::string headerOf(const fs::path& path) {
 }
 
 // A URI that opens the database only to read it, making no file beside it. In WAL mode SQLite makes
-// a "-wal" and a "-shm" beside the file even to read it: unless both are there (a server runs on it,
-// or was killed), the file holds the whole database (it was closed cleanly) and is read as
-// immutable. With both there, its latest commits may be in the "-wal", so it is read through them.
+// a "-wal" and a "-shm" beside the file even to read it, so unless both are there the file is read
+// as immutable (a database closed cleanly is all in its file). With both there (a server runs on it,
+// or was killed), its latest commits may be in the "-wal", so it is read through them.
 std::string readOnlyUri(const fs::path& path, bool inWalMode) {
     std::string uri = "file:";
     for (const char ch : fs::absolute(path).string()) {
