@@ -2,6 +2,7 @@
 
 #include "http/ZaltServer.h"
 #include "demo/DemoData.h"
+#include "store/DatabaseFile.h"
 
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <malloc.h>
 #include <optional>
 #include <pthread.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <string>
 #include <string_view>
@@ -28,16 +30,22 @@ Opções:
   --port N            porta (padrão 8080; 0: qualquer porta livre, informada ao iniciar)
   --db CAMINHO        banco de dados SQLite (padrão $XDG_DATA_HOME/zalt-server/zalt.db,
                       ou ~/.local/share/zalt-server/zalt.db)
-  --demo              cria o banco se faltar, preenche-o com os dados de demonstração se
-                      estiver vazio e mostra os logins de demonstração
+  --create            cria o banco (e a sua pasta) se faltar ou estiver vazio
+  --demo              cria o banco se faltar ou estiver vazio, preenche-o com os dados de
+                      demonstração se não tiver nenhuma empresa e mostra os logins de
+                      demonstração
   --date DD/MM/AAAA   fixa a data do servidor (testes e demonstrações)
   --help              mostra esta ajuda
+
+Sem --create nem --demo, o servidor só abre um banco que já existe. Ele recusa, sem
+alterá-lo, um arquivo que não seja um banco do zalt-server, e um banco que não possa gravar.
 )";
 
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::filesystem::path db;
+    bool create = false;
     bool demo = false;
     std::optional<zb::Date> date;
 };
@@ -79,6 +87,8 @@ Options parse(int argc, char** argv) {
             o.port = static_cast<int>(*n);
         } else if (a == "--db") {
             o.db = value();
+        } else if (a == "--create") {
+            o.create = true;
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--date") {
@@ -91,6 +101,21 @@ Options parse(int argc, char** argv) {
     }
     if (o.db.empty()) o.db = defaultDatabase();
     return o;
+}
+
+// Opens nothing that is not this server's database, and creates one only when asked to: before
+// anything writes to the file (the switch to WAL included), it must be ours and writable, or missing
+// or empty with --create or --demo.
+void checkDatabase(const Options& opt) {
+    const zb::DatabaseFile file = zb::inspectDatabaseFile(opt.db);
+    if (file != zb::DatabaseFile::Ours && !opt.create && !opt.demo)
+        throw std::runtime_error(
+            "o banco de dados " + opt.db.string() +
+            (file == zb::DatabaseFile::Missing ? " não existe." : " está vazio.") +
+            "\nUse --create para criar um banco vazio ou --demo para criar um com os dados de demonstração.");
+    zb::requireWritableDatabase(opt.db);
+    if (file == zb::DatabaseFile::Missing && opt.db.has_parent_path())
+        std::filesystem::create_directories(opt.db.parent_path());
 }
 
 void printDemoLogins() {
@@ -139,7 +164,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        if (opt.db.has_parent_path()) std::filesystem::create_directories(opt.db.parent_path());
+        checkDatabase(opt);
 
         zb::ServerConfig config;
         config.host = opt.host;

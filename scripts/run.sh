@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs ZaltEmissao on this machine against a local demo server:
 #   installs what is missing (Debian), builds into build/, creates the demo database if it is
-#   missing, starts zalt-server on 127.0.0.1, writes the client's settings (server address, raw
-#   printing into a folder), shows the demo logins and starts the client. The server stops when
-#   the client exits.
+#   missing or empty (zalt-server --demo), starts zalt-server on 127.0.0.1, writes the client's
+#   settings (server address, raw printing into a folder), shows the demo logins and starts the
+#   client. The server stops when the client exits.
 #   scripts/run.sh                 with a graphical session
 #   xvfb-run -a scripts/run.sh     without one (a virtual X server)
 # ZALT_DEMO_DIR chooses the data folder (default: build/demo): demo.db, server.log,
@@ -27,7 +27,7 @@ cmake --build build --target zalt-server zaltemissao
 data=${ZALT_DEMO_DIR:-$root/build/demo}
 mkdir -p "$data/impressoes" "$data/config/ZaltEmissao" "$data/imagens"
 cp -n scripts/demo-imagens/*.jpg "$data/imagens/"
-[[ -f $data/demo.db ]] || echo "Criando o banco de demonstração em $data/demo.db (alguns segundos)..."
+[[ -s $data/demo.db ]] || echo "Criando o banco de demonstração em $data/demo.db (alguns segundos)..."
 
 source scripts/lib/demo-server.sh
 trap stop_demo_server EXIT

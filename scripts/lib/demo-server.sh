@@ -8,7 +8,9 @@ url=
 
 start_demo_server() {
   local binary=$1 port=$2 db=$3 log=$4
-  # --demo fills the database only when it is empty, and lists the demo logins.
+  # --demo creates the database when it is missing or empty, fills it only when it holds no
+  # company, and lists the demo logins. A file that is not a zalt-server database is refused (and
+  # left as it is): the server's message is shown below.
   "$binary" --listen 127.0.0.1 --port "$port" --db "$db" --demo >"$log" 2>&1 &
   server_pid=$!
   url=

@@ -12,7 +12,8 @@ extern char** environ;
 
 namespace zalt::backend::test {
 
-ServerProcess::ServerProcess(const std::filesystem::path& db) {
+ServerProcess::ServerProcess(const std::filesystem::path& db, const std::vector<std::string>& options,
+                             const std::vector<std::string>& launcher) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -20,10 +21,16 @@ ServerProcess::ServerProcess(const std::filesystem::path& db) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string dbArg = db.string();
-    const char* argv[] = {ZALT_SERVER_EXE, "--listen",    "127.0.0.1", "--port",     "0",
-                          "--db",          dbArg.c_str(), "--date",    "25/12/2009", nullptr};
-    const int rc = posix_spawn(&pid_, ZALT_SERVER_EXE, &actions, nullptr, const_cast<char**>(argv), environ);
+    std::vector<std::string> args = launcher;
+    args.insert(args.end(),
+                {ZALT_SERVER_EXE, "--listen", "127.0.0.1", "--port", "0", "--date", "25/12/2009"});
+    if (!db.empty()) args.insert(args.end(), {"--db", db.string()});
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
@@ -54,17 +61,42 @@ int ServerProcess::waitForPort(std::chrono::milliseconds limit) {
     return 0;
 }
 
+// Both do nothing once the process has been waited for: kill() of pid -1 would reach every process.
 void ServerProcess::killHard() {
+    if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
 }
 
 void ServerProcess::stop() {
+    if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+std::optional<int> ServerProcess::waitForExit(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return std::nullopt; // waitpid() of pid -1 would take any child
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            // What the process wrote last is read to the end of the stream before errors() is asked.
+            while (!readToTheEnd() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool ServerProcess::readToTheEnd() {
+    std::lock_guard lock(mutex_);
+    return ended_;
 }
 
 std::string ServerProcess::errors() {

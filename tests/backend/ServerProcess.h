@@ -5,15 +5,20 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 namespace zalt::backend::test {
 
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::filesystem::path& db);
+    // `options` follow the usual ones; `launcher`, when given, is a command that runs the server
+    // (as another user, in another environment). An empty `db` passes no --db: the default path.
+    explicit ServerProcess(const std::filesystem::path& db, const std::vector<std::string>& options = {},
+                           const std::vector<std::string>& launcher = {});
     ~ServerProcess(); // kills the process if it still runs
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -22,10 +27,14 @@ public:
     int waitForPort(std::chrono::milliseconds limit = std::chrono::seconds(20));
     void killHard(); // SIGKILL, and waits for the process
     void stop();     // SIGTERM, and waits for the process
+    // The exit status once the process has ended by itself (128 + the signal that ended it), or none
+    // while it still runs after `limit` (and once it has been waited for).
+    std::optional<int> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));
     std::string errors();
 
 private:
     void readErrors();
+    bool readToTheEnd();
 
     pid_t pid_ = -1;
     int fd_ = -1;

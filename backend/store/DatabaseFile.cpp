@@ -1,0 +1,184 @@
+#include "store/DatabaseFile.h"
+
+#include "store/Database.h"
+#include "store/Migrations.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zalt::backend {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every SQLite database begins with these 16 bytes; bytes 18 and 19 of its 100-byte header are 2
+// when it is in WAL mode.
+constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
+constexpr std::size_t kHeaderSize = 100;
+// Tables named in the message about another program's database; the rest are counted.
+constexpr std::size_t kTablesNamed = 10;
+
+fs::path besideDatabase(const fs::path& db, std::string_view suffix) {
+    return fs::path(db.string() + std::string(suffix));
+}
+
+[[noreturn]] void unreadable(const fs::path& path, std::string_view reason) {
+    throw StoreError("não foi possível ler o banco de dados " + path.string() + ": " + std::string(reason));
+}
+
+[[noreturn]] void notOurs(const fs::path& path, std::string_view found) {
+    throw StoreError("o arquivo " + path.string() + " não é um banco do zalt-server: " + std::string(found));
+}
+
+// The file's first bytes, up to the size of a SQLite header.
+std::string headerOf(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) unreadable(path, std::strerror(errno));
+    std::string bytes(kHeaderSize, '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+    const int error = errno;
+    ::close(fd);
+    if (n < 0) unreadable(path, std::strerror(error));
+    bytes.resize(static_cast<std::size_t>(n));
+    return bytes;
+}
+
+// A URI that opens the database only to read it, making no file beside it. In WAL mode SQLite makes
+// a "-wal" and a "-shm" beside the file even to read it, so unless both are there the file is read
+// as immutable (a database closed cleanly is all in its file). With both there (a server runs on it,
+// or was killed), its latest commits may be in the "-wal", so it is read through them.
+std::string readOnlyUri(const fs::path& path, bool inWalMode) {
+    std::string uri = "file:";
+    for (const char ch : fs::absolute(path).string()) {
+        if (ch == '%' || ch == '?' || ch == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(ch));
+            uri += escaped;
+        } else {
+            uri += ch;
+        }
+    }
+    std::error_code ignored;
+    const bool readThroughTheWal = inWalMode && fs::exists(besideDatabase(path, "-wal"), ignored) &&
+                                   fs::exists(besideDatabase(path, "-shm"), ignored);
+    return uri + (inWalMode && !readThroughTheWal ? "?immutable=1" : "?mode=ro");
+}
+
+// A read-only SQLite connection on the file; what SQLite cannot read is reported with the path.
+class ReadOnlyDatabase {
+public:
+    ReadOnlyDatabase(const fs::path& path, bool inWalMode) : path_(path) {
+        if (sqlite3_open_v2(readOnlyUri(path, inWalMode).c_str(), &db_,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~ReadOnlyDatabase() { sqlite3_close(db_); }
+    ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
+    ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
+
+    // The first column of every row of `sql`, as text.
+    std::vector<std::string> column(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) fail();
+        std::vector<std::string> values;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            values.emplace_back(text ? text : "");
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) fail();
+        return values;
+    }
+
+private:
+    [[noreturn]] void fail() const { unreadable(path_, db_ ? sqlite3_errmsg(db_) : "sem memória"); }
+
+    fs::path path_;
+    sqlite3* db_ = nullptr;
+};
+
+bool holds(const std::vector<std::string>& values, std::string_view value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The server's record of migrations: schema_version, with our first migration as version 1.
+bool holdsOurMigrations(ReadOnlyDatabase& db, const std::vector<std::string>& tables) {
+    if (!holds(tables, "schema_version")) return false;
+    const auto columns = db.column("SELECT name FROM pragma_table_info('schema_version')");
+    if (!holds(columns, "version") || !holds(columns, "name")) return false;
+    const auto first = db.column("SELECT name FROM schema_version WHERE version = 1");
+    return first.size() == 1 && first.front() == migrations().front().name;
+}
+
+// "tabelas notes, settings", "tabela notes", "nenhuma tabela"; the first kTablesNamed at most.
+std::string tableList(const std::vector<std::string>& tables) {
+    if (tables.empty()) return "nenhuma tabela";
+    std::string text = tables.size() == 1 ? "tabela " : "tabelas ";
+    for (std::size_t i = 0; i < tables.size() && i < kTablesNamed; ++i)
+        text += (i ? ", " : "") + tables[i];
+    if (tables.size() > kTablesNamed) text += " e mais " + std::to_string(tables.size() - kTablesNamed);
+    return text;
+}
+
+void requireWritable(const fs::path& path, const std::string& what) {
+    if (::access(path.c_str(), W_OK) != 0)
+        throw StoreError("não é possível gravar " + what + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+DatabaseFile inspectDatabaseFile(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return DatabaseFile::Missing;
+        unreadable(path, std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) throw StoreError("o banco de dados " + path.string() + " não é um arquivo");
+    if (st.st_size == 0) return DatabaseFile::Empty;
+
+    const std::string header = headerOf(path);
+    if (header.size() < kHeaderSize || !header.starts_with(kSqliteMagic))
+        notOurs(path, "não é um arquivo SQLite");
+    const bool inWalMode = header[18] == 2 || header[19] == 2;
+
+    ReadOnlyDatabase db(path, inWalMode);
+    if (db.column("SELECT name FROM sqlite_schema").empty()) return DatabaseFile::Empty;
+    const auto tables = db.column(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
+        " ORDER BY name");
+    if (!holdsOurMigrations(db, tables)) notOurs(path, tableList(tables));
+    return DatabaseFile::Ours;
+}
+
+void requireWritableDatabase(const fs::path& path) {
+    const std::string ofDatabase = "do banco de dados " + path.string();
+    std::error_code ignored;
+    if (fs::exists(path, ignored)) {
+        requireWritable(path, "no banco de dados " + path.string());
+        for (const std::string_view suffix : {"-wal", "-shm"}) {
+            const fs::path beside = besideDatabase(path, suffix);
+            if (fs::exists(beside, ignored))
+                requireWritable(beside, "no arquivo " + beside.string() + " " + ofDatabase);
+        }
+    }
+    // SQLite makes the "-wal" and "-shm" in the database's folder; a missing database and its
+    // folders are made in the nearest folder that exists.
+    fs::path folder = fs::absolute(path).parent_path();
+    while (!fs::exists(folder, ignored) && folder.has_relative_path())
+        folder = folder.parent_path();
+    requireWritable(folder, "na pasta " + folder.string() + " " + ofDatabase);
+}
+
+} // namespace zalt::backend

@@ -1,0 +1,27 @@
+#pragma once
+// What a database path holds, found out before anything writes to it. The server opens only its own
+// database: another program's SQLite file, a file of another kind or a damaged database is left
+// exactly as it was (same bytes, same journal mode, no "-wal" or "-shm" beside it), and so is a
+// database that cannot be written.
+
+#include <filesystem>
+
+namespace zalt::backend {
+
+enum class DatabaseFile {
+    Missing, // no file at the path
+    Empty,   // a file of 0 bytes, or a SQLite database without any table, view or index
+    Ours,    // this server's database: it holds the record of the migrations applied to it
+};
+
+// Reads the file at `path` without changing it. Throws StoreError, naming the path and what was
+// found, when it is not one of the above: not a regular file, not a SQLite database, another
+// program's database, or one SQLite cannot read (damaged or cut short).
+DatabaseFile inspectDatabaseFile(const std::filesystem::path& path);
+
+// Throws StoreError, naming the path and the system's reason, when the server could not write the
+// database at `path`: the file, its "-wal" and "-shm" when present, and the folder they live in (or,
+// when the file is missing, the folder that would receive it or its nearest ancestor that exists).
+void requireWritableDatabase(const std::filesystem::path& path);
+
+} // namespace zalt::backend

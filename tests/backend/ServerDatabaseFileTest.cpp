@@ -1,0 +1,322 @@
+// The real zalt-server started on the database paths an operator may give it: it opens only its own
+// database, creates one only with --create or --demo, and leaves every file it refuses exactly as
+// it was (same bytes, no "-wal", "-shm" or folder beside it).
+
+#include "BackendServerFixture.h"
+#include "ServerProcess.h"
+
+#include "store/Migrations.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace zalt::backend {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ServerProcess;
+using test::TempDir;
+using namespace std::chrono_literals;
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file and folder under `dir`, each file with its size and a hash of its bytes.
+std::map<fs::path, std::string> snapshot(const fs::path& dir) {
+    std::map<fs::path, std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_directory()) {
+            entries[fs::relative(e.path(), dir)] = "folder";
+            continue;
+        }
+        const std::string bytes = contentOf(e.path());
+        entries[fs::relative(e.path(), dir)] =
+            std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return entries;
+}
+
+// A database of another program, made with SQLite alone (the server's Connection would switch it to
+// WAL): `sql` runs on it, then it is closed.
+void otherProgramsDatabase(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string randomBytes(std::size_t n) {
+    std::mt19937 random(37);
+    std::string bytes(n, '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(random());
+    return bytes;
+}
+
+// The server on `db` ends by itself with a non-zero status; its message, or a failure.
+std::string refusalOf(ServerProcess& server) {
+    const std::optional<int> status = server.waitForExit(10s);
+    EXPECT_TRUE(status) << "the server started:\n" << server.errors();
+    if (status) {
+        EXPECT_NE(*status, 0) << server.errors();
+    }
+    return server.errors();
+}
+
+struct Refused {
+    const char* name;
+    // Makes what the folder holds and gives the path the server is started on (empty: no --db, the
+    // default path under XDG_DATA_HOME = the folder).
+    std::function<fs::path(const fs::path& dir)> make;
+    std::vector<std::string> options;
+    // The path named in the message, under the folder, and what the message says besides it.
+    const char* named;
+    std::vector<std::string> says;
+};
+
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kHowToCreate =
+    "Use --create para criar um banco vazio ou --demo para criar um com os dados de demonstração.";
+
+const Refused kRefused[] = {
+    {"MissingFile",
+     [](const fs::path& dir) { return dir / "zalt.db"; },
+     {},
+     "zalt.db",
+     {"o banco de dados ", " não existe.", kHowToCreate}},
+    {"MissingFolder",
+     [](const fs::path& dir) { return dir / "dados" / "zalt" / "zalt.db"; },
+     {},
+     "dados/zalt/zalt.db",
+     {" não existe.", kHowToCreate}},
+    {"MissingDefaultPath",
+     [](const fs::path&) { return fs::path(); },
+     {},
+     "zalt-server/zalt.db",
+     {" não existe.", kHowToCreate}},
+    {"EmptyFile",
+     [](const fs::path& dir) {
+         writeFile(dir / "zalt.db", "");
+         return dir / "zalt.db";
+     },
+     {},
+     "zalt.db",
+     {" está vazio.", kHowToCreate}},
+    {"OtherProgramsDatabase",
+     [](const fs::path& dir) {
+         otherProgramsDatabase(dir / "notas.db", "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                                                 "CREATE TABLE settings (k TEXT, v TEXT);"
+                                                 "INSERT INTO notes (body) VALUES ('comprar papel');");
+         return dir / "notas.db";
+     },
+     {},
+     "notas.db",
+     {"o arquivo ", " não é um banco do zalt-server: tabelas notes, settings"}},
+    // In WAL mode, closed: reading it as SQLite usually does would leave a "-wal" and a "-shm".
+    // Its own schema_version is not the server's record of migrations.
+    {"OtherProgramsDatabaseInWalModeWithCreate",
+     [](const fs::path& dir) {
+         otherProgramsDatabase(dir / "outro.db", "PRAGMA journal_mode = WAL;"
+                                                 "CREATE TABLE schema_version (version INTEGER);"
+                                                 "INSERT INTO schema_version VALUES (1);"
+                                                 "CREATE TABLE users (login TEXT);");
+         return dir / "outro.db";
+     },
+     {"--create"},
+     "outro.db",
+     {" não é um banco do zalt-server: tabelas schema_version, users"}},
+    {"RandomBytesWithDemo",
+     [](const fs::path& dir) {
+         writeFile(dir / "zalt.db", randomBytes(8192));
+         return dir / "zalt.db";
+     },
+     {"--demo"},
+     "zalt.db",
+     {" não é um banco do zalt-server: não é um arquivo SQLite"}},
+    {"TruncatedDatabase",
+     [](const fs::path& dir) {
+         const std::string whole = contentOf(test::demoDatabaseTemplate());
+         writeFile(dir / "zalt.db", whole.substr(0, whole.size() / 2));
+         return dir / "zalt.db";
+     },
+     {},
+     "zalt.db",
+     {"não foi possível ler o banco de dados ", ": database disk image is malformed"}},
+};
+
+class BackendRefusedDatabase : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(BackendRefusedDatabase, ExitsNamingThePathAndLeavesEverythingAsItWas) {
+    const Refused& c = GetParam();
+    TempDir dir;
+    const fs::path db = c.make(dir.path());
+    const auto before = snapshot(dir.path());
+
+    ServerProcess server(db, c.options, {"env", "XDG_DATA_HOME=" + dir.path().string()});
+    const std::string message = refusalOf(server);
+    EXPECT_NE(message.find((dir.path() / c.named).string()), std::string::npos) << message;
+    for (const std::string& text : c.says)
+        EXPECT_NE(message.find(text), std::string::npos) << text << "\n" << message;
+    // The same files with the same bytes (the journal mode is in the header), nothing made beside them.
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BackendRefusedDatabase, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<Refused>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A copy of the demo database that the server could not write, refused before anything is written.
+struct Unwritable {
+    const char* name;
+    fs::perms file, folder;
+    const char* says; // with the path named
+};
+
+const Unwritable kUnwritable[] = {
+    {"ReadOnlyFile", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perms::all,
+     "não é possível gravar no banco de dados {db}: Permission denied"},
+    {"ReadOnlyFolder",
+     fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+     fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+     "não é possível gravar na pasta {folder} do banco de dados {db}: Permission denied"},
+};
+
+void PrintTo(const Unwritable& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BackendUnwritableDatabase : public ::testing::TestWithParam<Unwritable> {};
+
+// Root may write whatever the modes say: as root the server runs as the user nobody.
+std::vector<std::string> asAUserTheModesBind() {
+    if (geteuid() != 0) return {};
+    return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+}
+
+TEST_P(BackendUnwritableDatabase, IsRefusedAtStartNamingThePathAndTheReason) {
+    const Unwritable& c = GetParam();
+    const std::vector<std::string> launcher = asAUserTheModesBind();
+    if (!launcher.empty()) {
+        ServerProcess help({}, {"--help"}, launcher);
+        if (help.waitForExit(10s) != 0)
+            GTEST_SKIP()
+                << "running as root, and zalt-server cannot be run as the user nobody to make the file "
+                   "modes count: "
+                << help.errors();
+    }
+    TempDir dir;
+    const fs::path folder = dir.path() / "dados";
+    const fs::path db = folder / "zalt.db";
+    fs::create_directory(folder);
+    fs::copy_file(test::demoDatabaseTemplate(), db);
+    fs::permissions(db, c.file);
+    fs::permissions(folder, c.folder);
+    const auto before = snapshot(dir.path());
+
+    ServerProcess server(db, {}, launcher);
+    const std::string message = refusalOf(server);
+    std::string says = c.says;
+    says.replace(says.find("{db}"), 4, db.string());
+    if (const auto at = says.find("{folder}"); at != std::string::npos) says.replace(at, 8, folder.string());
+    EXPECT_NE(message.find(says), std::string::npos) << says << "\n" << message;
+    EXPECT_EQ(snapshot(dir.path()), before);
+    fs::permissions(folder, fs::perms::all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BackendUnwritableDatabase, ::testing::ValuesIn(kUnwritable),
+                         [](const ::testing::TestParamInfo<Unwritable>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Started on `db` with `options`, the server listens; stopped, it leaves the database at the newest
+// schema with `companies` companies.
+void startsAndKeeps(const fs::path& db, const std::vector<std::string>& options, std::int64_t companies) {
+    {
+        ServerProcess server(db, options);
+        ASSERT_GT(server.waitForPort(), 0) << server.errors();
+        server.stop();
+    }
+    Store store(db);
+    EXPECT_EQ(schemaVersion(store.connection()), migrations().back().version);
+    EXPECT_EQ(test::scalar(store.connection(), "SELECT COUNT(*) FROM companies"), companies);
+}
+
+TEST(BackendServerDatabase, CreateMakesTheDatabaseAndItsFolderThenItOpensWithoutFlags) {
+    TempDir dir;
+    const fs::path db = dir.path() / "dados" / "zalt.db";
+    startsAndKeeps(db, {"--create"}, 0);
+    startsAndKeeps(db, {}, 0);
+}
+
+TEST(BackendServerDatabase, CreateOnAnEmptyFileMakesTheSchema) {
+    TempDir dir;
+    const fs::path db = dir.path() / "zalt.db";
+    writeFile(db, "");
+    startsAndKeeps(db, {"--create"}, 0);
+}
+
+TEST(BackendServerDatabase, ItsOwnDatabaseOpensWithCreateAndDemoAsItIs) {
+    TempDir dir;
+    const fs::path db = dir.path() / "zalt.db";
+    fs::copy_file(test::demoDatabaseTemplate(), db);
+    std::int64_t companies = 0;
+    {
+        Store store(db);
+        companies = test::scalar(store.connection(), "SELECT COUNT(*) FROM companies");
+    }
+    ASSERT_GT(companies, 0);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--create"}, {"--demo"}})
+        startsAndKeeps(db, options, companies);
+}
+
+// A server killed right after creating its database leaves the schema in the "-wal" alone (no
+// checkpoint yet): the next start reads it there.
+TEST(BackendServerDatabase, ADatabaseWhoseServerWasKilledOpensWithItsCommitsInTheWal) {
+    TempDir dir;
+    const fs::path db = dir.path() / "zalt.db";
+    {
+        ServerProcess server(db, {"--create"});
+        ASSERT_GT(server.waitForPort(), 0) << server.errors();
+        server.killHard();
+    }
+    ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+    ASSERT_TRUE(fs::exists(db.string() + "-shm"));
+    startsAndKeeps(db, {}, 0);
+}
+
+// A database of an older schema, as an earlier server left it: recognised by its record of
+// migrations, and upgraded.
+TEST(BackendServerDatabase, ADatabaseOfAnOlderSchemaIsUpgraded) {
+    TempDir dir;
+    const fs::path db = dir.path() / "zalt.db";
+    test::databaseAtVersion(db, 1).reset();
+    startsAndKeeps(db, {}, 0);
+}
+
+} // namespace
+} // namespace zalt::backend
