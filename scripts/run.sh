@@ -2,7 +2,7 @@
 # Runs ZaltEmissao on this machine against a local demo server:
 #   installs what is missing (Debian), builds into build/, creates the demo database if it is
 #   missing or empty (zalt-server --demo), starts zalt-server on 127.0.0.1, writes the client's
-#   settings (server address, raw printing into a folder), shows the demo logins and starts the
+#   settings (server address, printing into a folder), shows the demo logins and starts the
 #   client. The server stops when the client exits.
 #   scripts/run.sh                 with a graphical session
 #   xvfb-run -a scripts/run.sh     without one (a virtual X server)
