@@ -77,23 +77,14 @@ TEST(BoletoImpressao, LayoutBMatchesItsGolden) {
 TEST(BoletoImpressao, EverySlipAdvancesTheFormTwentyFourLinesAfterItsPrinterCodes) {
     const auto a = documentosA();
     const auto b = documentosB();
+    // The printer codes of each layout, then the first line end.
+    const QByteArray inicioA(" \x1b" "2 \x0f\x1b" "G  \r\n", 11);
+    const QByteArray inicioB(" \x1b" "2 \x0f\x1b" "G \r\n", 10);
     const std::vector<std::pair<PrintJob, QByteArray>> slips = {
-        {ImprimeBoletoA(a[0], numeroA("123")), QByteArray(" \x1b"
-                                                          "2 \x0f\x1b"
-                                                          "G  \r\n",
-                                                          11)},
-        {ImprimeBoletoA(a[2], numeroA("9999999999999")), QByteArray(" \x1b"
-                                                                    "2 \x0f\x1b"
-                                                                    "G  \r\n",
-                                                                    11)},
-        {ImprimeBoletoB(b[0], numeroB("123")), QByteArray(" \x1b"
-                                                          "2 \x0f\x1b"
-                                                          "G \r\n",
-                                                          10)},
-        {ImprimeBoletoB(b[1], numeroB("5")), QByteArray(" \x1b"
-                                                        "2 \x0f\x1b"
-                                                        "G \r\n",
-                                                        10)},
+        {ImprimeBoletoA(a[0], numeroA("123")), inicioA},
+        {ImprimeBoletoA(a[2], numeroA("9999999999999")), inicioA},
+        {ImprimeBoletoB(b[0], numeroB("123")), inicioB},
+        {ImprimeBoletoB(b[1], numeroB("5")), inicioB},
     };
     for (const auto& [job, inicio] : slips) {
         EXPECT_TRUE(job.documentName.isEmpty());

@@ -18,8 +18,6 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 
 static void PrintTo(const QString& s, std::ostream* os) {
@@ -525,7 +523,7 @@ TEST_F(FinanceImpressaoJanela, AFolderThatCannotTakeTheDocumentIsAFailureAndKeep
         const QString texto = j.t.boxes.last().text;
         EXPECT_TRUE(texto.startsWith(QStringLiteral("A impressão não foi concluída: ")))
             << texto.toStdString();
-        EXPECT_TRUE(texto.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(motivoDoSistema(EFBIG))) << texto.toStdString();
         EXPECT_FALSE(texto.contains(QStringLiteral("sucesso"))) << texto.toStdString();
         EXPECT_EQ(pasta.entradas(), QStringList()) << marcadas;
     }

@@ -16,8 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -32,10 +30,6 @@ QString textoDoPdf(const QString& pdf) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(20000)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString sistema(int erro) {
-    return QString::fromLocal8Bit(std::strerror(erro));
 }
 
 TEST(NfLayoutPdf, GraficoPrintsOnePageWithTheNfNumberAndTheRecipient) {
@@ -149,7 +143,7 @@ TEST(PageDocumentDelivery, AFullDiskFailsTheDocumentAndLeavesNothing) {
             ASSERT_TRUE(canvas->newPage());
         }
         EXPECT_FALSE(canvas->end()) << paginas << " page(s) reported as printed";
-        EXPECT_TRUE(canvas->error().contains(sistema(EFBIG))) << canvas->error().toStdString();
+        EXPECT_TRUE(canvas->error().contains(test::motivoDoSistema(EFBIG))) << canvas->error().toStdString();
         EXPECT_TRUE(canvas->error().contains(pasta.dir.path())) << canvas->error().toStdString();
         EXPECT_EQ(pasta.entradas(), QStringList()) << paginas << " page(s)";
     }
@@ -171,7 +165,7 @@ TEST(PageDocumentDelivery, AReadOnlyFolderFailsTheDocumentWithItsReason) {
     }
     ::chmod(pasta.dir.path().toLocal8Bit().constData(), 0700);
     EXPECT_FALSE(terminou);
-    EXPECT_TRUE(erro.contains(sistema(EACCES))) << erro.toStdString();
+    EXPECT_TRUE(erro.contains(test::motivoDoSistema(EACCES))) << erro.toStdString();
     EXPECT_EQ(pasta.entradas(), QStringList());
 }
 

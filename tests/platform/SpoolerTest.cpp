@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -177,7 +175,7 @@ TEST(PlatformFolderSpooler, AJobThatDoesNotFitIsRefusedWithTheReasonAndLeavesNot
             r = spooler.print({QStringLiteral("NF"), QByteArray(64 * 1024, 'x'), format});
         }
         EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(test::motivoDoSistema(EFBIG))) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(folder)) << r.error.toStdString();
         EXPECT_EQ(everyEntry(folder), QStringList());
     }

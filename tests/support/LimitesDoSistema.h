@@ -7,13 +7,22 @@
 //   PermissoesValem permissoes;      file modes hold for this thread even when it runs as root
 //                                    (CAP_DAC_OVERRIDE set aside), so a folder of mode 0555 is
 //                                    read-only to it.
+// And motivoDoSistema(EFBIG): the system's text for an error number, as a message naming the
+// system's reason shows it.
+#include <QString>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zalt::test {
+
+inline QString motivoDoSistema(int erro) {
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
 
 class ArquivosAte {
 public:
