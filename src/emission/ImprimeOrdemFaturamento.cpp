@@ -68,7 +68,7 @@ public:
 
     // The value under a mask of the printout, rounded once, half away from zero, to the mask's
     // decimals from every digit the reply wrote. A value beyond the range of amounts (more than
-    // 27 whole digits) prints as its plain digits.
+    // 27 whole digits) is out of range: its text is not printed (see OutOfRangeWatch).
     QString comMascara(const QString& mascara) const {
         const qsizetype ponto = mascara.indexOf(u'.');
         const int decimais = ponto < 0 ? 0 : static_cast<int>(mascara.size() - ponto - 1);
@@ -351,9 +351,9 @@ bool imprimeOrdemFaturamento(Contexto& ctx, const QString& idOrdem, QWidget* /*p
                       doc))
         return false;
 
-    const std::vector<PrintJob> jobs = renderizaOrdemFaturamento(ctx.sessao.gCodEmpresa, doc);
+    const PrintOutcome impressao =
+        imprimeDocumento(ctx.spooler, [&] { return renderizaOrdemFaturamento(ctx.sessao.gCodEmpresa, doc); });
     doc.clear();
-    const PrintOutcome impressao = enviaTrabalhos(ctx.spooler, jobs);
     if (!impressao.ok) {
         ctx.boxes.show(QStringLiteral("Não foi possível imprimir a Ordem de Faturamento nº ") + idOrdem +
                            QStringLiteral(". ") + impressao.error,

@@ -397,13 +397,19 @@ void FrmPesqDupli::cmdImprimir_Click() {
         mensagem(QStringLiteral("Selecione um documento.     "));
         return;
     }
-    // A document whose amount is not a number, or whose amount in words would be cut, stops the
+    // A document whose amount is out of range (shown so in the grid, or too large to be
+    // written in words), is not a number, or whose amount in words would be cut, stops the
     // printout before it begins.
     for (const DocumentoDuplicata& d : documentos) {
+        const OutOfRangeWatch faixa;
+        const bool numero = Decimal::parseBrazilian(d.valor).has_value();
+        const bool cabe = numero && extensoPreenchido(d.valor, ehTipoDuplicata(d.tipoDocumento));
         QString problema;
-        if (!Decimal::parseBrazilian(d.valor))
+        if (d.valor == kTextoForaDaFaixa || faixa.seen())
+            problema = QStringLiteral(" está fora da faixa que o sistema consegue calcular");
+        else if (!numero)
             problema = QStringLiteral(" não é um número");
-        else if (!extensoPreenchido(d.valor, ehTipoDuplicata(d.tipoDocumento)))
+        else if (!cabe)
             problema = QStringLiteral(" por extenso não cabe nas linhas do formulário");
         if (!problema.isEmpty()) {
             mensagem(QStringLiteral("O valor do documento nº ") + d.numero + problema +

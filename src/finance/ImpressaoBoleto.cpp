@@ -184,6 +184,7 @@ ResultadoBoletos imprimeBoletos(Contexto& ctx, const PedidoBoletos& pedido, cons
             ignoradas.push_back({i, QStringLiteral("tipo de documento \"%1\" desconhecido").arg(d.tipoDocto)});
             continue;
         }
+        const OutOfRangeWatch faixa; // over this slip's rendering
         Boleto b;
         b.linha = i;
         b.documento = &d;
@@ -211,6 +212,13 @@ ResultadoBoletos imprimeBoletos(Contexto& ctx, const PedidoBoletos& pedido, cons
             }
             b.marcacao = nn->marcacao;
             b.trabalho = ImprimeBoletoB(d, *nn);
+        }
+        if (faixa.seen()) {
+            informa(ctx, QStringLiteral(
+                             "O documento %1 tem um valor fora da faixa que o sistema consegue calcular. "
+                             "Nenhum boleto foi impresso.     ")
+                             .arg(nomeDocumento(d)));
+            return r;
         }
         boletos.push_back(std::move(b));
     }

@@ -485,8 +485,9 @@ void frmCheque::cmdImprimir_Click() {
             return;
         }
         const QString cidade = LeTexto(doc.selectSingleNode("xml/rs:data"), 0, QStringLiteral("NM_MUN"));
-        const PrintOutcome impressao = enviaTrabalhos(
-            ctx_.spooler, {ImprimeCheque(nrOfiBan, cheque.valor, cheque.favorecido, cheque.data, cidade)});
+        const PrintOutcome impressao = imprimeDocumento(ctx_.spooler, [&] {
+            return std::vector{ImprimeCheque(nrOfiBan, cheque.valor, cheque.favorecido, cheque.data, cidade)};
+        });
         if (!impressao.ok) {
             // Nothing on paper: the cheque is not recorded, so it can be printed again.
             ctx_.boxes.show(QStringLiteral("Não foi possível imprimir o cheque; ele não foi gravado. ") +

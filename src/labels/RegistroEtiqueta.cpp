@@ -48,7 +48,7 @@ bool leNumeroBr(const QString& texto, QString* normalizado) {
     for (QChar c : texto)
         if (!c.isDigit() && c != u',' && c != u'.') return false;
     const std::optional<Decimal> valor = Decimal::parseBrazilian(texto);
-    if (!valor) return false;
+    if (!valor || valor->isOutOfRange()) return false;
     if (normalizado) *normalizado = valor->toShortBrazilian(Decimal::kScale);
     return true;
 }

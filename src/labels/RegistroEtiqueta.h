@@ -27,7 +27,7 @@ struct RegistroRemetente {
 RegistroRemetente leRemetente(const ReplyDocument& doc, bool* temLinha = nullptr);
 
 // A number as typed in Brazilian form ("007", "7,5", "1.234,5"), never by the system locale;
-// false for anything else (empty, a comma alone, two commas, letters).
+// false for anything else (empty, a comma alone, two commas, letters, more than 27 whole digits).
 bool leNumeroBr(const QString& texto, QString* normalizado = nullptr);
 // The text of a house number: empty when it reads as zero, as received otherwise.
 QString semNumeroZero(const QString& numero);

@@ -103,7 +103,8 @@ void frmImprimirEtiqueta::cmdOk_Click() {
     }
     if (tipo == QLatin1String("2")) {
         // The dot-matrix stock: its two raw jobs, and no message when they were printed.
-        const PrintOutcome saida = enviaTrabalhos(ctx_.spooler, etiquetasMatriciais(etiquetas));
+        const PrintOutcome saida =
+            imprimeDocumento(ctx_.spooler, [&] { return etiquetasMatriciais(etiquetas); });
         if (!saida.ok) {
             avisoZAlt(ctx_, QStringLiteral("As etiquetas não foram impressas: ") + saida.error);
             return;

@@ -211,7 +211,9 @@ Decimal DocumentoNF::numero(int linha, std::string_view campo) const {
 
 QString DocumentoNF::numeroComoLido(int linha, std::string_view campo) const {
     const std::ptrdiff_t i = onde(linha, campo, true);
-    if (i < 0 || !numeroEm(i)) return QStringLiteral("0");
+    const Decimal* const numero = i >= 0 ? numeroEm(i) : nullptr;
+    if (!numero) return QStringLiteral("0");
+    if (numero->isOutOfRange()) return numero->toPointString(); // not as read: the open watches see it
     // A number is ASCII: its text made in one pass, the point turned into a comma and control
     // characters blanked as in any text.
     const char* const valor = dados_->atributos[static_cast<std::size_t>(i)].valor;

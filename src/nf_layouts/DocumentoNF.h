@@ -15,7 +15,7 @@
 //
 // Values that come from the server never carry printer codes: a control character inside
 // a text becomes a blank. Numbers are exact decimals; a missing, empty or unreadable number
-// counts as 0.
+// counts as 0, a number beyond the range of Decimal is out of range.
 #include "printing/Decimal.h"
 #include "server/ReplyDocument.h"
 
@@ -56,7 +56,8 @@ public:
     Decimal numero(int linha, const QString& campo) const;
     Decimal numero(int linha, const char* campo) const { return numero(linha, std::string_view(campo)); }
     // A numeric field as read, decimal comma in place of the point ("12,5"); "0" when the
-    // field is missing, empty or not a number.
+    // field is missing, empty or not a number; the text of an out-of-range value for a number
+    // beyond the range (so the open watches see it).
     QString numeroComoLido(int linha, std::string_view campo) const;
     QString numeroComoLido(int linha, const QString& campo) const;
     QString numeroComoLido(int linha, const char* campo) const {

@@ -22,6 +22,7 @@
 #include "nf_layouts/ImprimeNFLayoutEtb6001.h"
 #include "nf_layouts/ImprimeNFLayoutGrafico.h"
 #include "nf_layouts/ImprimeNFLayoutPadrao.h"
+#include "printing/PaginaConferida.h"
 #include "printing/RawPrint.h"
 
 #include <algorithm>
@@ -211,14 +212,15 @@ ResultadoImpressaoNF imprimeComLayoutNF(LayoutNF layout, const ImplementacaoLayo
         std::unique_ptr<PageCanvas> canvas =
             destino.abreImpressoraPagina ? destino.abreImpressoraPagina() : nullptr;
         if (!canvas) return falha(layout, QStringLiteral("Não há impressora de página disponível."));
-        const ResultadoPaginaNF r = impl.pagina(doc, nf, empresa, estabelecimento, *canvas);
+        PaginaConferida pagina(*canvas);
+        const ResultadoPaginaNF r = impl.pagina(doc, nf, empresa, estabelecimento, pagina);
         if (!r.ok) return falha(layout, r.erro);
         return {Estado::Impressa, layout, {}, 0};
     }
 
     if (!destino.spooler) return falha(layout, QStringLiteral("Não há impressora disponível."));
-    const std::vector<PrintJob> trabalhos = impl.raw(doc, nf, empresa, estabelecimento);
-    const PrintOutcome envio = enviaTrabalhos(*destino.spooler, trabalhos);
+    const PrintOutcome envio =
+        imprimeDocumento(*destino.spooler, [&] { return impl.raw(doc, nf, empresa, estabelecimento); });
     if (!envio.ok) return falha(layout, envio.error, envio.printed);
     return {Estado::Impressa, layout, {}, envio.printed};
 }

@@ -85,9 +85,10 @@ ImplementacaoLayoutNF implementacaoLayoutNF(LayoutNF layout);
 
 struct ResultadoImpressaoNF {
     enum class Estado {
-        Impressa,     // every job reached the printer (or the page was drawn)
-        SemLayout,    // no layout applies: nothing printed, nothing to say
-        Falhou,       // the printer failed or the document is not an NF data document
+        Impressa,  // every job reached the printer (or the page was drawn)
+        SemLayout, // no layout applies: nothing printed, nothing to say
+        Falhou,    // the printer failed, the document is not an NF data document or one of
+                   // its values is out of range (nothing reached the printer)
     };
     Estado estado = Estado::Impressa;
     std::optional<LayoutNF> layout;
@@ -103,7 +104,9 @@ struct DestinoImpressaoNF {
 };
 
 // Renders the nota fiscal completely, then prints it: raw jobs one after the other, stopping
-// at the first one the spooler refuses (after a failed set-up job the NF job is not sent).
+// at the first one the spooler refuses (after a failed set-up job the NF job is not sent). A
+// nota fiscal that used a value out of range (a quantity, weight, amount or total beyond the
+// range of Decimal) is not printed at all, raw or on the page.
 ResultadoImpressaoNF imprimeLayoutNF(LayoutNF layout, const ReplyDocument& doc, const QString& nf,
                                      int empresa, int estabelecimento, const DestinoImpressaoNF& destino);
 

@@ -16,6 +16,11 @@ using u128 = unsigned __int128;
 
 constexpr i128 kUnit = 1000000000; // 10^Decimal::kScale
 constexpr int kMaxWholeDigits = 27;
+// The first magnitude out of range, in units: 10^(27 + 9).
+constexpr i128 kLimite = i128(1000000000000000000) * 1000000000000000000;
+
+// Uses of values out of range on this thread, as the watches see them.
+thread_local std::uint64_t usosForaDaFaixa = 0;
 
 i128 pow10(int n) {
     static constexpr int64_t kTabela[19] = {1,
@@ -50,6 +55,17 @@ u128 magnitude(i128 v) {
 i128 withSign(u128 m, bool negative) {
     return negative ? -i128(m) : i128(m);
 }
+// A magnitude with its sign, or kLimite (out of range) for a magnitude of 10^36 units or more,
+// whatever 128 bits it holds.
+i128 unidadesComSinal(u128 m, bool negative) {
+    return m < u128(kLimite) ? withSign(m, negative) : kLimite;
+}
+
+// The text of a value out of range, seen by the open watches.
+QString textoForaDaFaixa() {
+    registraForaDaFaixa();
+    return kTextoForaDaFaixa;
+}
 
 // n / d rounded half away from zero, d > 0.
 u128 divRoundHalfUp(u128 n, u128 d) {
@@ -80,12 +96,13 @@ template <typename View> bool allDigits(View s) {
 }
 
 // Units of 10^-9 from the digits of the whole part and of the decimals (both plain digit
-// runs, already checked); decimals past the ninth round half away from zero.
-template <typename View> std::optional<i128> unitsFromDigits(View whole, View decimals, bool negative) {
+// runs, already checked); decimals past the ninth round half away from zero. More whole
+// digits than the range holds give kLimite, itself out of range.
+template <typename View> i128 unitsFromDigits(View whole, View decimals, bool negative) {
     std::size_t first = 0;
     while (first < std::size_t(whole.size()) && digitValue(whole[first]) == 0)
         ++first;
-    if (std::size_t(whole.size()) - first > std::size_t(kMaxWholeDigits)) return std::nullopt;
+    if (std::size_t(whole.size()) - first > std::size_t(kMaxWholeDigits)) return kLimite;
     if (std::size_t(whole.size()) - first <= 9 && std::size_t(decimals.size()) <= std::size_t(Decimal::kScale)) {
         // The usual amounts: at most 18 digits in all, within 64 bits.
         uint64_t m = 0;
@@ -206,6 +223,20 @@ int clampPlaces(int places) {
 
 } // namespace
 
+void registraForaDaFaixa() {
+    ++usosForaDaFaixa;
+}
+
+OutOfRangeWatch::OutOfRangeWatch() : inicio_(usosForaDaFaixa) {}
+
+bool OutOfRangeWatch::seen() const {
+    return usosForaDaFaixa != inicio_;
+}
+
+Decimal Decimal::naFaixa(i128 units) {
+    return units > -kLimite && units < kLimite ? Decimal(units) : outOfRange();
+}
+
 Decimal Decimal::fromInt(long long v) {
     return Decimal(i128(v) * kUnit);
 }
@@ -213,17 +244,17 @@ Decimal Decimal::fromInt(long long v) {
 std::optional<Decimal> Decimal::parsePoint(const QString& text) {
     const auto units = parseNumber(text, u'.', false);
     if (!units) return std::nullopt;
-    return Decimal(*units);
+    return naFaixa(*units);
 }
 
 std::optional<Decimal> Decimal::parseBrazilian(const QString& text) {
     const auto units = parseNumber(text, u',', true);
     if (!units) return std::nullopt;
-    return Decimal(*units);
+    return naFaixa(*units);
 }
 
 std::optional<Decimal> Decimal::parseEitherSeparator(std::string_view utf8) {
-    if (const auto units = parseAsciiEitherSeparator(utf8)) return Decimal(*units);
+    if (const auto units = parseAsciiEitherSeparator(utf8)) return naFaixa(*units);
     // Blanks outside ASCII around the number: the general reading.
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return std::nullopt;
@@ -236,27 +267,35 @@ Decimal Decimal::fromField(const QString& text) {
     return Decimal();
 }
 
+// Below, every operation gives out of range for an operand out of range. Values in range
+// are below 10^36 units, so a sum or difference of two stays far within 128 bits and only
+// has to be placed in the range; products and quotients are checked as they are formed.
+
 Decimal Decimal::rounded(int places) const {
+    if (isOutOfRange()) return *this;
     const u128 step = u128(pow10(kScale - clampPlaces(places)));
-    return Decimal(withSign(divRoundHalfUp(magnitude(units_), step) * step, units_ < 0));
+    // Rounding up may reach 10^27.
+    return naFaixa(withSign(divRoundHalfUp(magnitude(units_), step) * step, units_ < 0));
 }
 
 Decimal Decimal::truncated(int places) const {
+    if (isOutOfRange()) return *this;
     const i128 step = pow10(kScale - clampPlaces(places));
     return Decimal(units_ / step * step);
 }
 
 Decimal Decimal::abs() const {
-    return Decimal(units_ < 0 ? -units_ : units_);
+    return isNegative() ? -*this : *this;
 }
 
 long long Decimal::wholePart() const {
     const i128 whole = units_ / kUnit;
     constexpr auto lo = std::numeric_limits<long long>::min();
     constexpr auto hi = std::numeric_limits<long long>::max();
-    if (whole < lo) return lo;
-    if (whole > hi) return hi;
-    return static_cast<long long>(whole);
+    if (!isOutOfRange() && whole >= lo && whole <= hi) return static_cast<long long>(whole);
+    registraForaDaFaixa();
+    if (isOutOfRange()) return 0;
+    return whole < lo ? lo : hi;
 }
 
 int Decimal::compare(const Decimal& o) const {
@@ -264,54 +303,71 @@ int Decimal::compare(const Decimal& o) const {
 }
 
 Decimal Decimal::operator+(const Decimal& o) const {
-    return Decimal(units_ + o.units_);
+    if (isOutOfRange() || o.isOutOfRange()) return outOfRange();
+    return naFaixa(units_ + o.units_);
 }
 Decimal Decimal::operator-(const Decimal& o) const {
-    return Decimal(units_ - o.units_);
+    if (isOutOfRange() || o.isOutOfRange()) return outOfRange();
+    return naFaixa(units_ - o.units_);
 }
 Decimal Decimal::operator*(long long k) const {
-    return Decimal(units_ * k);
+    i128 produto = 0;
+    if (isOutOfRange() || __builtin_mul_overflow(units_, i128(k), &produto)) return outOfRange();
+    return naFaixa(produto);
 }
 Decimal Decimal::operator-() const {
-    return Decimal(-units_);
+    // The range is the same on both sides of zero.
+    return isOutOfRange() ? *this : Decimal(-units_);
 }
 
 Decimal Decimal::operator*(const Decimal& o) const {
-    // (aw + af)(bw + bf) with whole parts w and fractions f in units, so that no partial
-    // product leaves 128 bits for amounts in range.
+    if (isOutOfRange() || o.isOutOfRange()) return outOfRange();
+    // (aw + af)(bw + bf) with whole parts w and fractions f in units. Whole parts are below
+    // 10^27, so only aw x bw x 10^9 can leave 128 bits; the other partial products and their
+    // sum stay below 2 x 10^36 + 1.
     const u128 a = magnitude(units_), b = magnitude(o.units_);
     const u128 unit = u128(kUnit);
     const u128 aw = a / unit, af = a % unit, bw = b / unit, bf = b % unit;
-    const u128 m = aw * bw * unit + aw * bf + af * bw + divRoundHalfUp(af * bf, unit);
-    return Decimal(withSign(m, (units_ < 0) != (o.units_ < 0)));
+    u128 m = 0;
+    if (__builtin_mul_overflow(aw, bw, &m) || __builtin_mul_overflow(m, unit, &m) ||
+        __builtin_add_overflow(m, aw * bf + af * bw + divRoundHalfUp(af * bf, unit), &m))
+        return outOfRange();
+    return naFaixa(unidadesComSinal(m, (units_ < 0) != (o.units_ < 0)));
 }
 
 std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor) const {
     if (divisor.units_ == 0) return std::nullopt;
+    if (isOutOfRange() || divisor.isOutOfRange()) return outOfRange();
+    const bool negative = (units_ < 0) != (divisor.units_ < 0);
     const u128 a = magnitude(units_), b = magnitude(divisor.units_);
     if (a <= u128(UINT64_MAX)) { // a x 10^9 fits: one division
         const u128 n = a * u128(kUnit);
         u128 q = n / b;
         if (n % b >= b - n % b) ++q;
-        return Decimal(withSign(q, (units_ < 0) != (divisor.units_ < 0)));
+        return naFaixa(unidadesComSinal(q, negative));
     }
-    // Long division: the whole quotient of the units, then nine more decimal digits.
+    // Long division: the whole quotient of the units, then nine more decimal digits; a
+    // quotient that has left the range only grows, so it stops there.
     u128 q = a / b, r = a % b;
     for (int i = 0; i < kScale; ++i) {
+        if (q >= u128(kLimite)) return outOfRange();
         r *= 10;
         q = q * 10 + r / b;
         r %= b;
     }
     if (r >= b - r) ++q;
-    return Decimal(withSign(q, (units_ < 0) != (divisor.units_ < 0)));
+    return naFaixa(unidadesComSinal(q, negative));
 }
 
 QString Decimal::toPointString() const {
+    if (isOutOfRange()) return textoForaDaFaixa();
     return plainText(units_, u'.');
 }
 
 QString Decimal::toShortBrazilian(int maxPlaces) const {
-    return plainText(rounded(maxPlaces).units_, u',');
+    const Decimal r = rounded(maxPlaces);
+    if (r.isOutOfRange()) return textoForaDaFaixa();
+    return plainText(r.units_, u',');
 }
 
 // ---------------------------------------------------------------------------------------
@@ -396,6 +452,10 @@ QLatin1StringView formatMask(const Decimal& value, QLatin1StringView mask, MaskB
 
 QLatin1StringView DecimalMask::format(const Decimal& value, const MaskFormat& fmt, MaskBuffer& buf) {
     const Decimal r = value.rounded(fmt.places);
+    if (r.isOutOfRange()) {
+        registraForaDaFaixa();
+        return kTextoForaDaFaixa; // static text: outlives any buffer
+    }
     const u128 m = magnitude(r.units_);
     const bool cabe64 = m <= u128(UINT64_MAX);
     const u128 whole = cabe64 ? u128(uint64_t(m) / uint64_t(kUnit)) : m / u128(kUnit);

@@ -5,7 +5,9 @@ namespace zalt {
 std::optional<Decimal> leDinheiro(const QString& texto) {
     const QString limpo = texto.trimmed();
     if (limpo.startsWith(u'-') || limpo.startsWith(u'+')) return std::nullopt;
-    return Decimal::parseBrazilian(limpo);
+    const std::optional<Decimal> valor = Decimal::parseBrazilian(limpo);
+    if (valor && valor->isOutOfRange()) return std::nullopt;
+    return valor;
 }
 
 qint64 centavos(const Decimal& valor) {

@@ -10,8 +10,8 @@ namespace zalt {
 inline const QString kMascaraDinheiro = QStringLiteral("##,##0.00");
 
 // A typed amount in Brazilian notation, strictly: "1.234,56", "1234,5", ",5", "0" (blanks
-// around ignored). No sign, no point decimals, no second comma, no letters: nullopt. The value
-// is kept as typed (more than two decimals are not rounded here).
+// around ignored). No sign, no point decimals, no second comma, no letters, nothing out of
+// range: nullopt. The value is kept as typed (more than two decimals are not rounded here).
 std::optional<Decimal> leDinheiro(const QString& texto);
 
 // The amount rounded half away from zero to cents, as a whole number of cents.

@@ -69,7 +69,11 @@ QString withUnit(long long whole, const QString& plural, const QString& singular
 QString Extenso(const Decimal& amount, const QString& plural, const QString& singular) {
     if (amount.isZero()) return {};
     const Decimal value = amount.abs().rounded(3);
-    if (value >= Decimal::fromInt(1000000000000000000LL)) return {};
+    // Beyond 18 whole digits there are no words: its whole part is out of range here.
+    if (value.isOutOfRange() || value >= Decimal::fromInt(1000000000000000000LL)) {
+        registraForaDaFaixa();
+        return {};
+    }
     const long long whole = value.wholePart();
     const long long cents = ((value.truncated(2) - Decimal::fromInt(whole)) * 100).wholePart();
 

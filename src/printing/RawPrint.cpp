@@ -1,6 +1,7 @@
 #include "printing/RawPrint.h"
 
 #include "printing/Cp1252.h"
+#include "printing/Decimal.h"
 
 #include <algorithm>
 
@@ -37,6 +38,13 @@ PrintOutcome enviaTrabalhos(Spooler& spooler, const std::vector<PrintJob>& jobs)
         ++outcome.printed;
     }
     return outcome;
+}
+
+PrintOutcome imprimeDocumento(Spooler& spooler, const std::function<std::vector<PrintJob>()>& renderiza) {
+    const OutOfRangeWatch faixa;
+    const std::vector<PrintJob> jobs = renderiza();
+    if (faixa.seen()) return {false, 0, -1, kMotivoForaDaFaixa};
+    return enviaTrabalhos(spooler, jobs);
 }
 
 } // namespace zalt

@@ -4,6 +4,7 @@
 // only then handed to the spooler, one job after the other, stopping at the first failure.
 #include "platform/Spooler.h"
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -40,5 +41,10 @@ struct PrintOutcome {
 
 // Hands the jobs to the spooler in order; stops at the first one that fails.
 PrintOutcome enviaTrabalhos(Spooler& spooler, const std::vector<PrintJob>& jobs);
+
+// Renders a document's jobs under an OutOfRangeWatch and hands them to the spooler as
+// enviaTrabalhos does. A document that used a value out of range while it was rendered offers
+// no job at all: the outcome fails with kMotivoForaDaFaixa.
+PrintOutcome imprimeDocumento(Spooler& spooler, const std::function<std::vector<PrintJob>()>& renderiza);
 
 } // namespace zalt

@@ -487,6 +487,18 @@ TEST(EmissionFrmReImprimeNFReimpressao, EndsWithoutPrinting) {
                                                                                            // reason
          QStringLiteral("Aviso"),
          MsgIcon::Information},
+        {"two items whose weights and values are out of range",
+         100,
+         100,
+         [](ContextoTeste& t) {
+             t.transport.reply(QStringLiteral("sel_gera_nf"),
+                               zalt::testing::NfDocumentBuilder::comItensForaDaFaixa().xml());
+         },
+         {QStringLiteral(
+             "A Nota Fiscal nº 77 não foi impressa: Um valor do documento está fora da faixa que o "
+             "sistema consegue calcular.")},
+         QStringLiteral("Aviso"),
+         MsgIcon::Information},
     };
     for (const Caso& c : casos) {
         Janela j(c.empresa, c.estabelecimento);

@@ -247,6 +247,24 @@ const std::vector<Caso>& casos() {
          true,
          true,
          false},
+        {"ValorForaDaFaixa",
+         100,
+         100,
+         [](JanelaOFT& j) {
+             caminhoFeliz(j);
+             j.t.transport.reply(QStringLiteral("sel_gera_nf"),
+                                 zalt::testing::NfDocumentBuilder::comItensForaDaFaixa().xml());
+         },
+         {},
+         {Obs, Est, Ger, Dados, Lista},
+         {{QStringLiteral(
+               "A Nota Fiscal nº 1234, série 1, foi gerada, mas a impressão falhou: Um valor do "
+               "documento está fora da faixa que o sistema consegue calcular. Ela pode ser impressa "
+               "pela tela de Reimpressão de Nota Fiscal. "),
+           QStringLiteral("Aviso"), MsgIcon::Information}},
+         true,
+         true,
+         false},
     };
     return lista;
 }

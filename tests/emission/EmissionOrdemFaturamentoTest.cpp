@@ -405,6 +405,17 @@ TEST_F(EmissionImprimeOrdemFaturamentoBotao, FailuresAreSaidAndNothingIsPrinted)
          },
          {falhou.chopped(1) + QStringLiteral(". ")},
          QString()},
+        {"an amount out of range",
+         [](ScriptedTransport& tr) {
+             const QString enorme = QStringLiteral("99999999999999999999999999.99");
+             tr.reply(
+                 QStringLiteral("sel_impr_ordem_fatu"),
+                 ordem(cabecalho(), {itemZerado({{"QTDE", enorme}, {"UNITARIO", enorme}})}).xml().toUtf8());
+         },
+         {QStringLiteral(
+             "Não foi possível imprimir a Ordem de Faturamento nº 12. Um valor do documento está fora "
+             "da faixa que o sistema consegue calcular.")},
+         QStringLiteral("Aviso")},
     };
     for (const Caso& c : casos) {
         ContextoTeste ctx;

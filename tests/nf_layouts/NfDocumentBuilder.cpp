@@ -211,6 +211,13 @@ NfDocumentBuilder& NfDocumentBuilder::item(const CamposNF& alterados) {
     return *this;
 }
 
+NfDocumentBuilder NfDocumentBuilder::comItensForaDaFaixa() {
+    const QString enorme = QStringLiteral("99999999999999999999999999.99");
+    NfDocumentBuilder b;
+    b.item({{"QTDE", enorme}, {"PESO", enorme}}).item({{"QTDE", enorme}, {"PESO", enorme}});
+    return b;
+}
+
 NfDocumentBuilder& NfDocumentBuilder::itens(int n) {
     for (int k = 0; k < n; ++k)
         item();

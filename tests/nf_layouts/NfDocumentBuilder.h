@@ -29,6 +29,9 @@ public:
     NfDocumentBuilder& itens(int n);
     // QTDE_PARC = k and installments 1 to k (monthly, from the emission date).
     NfDocumentBuilder& parcelas(int k);
+    // Two items of quantity and unit weight 99999999999999999999999999.99: each fits the
+    // arithmetic, their weights and values do not.
+    static NfDocumentBuilder comItensForaDaFaixa();
     // A raw child element written after the rows built so far (for the item loop).
     NfDocumentBuilder& filhoBruto(const QString& xml);
 

@@ -4,6 +4,7 @@
 #include "nf_layouts/NfDocumentBuilder.h"
 #include "nf_layouts/QtPrinters.h"
 #include "nf_layouts/RecordingCanvas.h"
+#include "printing/PaginaConferida.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,59 @@ TEST(NfLayoutDriver, PagePrinterLayoutDrawsOnTheCanvasAndReportsItsFailureOnce) 
         const ResultadoImpressaoNF r = imprimeLayoutNF(LayoutNF::Grafico, reply, "31", 2541, 2501, {});
         EXPECT_EQ(r.estado, Estado::Falhou);
         EXPECT_EQ(r.motivo, QString::fromUtf8("Não há impressora de página disponível."));
+    }
+}
+
+// Two items whose quantities and unit weights fit but whose weights and values do not, and a
+// total of 28 digits: no layout prints such a nota fiscal. Nothing is offered to the spooler and
+// the page-printer layout never ends its canvas, so nothing is drawn to paper either.
+TEST(NfLayoutDriver, NoLayoutPrintsANotaFiscalWithAValueOutOfRange) {
+    const struct {
+        const char* what;
+        NfDocumentBuilder documento;
+    } documentos[] = {
+        {"two items of huge quantity and weight", NfDocumentBuilder::comItensForaDaFaixa()},
+        {"a total of 28 digits",
+         NfDocumentBuilder().itens(2).total("VALOR_TOT_NF", "1234567890123456789012345678.5")},
+    };
+    for (const auto& d : documentos) {
+        for (int i = 0; i < kQuantidadeLayoutsNF; ++i) {
+            const auto layout = static_cast<LayoutNF>(i);
+            const std::string onde = d.what + (": " + nomeLayoutNF(layout).toStdString());
+            Cenario c;
+            const ReplyDocument reply = d.documento.documento();
+            const ResultadoImpressaoNF r = imprimeLayoutNF(layout, reply, "4711", 100, 100, c.destino());
+            EXPECT_EQ(r.estado, Estado::Falhou) << onde;
+            EXPECT_EQ(r.motivo, kMotivoForaDaFaixa) << onde;
+            EXPECT_EQ(r.trabalhosImpressos, 0) << onde;
+            EXPECT_EQ(c.spooler.offered(), 0) << onde;
+            EXPECT_FALSE(c.canvas.chamadas.contains(QStringLiteral("end"))) << onde;
+        }
+    }
+}
+
+// The page stops at the first call after a value out of range was used; a device that failed
+// before keeps its own reason.
+TEST(NfLayoutDriver, APageWithAValueOutOfRangeStopsAndKeepsAnEarlierFailureOfTheDevice) {
+    {
+        RecordingCanvas canvas;
+        PaginaConferida pagina(canvas);
+        EXPECT_TRUE(pagina.text(1, 1, QStringLiteral("antes"), PageFont{}));
+        EXPECT_EQ(mascara(Decimal::outOfRange(), "#0.00"), kTextoForaDaFaixa);
+        EXPECT_FALSE(pagina.text(1, 2, QStringLiteral("depois"), PageFont{}));
+        EXPECT_FALSE(pagina.end());
+        EXPECT_EQ(pagina.error(), kMotivoForaDaFaixa);
+        EXPECT_EQ(canvas.chamadas.size(), 1);
+    }
+    {
+        RecordingCanvas canvas;
+        canvas.falhaNaChamada(1);
+        PaginaConferida pagina(canvas);
+        EXPECT_FALSE(pagina.text(1, 1, QStringLiteral("antes"), PageFont{}));
+        EXPECT_EQ(mascara(Decimal::outOfRange(), "#0.00"), kTextoForaDaFaixa);
+        EXPECT_FALSE(pagina.end());
+        EXPECT_EQ(pagina.error(), canvas.error());
+        EXPECT_FALSE(pagina.error().isEmpty());
     }
 }
 

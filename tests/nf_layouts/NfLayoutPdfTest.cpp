@@ -22,6 +22,7 @@
 using namespace zalt;
 using zalt::test::PastaDeImpressao;
 using zalt::testing::carregaFixture;
+using zalt::testing::NfDocumentBuilder;
 
 namespace {
 
@@ -48,6 +49,20 @@ TEST(NfLayoutPdf, GraficoPrintsOnePageWithTheNfNumberAndTheRecipient) {
     EXPECT_TRUE(texto.contains(QStringLiteral("COMERCIAL ANDRADE & FILHOS LTDA"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("SAÍDA")));
     EXPECT_EQ(texto.count(u'\f'), 1) << "one page, no blank page after it";
+}
+
+// The page-printer layout given a weight beyond the range: no PDF reaches the print folder.
+TEST(NfLayoutPdf, GraficoWithAValueOutOfRangeLeavesThePrintFolderEmpty) {
+    PastaDeImpressao pasta;
+    ReplyDocument reply = NfDocumentBuilder::comItensForaDaFaixa().documento();
+    DestinoImpressaoNF destino;
+    destino.abreImpressoraPagina = [&] { return pasta.abre(QStringLiteral("Nota Fiscal 4711")); };
+    const ResultadoImpressaoNF r =
+        imprimeNotaFiscal(TabelaLayoutNF::Reimpressao, reply, "4711", 2541, 2501, destino);
+    EXPECT_EQ(r.layout, LayoutNF::Grafico);
+    EXPECT_EQ(r.estado, ResultadoImpressaoNF::Estado::Falhou);
+    EXPECT_EQ(r.motivo, kMotivoForaDaFaixa);
+    EXPECT_TRUE(pasta.entradas().isEmpty()) << pasta.entradas().join(u' ').toStdString();
 }
 
 // With a folder as the print destination, each page document becomes a PDF file there, named

@@ -1,6 +1,10 @@
 #include "printing/Decimal.h"
+#include "printing/Extenso.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 
 using zalt::Decimal;
 
@@ -49,7 +53,7 @@ TEST(PrintingDecimal, ParsePointAcceptsTheServerFormOnly) {
         {"1e5", "<none>"},
         {"1 2", "<none>"},
         {"--1", "<none>"},
-        {"1234567890123456789012345678", "<none>"}, // 28 whole digits: out of range
+        {"1234567890123456789012345678", "fora da faixa"}, // 28 whole digits: out of range
     };
     for (const auto& c : cases)
         EXPECT_EQ(point(Decimal::parsePoint(QString::fromLatin1(c.text))), QLatin1String(c.expected))
@@ -96,8 +100,10 @@ TEST(PrintingDecimal, ParseEitherSeparatorReadsThePointOrTheComma) {
         {"0.0000000005", "0.000000001"},
         {"-0,00000000049", "0"},
         {"123456789012345678901234567", "123456789012345678901234567"},
-        {"\xC2\xA0" "12.5\xC2\xA0", "12.5"}, // blanks outside ASCII around it
-        {"1234567890123456789012345678", "<none>"},
+        {"\xC2\xA0"
+         "12.5\xC2\xA0",
+         "12.5"}, // blanks outside ASCII around it
+        {"1234567890123456789012345678", "fora da faixa"},
         {"1.234,5", "<none>"},
         {"1.2.3", "<none>"},
         {"1,2,3", "<none>"},
@@ -110,7 +116,9 @@ TEST(PrintingDecimal, ParseEitherSeparatorReadsThePointOrTheComma) {
         {"1 2", "<none>"},
         {"R$ 5", "<none>"},
         {"\xD9\xA1\xD9\xA2", "<none>"}, // digits of another script
-        {"1\xC2\xA0" "2", "<none>"},
+        {"1\xC2\xA0"
+         "2",
+         "<none>"},
     };
     for (const auto& c : cases) {
         const std::optional<Decimal> lido = Decimal::parseEitherSeparator(c.text);
@@ -190,4 +198,118 @@ TEST(PrintingDecimal, ComparesAndWritesShortBrazilian) {
     EXPECT_EQ(dec("1234.5").toShortBrazilian(2), "1234,5");
     EXPECT_EQ(dec("-0.0004").toShortBrazilian(3), "0");
     EXPECT_EQ(dec("-2.345").toShortBrazilian(2), "-2,35");
+}
+
+namespace {
+
+// The ends of the range: 27 whole digits and 9 decimals on either side of zero.
+const char* const kMaior = "999999999999999999999999999.999999999";
+const char* const kMenor = "-999999999999999999999999999.999999999";
+
+} // namespace
+
+// Every way out of the range gives a value out of range, never a wrapped or cut one; the same
+// operations just inside the range stay exact.
+TEST(PrintingDecimal, LeavingTheRangeGivesAValueOutOfRange) {
+    const Decimal maior = dec(kMaior), menor = dec(kMenor), ulp = dec("0.000000001");
+    const Decimal fora = Decimal::outOfRange();
+    const Decimal e26 = dec("100000000000000000000000000"); // 10^26
+    struct Case {
+        const char* what;
+        Decimal value;
+        const char* expected; // point form
+    } const cases[] = {
+        {"sum past the largest", maior + ulp, "fora da faixa"},
+        {"sum of two large", maior + maior, "fora da faixa"},
+        {"sum back into the range", (maior + ulp) - ulp, "fora da faixa"},
+        {"sum at the largest", (maior - ulp) + ulp, kMaior},
+        {"difference past the smallest", menor - ulp, "fora da faixa"},
+        {"difference of the ends", maior - menor, "fora da faixa"},
+        {"difference at the smallest", menor - Decimal(), kMenor},
+        {"negation of the smallest", -menor, kMaior},
+        {"negation of the largest", -maior, kMenor},
+        {"negation of a value out of range", -fora, "fora da faixa"},
+        {"product by an integer past the range", e26 * 10, "fora da faixa"},
+        {"product by an integer within", e26 * 9, "900000000000000000000000000"},
+        {"product by the most negative integer", maior * std::numeric_limits<long long>::min(),
+         "fora da faixa"},
+        {"product by a decimal past the range", dec("100000000000000") * dec("10000000000000"),
+         "fora da faixa"},
+        {"product of the ends", maior * menor, "fora da faixa"},
+        {"product by a decimal within", dec("99999999999999.5") * dec("10000000000000"),
+         "999999999999995000000000000"},
+        {"product of a value out of range by zero", fora * Decimal(), "fora da faixa"},
+        {"quotient past the range", maior.dividedBy(ulp).value_or(Decimal()), "fora da faixa"},
+        {"quotient of a large value past the range",
+         dec("1000000000000000000000").dividedBy(ulp).value_or(Decimal()), "fora da faixa"},
+        {"quotient reaching 10^27", e26.dividedBy(dec("0.1")).value_or(Decimal()), "fora da faixa"},
+        {"quotient within", e26.dividedBy(dec("-0.5")).value_or(Decimal()), "-200000000000000000000000000"},
+        {"rounding up to 10^27", dec("999999999999999999999999999.5").rounded(0), "fora da faixa"},
+        {"rounding up within", dec("999999999999999999999999998.5").rounded(0),
+         "999999999999999999999999999"},
+        {"absolute value of a value out of range", fora.abs(), "fora da faixa"},
+        {"truncation of a value out of range", fora.truncated(2), "fora da faixa"},
+        {"field of 28 digits", Decimal::fromField("1234567890123456789012345678"), "fora da faixa"},
+        {"field of 40 digits", Decimal::fromField("1234567890123456789012345678901234567890.5"),
+         "fora da faixa"},
+        {"field of 28 digits, Brazilian", Decimal::fromField("1.234.567.890.123.456.789.012.345.678,00"),
+         "fora da faixa"},
+        {"field rounding up to 10^27", Decimal::fromField("999999999999999999999999999.9999999995"),
+         "fora da faixa"},
+        {"field of 27 digits", Decimal::fromField("-000999999999999999999999999999.999999999"), kMenor},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value.toPointString(), QLatin1String(c.expected)) << c.what;
+        EXPECT_EQ(c.value.isOutOfRange(), std::string_view(c.expected) == "fora da faixa") << c.what;
+    }
+}
+
+// A value out of range never prints digits: every conversion to text or to a whole number is
+// seen by the watches open on the thread, and only by those.
+TEST(PrintingDecimal, WatchesSeeValuesOutOfRangeTurnedIntoTextOrNumbers) {
+    const Decimal fora = dec("1") + Decimal::outOfRange();
+    const Decimal vinteDigitos = dec("12345678901234567890");
+    zalt::MaskBuffer buf;
+    struct Case {
+        const char* what;
+        std::function<QString()> convert;
+        const char* expected;
+    } const cases[] = {
+        {"mask", [&] { return zalt::formatMask(fora, QStringLiteral("##,###0.00")); }, "fora da faixa"},
+        {"mask into a buffer",
+         [&] { return QString(zalt::formatMask(fora, QLatin1StringView("#,##0"), buf)); }, "fora da faixa"},
+        {"mask rounding up to 10^27",
+         [&] { return zalt::formatMask(dec("999999999999999999999999999.995"), QStringLiteral("0.00")); },
+         "fora da faixa"},
+        {"point text", [&] { return fora.toPointString(); }, "fora da faixa"},
+        {"short Brazilian text", [&] { return fora.toShortBrazilian(3); }, "fora da faixa"},
+        {"whole part", [&] { return QString::number(fora.wholePart()); }, "0"},
+        {"whole part beyond 64 bits", [&] { return QString::number(vinteDigitos.wholePart()); },
+         "9223372036854775807"},
+        {"amount in words beyond 18 digits", [&] { return zalt::Extenso(vinteDigitos, "REAIS", "REAL"); },
+         ""},
+        {"amount in words", [&] { return zalt::Extenso(fora, "REAIS", "REAL"); }, ""},
+    };
+    for (const auto& c : cases) {
+        const zalt::OutOfRangeWatch fora1;
+        QString texto;
+        {
+            const zalt::OutOfRangeWatch dentro;
+            texto = c.convert();
+            EXPECT_TRUE(dentro.seen()) << c.what;
+        }
+        EXPECT_EQ(texto, QLatin1String(c.expected)) << c.what;
+        EXPECT_TRUE(fora1.seen()) << c.what << ": an enclosing watch sees it too";
+        const zalt::OutOfRangeWatch depois;
+        EXPECT_FALSE(depois.seen()) << c.what << ": a watch opened later does not";
+    }
+
+    // Values in range, at the ends of the range too, are seen by no watch.
+    const zalt::OutOfRangeWatch faixa;
+    EXPECT_EQ(zalt::formatMask(dec(kMaior), QStringLiteral("#,##0.000000000")),
+              "999.999.999.999.999.999.999.999.999,999999999");
+    EXPECT_EQ(dec(kMenor).toShortBrazilian(9), "-999999999999999999999999999,999999999");
+    EXPECT_TRUE(zalt::Extenso(dec("999999999999999999.99"), "REAIS", "REAL").endsWith("NOVE CENTAVOS"));
+    EXPECT_EQ(dec("-9223372036854775808.9").wholePart(), std::numeric_limits<long long>::min());
+    EXPECT_FALSE(faixa.seen());
 }
