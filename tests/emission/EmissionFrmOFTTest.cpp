@@ -104,7 +104,8 @@ TEST(EmissionFrmOFT, GradeTemDozeColunasQuatroOcultas) {
 }
 
 // The hidden numeric columns: the leading number of the field, read with a decimal point,
-// shown with three decimals in Brazilian notation; a missing field shows zero.
+// shown with three decimals in Brazilian notation; a missing field shows zero, a number beyond the
+// range of the arithmetic says so.
 TEST(EmissionFrmOFT, MascarasDasColunasNumericas) {
     const struct {
         const char* campo; // nullptr: the field is not in the row
@@ -113,7 +114,7 @@ TEST(EmissionFrmOFT, MascarasDasColunasNumericas) {
         {"1234.5", "1.234,500"}, {"0", "0,000"},      {"", "0,000"},
         {nullptr, "0,000"},      {"12abc", "12,000"}, {"1,5", "1,000"},
         {"0.0005", "0,001"},     {"abc", "0,000"},    {"1234567890.1234", "1.234.567.890,123"},
-        {"  7.25", "7,250"},
+        {"  7.25", "7,250"},     {"1234567890123456789012345678.5", "fora da faixa"},
     };
     std::vector<Fields> ordens;
     int n = 0;

@@ -204,6 +204,34 @@ TEST_F(BoletoExecucao, EveryRefusalComesBeforeAnyMarkingOrJob) {
     }
 }
 
+// A slip whose amount is beyond the range of the arithmetic is refused while the slips are
+// rendered, before anything is marked on the server or sent to the printer, on both layouts.
+TEST_F(BoletoExecucao, AnAmountOutOfRangeStopsTheRunBeforeAnyMarkingOrJob) {
+    for (const char* cnab : {"57", "101"}) {
+        SCOPED_TRACE(cnab);
+        ContextoTeste u;
+        u.logado(100, 100);
+        u.transport.reply(QStringLiteral("sel_carteira_cob"),
+                          respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QLatin1String(cnab),
+                                           QStringLiteral("1234"), QStringLiteral("567890")));
+        for (const QString& m : kMarcacoes)
+            u.transport.reply(m, kOk);
+        std::vector<LinhaBoleto> duas = {
+            LinhaBoleto{documentosBoleto({linhaBoleto()})[0], true},
+            LinhaBoleto{documentosBoleto({linhaBoleto({{"NR_DOC", "4690/1"},
+                                                       {"VL_PRN_DOC", "1234567890123456789012345678.90"}})})[0],
+                        true}};
+        const ResultadoBoletos r = imprimeBoletos(u.ctx, PedidoBoletos{1001, QStringLiteral("123"), false}, duas);
+        EXPECT_EQ(u.boxes.texts(), QStringList{QStringLiteral(
+                                       "O documento Nº 4690/1 (SP MATRIZ) - Comercial Ribeiro Rodrigues Ltda. tem um "
+                                       "valor fora da faixa que o sistema consegue calcular. Nenhum boleto foi "
+                                       "impresso.     ")});
+        EXPECT_EQ(u.transport.count(), 1) << "the portfolio only";
+        EXPECT_EQ(u.spooler.offered(), 0);
+        EXPECT_TRUE(r.impressas.empty());
+    }
+}
+
 TEST_F(BoletoExecucao, AFailedPortfolioRequestStopsWithTheGatewayMessageOnly) {
     linhasDasDuasOrigens();
     t.transport.fail(QStringLiteral("sel_carteira_cob"));

@@ -437,16 +437,24 @@ TEST_F(FinanceImpressaoJanela, OnePagePerTickedRowAndTheLastTickedRowDecidesTheM
 }
 
 TEST_F(FinanceImpressaoJanela, AnAmountThatWouldBeCutOrIsNoNumberStopsThePrintoutBeforeItBegins) {
+    const QString foraDaFaixa =
+        QStringLiteral("O valor do documento nº 9999/1 está fora da faixa que o sistema consegue calcular. Nada "
+                       "foi impresso.");
     struct Case {
         const char* valor; // as the reply carries it
+        QString grade;     // the amount as the grid shows it
         QString mensagem;
     } cases[] = {
-        {"777777777777777.77",
+        {"777777777777777.77", "777.777.777.777.777,77",
          "O valor do documento nº 9999/1 por extenso não cabe nas linhas do formulário. Nada foi impresso."},
+        // Beyond the 18 digits that have words, and beyond the 27 that the arithmetic holds.
+        {"1234567890123456789.5", "1.234.567.890.123.456.789,50", foraDaFaixa},
+        {"1234567890123456789012345678.9", "fora da faixa", foraDaFaixa},
     };
     for (const Case& c : cases) {
         j.pesquisa(QStringLiteral("DUPLICATA"),
                    {documentoDupli(), documentoDupli({{"NR_DOC", "9999/1"}, {"VL_PRN_DOC", c.valor}})});
+        EXPECT_EQ(w().sprDados()->item(1, FrmPesqDupli::ColValor)->text(), c.grade) << c.valor;
         marcaTodas();
         j.t.boxes.clear();
         canvas = nullptr;

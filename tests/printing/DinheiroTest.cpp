@@ -24,6 +24,7 @@ TEST(PrintingDinheiro, ReadsBrazilianAmountsStrictlyAndWritesThemWithTheMask) {
         {"1234.56", "<none>", 0},
         {"", "<none>", 0},
         {",", "<none>", 0},
+        {"1234567890123456789012345678", "<none>", 0}, // beyond the range: no amount
     };
     for (const Case& c : cases) {
         const auto valor = leDinheiro(QString::fromLatin1(c.typed));
