@@ -56,8 +56,8 @@ public:
     bool isZero() const { return units_ == 0; }
     bool isNegative() const { return units_ < 0 && !isOutOfRange(); }
     Decimal abs() const;
-    // Towards zero. Beyond the range of long long it saturates, and like an out-of-range value
-    // (which gives 0) it is seen by the open watches.
+    // Towards zero. A whole part beyond long long saturates, an out-of-range value gives 0:
+    // both are seen by the open watches.
     long long wholePart() const;
     int compare(const Decimal& o) const; // -1, 0 or 1
     bool operator==(const Decimal& o) const { return units_ == o.units_; }
