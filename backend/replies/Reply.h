@@ -1,5 +1,7 @@
 #pragma once
 // What a command answers: the reply bytes plus what the access log and the HTTP layer need.
+// The body is always written by Recordset or StatusDocument: the client takes no other shape for
+// a reply (ReplyDocument::isServerReply), so a new shape must be added there too.
 
 #include <stdexcept>
 #include <string>

@@ -16,7 +16,9 @@ bool Gateway::CarregaXML(const QString& url, ReplyDocument& doc, const QString& 
     QString runTimeError;
     try {
         const HttpReply reply = transport_.get(url);
-        if (reply.ok && reply.status == 200 && !reply.body.isEmpty() && doc.load(reply.body)) return true;
+        if (reply.ok && reply.status == 200 && !reply.body.isEmpty() && doc.load(reply.body) &&
+            doc.isServerReply())
+            return true;
         doc.clear();
         if (!failureMessage.isEmpty())
             boxes_.show(failureMessage, kFailureTitle, MsgIcon::Critical, MsgButtons::Ok);

@@ -1,8 +1,10 @@
 #pragma once
 // CarregaXML, the gateway: one synchronous GET loaded into a reply document.
-// True when the reply arrived (HTTP 200) and is well-formed XML; it never looks at the
-// server's status. On failure the document is left empty and, when the failure text is
-// not empty, it is shown with the critical icon and the title
+// True when the reply arrived (HTTP 200) and is a well-formed XML document of our server's
+// shape, a recordset or a status document (ReplyDocument::isServerReply); it never looks at
+// the server's status. Any other document, such as a proxy's sign-in or error page sent with
+// HTTP 200, fails as a reply that never arrived does. On failure the document is left empty
+// and, when the failure text is not empty, it is shown with the critical icon and the title
 // "ZaltEMISSAO - ERRO INESPERADO". A run-time error inside shows its description
 // (critical icon, title "Aviso") and gives false. No copy of a reply is ever saved.
 #include "ReplyDocument.h"

@@ -1,6 +1,7 @@
 #include "ReplyDocument.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
@@ -81,6 +82,18 @@ QString ReplyDocument::xml() const {
     std::ostringstream out;
     doc_.save(out, "", pugi::format_raw);
     return QString::fromStdString(out.str());
+}
+
+bool ReplyDocument::isServerReply() const {
+    const pugi::xml_node element = root();
+    if (std::strcmp(element.name(), "xml") == 0)
+        return std::strcmp(element.attribute("xmlns:rs").value(), "urn:schemas-microsoft-com:rowset") == 0 &&
+               std::strcmp(element.attribute("xmlns:z").value(), "#RowsetSchema") == 0 &&
+               element.child("rs:data");
+    const pugi::xml_attribute command = element.first_attribute();
+    return node(0).type() == pugi::node_declaration && node(1) == element &&
+           std::strcmp(element.name(), "PRINCIPAL") == 0 && std::strcmp(command.name(), "COMANDO") == 0 &&
+           command.next_attribute();
 }
 
 // Walked without the cursor: a read of node 1 between two rows must not move it off the rows.

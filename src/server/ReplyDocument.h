@@ -1,10 +1,14 @@
 #pragma once
 // The reply document: one XML document a request loads, on pugixml (attribute order kept,
-// the XML declaration kept as node 0). Three shapes:
-//  - recordset: rows are the children of "xml/rs:data", fields their attributes;
-//  - status document: node 0 the declaration, node 1 one element (PRINCIPAL where rows are
-//    read) whose second attribute is "OK" or the server's message; rows are its children;
-//  - version reply: the status is the first attribute of node 1's first child.
+// the XML declaration kept as node 0). The shapes our server writes:
+//  - recordset: root "xml" declaring the rowset namespaces rs and z; rows are the children of
+//    "xml/rs:data", fields their attributes;
+//  - status document: node 0 the declaration, node 1 the root element PRINCIPAL whose first
+//    attribute is COMANDO and second "OK" or the server's message; rows are its children.
+//    Every refusal is one, whatever the command;
+//  - version reply: a status document whose status is the first attribute of node 1's first child.
+// isServerReply tells these shapes from any other well-formed document (a proxy's XHTML sign-in
+// or error page, another XML), which is no reply of ours.
 // An empty document (nothing loaded) means the request failed.
 // The tree is changed only by load and clear: its nodes are read, never edited.
 #include <QString>
@@ -26,6 +30,10 @@ public:
     void clear();
     bool isEmpty() const { return !doc_.first_child(); }
     QString xml() const; // the document's XML text; empty for an empty document
+
+    // True when the document has the shape of a recordset or status document (above). Looks only
+    // at the first nodes, the root element, its first attributes and its children.
+    bool isServerReply() const;
 
     // Child node i of the document (0: the declaration of a status document).
     pugi::xml_node node(int i) const;

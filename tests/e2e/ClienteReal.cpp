@@ -3,6 +3,7 @@
 #include "shell/FrmLogon.h"
 #include "shell/JanelaModal.h"
 #include "shell/MDIMenu.h"
+#include "support/ScriptedTransport.h"
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,14 @@ Settings settingsPara(const QString& baseUrl) {
 }
 } // namespace
 
+HttpReply Proxy::get(const QString& url) {
+    HttpReply reply = servidor_.get(url);
+    const auto troca = trocas_.constFind(ScriptedTransport::commandOf(url).toLower());
+    return troca == trocas_.constEnd() ? reply : ScriptedTransport::okReply(*troca);
+}
+
 ClienteReal::ClienteReal(const QString& baseUrl)
-    : ctx(settingsPara(baseUrl), transport, boxes, beeper, clock, spooler) {
+    : ctx(settingsPara(baseUrl), proxy, boxes, beeper, clock, spooler) {
     ctx.encerraPrograma = [this](int codigo) { encerramentos.push_back(codigo); };
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // One end-to-end client: a Contexto with the real libcurl transport (its own cookie jar, so
-// its own session) against a server; message boxes recorded with scripted answers, a memory
-// spooler, ending the program recorded instead of done. And the typing of a login.
+// its own session) against a server, through a proxy that can answer a command with a page of
+// its own; message boxes recorded with scripted answers, a memory spooler, ending the program
+// recorded instead of done. And the typing of a login.
 #include "platform/CurlTransport.h"
 #include "platform/Spooler.h"
 #include "shell/Contexto.h"
 #include "support/CountingBeeper.h"
 #include "support/FixedClock.h"
 #include "support/RecordingMessageBoxes.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,10 +25,27 @@ class MDIMenu;
 
 namespace zalt::test {
 
+// Between the client and the server, as a proxy: every request reaches the server, but for a
+// command given to trocaResposta the client gets the body given, with HTTP 200, in place of the
+// server's reply (the server did the work all the same). Passes everything else through.
+class Proxy : public Transport {
+public:
+    explicit Proxy(Transport& servidor) : servidor_(servidor) {}
+    void trocaResposta(const QString& comando, const QByteArray& corpo) {
+        trocas_[comando.toLower()] = corpo;
+    }
+    HttpReply get(const QString& url) override;
+
+private:
+    Transport& servidor_;
+    QHash<QString, QByteArray> trocas_; // by command in lower case
+};
+
 struct ClienteReal {
     explicit ClienteReal(const QString& baseUrl);
 
     CurlTransport transport;
+    Proxy proxy{transport}; // what the client's requests go through
     RecordingMessageBoxes boxes;
     CountingBeeper beeper;
     FixedClock clock;

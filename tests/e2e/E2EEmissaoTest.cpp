@@ -57,6 +57,16 @@ int linhaDaOrdem(const FrmOFT& frm, const QString& ordem) {
     return -1;
 }
 
+// Selects the order's row with the mouse, as a user does.
+void selecionaComOMouse(FrmOFT& frm, const QString& ordem) {
+    const int linha = linhaDaOrdem(frm, ordem);
+    ASSERT_GE(linha, 0) << "a ordem " << s(ordem) << " não está na lista";
+    QTableWidget* grade = frm.sprDados();
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {},
+                      grade->visualItemRect(grade->item(linha, 1)).center());
+    ASSERT_EQ(s(frm.ordemAtiva()), s(ordem));
+}
+
 // Chooses the series by its code (the entry's data) as a user picks it, and types the number.
 void informaNota(FrmReImprimeNF& frm, const QString& serie, const QString& numero) {
     const int indice = frm.cboSerie()->findData(serie);
@@ -109,10 +119,7 @@ TEST_F(E2EEmissao, GeneratesTheNFOfAnOrderWithSalesObservationsThenReprintsAndCa
     EXPECT_EQ(s(oft->sprDados()->item(linha, 1)->text()), s(kClienteDaOrdem));
 
     // Select it with the mouse and generate; the sales observations are confirmed.
-    QTableWidget* grade = oft->sprDados();
-    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {},
-                      grade->visualItemRect(grade->item(linha, 1)).center());
-    ASSERT_EQ(s(oft->ordemAtiva()), s(kOrdemComObservacao));
+    ASSERT_NO_FATAL_FAILURE(selecionaComOMouse(*oft, kOrdemComObservacao));
     {
         test::RespondeAlertas alertas(QStringLiteral("S"));
         ASSERT_NO_FATAL_FAILURE(clica(oft->cmdSelecionar()));
@@ -207,6 +214,59 @@ TEST_F(E2EEmissao, GeneratesTheNFOfAnOrderWithSalesObservationsThenReprintsAndCa
     EXPECT_EQ(oft->sprDados()->rowCount(), ordensAntes);
     ASSERT_NO_FATAL_FAILURE(clica(oft->CmdFechar()));
     EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
+    EXPECT_TRUE(c.encerramentos.empty());
+}
+
+// A suite of its own, so its server starts afresh: the generation takes the same NF number.
+class E2EEmissaoAtrasDeProxy : public E2EEmissao {};
+
+// A proxy in front of the server answers the generation with its sign-in page after the server
+// generated the NF: the user is told to check whether it was generated and to use the reprint
+// window, nothing is printed, and that window finds the NF and prints it.
+TEST_F(E2EEmissaoAtrasDeProxy, APageInPlaceOfTheGenerationReplyTellsTheUserToCheckTheNF) {
+    test::ClienteReal c(servidor->baseUrl());
+    c.proxy.trocaResposta(QStringLiteral("SP_GERA_NF"), test::proxySignInPage());
+    MDIMenu menu(c.ctx);
+    registraJanelas(menu);
+    ASSERT_NO_FATAL_FAILURE(test::entra(menu, c, "100", "admin", "zalt-admin"));
+
+    ASSERT_NO_FATAL_FAILURE(escolhe(menu, "mOFT"));
+    FrmOFT* oft = janelaAberta<FrmOFT>(menu);
+    ASSERT_NE(oft, nullptr);
+    ASSERT_NO_FATAL_FAILURE(selecionaComOMouse(*oft, kOrdemComObservacao));
+    {
+        test::RespondeAlertas alertas(QStringLiteral("S"));
+        ASSERT_NO_FATAL_FAILURE(clica(oft->cmdSelecionar()));
+    }
+
+    ASSERT_EQ(c.boxes.count(), 2) << s(c.boxes.texts().join(" | "));
+    EXPECT_EQ(s(c.boxes.messages()[0].text), s(falhaInternet(QStringLiteral("0004"))));
+    EXPECT_EQ(s(c.boxes.messages()[0].title), "ZaltEMISSAO - ERRO INESPERADO");
+    EXPECT_EQ(c.boxes.messages()[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(s(c.boxes.messages()[1].text),
+              "Favor verificar se a Nota Fiscal foi gerada. Caso tenha sido gerada, utilize a tela de "
+              "Reimpressão de Nota Fiscal. ");
+    EXPECT_EQ(s(c.boxes.messages()[1].title), "Aviso");
+    EXPECT_EQ(c.boxes.messages()[1].icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(c.spooler.jobs().empty());
+    // The server generated it: the order has left the list.
+    EXPECT_EQ(linhaDaOrdem(*oft, kOrdemComObservacao), -1);
+    ASSERT_NO_FATAL_FAILURE(clica(oft->CmdFechar()));
+    ASSERT_TRUE(test::esperaAte([&] { return janelaAberta<FrmOFT>(menu) == nullptr; }));
+
+    // The reprint window finds it and prints it as the generation would have.
+    c.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(escolhe(menu, "mRINF"));
+    FrmReImprimeNF* reimpressao = janelaAberta<FrmReImprimeNF>(menu);
+    ASSERT_NE(reimpressao, nullptr);
+    ASSERT_NO_FATAL_FAILURE(informaNota(*reimpressao, kSerie, kNotaGerada));
+    ASSERT_NO_FATAL_FAILURE(clica(reimpressao->cmdPesquisar()));
+    ASSERT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
+    EXPECT_EQ(s(reimpressao->LBLCliente()->text()), s(kClienteDaOrdem));
+    ASSERT_NO_FATAL_FAILURE(clica(reimpressao->cmdSelecionar()));
+    EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
+    EXPECT_EQ(s(comparaComGoldenDaNota(c.spooler)), "");
+    ASSERT_NO_FATAL_FAILURE(clica(reimpressao->CmdFechar()));
     EXPECT_TRUE(c.encerramentos.empty());
 }
 

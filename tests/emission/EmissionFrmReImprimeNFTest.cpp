@@ -297,9 +297,13 @@ TEST(EmissionFrmReImprimeNFPesquisa, FailedSearchesSayWhyAndChangeNothing) {
          },
          {QStringLiteral("Sessão expirada.")},
          QString()},
-        {"some other document",
-         [](ScriptedTransport& tr) { tr.reply(QStringLiteral("SEL_NF"), "<?xml version=\"1.0\"?><NADA/>"); },
+        {"a status document with OK instead of a recordset",
+         [](ScriptedTransport& tr) { tr.reply(QStringLiteral("SEL_NF"), respostaStatus("OK")); },
          {falhou},
+         QStringLiteral("Aviso")},
+        {"a proxy's page: not loaded",
+         [](ScriptedTransport& tr) { tr.reply(QStringLiteral("SEL_NF"), proxySignInPage()); },
+         {falhaInternet(QStringLiteral("0007")), falhou},
          QStringLiteral("Aviso")},
     };
     for (const Caso& c : casos) {
@@ -462,9 +466,7 @@ TEST(EmissionFrmReImprimeNFReimpressao, EndsWithoutPrinting) {
         {"no status",
          100,
          100,
-         [](ContextoTeste& t) {
-             t.transport.reply(QStringLiteral("sel_gera_nf"), "<?xml version=\"1.0\"?><PRINCIPAL/>");
-         },
+         [](ContextoTeste& t) { t.transport.reply(QStringLiteral("sel_gera_nf"), respostaStatus({})); },
          {QStringLiteral("Houve um problema na transferência dos dados da Nota Fiscal nº 77. ")},
          QString(),
          MsgIcon::Exclamation},
@@ -610,9 +612,7 @@ TEST(EmissionFrmReImprimeNFCancelamento, AFailedCancellationKeepsTheNota) {
          {QStringLiteral("NF já cancelada.")},
          QString()},
         {"no status",
-         [](ScriptedTransport& tr) {
-             tr.reply(QStringLiteral("sp_can_nf"), "<?xml version=\"1.0\"?><PRINCIPAL/>");
-         },
+         [](ScriptedTransport& tr) { tr.reply(QStringLiteral("sp_can_nf"), respostaStatus({})); },
          {QStringLiteral("Houve um problema no Cancelamento da Nota Fiscal nº 55. ")},
          QString()},
     };

@@ -25,6 +25,9 @@ struct Mensagem {
 const QString kFalha0004 = falhaInternet(QStringLiteral("0004"));
 const QString kFalha0005 = falhaInternet(QStringLiteral("0005"));
 const QString kTituloFalha = QStringLiteral("ZaltEMISSAO - ERRO INESPERADO");
+const QString kVerifiqueSeFoiGerada = QStringLiteral(
+    "Favor verificar se a Nota Fiscal foi gerada. Caso tenha sido gerada, utilize a tela de Reimpressão de "
+    "Nota Fiscal. ");
 const QString kNaoImpressa =
     QStringLiteral("A Nota Fiscal nº 1234, série 1, foi gerada e não foi impressa. Ela pode "
                    "ser impressa pela tela de Reimpressão de Nota Fiscal. ");
@@ -148,10 +151,23 @@ const std::vector<Caso>& casos() {
          {},
          {Obs, Est, Ger, Lista},
          {{kFalha0004, kTituloFalha, MsgIcon::Critical},
-          {QStringLiteral(
-               "Favor verificar se a Nota Fiscal foi gerada. Caso tenha sido gerada, utilize a tela de "
-               "Reimpressão de Nota Fiscal. "),
-           QStringLiteral("Aviso"), MsgIcon::Exclamation}},
+          {kVerifiqueSeFoiGerada, QStringLiteral("Aviso"), MsgIcon::Exclamation}},
+         true,
+         true,
+         false},
+        // A proxy answers the generation with its sign-in page: the NF may exist, so the user is
+        // told to check it, as when no reply came; no empty box, nothing printed.
+        {"GeracaoRespondidaComPaginaDoProxy",
+         100,
+         100,
+         [](JanelaOFT& j) {
+             caminhoFeliz(j);
+             j.t.transport.reply(QStringLiteral("SP_GERA_NF"), proxySignInPage());
+         },
+         {},
+         {Obs, Est, Ger, Lista},
+         {{kFalha0004, kTituloFalha, MsgIcon::Critical},
+          {kVerifiqueSeFoiGerada, QStringLiteral("Aviso"), MsgIcon::Exclamation}},
          true,
          true,
          false},

@@ -207,9 +207,10 @@ TEST(EmissionOrdemFaturamento, NumbersAreReadFromTheStartOfTheirText) {
         const char* texto;
         const char* impresso; // the quantity column
     };
-    const Caso casos[] = {{"7kg", "   7,000"}, {"abc", "   0,000"}, {"", "   0,000"},    {" 1.5", "   1,500"},
-                          {"-2", "  -2,000"},  {"3.", "   3,000"},  {".25", "   0,250"}, {"1,5", "   1,000"},
-                          {"010", "  10,000"}, {"0012.50", "  12,500"}, {"-", "   0,000"}, {"00", "   0,000"}};
+    const Caso casos[] = {{"7kg", "   7,000"},     {"abc", "   0,000"}, {"", "   0,000"},
+                          {" 1.5", "   1,500"},    {"-2", "  -2,000"},  {"3.", "   3,000"},
+                          {".25", "   0,250"},     {"1,5", "   1,000"}, {"010", "  10,000"},
+                          {"0012.50", "  12,500"}, {"-", "   0,000"},   {"00", "   0,000"}};
     for (const Caso& c : casos) {
         const QStringList l =
             linhas(ImprimeOrdemFaturamento(ordem(cabecalho(), {itemZerado({{"QTDE", c.texto}})})));
@@ -222,7 +223,7 @@ TEST(EmissionOrdemFaturamento, AmountsAreComputedFromTheNumbersAsWrittenAndRound
     struct Caso {
         const char* qtde;
         const char* unitario;
-        const char* quantidade; // the quantity column, 8 wide
+        const char* quantidade;    // the quantity column, 8 wide
         const char* unitarioPlano; // 10 wide, two decimals
         const char* unitarioCtrl;  // 10 wide, three decimals
         const char* valor;         // the item's gross value and the net value of the order
@@ -242,7 +243,8 @@ TEST(EmissionOrdemFaturamento, AmountsAreComputedFromTheNumbersAsWrittenAndRound
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.qtde + std::string(" x ") + c.unitario);
         const ReplyDocument doc =
-            ordem(cabecalho(), {itemZerado({{"QTDE", QLatin1String(c.qtde)}, {"UNITARIO", QLatin1String(c.unitario)}})});
+            ordem(cabecalho(),
+                  {itemZerado({{"QTDE", QLatin1String(c.qtde)}, {"UNITARIO", QLatin1String(c.unitario)}})});
         const QString valor = QLatin1String(c.valor);
 
         // Quantity, code, description, unit price and amount.
@@ -272,14 +274,18 @@ TEST(EmissionOrdemFaturamento, SumsKeepEveryDigitOfTheirItems) {
                             itemZerado({{"VL_DSC", "0.0000000004"}})})));
     ASSERT_EQ(l.size(), 21);
     EXPECT_TRUE(l[9].endsWith(QStringLiteral(" 0,01"))) << l[9].toStdString();
-    EXPECT_EQ(l[12], QString(47, u' ') + QStringLiteral("VALOR DE DESCONTO: ") + QStringLiteral("(0,00)").rightJustified(12));
-    EXPECT_EQ(l[20], QString(51, u' ') + QStringLiteral("VALOR LIQUIDO: ") + QStringLiteral("0,00").rightJustified(11));
+    EXPECT_EQ(l[12], QString(47, u' ') + QStringLiteral("VALOR DE DESCONTO: ") +
+                         QStringLiteral("(0,00)").rightJustified(12));
+    EXPECT_EQ(l[20], QString(51, u' ') + QStringLiteral("VALOR LIQUIDO: ") +
+                         QStringLiteral("0,00").rightJustified(11));
     // Installment values are printed from their own text, rounded once.
-    const QStringList p = linhas(ImprimeOrdemFaturamento(
-        ordem(cabecalho(), {}, {{{"DT_PRL", "01/02/2009"}, {"VL_PRL", "0.004999999999999"}},
-                                {{"DT_PRL", "01/03/2009"}, {"VL_PRL", "1234567.125"}}})));
+    const QStringList p =
+        linhas(ImprimeOrdemFaturamento(ordem(cabecalho(), {},
+                                             {{{"DT_PRL", "01/02/2009"}, {"VL_PRL", "0.004999999999999"}},
+                                              {{"DT_PRL", "01/03/2009"}, {"VL_PRL", "1234567.125"}}})));
     ASSERT_EQ(p.size(), 9 + 10 + 2 + 2);
-    EXPECT_EQ(p[21], QString(29, u' ') + QStringLiteral("01/02/2009 ") + QStringLiteral("0,00 ").rightJustified(13));
+    EXPECT_EQ(p[21],
+              QString(29, u' ') + QStringLiteral("01/02/2009 ") + QStringLiteral("0,00 ").rightJustified(13));
     EXPECT_EQ(p[22], QString(29, u' ') + QStringLiteral("01/03/2009 1.234.567,13 "));
 }
 
@@ -401,7 +407,7 @@ TEST_F(EmissionImprimeOrdemFaturamentoBotao, FailuresAreSaidAndNothingIsPrinted)
          QString()},
         {"no status",
          [](ScriptedTransport& tr) {
-             tr.reply(QStringLiteral("sel_impr_ordem_fatu"), "<?xml version=\"1.0\"?><PRINCIPAL/>");
+             tr.reply(QStringLiteral("sel_impr_ordem_fatu"), statusDocument(QStringLiteral("PRINCIPAL"), {}));
          },
          {falhou.chopped(1) + QStringLiteral(". ")},
          QString()},

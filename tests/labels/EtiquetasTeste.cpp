@@ -93,7 +93,7 @@ std::vector<RespostaSemLista> respostasSemLista() {
              statusDocument(QStringLiteral("PRINCIPAL"),
                             QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.")),
              QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.")},
-            {"unreadable", QByteArray("<?xml version=\"1.0\"?><OUTRO/>"),
+            {"unreadable", statusDocument(QStringLiteral("PRINCIPAL"), QStringLiteral("OK")),
              QStringLiteral("A resposta do servidor não pôde ser lida. ")}};
 }
 

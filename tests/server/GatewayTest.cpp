@@ -4,6 +4,15 @@
 #include "support/ReplyBuilders.h"
 #include "support/ScriptedTransport.h"
 
+// The server's own reply writers, for the replies that must load.
+#include "commands/Registry.h"
+#include "commands/Settings.h"
+#include "commands/ShellCommands.h"
+#include "replies/Recordset.h"
+#include "replies/StatusDocument.h"
+#include "store/Database.h"
+
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -62,6 +71,125 @@ TEST(Gateway, EveryKindOfFailedLoadShowsTheCallersTextAndEmptiesTheDocument) {
         RecordingMessageBoxes quiet;
         EXPECT_FALSE(Gateway(transport, quiet).CarregaXML(kUrl, doc, QString())) << what;
         EXPECT_TRUE(quiet.empty()) << what;
+    }
+}
+
+// Anything but a reply of the server's shape that comes with HTTP 200 (a proxy's page, another
+// service's XML, a near miss of either shape) fails as an HTTP 502 does: the same box, the
+// document emptied.
+TEST(Gateway, ADocumentOfNoReplyShapeFailsAsA502Does) {
+    const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::vector<std::pair<const char*, QByteArray>> foreign = {
+        {"proxy's XHTML sign-in page", test::proxySignInPage()},
+        {"another XML root",
+         QByteArray(kDeclaration) + "<resposta comando=\"LOGIN\" status=\"OK\"><linha A=\"1\"/></resposta>"},
+        {"root xml without the rowset namespaces", "<xml><rs:data><z:row A=\"1\"/></rs:data></xml>"},
+        {"recordset without rs:data",
+         "<xml xmlns:s=\"uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882\" "
+         "xmlns:rs=\"urn:schemas-microsoft-com:rowset\" xmlns:z=\"#RowsetSchema\"><s:Schema/></xml>"},
+        {"PRINCIPAL without the declaration", "<PRINCIPAL COMANDO=\"LOGIN\" STATUS=\"OK\"/>"},
+        {"PRINCIPAL whose first attribute is not COMANDO",
+         QByteArray(kDeclaration) + "<PRINCIPAL STATUS=\"OK\" COMANDO=\"LOGIN\"/>"},
+        {"PRINCIPAL without a status", QByteArray(kDeclaration) + "<PRINCIPAL COMANDO=\"LOGIN\"/>"},
+    };
+    HttpReply badGateway;
+    badGateway.status = 502;
+    badGateway.body = test::proxySignInPage();
+    ScriptedTransport viaBadGateway;
+    viaBadGateway.script(QStringLiteral("LOGIN"), badGateway);
+    RecordingMessageBoxes asA502;
+    ReplyDocument ignored;
+    ASSERT_FALSE(Gateway(viaBadGateway, asA502).CarregaXML(kUrl, ignored, kFailure));
+    ASSERT_EQ(asA502.count(), 1);
+
+    for (const auto& [what, body] : foreign) {
+        SCOPED_TRACE(what);
+        ScriptedTransport transport;
+        RecordingMessageBoxes boxes;
+        transport.reply(QStringLiteral("LOGIN"), body);
+        ReplyDocument doc;
+        ASSERT_TRUE(doc.load(test::statusDocument("PRINCIPAL", "OK"))); // left over from an earlier use
+
+        EXPECT_FALSE(Gateway(transport, boxes).CarregaXML(kUrl, doc, kFailure));
+        EXPECT_TRUE(doc.isEmpty());
+        EXPECT_EQ(doc.status(), QString());
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().text, asA502.last().text);
+        EXPECT_EQ(boxes.last().title, asA502.last().title);
+        EXPECT_EQ(boxes.last().icon, asA502.last().icon);
+        EXPECT_EQ(boxes.last().buttons, asA502.last().buttons);
+
+        RecordingMessageBoxes quiet;
+        EXPECT_FALSE(Gateway(transport, quiet).CarregaXML(kUrl, doc, QString()));
+        EXPECT_TRUE(quiet.empty());
+    }
+}
+
+// Every shape the server writes loads, as the server's own writers make it, and reads as before.
+TEST(Gateway, EveryShapeOfTheServersRepliesLoads) {
+    using namespace backend;
+    static constexpr Column kColumns[] = {{"NM_FIL", FieldType::Text, 60},
+                                          {"ID_ETB_ZALT", FieldType::Integer}};
+    Recordset withRows(kColumns);
+    withRows.row().text("Matriz").integer(100).row().null().integer(101);
+
+    // The version reply as its command writes it (a client version older than the server's).
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Store store(folder.filePath(QStringLiteral("zalt.db")).toStdString());
+    CommandRegistry registry;
+    SessionManager sessions;
+    const ServerSettings settings{};
+    registerShellCommands(registry, sessions, settings);
+    const Reply version =
+        registry.find("VERSAO_ZALT_EMISSAO")
+            ->handler(Request(Request::Params{{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "01/01/2000"}}),
+                      nullptr, store);
+
+    struct Case {
+        const char* what;
+        std::string body;
+        QString status;      // ReplyDocument::status()
+        QString firstOfRow1; // ReplyDocument::versionStatus()
+        int rows;            // of the recordset, or children of PRINCIPAL
+    };
+    StatusDocument login("LOGIN", "OK");
+    login.row("USUARIO").attr("NCOMPANYCODE", 7).attr("SERVERNAME", "ZALTSQL01");
+    const Case cases[] = {
+        {"recordset with rows", std::move(withRows).finish().body, {}, {}, 2},
+        {"recordset without rows", Recordset(kColumns).finish().body, {}, {}, 0},
+        {"status document with a row", std::move(login).finish().body, QStringLiteral("OK"),
+         QStringLiteral("7"), 1},
+        {"status document without rows",
+         StatusDocument("verifica_direito_acesso", "OK").finish().body,
+         QStringLiteral("OK"),
+         {},
+         0},
+        {"refusal",
+         refusalReply("SP_GERA_NF", "A ordem <5001> já foi faturada.").body,
+         QStringLiteral("A ordem <5001> já foi faturada."),
+         {},
+         0},
+        {"refusal of a request without a command",
+         refusalReply("", "Comando não informado.").body,
+         QStringLiteral("Comando não informado."),
+         {},
+         0},
+        {"version reply", version.body, QStringLiteral("OK"),
+         QString::fromUtf8(kOutdatedVersionStatus.data(), kOutdatedVersionStatus.size()), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedTransport transport;
+        RecordingMessageBoxes boxes;
+        transport.reply(QStringLiteral("LOGIN"), QByteArray::fromStdString(c.body));
+        ReplyDocument doc;
+        EXPECT_TRUE(Gateway(transport, boxes).CarregaXML(kUrl, doc, kFailure));
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(doc.status(), c.status);
+        EXPECT_EQ(doc.versionStatus(), c.firstOfRow1);
+        const bool recordset = doc.selectSingleNode("xml/rs:data");
+        EXPECT_EQ(int(recordset ? doc.recordsetRows().size() : elementChildren(doc.node(1)).size()), c.rows);
     }
 }
 

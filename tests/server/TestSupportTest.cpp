@@ -96,6 +96,7 @@ TEST(TestSupport, StatusDocumentBuilderGivesTheShapeTheClientReads) {
     ASSERT_TRUE(doc.load(bytes)) << bytes.constData();
     EXPECT_EQ(doc.node(0).type(), pugi::node_declaration);
     EXPECT_STREQ(doc.node(1).name(), "PRINCIPAL");
+    EXPECT_TRUE(doc.isServerReply()); // what the gateway takes for a reply
     EXPECT_EQ(doc.status(), QStringLiteral("OK"));
     EXPECT_STREQ(doc.node(1).first_child().first_attribute().name(), "NR_NF");
     EXPECT_EQ(LeTexto(doc.node(1), 1, QStringLiteral("DS_PRD")), QStringLiteral("Parafuso <5\"> & porca"));
@@ -119,6 +120,8 @@ TEST(TestSupport, RecordsetBuilderGivesRowsUnderRsData) {
     ReplyDocument empty;
     ASSERT_TRUE(empty.load(recordset({})));
     EXPECT_TRUE(empty.selectSingleNode("xml/rs:data"));
+    EXPECT_TRUE(doc.isServerReply());
+    EXPECT_TRUE(empty.isServerReply());
     EXPECT_TRUE(empty.recordsetRows().empty());
 }
 

@@ -119,19 +119,34 @@ TEST_F(ShellFrmLogon, ARefusalShowsTheServersTextAndPutsTheFocusBackOnTheCompany
     EXPECT_EQ(t.transport.countOf("LOGIN"), 2);
 }
 
+// A status document without a status text says no more than an empty one. A document of no
+// reply's shape is not loaded: the gateway's text comes first, as when the server is unreachable.
 TEST_F(ShellFrmLogon, AReplyWithoutStatusIsTheLoginProblemNotAnEmptyBox) {
-    for (const QByteArray& resposta : {QByteArray("<?xml version=\"1.0\"?><PRINCIPAL/>"),
-                                       QByteArray("<?xml version=\"1.0\"?><PRINCIPAL CODIGO=\"0\"/>"),
-                                       test::statusDocument("PRINCIPAL", "")}) {
+    const struct {
+        const char* porque;
+        QByteArray resposta;
+        bool carregada;
+    } casos[] = {
+        {"empty status", test::statusDocument("PRINCIPAL", ""), true},
+        {"PRINCIPAL without attributes", "<?xml version=\"1.0\"?><PRINCIPAL/>", false},
+        {"PRINCIPAL with one attribute", "<?xml version=\"1.0\"?><PRINCIPAL CODIGO=\"0\"/>", false},
+        {"no PRINCIPAL element", test::statusDocument("OUTRO", "OK", {{"ROW", linhaLogin()}}), false},
+        {"a proxy's sign-in page", test::proxySignInPage(), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.porque);
         t.boxes.clear();
-        t.transport.reply("LOGIN", resposta);
+        t.transport.reply("LOGIN", c.resposta);
         preenche("3681", "ana", "x");
         clicaLogin();
-        ASSERT_EQ(t.boxes.count(), 1) << resposta.toStdString();
-        EXPECT_EQ(s(t.boxes.last().text), "Houve um problema para efetuar o Login.");
+        QStringList esperadas;
+        if (!c.carregada) esperadas << QString::fromUtf8(kFalhaLogin);
+        esperadas << QStringLiteral("Houve um problema para efetuar o Login.");
+        EXPECT_EQ(t.boxes.texts(), esperadas);
         EXPECT_EQ(t.boxes.last().icon, MsgIcon::Exclamation);
         EXPECT_TRUE(janela->isVisible());
         EXPECT_FALSE(t.encerrado());
+        EXPECT_EQ(t.ctx.sessao.gCodEmpresa, 0);
     }
 }
 
@@ -263,7 +278,6 @@ TEST_F(ShellFrmLogon, AnUnreadableOkReplyShowsTheUnexpectedErrorAndEndsTheProgra
         QByteArray resposta;
     } casos[] = {
         {"no row under PRINCIPAL", test::statusDocument("PRINCIPAL", "OK")},
-        {"no PRINCIPAL element", test::statusDocument("OUTRO", "OK", {{"ROW", linhaLogin()}})},
         {"company code not a number", loginOk(empresa)},
         {"establishment code not whole", loginOk(estabelecimento)},
         {"date without two slashes", loginOk(linhaLogin("12252009"))},

@@ -411,7 +411,7 @@ TEST_F(ShellMDIMenu, AnEmptyAccessReplyNamesTheTransactionWithItsTrailingBlank) 
 
     // A reply without a status text is answered like an empty one, not with an empty box.
     t.boxes.clear();
-    t.transport.reply("verifica_direito_acesso", "<?xml version=\"1.0\"?><PRINCIPAL CODIGO=\"0\"/>");
+    t.transport.reply("verifica_direito_acesso", test::statusDocument("PRINCIPAL", ""));
     EXPECT_FALSE(VerificaDireitoAcesso(t.ctx, "EMI002"));
     ASSERT_EQ(t.boxes.count(), 1);
     EXPECT_EQ(s(t.boxes.last().text),

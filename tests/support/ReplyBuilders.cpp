@@ -58,7 +58,7 @@ QString xmlEscape(const QString& text) {
 
 QByteArray statusDocument(const QString& element, const QString& status, const std::vector<XmlRow>& rows) {
     QString xml =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 CODIGO=\"0\" STATUS=\"%2\">")
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<%1 COMANDO=\"\" STATUS=\"%2\">")
             .arg(element, xmlEscape(status));
     for (const XmlRow& row : rows)
         xml += QStringLiteral("<%1%2/>").arg(row.element, attributes(row.fields));
@@ -85,6 +85,19 @@ QByteArray recordset(const std::vector<Fields>& rows) {
         xml += QStringLiteral("\t<z:row%1/>\n").arg(attributes(row));
     xml += QStringLiteral("</rs:data>\n</xml>\n");
     return xml.toUtf8();
+}
+
+QByteArray proxySignInPage() {
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+        "<head><title>Autenticação necessária</title></head>\n"
+        "<body><h1>Acesso à Internet</h1><p>Entre com o seu usuário e senha para continuar.</p>\n"
+        "<form method=\"post\" action=\"/login\"><input type=\"text\" name=\"usuario\"/>"
+        "<input type=\"password\" name=\"senha\"/><input type=\"submit\" value=\"Entrar\"/></form>\n"
+        "</body>\n</html>\n");
 }
 
 Fields comCampos(Fields base, const Fields& novos) {
