@@ -10,6 +10,7 @@
 #include "emission/FrmOFT.h"
 #include "emission/FrmReImprimeNF.h"
 #include "emission/OFTTeste.h"
+#include "nf_layouts/NfDocumentBuilder.h"
 #include "nf_layouts/Transcricao.h"
 #include "server/ReplyDocument.h"
 #include "server/RequestUrl.h"
@@ -267,6 +268,40 @@ TEST_F(E2EEmissaoAtrasDeProxy, APageInPlaceOfTheGenerationReplyTellsTheUserToChe
     EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
     EXPECT_EQ(s(comparaComGoldenDaNota(c.spooler)), "");
     ASSERT_NO_FATAL_FAILURE(clica(reimpressao->CmdFechar()));
+    EXPECT_TRUE(c.encerramentos.empty());
+}
+
+class E2EEmissaoForaDaFaixa : public E2EEmissao {};
+
+// The NF data come back, through the proxy, with two items whose weights and values the
+// arithmetic cannot hold: the generated NF is not printed and the user is told why and where to
+// print it.
+TEST_F(E2EEmissaoForaDaFaixa, AnNfWithAValueOutOfRangeIsGeneratedAndNotPrinted) {
+    test::ClienteReal c(servidor->baseUrl());
+    c.proxy.trocaResposta(QStringLiteral("sel_gera_nf"),
+                          testing::NfDocumentBuilder::comItensForaDaFaixa().xml());
+    MDIMenu menu(c.ctx);
+    registraJanelas(menu);
+    ASSERT_NO_FATAL_FAILURE(test::entra(menu, c, "100", "admin", "zalt-admin"));
+
+    ASSERT_NO_FATAL_FAILURE(escolhe(menu, "mOFT"));
+    FrmOFT* oft = janelaAberta<FrmOFT>(menu);
+    ASSERT_NE(oft, nullptr);
+    ASSERT_NO_FATAL_FAILURE(selecionaComOMouse(*oft, kOrdemComObservacao));
+    {
+        test::RespondeAlertas alertas(QStringLiteral("S"));
+        ASSERT_NO_FATAL_FAILURE(clica(oft->cmdSelecionar()));
+    }
+
+    EXPECT_EQ(
+        s(c.boxes.texts().join(" | ")),
+        s(QStringLiteral("A Nota Fiscal nº ") + kNotaGerada + QStringLiteral(", série ") + kSerie +
+          QStringLiteral(", foi gerada, mas a impressão falhou: Um valor do documento está fora da faixa "
+                         "que o sistema consegue calcular. Ela pode ser impressa pela tela de Reimpressão "
+                         "de Nota Fiscal. ")));
+    EXPECT_EQ(c.spooler.offered(), 0);
+    EXPECT_EQ(linhaDaOrdem(*oft, kOrdemComObservacao), -1);
+    ASSERT_NO_FATAL_FAILURE(clica(oft->CmdFechar()));
     EXPECT_TRUE(c.encerramentos.empty());
 }
 
