@@ -219,7 +219,22 @@ TEST_F(E2EEmissao, GeneratesTheNFOfAnOrderWithSalesObservationsThenReprintsAndCa
 }
 
 // A suite of its own, so its server starts afresh: the generation takes the same NF number.
-class E2EEmissaoAtrasDeProxy : public E2EEmissao {};
+// A client whose proxy answers a command with a body of its own (each suite has its own server).
+class E2EEmissaoAtrasDeProxy : public E2EEmissao {
+protected:
+    // Logs in as the administrator of company 100 and, in the billing-order window, generates
+    // the NF of the order with sales observations, confirming them; the window stays open.
+    static void geraANotaDaOrdem(test::ClienteReal& c, MDIMenu& menu, FrmOFT*& oft) {
+        registraJanelas(menu);
+        ASSERT_NO_FATAL_FAILURE(test::entra(menu, c, "100", "admin", "zalt-admin"));
+        ASSERT_NO_FATAL_FAILURE(escolhe(menu, "mOFT"));
+        oft = janelaAberta<FrmOFT>(menu);
+        ASSERT_NE(oft, nullptr);
+        ASSERT_NO_FATAL_FAILURE(selecionaComOMouse(*oft, kOrdemComObservacao));
+        test::RespondeAlertas alertas(QStringLiteral("S"));
+        ASSERT_NO_FATAL_FAILURE(clica(oft->cmdSelecionar()));
+    }
+};
 
 // A proxy in front of the server answers the generation with its sign-in page after the server
 // generated the NF: the user is told to check whether it was generated and to use the reprint
@@ -228,17 +243,8 @@ TEST_F(E2EEmissaoAtrasDeProxy, APageInPlaceOfTheGenerationReplyTellsTheUserToChe
     test::ClienteReal c(servidor->baseUrl());
     c.proxy.trocaResposta(QStringLiteral("SP_GERA_NF"), test::proxySignInPage());
     MDIMenu menu(c.ctx);
-    registraJanelas(menu);
-    ASSERT_NO_FATAL_FAILURE(test::entra(menu, c, "100", "admin", "zalt-admin"));
-
-    ASSERT_NO_FATAL_FAILURE(escolhe(menu, "mOFT"));
-    FrmOFT* oft = janelaAberta<FrmOFT>(menu);
-    ASSERT_NE(oft, nullptr);
-    ASSERT_NO_FATAL_FAILURE(selecionaComOMouse(*oft, kOrdemComObservacao));
-    {
-        test::RespondeAlertas alertas(QStringLiteral("S"));
-        ASSERT_NO_FATAL_FAILURE(clica(oft->cmdSelecionar()));
-    }
+    FrmOFT* oft = nullptr;
+    ASSERT_NO_FATAL_FAILURE(geraANotaDaOrdem(c, menu, oft));
 
     ASSERT_EQ(c.boxes.count(), 2) << s(c.boxes.texts().join(" | "));
     EXPECT_EQ(s(c.boxes.messages()[0].text), s(falhaInternet(QStringLiteral("0004"))));
@@ -271,7 +277,7 @@ TEST_F(E2EEmissaoAtrasDeProxy, APageInPlaceOfTheGenerationReplyTellsTheUserToChe
     EXPECT_TRUE(c.encerramentos.empty());
 }
 
-class E2EEmissaoForaDaFaixa : public E2EEmissao {};
+class E2EEmissaoForaDaFaixa : public E2EEmissaoAtrasDeProxy {};
 
 // The NF data come back, through the proxy, with two items whose weights and values the
 // arithmetic cannot hold: the generated NF is not printed and the user is told why and where to
@@ -281,17 +287,8 @@ TEST_F(E2EEmissaoForaDaFaixa, AnNfWithAValueOutOfRangeIsGeneratedAndNotPrinted) 
     c.proxy.trocaResposta(QStringLiteral("sel_gera_nf"),
                           testing::NfDocumentBuilder::comItensForaDaFaixa().xml());
     MDIMenu menu(c.ctx);
-    registraJanelas(menu);
-    ASSERT_NO_FATAL_FAILURE(test::entra(menu, c, "100", "admin", "zalt-admin"));
-
-    ASSERT_NO_FATAL_FAILURE(escolhe(menu, "mOFT"));
-    FrmOFT* oft = janelaAberta<FrmOFT>(menu);
-    ASSERT_NE(oft, nullptr);
-    ASSERT_NO_FATAL_FAILURE(selecionaComOMouse(*oft, kOrdemComObservacao));
-    {
-        test::RespondeAlertas alertas(QStringLiteral("S"));
-        ASSERT_NO_FATAL_FAILURE(clica(oft->cmdSelecionar()));
-    }
+    FrmOFT* oft = nullptr;
+    ASSERT_NO_FATAL_FAILURE(geraANotaDaOrdem(c, menu, oft));
 
     EXPECT_EQ(
         s(c.boxes.texts().join(" | ")),
