@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -30,16 +31,19 @@ using test::ScriptedTransport;
 const QString kFailure = falhaInternet(QStringLiteral("0009"));
 const QString kFailureTitle = QStringLiteral("ZaltEMISSAO - ERRO INESPERADO");
 
+constexpr std::chrono::seconds kHeldAtMost{30};
+
 struct Answer {
     int status = 200;
     std::string body = test::statusDocument("PRINCIPAL", "OK").toStdString();
     std::string setCookie;
-    std::chrono::milliseconds delay{0};
+    // Sent once the test calls release(), or after kHeldAtMost: a client that never gives up must
+    // not hang the test.
+    bool held = false;
 };
 
-Answer answer(int status, std::string body, std::string setCookie = {},
-              std::chrono::milliseconds delay = 0ms) {
-    return {status, std::move(body), std::move(setCookie), delay};
+Answer answer(int status, std::string body, std::string setCookie = {}) {
+    return {status, std::move(body), std::move(setCookie)};
 }
 
 struct Seen {
@@ -59,15 +63,16 @@ public:
                     [this](const httplib::Request& req, httplib::Response& res) {
                         Answer next;
                         {
-                            std::lock_guard lock(mutex_);
+                            std::unique_lock lock(mutex_);
                             seen_.push_back({req.target, req.params, req.get_header_value("Cookie"),
                                              req.get_header_value("Cache-Control"), req.remote_port});
                             if (!answers_.empty()) {
                                 next = answers_.front();
                                 answers_.pop_front();
                             }
+                            if (next.held)
+                                releasedChanged_.wait_for(lock, kHeldAtMost, [this] { return released_; });
                         }
-                        std::this_thread::sleep_for(next.delay);
                         res.status = next.status;
                         if (!next.setCookie.empty()) res.set_header("Set-Cookie", next.setCookie);
                         res.set_content(next.body, "text/xml; charset=utf-8");
@@ -78,12 +83,19 @@ public:
             std::this_thread::sleep_for(10ms);
     }
     ~Endpoint() {
+        release(); // a held answer must not keep the server from stopping
         server_.stop();
         thread_.join();
     }
     void answer(Answer a) {
         std::lock_guard lock(mutex_);
         answers_.push_back(std::move(a));
+    }
+    // Sends the held answers.
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        releasedChanged_.notify_all();
     }
     std::vector<Seen> seen() {
         std::lock_guard lock(mutex_);
@@ -101,6 +113,8 @@ private:
     int port_ = -1;
     std::thread thread_;
     std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
     std::deque<Answer> answers_;
     std::vector<Seen> seen_;
 };
@@ -237,17 +251,18 @@ TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
     Endpoint<> server;
     ASSERT_TRUE(server.running());
     server.answer(answer(503, "ocupado"));
-    server.answer(answer(200, "<ok/>", {}, 1500ms));
+    server.answer({.body = "<ok/>", .held = true});
 
-    CurlTransport transport(TransportSettings{1000, 300});
-    const HttpReply busy = transport.get(server.baseUrl() + QStringLiteral("comando=X"));
+    const HttpReply busy = CurlTransport().get(server.baseUrl() + QStringLiteral("comando=X"));
     EXPECT_FALSE(busy.ok);
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.body, QByteArray("ocupado"));
     EXPECT_FALSE(busy.error.isEmpty());
 
-    // Slower than the total time allowed: no reply, even though one would come later.
-    const HttpReply late = transport.get(server.baseUrl() + QStringLiteral("comando=Y"));
+    // Slower than the total time allowed: no reply, even though one comes once the client gave up.
+    const HttpReply late =
+        CurlTransport(TransportSettings{1000, 300}).get(server.baseUrl() + QStringLiteral("comando=Y"));
+    server.release();
     EXPECT_FALSE(late.ok);
     EXPECT_TRUE(late.body.isEmpty());
     EXPECT_FALSE(late.error.isEmpty());
