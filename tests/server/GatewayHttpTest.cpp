@@ -31,6 +31,9 @@ using test::ScriptedTransport;
 const QString kFailure = falhaInternet(QStringLiteral("0009"));
 const QString kFailureTitle = QStringLiteral("ZaltEMISSAO - ERRO INESPERADO");
 
+// Limits that only keep a broken exchange from hanging a test: far beyond what an exchange on
+// 127.0.0.1 takes (a TLS handshake included), however slow the build or busy the host.
+const TransportSettings kSafetyLimits{30000, 60000};
 constexpr std::chrono::seconds kHeldAtMost{30};
 
 struct Answer {
@@ -144,7 +147,7 @@ protected:
     }
 
     Endpoint<> server_;
-    CurlTransport transport_{TransportSettings{2000, 5000}};
+    CurlTransport transport_{kSafetyLimits};
     RecordingMessageBoxes boxes_;
 };
 
@@ -253,7 +256,7 @@ TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
     server.answer(answer(503, "ocupado"));
     server.answer({.body = "<ok/>", .held = true});
 
-    const HttpReply busy = CurlTransport().get(server.baseUrl() + QStringLiteral("comando=X"));
+    const HttpReply busy = CurlTransport(kSafetyLimits).get(server.baseUrl() + QStringLiteral("comando=X"));
     EXPECT_FALSE(busy.ok);
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.body, QByteArray("ocupado"));
@@ -294,7 +297,7 @@ TEST(PlatformCurlTransport, HttpsCertificateIsVerified) {
     Endpoint<httplib::SSLServer> server(identity.cert, identity.key);
     ASSERT_TRUE(server.running());
 
-    CurlTransport transport(TransportSettings{2000, 5000});
+    CurlTransport transport(kSafetyLimits);
     const HttpReply reply = transport.get(server.baseUrl("https") + QStringLiteral("comando=LOGIN"));
     EXPECT_FALSE(reply.ok);
     EXPECT_TRUE(reply.error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
