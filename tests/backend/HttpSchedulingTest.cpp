@@ -255,10 +255,10 @@ protected:
             EXPECT_EQ(reply->body, "ok");
         }
     }
-    // Records runs of `command` at a thousandth of the quick bound: it is quick, and stays so
-    // through the few runs a test makes, however long each takes (a run raises the estimate
-    // fourfold at most).
-    void recordQuickRuns(std::string_view command) { server().costs().record(command, kQuickCommand / 1000); }
+    // Records a run of `command` that took a thousandth of the quick bound: the command is quick,
+    // and stays so through the few runs a test makes, however long each takes (a run raises the
+    // estimate fourfold at most).
+    void recordAsQuick(std::string_view command) { server().costs().record(command, kQuickCommand / 1000); }
 
     Gate gate_;
 };
@@ -266,7 +266,7 @@ protected:
 // Every worker runs a long command (they arrived on both loops); a cheap read whose runs were quick
 // is still answered on each loop.
 TEST_F(BackendServerScheduling, ACheapReadIsAnsweredWhileLongCommandsHoldEveryWorker) {
-    recordQuickRuns("teste_rapido");
+    recordAsQuick("teste_rapido");
     const std::string longRequest =
         "GET /Zuvurazev/ZaltEmissao.asp?comando=teste_demorado HTTP/1.1\r\nHost: a\r\n\r\n";
     std::vector<std::unique_ptr<RawConnection>> longOnes;
@@ -289,7 +289,7 @@ TEST_F(BackendServerScheduling, ACheapReadIsAnsweredWhileLongCommandsHoldEveryWo
 // A write runs on the workers however quick its recorded runs were: on a loop it would hold every
 // connection of that loop while it waits for the writer's turn and its sync to disk.
 TEST_F(BackendServerScheduling, AWriteWhoseRunsWereQuickRunsOffTheLoops) {
-    recordQuickRuns("teste_escrita_rapida");
+    recordAsQuick("teste_escrita_rapida");
     RawConnection held(server().boundPort());
     ASSERT_TRUE(
         held.send("GET /Zuvurazev/ZaltEmissao.asp?comando=teste_escrita_rapida HTTP/1.1\r\nHost: a\r\n\r\n"));
