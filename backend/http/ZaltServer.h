@@ -32,7 +32,7 @@ inline constexpr std::chrono::microseconds kQuickCommand{500};
 
 struct ServerConfig {
     std::string host = "127.0.0.1";
-    int port = 8080; // 0: any free port (see boundPort())
+    int port = 8080;   // 0: any free port (see boundPort())
     int threads = 0;   // event loops that serve the connections; 0: one per core
     int workers = 0;   // threads that run the commands; 0: one per core
     HttpLimits limits; // header size, read, idle and write timeouts per connection
@@ -51,6 +51,8 @@ public:
     Store& store() { return store_; }
     SessionManager& sessions() { return sessions_; }
     CommandRegistry& registry() { return registry_; }
+    // How long each command took lately, which decides where its next run goes.
+    CommandCosts& costs() { return costs_; }
     const ServerSettings& settings() const { return config_.settings; }
 
     void bind(); // throws std::runtime_error when the address cannot be bound

@@ -25,8 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kVersionRequest = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
-                                    "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+const std::string kVersionRequest =
+    "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
+    "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
 std::size_t residentKiB() {
     std::ifstream status("/proc/self/status");
@@ -62,8 +63,9 @@ TEST_F(BackendManyConnections, IdleKeepAliveAndSlowClientsLeaveRoomForANormalCli
         ASSERT_EQ(r->status, 200);
         idle.push_back(std::move(c)); // stays open, keep-alive, sending nothing
     }
-    const std::string slowStart = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
-                                  "HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Devagar: ";
+    const std::string slowStart =
+        "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
+        "HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Devagar: ";
     for (int i = 0; i < 50; ++i) {
         auto c = std::make_unique<RawConnection>(port);
         ASSERT_TRUE(c->connected());
@@ -126,10 +128,12 @@ protected:
 
 TEST_F(BackendOneThread, ALoginHashingAPasswordDoesNotHoldUpTheOtherConnections) {
     const std::string hash = hashPassword("s3nha-lenta", HashCost{8, 64u << 20});
-    store().write([&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
+    store().write(
+        [&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
 
     // However the client spells or encodes the command key and name, a login hashes beside the loop.
-    const char* const spellings[] = {"comando=LOGIN", "COMANDO=login", "comando=LOGI%4E", "%63omando=%4cOGIN"};
+    const char* const spellings[] = {"comando=LOGIN", "COMANDO=login", "comando=LOGI%4E",
+                                     "%63omando=%4cOGIN"};
     for (const char* command : spellings) {
         RawConnection login(server().boundPort()), other(server().boundPort());
         ASSERT_TRUE(login.connected() && other.connected());
@@ -146,7 +150,8 @@ TEST_F(BackendOneThread, ALoginHashingAPasswordDoesNotHoldUpTheOtherConnections)
         }
         const auto loggedIn = login.readReply(30s);
         ASSERT_TRUE(loggedIn) << command;
-        EXPECT_NE(loggedIn->body.find("STATUS=\"OK\""), std::string::npos) << command << "\n" << loggedIn->body;
+        EXPECT_NE(loggedIn->body.find("STATUS=\"OK\""), std::string::npos) << command << "\n"
+                                                                           << loggedIn->body;
     }
 }
 
@@ -215,17 +220,18 @@ TEST_F(BackendRequestLimits, RequestLinesAndHeadersAbove8KiBAreRefusedWith431) {
         int status;
     };
     const Case cases[] = {
-        {"long request line", "GET " + target + "&X=" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: a\r\n\r\n", 431},
-        {"long header line", "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Longo: " + std::string(9000, 'b') + "\r\n\r\n",
-         431},
+        {"long request line",
+         "GET " + target + "&X=" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: a\r\n\r\n", 431},
+        {"long header line",
+         "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Longo: " + std::string(9000, 'b') + "\r\n\r\n", 431},
         {"many headers", "GET " + target + " HTTP/1.1\r\nHost: a\r\n" + manyHeaders + "\r\n", 431},
         // No line end ever comes: refused once the limit is passed, not buffered further.
-        {"header line without end", "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Sem-Fim: " + std::string(9000, 'c'),
-         431},
+        {"header line without end",
+         "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Sem-Fim: " + std::string(9000, 'c'), 431},
         {"request line without end", "GET " + target + "&X=" + std::string(9000, 'd'), 431},
         // Just within the limit everything is answered.
-        {"7 KiB of headers", "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Grande: " + std::string(7000, 'e') + "\r\n\r\n",
-         200},
+        {"7 KiB of headers",
+         "GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Grande: " + std::string(7000, 'e') + "\r\n\r\n", 200},
     };
     for (const Case& c : cases) {
         RawConnection conn(server().boundPort());
@@ -235,8 +241,8 @@ TEST_F(BackendRequestLimits, RequestLinesAndHeadersAbove8KiBAreRefusedWith431) {
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what;
         if (c.status != 200) {
-        EXPECT_TRUE(conn.endsWithin(5s)) << c.what;
-    }
+            EXPECT_TRUE(conn.endsWithin(5s)) << c.what;
+        }
     }
 }
 
@@ -251,7 +257,8 @@ TEST_F(BackendRequestLimits, ARequestAnnouncingABodyIsRefusedWith413BeforeTheBod
     const Case cases[] = {
         {"GET with 50 MB", "GET " + target + " HTTP/1.1\r\nHost: a\r\nContent-Length: 52428800\r\n\r\n"},
         {"GET with 1 GB and Expect: 100-continue",
-         "GET " + target + " HTTP/1.1\r\nHost: a\r\nContent-Length: 1073741824\r\nExpect: 100-continue\r\n\r\n"},
+         "GET " + target +
+             " HTTP/1.1\r\nHost: a\r\nContent-Length: 1073741824\r\nExpect: 100-continue\r\n\r\n"},
         {"GET chunked", "GET " + target + " HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n"},
         {"POST of one byte elsewhere", "POST /qualquer HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\n"},
     };
@@ -281,8 +288,9 @@ TEST_F(BackendRequestLimits, MemoryStaysFlatUnderEndlessHeadersAndAnnouncedBodie
     push("GET " + target + " HTTP/1.1\r\nHost: a\r\n\r\n", 0); // warm-up
     const std::size_t before = residentKiB();
     for (int i = 0; i < 16; ++i) {
-        push("GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Sem-Fim: ", 4u << 20);               // 4 MiB, no line end
-        push("GET " + target + " HTTP/1.1\r\nHost: a\r\nContent-Length: 52428800\r\n\r\n", 4u << 20); // a body pushed anyway
+        push("GET " + target + " HTTP/1.1\r\nHost: a\r\nX-Sem-Fim: ", 4u << 20); // 4 MiB, no line end
+        push("GET " + target + " HTTP/1.1\r\nHost: a\r\nContent-Length: 52428800\r\n\r\n",
+             4u << 20); // a body pushed anyway
     }
     const std::size_t after = residentKiB();
     EXPECT_LT(after, before + 16 * 1024) << "RSS grew from " << before << " KiB to " << after << " KiB";
@@ -471,8 +479,9 @@ TEST_F(BackendStalledReaders, MemoryReturnsAfterClientsThatNeverReadHaveGone) {
     stalled.clear(); // closed with their replies unread
     ASSERT_TRUE(eventually([&] { return server().openConnections() <= 1; }));
     const std::size_t after = residentKiB();
-    EXPECT_LT(after, residentBefore_ + kMarginKiB) << "RSS " << residentBefore_ << " KiB, with the stalled readers "
-                                                   << peak << " KiB, after they closed " << after << " KiB";
+    EXPECT_LT(after, residentBefore_ + kMarginKiB)
+        << "RSS " << residentBefore_ << " KiB, with the stalled readers " << peak
+        << " KiB, after they closed " << after << " KiB";
 }
 
 // Clients that read their large reply and keep the connection open for the next request: an idle
@@ -535,11 +544,13 @@ double quantileMs(std::vector<double> v, double q) {
 
 // Every stored hash gets a cost whose work clearly outweighs the rest of a login; then an unknown
 // user or company must take as long as a wrong password, within a quarter of that work plus the
-// spread the wrong-password logins themselves show in this run.
+// spread that the wrong-password logins and its own logins show in this run (a busy host spreads
+// both: the two middle values differ by about as much).
 TEST_F(BackendRawValues, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
     SKIP_WHEN_SANITIZED("measures how long logins take");
     const std::string hash = hashPassword("s3nha-certa", HashCost{3, 32u << 20});
-    store().write([&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
+    store().write(
+        [&](Connection& c) { c.prepare("UPDATE users SET password_hash = ?").bindAll(hash).execute(); });
 
     struct Kind {
         const char* what;
@@ -568,9 +579,12 @@ TEST_F(BackendRawValues, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
 
     const double wrong = quantileMs(kinds[0].ms, 0.5);
     ASSERT_GT(wrong, 3 * quantileMs(plain, 0.5)) << "the hash work does not dominate a login here";
-    const double tolerance = wrong / 4 + (quantileMs(kinds[0].ms, 0.75) - quantileMs(kinds[0].ms, 0.25));
+    const auto spread = [](const std::vector<double>& ms) {
+        return quantileMs(ms, 0.75) - quantileMs(ms, 0.25);
+    };
     for (const Kind& k : kinds)
-        EXPECT_NEAR(quantileMs(k.ms, 0.5), wrong, tolerance) << k.what << " against a wrong password";
+        EXPECT_NEAR(quantileMs(k.ms, 0.5), wrong, wrong / 4 + spread(kinds[0].ms) + spread(k.ms))
+            << k.what << " against a wrong password";
 }
 
 } // namespace

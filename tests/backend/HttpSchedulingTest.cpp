@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zalt::backend::test {
@@ -86,7 +86,8 @@ protected:
             [](std::string_view target, std::string_view) {
                 if (target == "/prioridade-leitura") return Placement::Reads;
                 if (target == "/prioridade-senha") return Placement::Slow;
-                return target == "/longo" || target == "/prioridade-longa" ? Placement::Workers : Placement::Loop;
+                return target == "/longo" || target == "/prioridade-longa" ? Placement::Workers
+                                                                           : Placement::Loop;
             });
         port_ = service_->bind("127.0.0.1", 0);
         service_->start();
@@ -170,7 +171,7 @@ TEST(BackendCommandCosts, ACommandIsQuickWhileItsRecentRunsWere) {
         {"never measured", {}, false},
         {"one quick run", {us(40)}, true},
         {"one slow run", {us(20'000)}, false},
-        {"quick, paused once by the system", {us(40), us(40), us(5'000)}, true},          // 160 us
+        {"quick, paused once by the system", {us(40), us(40), us(5'000)}, true}, // 160 us
         {"quick, then slow three times running", {us(40), us(5'000), us(5'000), us(5'000)}, false},
         {"slow, then a few quick runs", slowThenQuick(4), false},
         {"slow, then many quick runs", slowThenQuick(40), true},
@@ -185,7 +186,9 @@ TEST(BackendCommandCosts, ACommandIsQuickWhileItsRecentRunsWere) {
 }
 
 // The real server: a command never measured runs on the workers, so two runs of a command that waits
-// for the test, one from each loop, leave every loop free for a cheap read.
+// for the test, one from each loop, leave every loop free for a cheap read. Where a run goes follows
+// the server's record of the command's costs: a test that needs a command quick records its runs as
+// quick there, since a run measured on a busy host or under a sanitizer may take any time.
 class BackendServerScheduling : public BackendServerTest {
 protected:
     static constexpr int kWorkers = 3;
@@ -204,7 +207,6 @@ protected:
                                  },
                                  Access::Public,
                                  {}});
-        // A read that answers at once, whatever the build: its runs are quick even under a sanitizer.
         server().registry().add({"teste_rapido",
                                  [](const Request&, const Session*, Store&) {
                                      Reply r;
@@ -214,16 +216,27 @@ protected:
                                  Access::Public,
                                  {}});
         server().registry().writeNothing({"teste_rapido"});
-        // A write whose first kQuickRuns runs answer at once; the runs after them wait for the test.
+        // A write that waits for the test.
         server().registry().add({"teste_escrita_rapida",
                                  [this](const Request&, const Session*, Store&) {
-                                     if (++quickWriteRuns_ > kQuickRuns) gate_.enterAndWait();
+                                     gate_.enterAndWait();
                                      Reply r;
                                      r.body = "gravado";
                                      return r;
                                  },
                                  Access::Public,
                                  {}});
+        // A read whose every run lasts well beyond the quick bound.
+        server().registry().add({"teste_lento",
+                                 [](const Request&, const Session*, Store&) {
+                                     std::this_thread::sleep_for(2 * kQuickCommand);
+                                     Reply r;
+                                     r.body = "lento";
+                                     return r;
+                                 },
+                                 Access::Public,
+                                 {}});
+        server().registry().writeNothing({"teste_lento"});
     }
     void TearDown() override {
         gate_.open();
@@ -234,24 +247,28 @@ protected:
     void expectCheapReadsAnsweredOnEveryLoop(const char* what) {
         for (int i = 0; i < 2; ++i) {
             RawConnection cheap(server().boundPort());
-            ASSERT_TRUE(cheap.send("GET /Zuvurazev/ZaltEmissao.asp?comando=teste_rapido HTTP/1.1\r\nHost: a\r\n\r\n"));
+            ASSERT_TRUE(cheap.send(
+                "GET /Zuvurazev/ZaltEmissao.asp?comando=teste_rapido HTTP/1.1\r\nHost: a\r\n\r\n"));
             const auto reply = cheap.readReply(10s);
             ASSERT_TRUE(reply) << "the cheap read waited for " << what;
             EXPECT_EQ(reply->status, 200);
             EXPECT_EQ(reply->body, "ok");
         }
     }
-    static constexpr int kQuickRuns = 5;
-    std::atomic<int> quickWriteRuns_{0};
+    // Records a run of `command` that took a thousandth of the quick bound: the command is quick,
+    // and stays so through the few runs a test makes, however long each takes (a run raises the
+    // estimate fourfold at most).
+    void recordAsQuick(std::string_view command) { server().costs().record(command, kQuickCommand / 1000); }
+
     Gate gate_;
 };
 
 // Every worker runs a long command (they arrived on both loops); a cheap read whose runs were quick
 // is still answered on each loop.
 TEST_F(BackendServerScheduling, ACheapReadIsAnsweredWhileLongCommandsHoldEveryWorker) {
-    const auto warm = get({{"comando", "teste_rapido"}});
-    ASSERT_TRUE(warm && warm->body == "ok");
-    const std::string longRequest = "GET /Zuvurazev/ZaltEmissao.asp?comando=teste_demorado HTTP/1.1\r\nHost: a\r\n\r\n";
+    recordAsQuick("teste_rapido");
+    const std::string longRequest =
+        "GET /Zuvurazev/ZaltEmissao.asp?comando=teste_demorado HTTP/1.1\r\nHost: a\r\n\r\n";
     std::vector<std::unique_ptr<RawConnection>> longOnes;
     for (int i = 0; i < kWorkers; ++i) {
         longOnes.push_back(std::make_unique<RawConnection>(server().boundPort()));
@@ -272,10 +289,7 @@ TEST_F(BackendServerScheduling, ACheapReadIsAnsweredWhileLongCommandsHoldEveryWo
 // A write runs on the workers however quick its recorded runs were: on a loop it would hold every
 // connection of that loop while it waits for the writer's turn and its sync to disk.
 TEST_F(BackendServerScheduling, AWriteWhoseRunsWereQuickRunsOffTheLoops) {
-    for (int i = 0; i < kQuickRuns; ++i) {
-        const auto reply = get({{"comando", "teste_escrita_rapida"}});
-        ASSERT_TRUE(reply && reply->body == "gravado") << "run " << i;
-    }
+    recordAsQuick("teste_escrita_rapida");
     RawConnection held(server().boundPort());
     ASSERT_TRUE(
         held.send("GET /Zuvurazev/ZaltEmissao.asp?comando=teste_escrita_rapida HTTP/1.1\r\nHost: a\r\n\r\n"));
@@ -286,6 +300,17 @@ TEST_F(BackendServerScheduling, AWriteWhoseRunsWereQuickRunsOffTheLoops) {
     const auto reply = held.readReply(10s);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->body, "gravado");
+}
+
+// What the server records of a command is how long its handler ran: one run of a read recorded as
+// quick, lasting longer than the quick bound (a sleep lasts at least as long as asked), takes the
+// read off the loops.
+TEST_F(BackendServerScheduling, AHandlersRunIsWhatTheServerRecordsOfItsCommand) {
+    server().costs().record("teste_lento", kQuickCommand - 1us);
+    ASSERT_TRUE(server().costs().isQuick("teste_lento"));
+    const auto reply = get({{"comando", "teste_lento"}});
+    ASSERT_TRUE(reply && reply->body == "lento");
+    EXPECT_FALSE(server().costs().isQuick("teste_lento"));
 }
 
 // Every thread of the service, the loops' and each pool's, competes for the CPU like the rest of the

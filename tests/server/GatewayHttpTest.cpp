@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -30,16 +31,22 @@ using test::ScriptedTransport;
 const QString kFailure = falhaInternet(QStringLiteral("0009"));
 const QString kFailureTitle = QStringLiteral("ZaltEMISSAO - ERRO INESPERADO");
 
+// Limits that only keep a broken exchange from hanging a test: far beyond what an exchange on
+// 127.0.0.1 takes (a TLS handshake included), however slow the build or busy the host.
+const TransportSettings kSafetyLimits{30000, 60000};
+constexpr std::chrono::seconds kHeldAtMost{30};
+
 struct Answer {
     int status = 200;
     std::string body = test::statusDocument("PRINCIPAL", "OK").toStdString();
     std::string setCookie;
-    std::chrono::milliseconds delay{0};
+    // Sent once the test calls release(), or after kHeldAtMost: a client that never gives up must
+    // not hang the test.
+    bool held = false;
 };
 
-Answer answer(int status, std::string body, std::string setCookie = {},
-              std::chrono::milliseconds delay = 0ms) {
-    return {status, std::move(body), std::move(setCookie), delay};
+Answer answer(int status, std::string body, std::string setCookie = {}) {
+    return {status, std::move(body), std::move(setCookie)};
 }
 
 struct Seen {
@@ -59,15 +66,16 @@ public:
                     [this](const httplib::Request& req, httplib::Response& res) {
                         Answer next;
                         {
-                            std::lock_guard lock(mutex_);
+                            std::unique_lock lock(mutex_);
                             seen_.push_back({req.target, req.params, req.get_header_value("Cookie"),
                                              req.get_header_value("Cache-Control"), req.remote_port});
                             if (!answers_.empty()) {
                                 next = answers_.front();
                                 answers_.pop_front();
                             }
+                            if (next.held)
+                                releasedChanged_.wait_for(lock, kHeldAtMost, [this] { return released_; });
                         }
-                        std::this_thread::sleep_for(next.delay);
                         res.status = next.status;
                         if (!next.setCookie.empty()) res.set_header("Set-Cookie", next.setCookie);
                         res.set_content(next.body, "text/xml; charset=utf-8");
@@ -78,12 +86,19 @@ public:
             std::this_thread::sleep_for(10ms);
     }
     ~Endpoint() {
+        release(); // a held answer must not keep the server from stopping
         server_.stop();
         thread_.join();
     }
     void answer(Answer a) {
         std::lock_guard lock(mutex_);
         answers_.push_back(std::move(a));
+    }
+    // Sends the held answers.
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        releasedChanged_.notify_all();
     }
     std::vector<Seen> seen() {
         std::lock_guard lock(mutex_);
@@ -101,6 +116,8 @@ private:
     int port_ = -1;
     std::thread thread_;
     std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
     std::deque<Answer> answers_;
     std::vector<Seen> seen_;
 };
@@ -130,7 +147,7 @@ protected:
     }
 
     Endpoint<> server_;
-    CurlTransport transport_{TransportSettings{2000, 5000}};
+    CurlTransport transport_{kSafetyLimits};
     RecordingMessageBoxes boxes_;
 };
 
@@ -237,17 +254,18 @@ TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
     Endpoint<> server;
     ASSERT_TRUE(server.running());
     server.answer(answer(503, "ocupado"));
-    server.answer(answer(200, "<ok/>", {}, 1500ms));
+    server.answer({.body = "<ok/>", .held = true});
 
-    CurlTransport transport(TransportSettings{1000, 300});
-    const HttpReply busy = transport.get(server.baseUrl() + QStringLiteral("comando=X"));
+    const HttpReply busy = CurlTransport(kSafetyLimits).get(server.baseUrl() + QStringLiteral("comando=X"));
     EXPECT_FALSE(busy.ok);
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.body, QByteArray("ocupado"));
     EXPECT_FALSE(busy.error.isEmpty());
 
-    // Slower than the total time allowed: no reply, even though one would come later.
-    const HttpReply late = transport.get(server.baseUrl() + QStringLiteral("comando=Y"));
+    // Slower than the total time allowed: no reply, even though one comes once the client gave up.
+    const HttpReply late =
+        CurlTransport(TransportSettings{1000, 300}).get(server.baseUrl() + QStringLiteral("comando=Y"));
+    server.release();
     EXPECT_FALSE(late.ok);
     EXPECT_TRUE(late.body.isEmpty());
     EXPECT_FALSE(late.error.isEmpty());
@@ -279,7 +297,7 @@ TEST(PlatformCurlTransport, HttpsCertificateIsVerified) {
     Endpoint<httplib::SSLServer> server(identity.cert, identity.key);
     ASSERT_TRUE(server.running());
 
-    CurlTransport transport(TransportSettings{2000, 5000});
+    CurlTransport transport(kSafetyLimits);
     const HttpReply reply = transport.get(server.baseUrl("https") + QStringLiteral("comando=LOGIN"));
     EXPECT_FALSE(reply.ok);
     EXPECT_TRUE(reply.error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
