@@ -20,8 +20,8 @@ struct XmlRow {
 //   <PRINCIPAL COMANDO="" STATUS="OK"><ROW A="1"/>...</PRINCIPAL>
 // node 0 the declaration, node 1 the element, the status its second attribute, the rows
 // its child elements. With the element PRINCIPAL it has the shape of the server's status
-// documents (the command left blank: the client never reads it). The version reply is a status document whose
-// first row carries the version status in its first attribute.
+// documents (the command left blank: the client never reads it). The version reply is a status
+// document whose first row carries the version status in its first attribute.
 QByteArray statusDocument(const QString& element, const QString& status,
                           const std::vector<XmlRow>& rows = {});
 
