@@ -48,6 +48,17 @@ constexpr std::size_t kReadSize = 4096;
 constexpr std::size_t kMaxDiscard = 64 * 1024;
 constexpr std::chrono::milliseconds kMaxLinger{1000};
 
+// The address a connection comes from; an IPv4 client of an IPv6 socket as its IPv4 address.
+std::string peerAddress(const tcp::socket& socket) {
+    beast::error_code ec;
+    const tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec) return {};
+    const auto address = remote.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
 unsigned orDefault(unsigned n, unsigned fallback) {
     return n > 0 ? n : std::max(1u, fallback);
 }
@@ -166,7 +177,8 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, HttpService::Impl& service)
-        : stream_(std::move(socket)), service_(service), buffer_(service.limits.maxHeaderBytes + kReadSize) {
+        : peer_(peerAddress(socket)), stream_(std::move(socket)), service_(service),
+          buffer_(service.limits.maxHeaderBytes + kReadSize) {
         service_.connections.fetch_add(1, std::memory_order_relaxed);
     }
     ~Connection() {
@@ -235,9 +247,7 @@ private:
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
         // This connection reads nothing more until its reply is written, so its requests are
         // answered in order and an unread reply is all it holds.
-        const auto& req = parser_->get();
-        const Placement where =
-            service_.place ? service_.place(req.target(), req[http::field::cookie]) : Placement::Workers;
+        const Placement where = service_.place ? service_.place(request()) : Placement::Workers;
         if (where == Placement::Loop) {
             handle();
             return write();
@@ -253,13 +263,25 @@ private:
         });
     }
 
-    // Runs the handler; a connection holds a thread only while its command runs.
-    void handle() {
+    // The request fields of an exchange, as the parser holds them.
+    HttpExchange request() const {
         const auto& req = parser_->get();
         HttpExchange ex;
         ex.method = req.method_string();
         ex.target = req.target();
         ex.cookie = req[http::field::cookie];
+        // A proxy appends to the last of these headers: that one holds the address it saw.
+        const auto [first, last] = req.equal_range("X-Forwarded-For");
+        for (auto field = first; field != last; ++field)
+            ex.forwardedFor = field->value();
+        ex.peer = peer_;
+        return ex;
+    }
+
+    // Runs the handler; a connection holds a thread only while its command runs.
+    void handle() {
+        const auto& req = parser_->get();
+        HttpExchange ex = request();
         try {
             service_.handler(ex);
         } catch (...) {
@@ -347,6 +369,7 @@ private:
         releaseReply();
     }
 
+    std::string peer_; // the client's address, as the handlers see it
     beast::tcp_stream stream_;
     HttpService::Impl& service_;
     beast::flat_buffer buffer_;

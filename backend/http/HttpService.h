@@ -44,6 +44,8 @@ struct HttpExchange {
     std::string_view method;
     std::string_view target; // path and query, as sent
     std::string_view cookie; // the Cookie header, or empty
+    std::string_view forwardedFor; // the last X-Forwarded-For header, or empty
+    std::string_view peer;         // the address the connection comes from ("127.0.0.1", "::1")
 
     int status = 200;
     std::string contentType = "text/xml; charset=utf-8";
@@ -71,8 +73,9 @@ struct HttpThreads {
 class HttpService {
 public:
     using Handler = std::function<void(HttpExchange&)>; // runs on a loop or a worker, see Placement
-    // Where a request runs, from its target and Cookie header; none: every request on the workers.
-    using Place = std::function<Placement(std::string_view target, std::string_view cookie)>;
+    // Where a request runs, from what it asks (the request fields of the exchange, nothing of the
+    // reply yet); none: every request on the workers.
+    using Place = std::function<Placement(const HttpExchange& request)>;
 
     HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place = {});
     ~HttpService();

@@ -58,9 +58,7 @@ ZaltServer::ZaltServer(ServerConfig config)
     const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
                               static_cast<unsigned>(std::max(0, config_.workers))};
     http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
-                                          [this](std::string_view target, std::string_view cookie) {
-                                              return place(target, cookie);
-                                          });
+                                          [this](const HttpExchange& request) { return place(request); });
 }
 
 // LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A command
@@ -69,15 +67,15 @@ ZaltServer::ZaltServer(ServerConfig config)
 // every connection of the loop would wait for. A read whose reply is kept, or whose recent runs were quick,
 // stays on its loop; a long read goes to the readers' pool, any other to the workers. Requests that
 // name no registered command are answered at once on the loop.
-Placement ZaltServer::place(std::string_view target, std::string_view cookie) const {
-    const std::string name = requestedCommand(target);
+Placement ZaltServer::place(const HttpExchange& request) const {
+    const std::string name = requestedCommand(request.target);
     if (equalsIgnoringAsciiCase(name, "LOGIN")) return Placement::Slow;
     const CommandDef* def = name.empty() ? nullptr : registry_.find(name);
     if (!def) return Placement::Loop;
     if (def->writes || def->upkeep) return Placement::Workers;
     if (costs_.isQuick(def->name)) return Placement::Loop;
     if (!def->keepsReply) return Placement::Workers;
-    return dispatcher_.hasKeptReply(requestOf(target, cookie)) ? Placement::Loop : Placement::Reads;
+    return dispatcher_.hasKeptReply(requestOf(request.target, request.cookie)) ? Placement::Loop : Placement::Reads;
 }
 
 ZaltServer::~ZaltServer() {

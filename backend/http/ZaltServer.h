@@ -64,7 +64,7 @@ public:
 
 private:
     void serve(HttpExchange& ex);
-    Placement place(std::string_view target, std::string_view cookie) const;
+    Placement place(const HttpExchange& request) const;
 
     ServerConfig config_;
     Store store_;
