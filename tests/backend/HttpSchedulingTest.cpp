@@ -83,7 +83,8 @@ protected:
                 // "/prioridade...": how the thread that runs it is scheduled.
                 if (ex.target.starts_with("/prioridade")) ex.body = schedulingOfThisThread();
             },
-            [](std::string_view target, std::string_view) {
+            [](const HttpExchange& request) {
+                const std::string_view target = request.target;
                 if (target == "/prioridade-leitura") return Placement::Reads;
                 if (target == "/prioridade-senha") return Placement::Slow;
                 return target == "/longo" || target == "/prioridade-longa" ? Placement::Workers
