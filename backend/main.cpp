@@ -35,7 +35,15 @@ Opções:
                       demonstração se não tiver nenhuma empresa e mostra os logins de
                       demonstração
   --date DD/MM/AAAA   fixa a data do servidor (testes e demonstrações)
+  --tls-cert CAMINHO  serve HTTPS com este certificado (PEM; pode trazer a cadeia depois dele)
+  --tls-key CAMINHO   a chave privada do certificado (PEM, sem senha)
+  --plain-http        aceita HTTP sem criptografia num endereço fora do loopback (quando o
+                      HTTPS termina num proxy à frente do servidor)
   --help              mostra esta ajuda
+
+Sem --tls-cert e --tls-key, o servidor fala HTTP sem criptografia e só escuta no loopback
+(127.0.0.0/8, ::1), a menos que --plain-http seja dado. SIGHUP relê o certificado e a chave:
+um par novo válido atende os próximos handshakes, sem derrubar sessões nem conexões abertas.
 
 Sem --create nem --demo, o servidor só abre um banco que já existe. Ele recusa, sem
 alterá-lo, um arquivo que não seja um banco do zalt-server, e um banco que não possa gravar.
@@ -48,6 +56,8 @@ struct Options {
     bool create = false;
     bool demo = false;
     std::optional<zb::Date> date;
+    std::filesystem::path tlsCert, tlsKey;
+    bool plainHttp = false;
 };
 
 std::filesystem::path defaultDatabase() {
@@ -91,6 +101,12 @@ Options parse(int argc, char** argv) {
             o.create = true;
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--tls-cert") {
+            o.tlsCert = value();
+        } else if (a == "--tls-key") {
+            o.tlsKey = value();
+        } else if (a == "--plain-http") {
+            o.plainHttp = true;
         } else if (a == "--date") {
             const std::string v = value();
             o.date = zb::parseBrDate(v);
@@ -116,6 +132,16 @@ void checkDatabase(const Options& opt) {
     zb::requireWritableDatabase(opt.db);
     if (file == zb::DatabaseFile::Missing && opt.db.has_parent_path())
         std::filesystem::create_directories(opt.db.parent_path());
+}
+
+// The certificate and key go together; checked with the other reasons not to start.
+std::optional<zb::TlsFiles> tlsFiles(const Options& opt) {
+    if (opt.tlsCert.empty() && opt.tlsKey.empty()) return std::nullopt;
+    if (opt.tlsCert.empty() || opt.tlsKey.empty())
+        throw std::runtime_error(std::string(opt.tlsCert.empty() ? "--tls-key" : "--tls-cert") +
+                                 " foi dado sem " + (opt.tlsCert.empty() ? "--tls-cert" : "--tls-key") +
+                                 ": o HTTPS precisa do certificado e da sua chave.");
+    return zb::TlsFiles{opt.tlsCert, opt.tlsKey};
 }
 
 void printDemoLogins() {
@@ -156,14 +182,17 @@ int main(int argc, char** argv) {
     raiseOpenFileLimit();
     const Options opt = parse(argc, argv);
 
-    // SIGINT/SIGTERM are taken by sigwait() below: block them before any thread starts.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGINT/SIGTERM (stop) and SIGHUP (read the certificate again) are taken by sigwait() below:
+    // block them before any thread starts.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
+        const std::optional<zb::TlsFiles> tls = tlsFiles(opt);
         checkDatabase(opt);
 
         zb::ServerConfig config;
@@ -171,6 +200,8 @@ int main(int argc, char** argv) {
         config.port = opt.port;
         config.database = opt.db;
         config.settings.fixedDate = opt.date;
+        config.tls = tls;
+        config.plainHttpOffLoopback = opt.plainHttp;
         zb::ZaltServer server(config);
 
         if (opt.demo) {
@@ -182,10 +213,13 @@ int main(int argc, char** argv) {
         }
 
         server.start();
-        std::fprintf(stderr, "zalt-server escutando em http://%s:%d/Zuvurazev/ZaltEmissao.asp (banco %s)\n",
-                     opt.host.c_str(), server.boundPort(), opt.db.c_str());
+        // An IPv6 address goes in brackets in a URL.
+        const std::string host = opt.host.find(':') == std::string::npos ? opt.host : "[" + opt.host + "]";
+        std::fprintf(stderr, "zalt-server escutando em %s://%s:%d/Zuvurazev/ZaltEmissao.asp (banco %s)\n",
+                     server.https() ? "https" : "http", host.c_str(), server.boundPort(), opt.db.c_str());
         int signal = 0;
-        sigwait(&stopSignals, &signal);
+        while (sigwait(&signals, &signal) == 0 && signal == SIGHUP)
+            server.reloadTls();
         std::fprintf(stderr, "zalt-server: encerrando (sinal %d)\n", signal);
         server.stop();
     } catch (const std::exception& e) {

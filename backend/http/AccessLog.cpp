@@ -79,4 +79,11 @@ void AccessLog::notice(std::string_view detail) {
     emit(std::move(line));
 }
 
+void AccessLog::info(std::string_view detail) {
+    std::string line = timestamp();
+    line += ' ';
+    appendClean(line, detail, 400);
+    emit(std::move(line));
+}
+
 } // namespace zalt::backend

@@ -17,8 +17,11 @@ public:
     explicit AccessLog(Sink sink = {}); // default: standard error, one write per line
     void request(std::string_view command, std::string_view result, std::chrono::nanoseconds duration);
     void error(std::string_view command, std::string_view detail);
-    // A line of the server's own, not tied to a request (what a migration of the database reports).
+    // A line of the server's own, not tied to a request, marked AVISO (what a migration of the
+    // database reports, a certificate refused).
     void notice(std::string_view detail);
+    // The same without the mark: what the server does, nothing to look into.
+    void info(std::string_view detail);
 
 private:
     void emit(std::string line);

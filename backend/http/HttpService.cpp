@@ -1,6 +1,7 @@
 #include "http/HttpService.h"
 
 #include "http/ThreadScheduling.h"
+#include "http/TlsIdentity.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -17,6 +18,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <malloc.h>
 
@@ -29,6 +31,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace zalt::backend {
@@ -166,6 +169,14 @@ struct HttpService::Impl {
         }
     }
 
+    // The certificate new HTTPS connections are served with; none: plain HTTP.
+    std::shared_ptr<TlsIdentity> tlsIdentity() {
+        std::lock_guard lock(tlsMutex);
+        return tls;
+    }
+    std::mutex tlsMutex;
+    std::shared_ptr<TlsIdentity> tls;
+
     std::mutex threadsMutex;
     std::vector<std::thread> threads;
     bool stopped = false;
@@ -174,10 +185,24 @@ struct HttpService::Impl {
 
 namespace {
 
-class Connection : public std::enable_shared_from_this<Connection> {
+// A plain connection reads and writes its TCP stream; an HTTPS one a TLS stream over it, once the
+// handshake is through.
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+template <class Stream> class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+    static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+    using std::enable_shared_from_this<Connection>::shared_from_this;
+
 public:
-    Connection(tcp::socket socket, HttpService::Impl& service)
+    Connection(tcp::socket socket, HttpService::Impl& service) requires(!kTls)
         : peer_(peerAddress(socket)), stream_(std::move(socket)), service_(service),
+          buffer_(service.limits.maxHeaderBytes + kReadSize) {
+        service_.connections.fetch_add(1, std::memory_order_relaxed);
+    }
+    Connection(tcp::socket socket, HttpService::Impl& service, std::shared_ptr<TlsIdentity> identity) requires(kTls)
+        : peer_(peerAddress(socket)), identity_(std::move(identity)),
+          stream_(std::move(socket), identity_->context()), service_(service),
           buffer_(service.limits.maxHeaderBytes + kReadSize) {
         service_.connections.fetch_add(1, std::memory_order_relaxed);
     }
@@ -189,11 +214,28 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void start() {
-        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->awaitRequest(); });
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            if constexpr (kTls)
+                self->handshake();
+            else
+                self->awaitRequest();
+        });
     }
 
 private:
     const HttpLimits& limits() const { return service_.limits; }
+    beast::tcp_stream& socketStream() { return beast::get_lowest_layer(stream_); }
+
+    // The whole handshake within the request time limit from the connection's acceptance: a client
+    // that sends nothing, or part of a hello, is closed then. It holds no thread meanwhile.
+    void handshake() {
+        socketStream().expires_after(limits().requestTimeout);
+        stream_.async_handshake(boost::asio::ssl::stream_base::server,
+                                [self = shared_from_this()](beast::error_code ec) {
+                                    if (ec) return self->close(); // not TLS, a refused version...
+                                    self->awaitRequest();
+                                });
+    }
 
     // Between requests: wait for the first bytes of the next one under the idle limit.
     void awaitRequest() {
@@ -202,13 +244,13 @@ private:
         parser_->body_limit(0);
         headerBytes_ = 0;
         if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
-        stream_.expires_after(limits().idleTimeout);
+        socketStream().expires_after(limits().idleTimeout);
         readMore([self = shared_from_this()] { self->startRequest(); });
     }
 
     // From the first byte of a request to its last header byte, one time limit in all.
     void startRequest() {
-        stream_.expires_after(limits().requestTimeout);
+        socketStream().expires_after(limits().requestTimeout);
         parseBuffered();
     }
 
@@ -257,9 +299,13 @@ private:
         // itself (nothing else touches the connection until then), so the client does not wait for
         // the loop to wake up, which on a busy host takes a while; what the socket does not take at
         // once, and the next request, the loop carries on with (the write's completion runs there).
+        // A TLS stream is used by its loop's thread alone: its reply is written from there.
         asio::post(service_.poolFor(where), [self = shared_from_this()] {
             self->handle();
-            self->write();
+            if constexpr (kTls)
+                asio::post(self->stream_.get_executor(), [self] { self->write(); });
+            else
+                self->write();
         });
     }
 
@@ -322,7 +368,7 @@ private:
     }
 
     void write() {
-        stream_.expires_after(limits().writeTimeout);
+        socketStream().expires_after(limits().writeTimeout);
         http::async_write(stream_, reply_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->close();
             if (self->reply_.need_eof()) return self->lingeringClose();
@@ -347,14 +393,15 @@ private:
 
     void lingeringClose() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.expires_after(std::min(kMaxLinger, limits().requestTimeout));
+        socketStream().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        socketStream().expires_after(std::min(kMaxLinger, limits().requestTimeout));
         discard();
     }
 
     void discard() {
         if (!scratch_) scratch_ = std::make_unique<std::array<char, 4096>>();
-        stream_.async_read_some(asio::buffer(*scratch_),
+        // Below TLS: what is thrown away need not be decrypted.
+        socketStream().async_read_some(asio::buffer(*scratch_),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     self->discarded_ += n;
                                     if (ec || self->discarded_ >= kMaxDiscard) return self->close();
@@ -364,13 +411,14 @@ private:
 
     void close() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.close();
+        socketStream().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        socketStream().close();
         releaseReply();
     }
 
     std::string peer_; // the client's address, as the handlers see it
-    beast::tcp_stream stream_;
+    std::shared_ptr<TlsIdentity> identity_; // HTTPS: what its stream was made with, kept while it lives
+    Stream stream_;
     HttpService::Impl& service_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
@@ -397,7 +445,10 @@ void HttpService::Impl::accept() {
         beast::error_code ignored;
         // Without TCP_NODELAY, Nagle's algorithm meets delayed ACKs: ~40 ms per keep-alive request.
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Connection>(std::move(socket), *this)->start();
+        if (auto identity = tlsIdentity())
+            std::make_shared<Connection<TlsStream>>(std::move(socket), *this, std::move(identity))->start();
+        else
+            std::make_shared<Connection<PlainStream>>(std::move(socket), *this)->start();
         accept();
     });
 }
@@ -406,6 +457,11 @@ HttpService::HttpService(HttpLimits limits, HttpThreads threads, Handler handler
     const unsigned cores = std::thread::hardware_concurrency();
     impl_ = std::make_unique<Impl>(limits, orDefault(threads.loops, cores), orDefault(threads.workers, cores),
                                    std::move(handler), std::move(place));
+}
+
+void HttpService::useTls(std::shared_ptr<TlsIdentity> identity) {
+    std::lock_guard lock(impl_->tlsMutex);
+    impl_->tls = std::move(identity);
 }
 
 std::size_t HttpService::openConnections() const {
@@ -441,6 +497,18 @@ int HttpService::bind(const std::string& host, int port) {
         s.acceptor.close(ignored);
         throw std::runtime_error(e.what());
     }
+}
+
+std::optional<bool> isLoopbackHost(const std::string& host) {
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(host, ec);
+    if (!ec) return address.is_loopback();
+    asio::io_context ioc;
+    tcp::resolver resolver(ioc);
+    const auto found = resolver.resolve(host, "", ec);
+    if (ec || found.empty()) return std::nullopt;
+    return std::all_of(found.begin(), found.end(),
+                       [](const auto& entry) { return entry.endpoint().address().is_loopback(); });
 }
 
 void HttpService::start() {

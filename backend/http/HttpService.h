@@ -1,5 +1,6 @@
 #pragma once
-// The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio. A connection costs
+// The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio, plain or over TLS
+// (OpenSSL through Asio's SSL stream, useTls()). A connection costs
 // memory only: while it waits for its next request, or while a request trickles in, it holds no
 // thread. Event loops (one per core by default, each on its own thread) read and write the
 // connections; each connection stays on one loop. The caller places each complete request: a quick
@@ -15,8 +16,9 @@
 // answered in order, and a client that does not read its reply holds that one reply and nothing
 // more. What the replies freed goes back to the system once they have shrunk by a good deal.
 //
-// Per connection: an idle limit between requests, a limit on the time from a request's first byte
-// to its last header byte, 8 KiB for the request line and the headers together (431 beyond it),
+// Per connection: over TLS, the handshake within the request time limit from its acceptance (it
+// holds no thread meanwhile); an idle limit between requests, a limit on the time from a request's
+// first byte to its last header byte, 8 KiB for the request line and the headers together (431 beyond it),
 // a time limit on writing one reply, and no request body at all: a request that announces one
 // (Content-Length above zero, or chunked; "Expect: 100-continue" gets no "100 Continue") is answered
 // 413 from its headers alone and the connection is closed without the body being kept.
@@ -25,12 +27,15 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace zalt::backend {
+
+class TlsIdentity;
 
 struct HttpLimits {
     std::size_t maxHeaderBytes = 8 * 1024;         // request line and headers together
@@ -82,6 +87,10 @@ public:
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;
 
+    // Serves HTTPS with this certificate: given before bind(), every connection. Given again, it
+    // serves each handshake from then on; open connections keep the one they were made with.
+    void useTls(std::shared_ptr<TlsIdentity> identity);
+
     // Listens on host:port (port 0: any free port) and returns the port; throws std::runtime_error.
     int bind(const std::string& host, int port);
     void start(); // serves on threads of its own; returns at once
@@ -96,5 +105,9 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Whether every address `host` stands for is on the loopback (127.0.0.0/8, ::1); none when it
+// cannot be resolved.
+std::optional<bool> isLoopbackHost(const std::string& host);
 
 } // namespace zalt::backend

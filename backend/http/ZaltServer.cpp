@@ -49,16 +49,42 @@ Request requestOf(std::string_view target, std::string_view cookie) {
 } // namespace
 
 ZaltServer::ZaltServer(ServerConfig config)
-    : config_(std::move(config)),
+    : config_(std::move(config)), log_(config_.logSink),
+      tls_(config_.tls ? TlsIdentity::load(*config_.tls) : nullptr),
       store_(config_.database,
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
-      log_(config_.logSink), dispatcher_(registry_, sessions_, store_, log_, config_.settings),
-      costs_(kQuickCommand) {
+      dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand) {
     registerAllCommands(registry_, sessions_, config_.settings);
     const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
                               static_cast<unsigned>(std::max(0, config_.workers))};
     http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
                                           [this](const HttpExchange& request) { return place(request); });
+    if (tls_) {
+        logTlsIdentity(*tls_);
+        http_->useTls(tls_);
+    }
+}
+
+void ZaltServer::logTlsIdentity(const TlsIdentity& identity) {
+    log_.info("HTTPS com o certificado " + identity.files().certificate.string() + ", válido até " +
+              formatUtc(identity.notAfter()));
+    if (const std::string warning = identity.expiryWarning(); !warning.empty()) log_.notice(warning);
+}
+
+bool ZaltServer::reloadTls() {
+    if (!config_.tls) {
+        log_.notice("o servidor não usa HTTPS: não há certificado a recarregar");
+        return false;
+    }
+    try {
+        auto identity = TlsIdentity::load(*config_.tls);
+        logTlsIdentity(*identity);
+        http_->useTls(std::move(identity));
+        return true;
+    } catch (const std::exception& e) {
+        log_.notice(std::string("certificado novo recusado, o anterior continua em uso: ") + e.what());
+        return false;
+    }
 }
 
 // LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A command
@@ -102,7 +128,8 @@ void ZaltServer::serve(HttpExchange& ex) {
     const Reply& reply = out.served();
     if (!reply.newSessionToken.empty())
         ex.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + reply.newSessionToken +
-                                                  "; Path=/; HttpOnly; SameSite=Strict");
+                                                  "; Path=/; HttpOnly; SameSite=Strict" +
+                                                  (https() ? "; Secure" : ""));
     ex.headers.emplace_back("Cache-Control", "no-store");
     log_.request(out.command, reply.logResult, took);
     // A kept reply's body goes out as it is kept, shared with the other requests it answers.
@@ -114,6 +141,12 @@ void ZaltServer::serve(HttpExchange& ex) {
 
 void ZaltServer::bind() {
     if (port_ >= 0) return;
+    if (!https() && !config_.plainHttpOffLoopback && !isLoopbackHost(config_.host).value_or(true))
+        throw std::runtime_error(
+            "recusado escutar em " + config_.host +
+            " com HTTP sem criptografia: as senhas e as sessões passariam em claro pela rede.\n"
+            "Use --tls-cert e --tls-key para servir HTTPS, ou --plain-http se o HTTPS termina num proxy "
+            "à frente do servidor.");
     try {
         port_ = http_->bind(config_.host, config_.port);
     } catch (const std::exception&) {

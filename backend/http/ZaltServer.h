@@ -10,6 +10,7 @@
 #include "http/CommandCosts.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
+#include "http/TlsIdentity.h"
 #include "session/Sessions.h"
 #include "store/Database.h"
 
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zalt::backend {
@@ -39,11 +41,17 @@ struct ServerConfig {
     std::filesystem::path database;
     ServerSettings settings;
     AccessLog::Sink logSink; // empty: standard error
+    // HTTPS with this certificate and key; none: plain HTTP, which listens only on the loopback
+    // unless plainHttpOffLoopback (TLS ends in a proxy in front of the server).
+    std::optional<TlsFiles> tls;
+    bool plainHttpOffLoopback = false;
 };
 
 class ZaltServer {
 public:
-    explicit ZaltServer(ServerConfig config); // opens (and migrates) the database
+    // Reads the certificate (throws std::runtime_error naming a file that cannot serve), opens (and
+    // migrates) the database.
+    explicit ZaltServer(ServerConfig config);
     ~ZaltServer();
     ZaltServer(const ZaltServer&) = delete;
     ZaltServer& operator=(const ZaltServer&) = delete;
@@ -55,7 +63,15 @@ public:
     CommandCosts& costs() { return costs_; }
     const ServerSettings& settings() const { return config_.settings; }
 
-    void bind(); // throws std::runtime_error when the address cannot be bound
+    bool https() const { return config_.tls.has_value(); }
+    // Reads the certificate and key again: a good pair serves every handshake from now on, and is
+    // logged with its end of validity; a bad one is logged (AVISO) and the last good pair stays.
+    // True when the new pair is served.
+    bool reloadTls();
+
+    // Throws std::runtime_error when the address cannot be bound, or would carry plain HTTP off the
+    // loopback without plainHttpOffLoopback.
+    void bind();
     int boundPort() const { return port_; }
     void run();   // serves until stop(); binds first when not bound yet
     void start(); // bind, then serve on threads of their own; returns once it accepts connections
@@ -64,13 +80,15 @@ public:
 
 private:
     void serve(HttpExchange& ex);
+    void logTlsIdentity(const TlsIdentity& identity);
     Placement place(const HttpExchange& request) const;
 
     ServerConfig config_;
+    AccessLog log_;
+    std::shared_ptr<TlsIdentity> tls_; // read before the database is opened
     Store store_;
     SessionManager sessions_;
     CommandRegistry registry_;
-    AccessLog log_;
     Dispatcher dispatcher_;
     CommandCosts costs_;
     std::unique_ptr<HttpService> http_;

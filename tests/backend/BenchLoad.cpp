@@ -6,11 +6,13 @@
 //     until S seconds have passed or the orders run out. Prints
 //     "<requests> <refused> <seconds> <req/s> <p50 ms> <p99 ms>"; a reply without STATUS="OK" counts
 //     as refused.
-//   zalt-bench-load idle --port P --connections N --seconds S
+//   zalt-bench-load idle --port P --connections N --seconds S [--ca FILE]
 //     Opens N connections, sends one request on each and reads its reply, prints "READY N", keeps
-//     them open and silent for S seconds, then prints "OPEN <still open>".
+//     them open and silent for S seconds, then prints "OPEN <still open>". With --ca, HTTPS
+//     connections whose server certificate chains to the authority in FILE (PEM).
 
 #include "RawHttpClient.h"
+#include "TlsTestClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,13 +30,14 @@
 namespace {
 
 using zalt::backend::test::RawConnection;
+using zalt::backend::test::TlsConnection;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 [[noreturn]] void usage() {
     std::fprintf(stderr, "Uso: zalt-bench-load generate --port P --cookie C --query Q --orders ARQUIVO "
                          "--clients N --seconds S\n"
-                         "     zalt-bench-load idle --port P --connections N --seconds S\n");
+                         "     zalt-bench-load idle --port P --connections N --seconds S [--ca ARQUIVO]\n");
     std::exit(2);
 }
 
@@ -97,15 +100,15 @@ int generate(std::map<std::string, std::string>& o) {
     return 0;
 }
 
-int idle(std::map<std::string, std::string>& o) {
-    const int port = std::atoi(o["port"].c_str());
+// `connect(i)` opens the i-th connection, plain or HTTPS; each must answer one request.
+template <class Connect> int holdIdle(std::map<std::string, std::string>& o, Connect connect) {
     const int count = std::atoi(o["connections"].c_str());
     const int seconds = std::atoi(o["seconds"].c_str());
     const std::string probe = request("comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009", "");
-    std::vector<std::unique_ptr<RawConnection>> open;
+    std::vector<decltype(connect())> open;
     for (int i = 0; i < count; ++i) {
-        auto c = std::make_unique<RawConnection>(port);
-        if (!c->connected() || !c->send(probe) || !c->readReply(10s)) {
+        auto c = connect();
+        if (!c->send(probe) || !c->readReply(10s)) {
             std::fprintf(stderr, "zalt-bench-load: conexão %d falhou\n", i);
             return 1;
         }
@@ -114,9 +117,17 @@ int idle(std::map<std::string, std::string>& o) {
     std::printf("READY %d\n", count);
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const auto stillOpen = std::count_if(open.begin(), open.end(), [](auto& c) { return !c->ended(); });
+    const auto stillOpen = std::count_if(open.begin(), open.end(), [](auto& c) { return !c->endsWithin(0ms); });
     std::printf("OPEN %ld\n", static_cast<long>(stillOpen));
     return 0;
+}
+
+int idle(std::map<std::string, std::string>& o) {
+    const int port = std::atoi(o["port"].c_str());
+    if (o["ca"].empty()) return holdIdle(o, [port] { return std::make_unique<RawConnection>(port); });
+    std::ifstream in(o["ca"]);
+    const std::string authority((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return holdIdle(o, [&] { return std::make_unique<TlsConnection>(port, zalt::backend::test::TlsClientOptions{authority}); });
 }
 
 } // namespace

@@ -42,28 +42,29 @@ bool RawConnection::send(std::string_view bytes) {
     return true;
 }
 
+std::optional<RawReply> takeReply(std::string& pending) {
+    const std::size_t headEnd = pending.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return std::nullopt;
+    RawReply r;
+    r.head = pending.substr(0, headEnd + 4);
+    r.status = r.head.size() > 12 ? std::atoi(r.head.substr(9, 3).c_str()) : 0;
+    std::string lower = r.head;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::size_t length = 0;
+    if (const auto at = lower.find("\r\ncontent-length:"); at != std::string::npos)
+        length = std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+    if (pending.size() < headEnd + 4 + length) return std::nullopt;
+    r.body = pending.substr(headEnd + 4, length);
+    pending.erase(0, headEnd + 4 + length);
+    if (pending.empty()) std::string().swap(pending); // many clients may stay open
+    return r;
+}
+
 std::optional<RawReply> RawConnection::readReply(std::chrono::milliseconds within) {
     const auto deadline = Clock::now() + within;
     for (;;) {
-        const std::size_t headEnd = pending_.find("\r\n\r\n");
-        if (headEnd != std::string::npos) {
-            RawReply r;
-            r.head = pending_.substr(0, headEnd + 4);
-            r.status = r.head.size() > 12 ? std::atoi(r.head.substr(9, 3).c_str()) : 0;
-            std::string lower = r.head;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            std::size_t length = 0;
-            if (const auto at = lower.find("\r\ncontent-length:"); at != std::string::npos)
-                length = std::strtoul(lower.c_str() + at + 17, nullptr, 10);
-            if (pending_.size() >= headEnd + 4 + length) {
-                r.body = pending_.substr(headEnd + 4, length);
-                pending_.erase(0, headEnd + 4 + length);
-                if (pending_.empty()) std::string().swap(pending_); // many clients may stay open
-
-                return r;
-            }
-        }
+        if (auto reply = takeReply(pending_)) return reply;
         if (!receive(deadline)) return std::nullopt;
     }
 }

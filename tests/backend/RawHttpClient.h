@@ -16,6 +16,10 @@ struct RawReply {
     std::string body;
 };
 
+// The first whole reply at the start of `pending` (status line, headers, Content-Length bytes of
+// body), taken out of it; none while it is not all there.
+std::optional<RawReply> takeReply(std::string& pending);
+
 class RawConnection {
 public:
     // receiveBuffer above 0: the socket's receive buffer in bytes (set before connecting), so that a

@@ -52,8 +52,10 @@ int ServerProcess::waitForPort(std::chrono::milliseconds limit) {
     while (std::chrono::steady_clock::now() < end) {
         {
             std::lock_guard lock(mutex_);
-            const auto at = text_.find("escutando em http://127.0.0.1:");
-            if (at != std::string::npos) return std::atoi(text_.c_str() + at + 30);
+            // "escutando em http://HOST:PORT/..." or https; the port follows the last colon of the address.
+            const auto at = text_.find("escutando em ");
+            const auto end = at == std::string::npos ? at : text_.find("/Zuvurazev", at);
+            if (end != std::string::npos) return std::atoi(text_.c_str() + text_.rfind(':', end) + 1);
             if (ended_) return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -67,6 +69,10 @@ void ServerProcess::killHard() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+void ServerProcess::signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
 }
 
 void ServerProcess::stop() {

@@ -1,6 +1,7 @@
 #pragma once
 // zalt-server as a child process on a database of the test: started on a free port of 127.0.0.1
-// with the fixture's date, its standard error read by a thread (so it never blocks on a full pipe).
+// (unless the options say otherwise) with the fixture's date, its standard error read by a thread
+// (so it never blocks on a full pipe).
 
 #include <chrono>
 #include <filesystem>
@@ -27,6 +28,7 @@ public:
     int waitForPort(std::chrono::milliseconds limit = std::chrono::seconds(20));
     void killHard(); // SIGKILL, and waits for the process
     void stop();     // SIGTERM, and waits for the process
+    void signal(int number); // while it runs
     // The exit status once the process has ended by itself (128 + the signal that ended it), or none
     // while it still runs after `limit` (and once it has been waited for).
     std::optional<int> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -1,0 +1,179 @@
+#include "TlsTestClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace zalt::backend::test {
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string lastError() {
+    const unsigned long e = ERR_get_error();
+    char text[256] = "";
+    if (e != 0) ERR_error_string_n(e, text, sizeof text);
+    ERR_clear_error();
+    return text;
+}
+
+void setReceiveTimeout(int fd, std::chrono::milliseconds limit) {
+    const auto ms = std::max<std::int64_t>(1, limit.count());
+    timeval t{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+}
+
+} // namespace
+
+struct TlsConnection::Impl {
+    int fd = -1;
+    SSL_CTX* ctx = nullptr;
+    SSL* ssl = nullptr;
+    ~Impl() {
+        if (ssl) SSL_free(ssl);
+        if (ctx) SSL_CTX_free(ctx);
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+TlsConnection::TlsConnection(int port, const TlsClientOptions& options) : d_(std::make_unique<Impl>()) {
+    d_->fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(d_->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        failure_ = "connect";
+        return;
+    }
+    int one = 1;
+    ::setsockopt(d_->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval sendLimit{5, 0};
+    ::setsockopt(d_->fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+    setReceiveTimeout(d_->fd, std::chrono::seconds(5));
+
+    d_->ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_verify(d_->ctx, SSL_VERIFY_PEER, nullptr);
+    if (!options.authorityPem.empty()) {
+        BIO* bio = BIO_new_mem_buf(options.authorityPem.data(), static_cast<int>(options.authorityPem.size()));
+        X509* ca = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        X509_STORE_add_cert(SSL_CTX_get_cert_store(d_->ctx), ca);
+        X509_free(ca);
+    }
+    if (options.maxVersion != 0) {
+        // The client's own defaults refuse old versions before anything is sent: lift them, so that
+        // it is the server that refuses.
+        SSL_CTX_set_security_level(d_->ctx, 0);
+        SSL_CTX_set_cipher_list(d_->ctx, "DEFAULT:@SECLEVEL=0");
+        SSL_CTX_set_min_proto_version(d_->ctx, 0);
+        SSL_CTX_set_max_proto_version(d_->ctx, options.maxVersion);
+    }
+    d_->ssl = SSL_new(d_->ctx);
+    SSL_set_fd(d_->ssl, d_->fd);
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(d_->ssl), "127.0.0.1");
+    if (options.resume) SSL_set_session(d_->ssl, options.resume.get());
+    if (SSL_connect(d_->ssl) == 1) {
+        done_ = true;
+    } else {
+        failure_ = lastError();
+        if (failure_.empty()) failure_ = "the handshake ended";
+    }
+}
+
+TlsConnection::~TlsConnection() = default;
+
+bool TlsConnection::resumed() const {
+    return done_ && SSL_session_reused(d_->ssl) == 1;
+}
+
+std::string TlsConnection::presentedCertificate() const {
+    if (!done_) return {};
+    X509* cert = SSL_get1_peer_certificate(d_->ssl);
+    if (!cert) return {};
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert);
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    std::string pem(data, static_cast<std::size_t>(n));
+    BIO_free(bio);
+    X509_free(cert);
+    return pem;
+}
+
+TlsSession TlsConnection::session() const {
+    if (!done_) return {};
+    return TlsSession(SSL_get1_session(d_->ssl), SSL_SESSION_free);
+}
+
+bool TlsConnection::send(std::string_view bytes) {
+    if (!done_) return false;
+    while (!bytes.empty()) {
+        std::size_t written = 0;
+        if (SSL_write_ex(d_->ssl, bytes.data(), bytes.size(), &written) != 1) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+std::optional<RawReply> TlsConnection::readReply(std::chrono::milliseconds within) {
+    const auto deadline = Clock::now() + within;
+    for (;;) {
+        if (auto reply = takeReply(pending_)) return reply;
+        if (!receive(deadline)) return std::nullopt;
+    }
+}
+
+std::optional<RawReply> TlsConnection::get(const std::string& query, const std::string& cookie) {
+    std::string request = "GET /Zuvurazev/ZaltEmissao.asp?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!cookie.empty()) request += "Cookie: " + cookie + "\r\n";
+    request += "\r\n";
+    if (!send(request)) return std::nullopt;
+    return readReply(std::chrono::seconds(10));
+}
+
+bool TlsConnection::endsWithin(std::chrono::milliseconds within) {
+    const auto deadline = Clock::now() + within;
+    while (receive(deadline)) {
+    }
+    return ended_;
+}
+
+bool TlsConnection::receive(Clock::time_point deadline) {
+    if (!done_ || ended_) return false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        setReceiveTimeout(d_->fd, left);
+        char buf[16384];
+        std::size_t n = 0;
+        if (SSL_read_ex(d_->ssl, buf, sizeof buf, &n) == 1) {
+            pending_.append(buf, n);
+            return true;
+        }
+        const int error = SSL_get_error(d_->ssl, 0);
+        ERR_clear_error();
+        if (error == SSL_ERROR_WANT_READ) continue; // the time limit of this wait, or a ticket
+        ended_ = true;
+        return false;
+    }
+}
+
+std::string sessionCookieOf(const RawReply& reply) {
+    const std::string key = "Set-Cookie: ZALTSESSAO=";
+    const auto at = reply.head.find(key);
+    if (at == std::string::npos) return {};
+    const auto end = reply.head.find(';', at);
+    return reply.head.substr(at + 12, end - at - 12);
+}
+
+} // namespace zalt::backend::test

@@ -1,0 +1,65 @@
+#pragma once
+// A TLS client socket on 127.0.0.1 for the HTTPS tests, on OpenSSL directly: it verifies the server
+// against the authority given, can be held to old protocol versions, resume an earlier session and
+// show the certificate the server presented; it sends the bytes given and reads HTTP/1.1 replies as
+// RawConnection does.
+
+#include "RawHttpClient.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef struct ssl_session_st SSL_SESSION;
+
+namespace zalt::backend::test {
+
+using TlsSession = std::shared_ptr<SSL_SESSION>;
+
+struct TlsClientOptions {
+    std::string authorityPem; // the server's certificate must chain to it
+    int maxVersion = 0;       // e.g. TLS1_1_VERSION (with the client's security level lowered); 0: any
+    TlsSession resume;        // a session of an earlier connection to offer
+};
+
+class TlsConnection {
+public:
+    // Connects and completes the handshake (within 5 s); see handshakeDone() and failure().
+    TlsConnection(int port, const TlsClientOptions& options);
+    ~TlsConnection();
+    TlsConnection(const TlsConnection&) = delete;
+    TlsConnection& operator=(const TlsConnection&) = delete;
+
+    bool handshakeDone() const { return done_; }
+    const std::string& failure() const { return failure_; } // OpenSSL's reason when it did not
+    bool resumed() const;                  // the server took the session offered
+    std::string presentedCertificate() const; // PEM of the server's certificate
+    // The session to resume later: read a reply first, as TLS 1.3 sends its tickets after the
+    // handshake.
+    TlsSession session() const;
+
+    bool send(std::string_view bytes);
+    std::optional<RawReply> readReply(std::chrono::milliseconds within);
+    // One GET of the endpoint with the query given, and its reply (within 10 s).
+    std::optional<RawReply> get(const std::string& query, const std::string& cookie = {});
+    // True when the server ends the connection within the time.
+    bool endsWithin(std::chrono::milliseconds within);
+
+private:
+    // Reads what arrives before the deadline; false at the end of the connection or of the time.
+    bool receive(std::chrono::steady_clock::time_point deadline);
+
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    bool done_ = false;
+    bool ended_ = false;
+    std::string failure_;
+    std::string pending_;
+};
+
+// The session cookie a reply sets ("ZALTSESSAO=..."), or empty.
+std::string sessionCookieOf(const RawReply& reply);
+
+} // namespace zalt::backend::test
