@@ -33,7 +33,7 @@ const QString kFailureTitle = QStringLiteral("ZaltEMISSAO - ERRO INESPERADO");
 
 // Limits that only keep a broken exchange from hanging a test: far beyond what an exchange on
 // 127.0.0.1 takes (a TLS handshake included), however slow the build or busy the host.
-const TransportSettings kSafetyLimits{30000, 60000};
+const TransportSettings kSafetyLimits{30000, 60000, {}};
 constexpr std::chrono::seconds kHeldAtMost{30};
 
 struct Answer {
@@ -266,7 +266,7 @@ TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
 
     // Slower than the total time allowed: no reply, even though one comes once the client gave up.
     const HttpReply late =
-        CurlTransport(TransportSettings{1000, 300}).get(server.baseUrl() + QStringLiteral("comando=Y"));
+        CurlTransport(TransportSettings{1000, 300, {}}).get(server.baseUrl() + QStringLiteral("comando=Y"));
     server.release();
     EXPECT_FALSE(late.ok);
     EXPECT_TRUE(late.body.isEmpty());
@@ -288,18 +288,21 @@ struct HttpsCase {
 TEST(PlatformCurlTransport, HttpsCertificateIsVerifiedWithTheCaFile) {
     const test::TestAuthority authority;
     const test::TestAuthority another("Outra autoridade");
+    test::CertificateRequest otherHost;
+    otherHost.commonName = "outro.exemplo";
+    otherHost.dnsNames = {"outro.exemplo"};
+    otherHost.ipAddresses = {"10.0.0.9"};
+    test::CertificateRequest expired;
+    expired.validFrom = -std::chrono::hours(48);
+    expired.validUntil = -std::chrono::hours(24);
     const std::string unknownAuthority = "SSL certificate problem: unable to get local issuer certificate";
     const std::vector<HttpsCase> cases = {
         {"authority in ca", {}, CaFile::TheAuthority, ""},
         {"no ca", {}, CaFile::None, unknownAuthority},
         {"another authority in ca", {}, CaFile::AnotherAuthority, unknownAuthority},
-        {"certificate for another host",
-         {.commonName = "outro.exemplo", .dnsNames = {"outro.exemplo"}, .ipAddresses = {"10.0.0.9"}},
-         CaFile::TheAuthority,
+        {"certificate for another host", otherHost, CaFile::TheAuthority,
          "SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
-        {"expired certificate",
-         {.validFrom = -std::chrono::hours(48), .validUntil = -std::chrono::hours(24)},
-         CaFile::TheAuthority,
+        {"expired certificate", expired, CaFile::TheAuthority,
          "SSL certificate problem: certificate has expired"},
         {"missing ca", {}, CaFile::Missing, " não existe"},
         {"ca that is a folder", {}, CaFile::Folder, " não pôde ser lido"},
@@ -343,9 +346,9 @@ TEST(PlatformCurlTransport, HttpsCertificateIsVerifiedWithTheCaFile) {
         Endpoint<httplib::SSLServer> server(certPath.c_str(), keyPath.c_str());
         ASSERT_TRUE(server.running());
 
-        const std::string caPath = caFile(c.ca, identity);
-        CurlTransport transport(
-            {kSafetyLimits.connectTimeoutMs, kSafetyLimits.totalTimeoutMs, QString::fromStdString(caPath)});
+        TransportSettings settings = kSafetyLimits;
+        settings.caFile = QString::fromStdString(caFile(c.ca, identity));
+        CurlTransport transport(settings);
         RecordingMessageBoxes boxes;
         ReplyDocument doc;
         testing::internal::CaptureStderr();
