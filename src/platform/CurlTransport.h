@@ -1,7 +1,9 @@
 #pragma once
 // Transport on libcurl: one reused handle (keep-alive), connect and total time-outs,
-// HTTPS verified, "Cache-Control: no-cache", and an in-memory cookie jar for the run
-// (the server issues its session cookie at login).
+// HTTPS verified (by the system's certificate authorities and those of an optional PEM file),
+// "Cache-Control: no-cache", and an in-memory cookie jar for the run (the server issues its
+// session cookie at login). A failed TLS handshake or certificate also writes its reason to
+// stderr, one line: the window only says that the server could not be reached.
 #include "Transport.h"
 #include <memory>
 
@@ -10,6 +12,9 @@ namespace zalt {
 struct TransportSettings {
     int connectTimeoutMs = 5000;
     int totalTimeoutMs = 30000;
+    // A PEM file whose certificates are trusted for HTTPS besides the system's (a company's own
+    // authority). Empty: the system's only. A file that cannot be used fails every HTTPS request.
+    QString caFile;
 };
 
 class CurlTransport : public Transport {

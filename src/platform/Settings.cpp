@@ -10,6 +10,7 @@ namespace {
 const QString kServerUrl = QStringLiteral("servidor/url");
 const QString kConnectTimeout = QStringLiteral("servidor/tempoConexaoMs");
 const QString kTotalTimeout = QStringLiteral("servidor/tempoTotalMs");
+const QString kServerCa = QStringLiteral("servidor/ca");
 const QString kPrintKind = QStringLiteral("impressao/destino");
 const QString kPrintQueue = QStringLiteral("impressao/fila");
 const QString kPrintFolder = QStringLiteral("impressao/pasta");
@@ -83,6 +84,7 @@ Settings loadSettings(const QString& path) {
     s.baseUrl = text(ini, kServerUrl, s.baseUrl);
     s.transport.connectTimeoutMs = positiveMs(ini, kConnectTimeout, s.transport.connectTimeoutMs);
     s.transport.totalTimeoutMs = positiveMs(ini, kTotalTimeout, s.transport.totalTimeoutMs);
+    s.transport.caFile = text(ini, kServerCa, {});
     s.printDestination.kind = printKind(rawText(ini, kPrintKind), s.printDestination.kind);
     s.printDestination.queue = text(ini, kPrintQueue, {});
     s.printDestination.folder = text(ini, kPrintFolder, defaultPrintFolder());
@@ -99,6 +101,7 @@ void saveSettings(const Settings& settings, const QString& path) {
     ini.setValue(kServerUrl, settings.baseUrl);
     ini.setValue(kConnectTimeout, settings.transport.connectTimeoutMs);
     ini.setValue(kTotalTimeout, settings.transport.totalTimeoutMs);
+    ini.setValue(kServerCa, settings.transport.caFile);
     ini.setValue(kPrintKind, printKindName(settings.printDestination.kind));
     ini.setValue(kPrintQueue, settings.printDestination.queue);
     ini.setValue(kPrintFolder, settings.printDestination.folder);

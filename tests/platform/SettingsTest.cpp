@@ -19,6 +19,7 @@ TEST(PlatformSettings, MissingFileGivesTheDefaults) {
     EXPECT_TRUE(s.baseUrl.endsWith(QStringLiteral("/Zuvurazev/ZaltEmissao.asp?")));
     EXPECT_EQ(s.transport.connectTimeoutMs, TransportSettings{}.connectTimeoutMs);
     EXPECT_EQ(s.transport.totalTimeoutMs, TransportSettings{}.totalTimeoutMs);
+    EXPECT_TRUE(s.transport.caFile.isEmpty()); // the system's authorities only
     EXPECT_EQ(s.printDestination.kind, PrintDestination::Kind::Folder);
     EXPECT_EQ(s.printDestination.folder, defaultPrintFolder());
     EXPECT_FALSE(s.picturesFolder.isEmpty());
@@ -32,6 +33,7 @@ TEST(PlatformSettings, ReadsEveryKeyOfAHandWrittenFile) {
                    "url=https://zalt.example.com.br/Zuvurazev/ZaltEmissao.asp?\n"
                    "tempoConexaoMs=1500\n"
                    "tempoTotalMs=9000\n"
+                   "ca=/etc/zalt/autoridade da empresa.pem\n"
                    "[impressao]\n"
                    "destino=fila\n"
                    "fila=Epson_LX300\n"
@@ -48,6 +50,7 @@ TEST(PlatformSettings, ReadsEveryKeyOfAHandWrittenFile) {
     EXPECT_EQ(s.baseUrl, QStringLiteral("https://zalt.example.com.br/Zuvurazev/ZaltEmissao.asp?"));
     EXPECT_EQ(s.transport.connectTimeoutMs, 1500);
     EXPECT_EQ(s.transport.totalTimeoutMs, 9000);
+    EXPECT_EQ(s.transport.caFile, QStringLiteral("/etc/zalt/autoridade da empresa.pem"));
     EXPECT_EQ(s.printDestination.kind, PrintDestination::Kind::CupsQueue);
     EXPECT_EQ(s.printDestination.queue, QStringLiteral("Epson_LX300"));
     EXPECT_EQ(s.printDestination.folder, QStringLiteral("/srv/impressoes"));
@@ -83,7 +86,7 @@ TEST(PlatformSettings, SavedSettingsReadBackTheSame) {
         const QString path = tmp.filePath(QStringLiteral("s%1.ini").arg(++n));
         Settings s;
         s.baseUrl = QStringLiteral("http://10.0.0.5:8080/Zuvurazev/ZaltEmissao.asp?");
-        s.transport = {1234, 5678};
+        s.transport = {1234, 5678, QStringLiteral("/opt/zalt/autoridade; matriz, 2026.pem")};
         s.printDestination = destination;
         s.supportName = QStringLiteral("Suporte; Zalt, \"24h\"");
         s.picturesFolder = QStringLiteral("/opt/zalt/imagens");
@@ -93,6 +96,7 @@ TEST(PlatformSettings, SavedSettingsReadBackTheSame) {
         EXPECT_EQ(back.baseUrl, s.baseUrl);
         EXPECT_EQ(back.transport.connectTimeoutMs, 1234);
         EXPECT_EQ(back.transport.totalTimeoutMs, 5678);
+        EXPECT_EQ(back.transport.caFile, s.transport.caFile);
         EXPECT_EQ(back.printDestination.kind, destination.kind);
         EXPECT_EQ(back.printDestination.queue, destination.queue);
         EXPECT_EQ(back.printDestination.folder, destination.folder);

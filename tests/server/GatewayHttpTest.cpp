@@ -6,7 +6,9 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/ReplyBuilders.h"
 #include "support/ScriptedTransport.h"
+#include "support/TestCertificates.h"
 
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
@@ -15,8 +17,6 @@
 #include <httplib.h>
 #include <mutex>
 #include <netinet/in.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -33,7 +33,7 @@ const QString kFailureTitle = QStringLiteral("ZaltEMISSAO - ERRO INESPERADO");
 
 // Limits that only keep a broken exchange from hanging a test: far beyond what an exchange on
 // 127.0.0.1 takes (a TLS handshake included), however slow the build or busy the host.
-const TransportSettings kSafetyLimits{30000, 60000};
+const TransportSettings kSafetyLimits{30000, 60000, {}};
 constexpr std::chrono::seconds kHeldAtMost{30};
 
 struct Answer {
@@ -224,7 +224,9 @@ TEST_F(GatewayHttp, RefusedConnectionFailsWithTheCallersText) {
     const QString url =
         QStringLiteral("http://127.0.0.1:%1/Zuvurazev/ZaltEmissao.asp?comando=LOGIN").arg(closedPort());
     ReplyDocument doc;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(load(url, doc));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // only a TLS failure says more, on stderr
     EXPECT_TRUE(doc.isEmpty());
     ASSERT_EQ(boxes_.count(), 1);
     EXPECT_EQ(boxes_.last().text, kFailure);
@@ -264,45 +266,115 @@ TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
 
     // Slower than the total time allowed: no reply, even though one comes once the client gave up.
     const HttpReply late =
-        CurlTransport(TransportSettings{1000, 300}).get(server.baseUrl() + QStringLiteral("comando=Y"));
+        CurlTransport(TransportSettings{1000, 300, {}}).get(server.baseUrl() + QStringLiteral("comando=Y"));
     server.release();
     EXPECT_FALSE(late.ok);
     EXPECT_TRUE(late.body.isEmpty());
     EXPECT_FALSE(late.error.isEmpty());
 }
 
-// A self-signed certificate for 127.0.0.1, made on the spot.
-struct SelfSigned {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    SelfSigned() {
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        X509_sign(cert, key, EVP_sha256());
-    }
-    ~SelfSigned() {
-        X509_free(cert);
-        EVP_PKEY_free(key);
-    }
+// What the `ca` setting names in the HTTPS cases below.
+enum class CaFile { None, TheAuthority, AnotherAuthority, Missing, Folder, KeyOnly, DamagedBlock };
+
+struct HttpsCase {
+    const char* name;
+    test::CertificateRequest certificate; // of the server, signed by the test's authority
+    CaFile ca;
+    std::string reason; // in the line on stderr; empty: the request is served
 };
 
-TEST(PlatformCurlTransport, HttpsCertificateIsVerified) {
-    SelfSigned identity;
-    Endpoint<httplib::SSLServer> server(identity.cert, identity.key);
-    ASSERT_TRUE(server.running());
+// The real transport against a TLS endpoint on 127.0.0.1, through the gateway: a refused
+// certificate gives the window's failure text, sends nothing, and says why on stderr.
+TEST(PlatformCurlTransport, HttpsCertificateIsVerifiedWithTheCaFile) {
+    const test::TestAuthority authority;
+    const test::TestAuthority another("Outra autoridade");
+    test::CertificateRequest otherHost;
+    otherHost.commonName = "outro.exemplo";
+    otherHost.dnsNames = {"outro.exemplo"};
+    otherHost.ipAddresses = {"10.0.0.9"};
+    test::CertificateRequest expired;
+    expired.validFrom = -std::chrono::hours(48);
+    expired.validUntil = -std::chrono::hours(24);
+    const std::string unknownAuthority = "SSL certificate problem: unable to get local issuer certificate";
+    const std::vector<HttpsCase> cases = {
+        {"authority in ca", {}, CaFile::TheAuthority, ""},
+        {"no ca", {}, CaFile::None, unknownAuthority},
+        {"another authority in ca", {}, CaFile::AnotherAuthority, unknownAuthority},
+        {"certificate for another host", otherHost, CaFile::TheAuthority,
+         "SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
+        {"expired certificate", expired, CaFile::TheAuthority,
+         "SSL certificate problem: certificate has expired"},
+        {"missing ca", {}, CaFile::Missing, " não existe"},
+        {"ca that is a folder", {}, CaFile::Folder, " não pôde ser lido"},
+        {"ca without a certificate", {}, CaFile::KeyOnly, " não contém nenhum certificado PEM"},
+        {"ca with a damaged block", {}, CaFile::DamagedBlock, " tem um certificado danificado"},
+    };
+    QTemporaryDir tmp;
+    const auto file = [&tmp](const char* name) { return tmp.filePath(QLatin1String(name)).toStdString(); };
+    const auto written = [&file](const char* name, const std::string& text) {
+        test::writeTextFile(file(name), text);
+        return file(name);
+    };
+    const auto caFile = [&](CaFile kind, const test::PemPair& identity) -> std::string {
+        switch (kind) {
+        case CaFile::None:
+            return {};
+        case CaFile::TheAuthority:
+            return written("ac.pem", authority.certificatePem());
+        case CaFile::AnotherAuthority:
+            return written("outra-ac.pem", another.certificatePem());
+        case CaFile::Missing:
+            return file("nao-existe.pem");
+        case CaFile::Folder:
+            return tmp.path().toStdString();
+        case CaFile::KeyOnly:
+            return written("so-chave.pem", identity.key);
+        case CaFile::DamagedBlock: // a good authority, then a block that is no certificate
+            return written("danificado.pem", authority.certificatePem() + "-----BEGIN CERTIFICATE-----\n"
+                                                                          "bm90IGEgY2VydGlmaWNhdGU=\n"
+                                                                          "-----END CERTIFICATE-----\n");
+        }
+        return {};
+    };
+    const std::string certPath = file("servidor.crt"), keyPath = file("servidor.key");
 
-    CurlTransport transport(kSafetyLimits);
-    const HttpReply reply = transport.get(server.baseUrl("https") + QStringLiteral("comando=LOGIN"));
-    EXPECT_FALSE(reply.ok);
-    EXPECT_TRUE(reply.error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
-        << reply.error.toStdString();
-    EXPECT_TRUE(server.seen().empty()); // nothing was sent over the unverified connection
+    for (const HttpsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::PemPair identity = authority.issue(c.certificate);
+        test::writeTextFile(certPath, identity.certificate);
+        test::writeTextFile(keyPath, identity.key);
+        Endpoint<httplib::SSLServer> server(certPath.c_str(), keyPath.c_str());
+        ASSERT_TRUE(server.running());
+
+        TransportSettings settings = kSafetyLimits;
+        settings.caFile = QString::fromStdString(caFile(c.ca, identity));
+        CurlTransport transport(settings);
+        RecordingMessageBoxes boxes;
+        ReplyDocument doc;
+        testing::internal::CaptureStderr();
+        const bool loaded =
+            Gateway(transport, boxes)
+                .CarregaXML(server.baseUrl("https") + QStringLiteral("comando=LOGIN"), doc, kFailure);
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        if (c.reason.empty()) {
+            EXPECT_TRUE(loaded);
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(server.seen().size(), 1u);
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().text, kFailure);
+        EXPECT_TRUE(server.seen().empty()); // nothing was sent over a connection not trusted
+        const std::string line = "zaltemissao: conexão segura com " +
+                                 server.baseUrl("https").section(QLatin1Char('/'), 0, 2).toStdString() +
+                                 " falhou: ";
+        EXPECT_EQ(log.rfind(line, 0), 0u) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find('\n'), log.size() - 1) << log; // one line
+    }
 }
 
 } // namespace
