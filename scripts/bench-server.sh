@@ -23,11 +23,19 @@
 #   5. busy host: one client at a time, the median latency of sel_duplicata computed anew, of
 #      MANUTENCAO_OFT (a small write), of SP_GERA_NF and of the first command of BENCH_COMMANDS, on a
 #      quiet host and then beside twice as many processes that only spin as there are cores (started
-#      and stopped here), and the ratio busy / quiet of each.
+#      and stopped here), and the ratio busy / quiet of each;
+#   6. HTTPS: a second zalt-server on the same database with a certificate of a CA made here (P-256)
+#      beside nginx serving the same reply bytes over HTTPS with the same certificate and key, both
+#      at their default TLS settings: kept reads (sel_gera_nf, sel_dados_empresa) on 32 keep-alive
+#      connections, req/s and p99 of each and the ratios; new connections, one request each with a
+#      full handshake (wrk, "Connection: close"), handshakes per second and the ratio; the memory
+#      each holds per idle HTTPS connection with BENCH_IDLE of them open (resident size with them
+#      open less before they opened, over their count; nginx's master and workers together).
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
 #   BENCH_DURATION=10s scripts/bench-server.sh
+#   BENCH_ONLY=https scripts/bench-server.sh   # the HTTPS measurements (6) alone
 #   # another build of the server, e.g. an older commit's in a worktree of its own:
 #   BENCH_SERVER=/work/old/build-release/backend/zalt-server BUILD_TYPE=Release scripts/bench-server.sh
 #
@@ -86,6 +94,7 @@ done
 
 work=$(mktemp -d /tmp/zalt-bench.XXXXXX)
 server_pid=""
+tls_server_pid=""
 nginx_pid=""
 idle_pid=""
 heavy_pid=""
@@ -95,6 +104,7 @@ cleanup() {
   [[ -n "$idle_pid" ]] && kill "$idle_pid" 2>/dev/null && wait "$idle_pid" 2>/dev/null || true
   [[ -n "$heavy_pid" ]] && kill "$heavy_pid" 2>/dev/null && wait "$heavy_pid" 2>/dev/null || true
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [[ -n "$tls_server_pid" ]] && kill "$tls_server_pid" 2>/dev/null && wait "$tls_server_pid" 2>/dev/null || true
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -148,7 +158,18 @@ gen_attr() { sed -n "s/.* $1=\"\([^\"]*\)\".*/\1/p" <<<"$gen_login"; }
 gen_query="COMANDO=SP_GERA_NF&ID_ETB_ZALT=$(gen_attr ID_ETB_ZALT)&ID_ORD_FAT={ORDER}&ID_PES=$(gen_attr USERCODE)"
 gen_query+="&ServerName=$(gen_attr SERVERNAME)"
 
-# ---- nginx on another free port, serving the replies as static files ------------------------
+# ---- a certificate authority and a server certificate for 127.0.0.1, for both HTTPS servers ------
+tls="$work/tls"
+mkdir -p "$tls"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=Bench CA" \
+  -keyout "$tls/ca.key" -out "$tls/ca.pem" 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+  -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >"$tls/ext"
+openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
+  -extfile "$tls/ext" -out "$tls/server.pem" 2>/dev/null
+
+# ---- nginx on other free ports (HTTP and HTTPS), serving the replies as static files ------------
 mkdir -p "$work/nginx/www/static" "$work/nginx/logs"
 chmod -R a+rx "$work"
 # Below the kernel's range of ephemeral ports (from /proc/sys/net/ipv4/ip_local_port_range): the
@@ -164,17 +185,26 @@ free_port() {
   return 1
 }
 nginx_port=$(free_port)
+nginx_tls_port=$(free_port)
 cat >"$work/nginx/nginx.conf" <<EOF
 worker_processes auto;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/logs/error.log;
-events { worker_connections 1024; }
+events { worker_connections $((IDLE + 2 * CONNECTIONS + 1024)); }
 http {
   access_log off;
   keepalive_requests 1000000;
   client_body_temp_path $work/nginx/tmp;
   server {
     listen 127.0.0.1:$nginx_port;
+    root $work/nginx/www;
+    location / { default_type text/xml; }
+  }
+  server {
+    listen 127.0.0.1:$nginx_tls_port ssl;
+    ssl_certificate $tls/server.pem;
+    ssl_certificate_key $tls/server.key;
+    ssl_protocols TLSv1.2 TLSv1.3;
     root $work/nginx/www;
     location / { default_type text/xml; }
   }
@@ -212,18 +242,119 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
+# The query of the command of BENCH_COMMANDS named $1, with the login's values in place.
+query_of() {
+  local entry query=""
+  for entry in "${BENCH_COMMANDS[@]}"; do [[ ${entry%%|*} == "$1" ]] && query=${entry#*|}; done
+  query=${query//'${ETB}'/$ETB}
+  query=${query//'${SRV}'/$SRV}
+  query=${query//'${USER_CODE}'/$USER_CODE}
+  query=${query//'${COMPANY}'/$COMPANY}
+  query=${query//'${NF_NUMBER}'/$NF_NUMBER}
+  echo "$query"
+}
+
+# ---- 6. HTTPS: a second zalt-server with the certificate, beside nginx's HTTPS -----------------
+# The resident KiB of the processes whose pids are given.
+rss_of() {
+  local pid files=()
+  for pid in "$@"; do files+=("/proc/$pid/status"); done
+  awk '/^VmRSS:/ { kib += $2 } END { print kib + 0 }' "${files[@]}"
+}
+nginx_pids() { echo "$nginx_pid" $(pgrep -P "$nginx_pid"); }
+# KiB per idle HTTPS connection of the server on port $1 whose processes `$2` lists: BENCH_IDLE
+# connections each answered once, then held open and silent.
+idle_cost() {
+  local port=$1 pids=$2 before after
+  before=$(rss_of $($pids))
+  "$LOAD_BIN" idle --port "$port" --connections "$IDLE" --seconds 4 --ca "$tls/ca.pem" >"$work/idle-tls.out" &
+  idle_pid=$!
+  for _ in $(seq 1 600); do
+    grep -q '^READY' "$work/idle-tls.out" 2>/dev/null && break
+    kill -0 "$idle_pid" 2>/dev/null || { echo "zalt-bench-load idle --ca failed" >&2; return 1; }
+    sleep 0.1
+  done
+  sleep 1
+  after=$(rss_of $($pids))
+  wait "$idle_pid"
+  idle_pid=""
+  awk -v a="$after" -v b="$before" -v n="$IDLE" 'BEGIN { printf "%.1f", (a - b) / n }'
+}
+# Sets https_reads ("name bytes server-req/s server-p99 nginx-req/s nginx-p99" each),
+# https_handshakes ("server-req/s nginx-req/s") and https_memory ("server-KiB nginx-KiB").
+https_reads=()
+https_bench() {
+  "$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
+    --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/tls-server.log" &
+  tls_server_pid=$!
+  local tls_port="" name url static reply server_result nginx_result
+  for _ in $(seq 1 300); do
+    tls_port=$(sed -n 's|.*escutando em https://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/tls-server.log" | head -1)
+    [[ -n "$tls_port" ]] && break
+    kill -0 "$tls_server_pid" 2>/dev/null || { cat "$work/tls-server.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  [[ -n "$tls_port" ]] || { echo "zalt-server with TLS did not start" >&2; exit 1; }
+  local tls_base="https://127.0.0.1:$tls_port/Zuvurazev/ZaltEmissao.asp"
+  curl -s --cacert "$tls/ca.pem" -D "$work/tls-login.headers" -o /dev/null \
+    "$tls_base?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"
+  local tls_cookie
+  tls_cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/tls-login.headers" | tr -d '\r')
+  [[ -n "$tls_cookie" ]] || { echo "login over HTTPS failed" >&2; exit 1; }
+
+  for name in sel_gera_nf sel_dados_empresa; do
+    url="$tls_base?$(query_of "$name")"
+    static="$work/nginx/www/static/tls-$name.xml"
+    curl -s --cacert "$tls/ca.pem" -H "Cookie: $tls_cookie" "$url" >"$static"
+    grep -q 'STATUS="OK"\|<rs:data>' "$static" || { echo "$name over HTTPS: $(head -c 300 "$static")" >&2; exit 1; }
+    server_result=$(measure "$url" -H "Cookie: $tls_cookie")
+    nginx_result=$(measure "https://127.0.0.1:$nginx_tls_port/static/tls-$name.xml")
+    https_reads+=("$name $(wc -c <"$static") $server_result $nginx_result")
+  done
+
+  url="$tls_base?$(query_of sel_dados_empresa)"
+  read -r server_result _ < <(measure "$url" -H "Cookie: $tls_cookie" -H "Connection: close")
+  read -r nginx_result _ < <(measure "https://127.0.0.1:$nginx_tls_port/static/tls-sel_dados_empresa.xml" \
+    -H "Connection: close")
+  https_handshakes="$server_result $nginx_result"
+
+  https_memory="$(idle_cost "$tls_port" "echo $tls_server_pid") $(idle_cost "$nginx_tls_port" nginx_pids)"
+  kill -0 "$tls_server_pid" 2>/dev/null || { echo "zalt-server with TLS ended:" >&2; cat "$work/tls-server.log" >&2; exit 1; }
+}
+
+print_https() {
+  local name bytes srps sp99 nrps np99 server nginx
+  echo
+  echo "HTTPS, the same certificate and key (P-256) for both (wrk -t$THREADS -c$CONNECTIONS -d$DURATION, 127.0.0.1):"
+  printf '%-22s %8s %14s %10s %14s %10s %8s %10s\n' command bytes "server req/s" "p99 ms" "nginx req/s" "p99 ms" \
+    ratio "p99 ratio"
+  for r in "${https_reads[@]}"; do
+    read -r name bytes srps sp99 nrps np99 <<<"$r"
+    printf '%-22s %8s %14s %10s %14s %10s %8s %10s\n' "$name" "$bytes" "$srps" "$sp99" "$nrps" "$np99" \
+      "$(ratio "$srps" "$nrps")" "$(ratio "$sp99" "$np99")"
+  done
+  read -r server nginx <<<"$https_handshakes"
+  printf 'new connections, one request each with a full handshake: server %s/s, nginx %s/s, ratio %s\n' \
+    "$server" "$nginx" "$(ratio "$server" "$nginx")"
+  read -r server nginx <<<"$https_memory"
+  printf 'memory per idle HTTPS connection (%s open): server %s KiB, nginx %s KiB, ratio %s\n' "$IDLE" \
+    "$server" "$nginx" "$(ratio "$server" "$nginx")"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+if [[ ${BENCH_ONLY:-} == https ]]; then
+  https_bench
+  print_https
+  exit 0
+fi
+
 # "name bytes server-req/s server-p99 nginx-req/s nginx-p99", a row per command and round.
 results=()
 for _ in $(seq 1 "$READ_ROUNDS"); do
   for entry in "${BENCH_COMMANDS[@]}"; do
     name=${entry%%|*}
-    query=${entry#*|}
-    query=${query//'${ETB}'/$ETB}
-    query=${query//'${SRV}'/$SRV}
-    query=${query//'${USER_CODE}'/$USER_CODE}
-    query=${query//'${COMPANY}'/$COMPANY}
-    query=${query//'${NF_NUMBER}'/$NF_NUMBER}
-    url="$base?$query"
+    url="$base?$(query_of "$name")"
     curl -s -H "Cookie: $cookie" "$url" >"$work/nginx/www/static/$name.xml"
     if ! grep -q 'STATUS="OK"\|<rs:data>' "$work/nginx/www/static/$name.xml"; then
       echo "$name: unexpected reply: $(head -c 300 "$work/nginx/www/static/$name.xml")" >&2; exit 1
@@ -236,10 +367,7 @@ done
 
 # ---- the first command again, 1,000 idle keep-alive connections open beside the busy ones ------
 first_name=${BENCH_COMMANDS[0]%%|*}
-query=${BENCH_COMMANDS[0]#*|}
-query=${query//'${ETB}'/$ETB}
-query=${query//'${SRV}'/$SRV}
-first_url="$base?$query"
+first_url="$base?$(query_of "$first_name")"
 "$LOAD_BIN" idle --port "$port" --connections "$IDLE" \
   --seconds $((SECONDS_EACH + 4)) >"$work/idle.out" &
 idle_pid=$!
@@ -256,12 +384,7 @@ idle_open=$(sed -n 's/^OPEN //p' "$work/idle.out")
 # ---- head of line: the first command, alone and beside heavy readers -----------------------------
 # The heavy clients ask for sel_duplicata on BENCH_DOCUMENTS documents, each request with a key of its
 # own (BENCH_N, which the command ignores) so that none is served from the kept replies.
-heavy_query=""
-for entry in "${BENCH_COMMANDS[@]}"; do [[ ${entry%%|*} == sel_duplicata ]] && heavy_query=${entry#*|}; done
-heavy_query=${heavy_query//'${COMPANY}'/$COMPANY}
-heavy_query=${heavy_query//'${USER_CODE}'/$USER_CODE}
-heavy_query=${heavy_query//'${SRV}'/$SRV}
-heavy_url="$base?$heavy_query"
+heavy_url="$base?$(query_of sel_duplicata)"
 # The script's argument names the run, so that no two runs ask for the same request.
 cat >"$work/heavy.lua" <<'LUA'
 local threads = 0
@@ -352,7 +475,7 @@ quiet_result=$(busy_run quiet $((total_orders - 2 * BUSY_ORDERS + 1)))
 spin "$SPINNERS"
 busy_result=$(busy_run busy $((total_orders - BUSY_ORDERS + 1)))
 stop_spinning
-
+https_bench
 
 echo
 printf '%-22s %8s %14s %10s %14s %10s %8s\n' command bytes "server req/s" "p99 ms" "nginx req/s" "p99 ms" ratio
@@ -370,7 +493,6 @@ printf '  %s req/s, p99 %s ms; idle connections still open afterwards: %s of %s\
   "$idle_rps" "$idle_p99" "$idle_open" "$IDLE"
 
 read -r alone_rps alone_p99 <<<"$alone_result"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 echo
 echo "$first_name by $CORES connections (wrk -t1 -c$CORES), alone and beside clients of sel_duplicata" \
   "($heavy_bytes bytes, $DOCUMENTS documents, each computed anew):"
@@ -403,3 +525,5 @@ for i in 0 1 2 3; do
   printf '  %-22s %10s %10s %8s\n' "${busy_names[$i]}" "${quiet[$i]}" "${busy[$i]}" \
     "$(ratio "${busy[$i]}" "${quiet[$i]}")"
 done
+
+print_https

@@ -2,6 +2,7 @@
 
 #include "http/ThreadScheduling.h"
 #include "http/TlsIdentity.h"
+#include "http/TlsSocket.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -18,11 +19,11 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -33,6 +34,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace zalt::backend {
 
@@ -185,10 +187,11 @@ struct HttpService::Impl {
 
 namespace {
 
-// A plain connection reads and writes its TCP stream; an HTTPS one a TLS stream over it, once the
-// handshake is through.
+// A plain connection reads and writes its TCP stream, whose operations carry their time limits; an
+// HTTPS one a TLS session on its socket, once the handshake is through, with a timer of its own that
+// ends the wait in progress at the limit.
 using PlainStream = beast::tcp_stream;
-using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using TlsStream = TlsSocket;
 
 template <class Stream> class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
@@ -202,8 +205,8 @@ public:
     }
     Connection(tcp::socket socket, HttpService::Impl& service, std::shared_ptr<TlsIdentity> identity) requires(kTls)
         : peer_(peerAddress(socket)), identity_(std::move(identity)),
-          stream_(std::move(socket), identity_->context()), service_(service),
-          buffer_(service.limits.maxHeaderBytes + kReadSize) {
+          stream_(std::move(socket), identity_->context().native_handle()), timer_(stream_.get_executor()),
+          service_(service), buffer_(service.limits.maxHeaderBytes + kReadSize) {
         service_.connections.fetch_add(1, std::memory_order_relaxed);
     }
     ~Connection() {
@@ -224,17 +227,43 @@ public:
 
 private:
     const HttpLimits& limits() const { return service_.limits; }
-    beast::tcp_stream& socketStream() { return beast::get_lowest_layer(stream_); }
+    tcp::socket& socket() { return stream_.socket(); }
+
+    // The time limit of the operation about to start.
+    void expiresAfter(std::chrono::milliseconds limit) {
+        if constexpr (!kTls) {
+            stream_.expires_after(limit);
+        } else {
+            // Runs on the loop, as every use of the stream. A connection gone meanwhile is left alone,
+            // and so is one whose limit was set again after this one had expired.
+            timer_.expires_after(limit);
+            timer_.async_wait([self = std::weak_ptr<Connection>(shared_from_this()),
+                               limitNumber = ++limitsSet_](beast::error_code ec) {
+                if (ec) return; // set again, or the connection closed
+                auto connection = self.lock();
+                if (!connection || connection->limitsSet_ != limitNumber) return;
+                beast::error_code ignored;
+                connection->socket().cancel(ignored);
+            });
+        }
+    }
+
+    // Plain bytes under TLS: what a refused request's client still sends is thrown away unread.
+    auto& rawStream() {
+        if constexpr (kTls)
+            return stream_.socket();
+        else
+            return stream_;
+    }
 
     // The whole handshake within the request time limit from the connection's acceptance: a client
     // that sends nothing, or part of a hello, is closed then. It holds no thread meanwhile.
     void handshake() {
-        socketStream().expires_after(limits().requestTimeout);
-        stream_.async_handshake(boost::asio::ssl::stream_base::server,
-                                [self = shared_from_this()](beast::error_code ec) {
-                                    if (ec) return self->close(); // not TLS, a refused version...
-                                    self->awaitRequest();
-                                });
+        expiresAfter(limits().requestTimeout);
+        stream_.async_handshake([self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close(); // not TLS, a refused version...
+            self->awaitRequest();
+        });
     }
 
     // Between requests: wait for the first bytes of the next one under the idle limit.
@@ -244,13 +273,13 @@ private:
         parser_->body_limit(0);
         headerBytes_ = 0;
         if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
-        socketStream().expires_after(limits().idleTimeout);
+        expiresAfter(limits().idleTimeout);
         readMore([self = shared_from_this()] { self->startRequest(); });
     }
 
     // From the first byte of a request to its last header byte, one time limit in all.
     void startRequest() {
-        socketStream().expires_after(limits().requestTimeout);
+        expiresAfter(limits().requestTimeout);
         parseBuffered();
     }
 
@@ -368,7 +397,7 @@ private:
     }
 
     void write() {
-        socketStream().expires_after(limits().writeTimeout);
+        expiresAfter(limits().writeTimeout);
         http::async_write(stream_, reply_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->close();
             if (self->reply_.need_eof()) return self->lingeringClose();
@@ -393,15 +422,14 @@ private:
 
     void lingeringClose() {
         beast::error_code ignored;
-        socketStream().socket().shutdown(tcp::socket::shutdown_send, ignored);
-        socketStream().expires_after(std::min(kMaxLinger, limits().requestTimeout));
+        socket().shutdown(tcp::socket::shutdown_send, ignored);
+        expiresAfter(std::min(kMaxLinger, limits().requestTimeout));
         discard();
     }
 
     void discard() {
         if (!scratch_) scratch_ = std::make_unique<std::array<char, 4096>>();
-        // Below TLS: what is thrown away need not be decrypted.
-        socketStream().async_read_some(asio::buffer(*scratch_),
+        rawStream().async_read_some(asio::buffer(*scratch_),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     self->discarded_ += n;
                                     if (ec || self->discarded_ >= kMaxDiscard) return self->close();
@@ -411,14 +439,22 @@ private:
 
     void close() {
         beast::error_code ignored;
-        socketStream().socket().shutdown(tcp::socket::shutdown_both, ignored);
-        socketStream().close();
+        socket().shutdown(tcp::socket::shutdown_both, ignored);
+        if constexpr (kTls) {
+            timer_.cancel();
+            socket().close(ignored);
+        } else {
+            stream_.close();
+        }
         releaseReply();
     }
 
     std::string peer_; // the client's address, as the handlers see it
     std::shared_ptr<TlsIdentity> identity_; // HTTPS: what its stream was made with, kept while it lives
     Stream stream_;
+    // HTTPS: the time limit of the operation in progress.
+    std::conditional_t<kTls, asio::steady_timer, std::monostate> timer_;
+    std::uint64_t limitsSet_ = 0; // HTTPS: how many time limits were set, the last one counting
     HttpService::Impl& service_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
@@ -460,6 +496,9 @@ HttpService::HttpService(HttpLimits limits, HttpThreads threads, Handler handler
 }
 
 void HttpService::useTls(std::shared_ptr<TlsIdentity> identity) {
+    // OpenSSL writes the sockets itself, with write(): a client gone before its reply would raise
+    // SIGPIPE, whose default ends the process. The failed write is enough.
+    std::signal(SIGPIPE, SIG_IGN);
     std::lock_guard lock(impl_->tlsMutex);
     impl_->tls = std::move(identity);
 }

@@ -88,7 +88,8 @@ public:
     HttpService& operator=(const HttpService&) = delete;
 
     // Serves HTTPS with this certificate: given before bind(), every connection. Given again, it
-    // serves each handshake from then on; open connections keep the one they were made with.
+    // serves each handshake from then on; open connections keep the one they were made with. The
+    // process ignores SIGPIPE from then on (a client gone before its reply fails that write only).
     void useTls(std::shared_ptr<TlsIdentity> identity);
 
     // Listens on host:port (port 0: any free port) and returns the port; throws std::runtime_error.

@@ -122,8 +122,10 @@ std::shared_ptr<TlsIdentity> TlsIdentity::load(const TlsFiles& files) {
     // a client costs the server a handshake each time for nothing HTTP needs: refused.
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
-    // Idle connections give their read and write buffers back.
-    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
+    // Idle connections give their read and write buffers back. A write that waits for the socket is
+    // tried again with the same bytes, from where the connection holds them at the time.
+    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE |
+                              SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Resumption: TLS 1.3 and 1.2 tickets (on by default), and the session cache of TLS 1.2.
     static constexpr unsigned char kSessionContext[] = "zalt-server";
     SSL_CTX_set_session_id_context(ctx, kSessionContext, sizeof kSessionContext - 1);

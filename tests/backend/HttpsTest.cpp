@@ -148,6 +148,22 @@ TEST_F(BackendHttps, WhatIsNotTls12OrLaterIsClosedAndTheNextClientIsServed) {
     EXPECT_TRUE(answers(*next)) << next->failure();
 }
 
+// OpenSSL writes the socket itself: a reply written to a client that has gone must fail that write
+// alone, not end the process with SIGPIPE.
+TEST_F(BackendHttps, ClientsGoneBeforeTheirRepliesCostNothingElse) {
+    std::string pipelined;
+    for (int i = 0; i < 20; ++i)
+        pipelined += "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=01/01/2009 HTTP/1.1\r\n"
+                     "Host: 127.0.0.1\r\n\r\n";
+    for (int i = 0; i < 10; ++i) {
+        auto gone = connect();
+        ASSERT_TRUE(gone->handshakeDone()) << gone->failure();
+        ASSERT_TRUE(gone->send(pipelined));
+    } // closed at once, before the replies
+    auto next = connect();
+    EXPECT_TRUE(answers(*next)) << next->failure();
+}
+
 TEST_F(BackendHttps, SilentConnectionsAndHalfHandshakesAreClosedInTimeWithoutDelayingOthers) {
     // A TLS record header announcing a 512-byte ClientHello, and only its first bytes.
     const std::string halfHello("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\x5a\x5a\x5a", 14);

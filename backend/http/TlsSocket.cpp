@@ -1,0 +1,63 @@
+#include "http/TlsSocket.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+namespace zalt::backend {
+
+TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context) : socket_(std::move(socket)), ssl_(SSL_new(context)) {
+    error_code ignored;
+    socket_.native_non_blocking(true, ignored);
+    if (ssl_) {
+        SSL_set_fd(ssl_, socket_.native_handle());
+        SSL_set_accept_state(ssl_);
+    }
+}
+
+TlsSocket::~TlsSocket() {
+    SSL_free(ssl_);
+}
+
+TlsSocket::Step TlsSocket::handshakeStep() {
+    ERR_clear_error();
+    return outcome(ssl_ ? SSL_do_handshake(ssl_) : -1, 0);
+}
+
+TlsSocket::Step TlsSocket::readStep(void* data, std::size_t size) {
+    ERR_clear_error();
+    std::size_t n = 0;
+    const int ok = SSL_read_ex(ssl_, data, size, &n);
+    return outcome(ok, n);
+}
+
+TlsSocket::Step TlsSocket::writeStep(const void* data, std::size_t size) {
+    ERR_clear_error();
+    std::size_t n = 0;
+    const int ok = SSL_write_ex(ssl_, data, size, &n);
+    return outcome(ok, n);
+}
+
+// What an OpenSSL call that returned `result` means for the operation. Its error queue is this
+// thread's: emptied here, so no other connection of the loop reads this one's failure.
+TlsSocket::Step TlsSocket::outcome(int result, std::size_t bytes) {
+    if (result == 1) return {{}, bytes, Wait::None};
+    const int error = ssl_ ? SSL_get_error(ssl_, result) : SSL_ERROR_SSL;
+    ERR_clear_error();
+    switch (error) {
+    case SSL_ERROR_WANT_READ:
+        return {{}, 0, Wait::Read};
+    case SSL_ERROR_WANT_WRITE:
+        return {{}, 0, Wait::Write};
+    case SSL_ERROR_ZERO_RETURN: // the client's close_notify
+        return {boost::asio::error::eof, 0, Wait::None};
+    case SSL_ERROR_SYSCALL: // the connection ended or failed under the session
+        return {boost::asio::ssl::error::stream_truncated, 0, Wait::None};
+    default: // not TLS, a version or cipher refused, a record that does not decrypt...
+        return {boost::asio::error::connection_aborted, 0, Wait::None};
+    }
+}
+
+} // namespace zalt::backend

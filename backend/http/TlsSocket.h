@@ -1,0 +1,118 @@
+#pragma once
+// A TLS session of OpenSSL on a connection's own socket, for the event loops: the socket is
+// non-blocking, OpenSSL reads and writes it directly, and where it would block the operation waits
+// for the socket to be readable or writable on the loop, holding no thread. It keeps no buffers of
+// its own: an idle connection holds OpenSSL's session state and nothing more (the context releases
+// the read and write buffers between records), a writing one its reply until written.
+//
+// Used by one thread at a time (its loop's); its operations complete on that loop, never inside the
+// call that starts them. Time limits are the caller's: cancel() ends a pending wait.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <utility>
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace zalt::backend {
+
+class TlsSocket {
+public:
+    using socket_type = boost::asio::ip::tcp::socket;
+    using executor_type = socket_type::executor_type;
+    using error_code = boost::system::error_code;
+
+    // A server's side of a handshake yet to come, with the context's certificate and settings.
+    TlsSocket(socket_type socket, SSL_CTX* context);
+    ~TlsSocket();
+    TlsSocket(const TlsSocket&) = delete;
+    TlsSocket& operator=(const TlsSocket&) = delete;
+
+    executor_type get_executor() { return socket_.get_executor(); }
+    socket_type& socket() { return socket_; }
+
+    template <class Handler> void async_handshake(Handler&& handler) {
+        run([this] { return handshakeStep(); }, std::forward<Handler>(handler));
+    }
+
+    // Decrypted bytes into the first buffer of the sequence: at least one, or an error.
+    template <class Buffers, class Handler> void async_read_some(const Buffers& buffers, Handler&& handler) {
+        const auto first = *boost::asio::buffer_sequence_begin(buffers);
+        run([this, first] { return readStep(first.data(), first.size()); }, std::forward<Handler>(handler));
+    }
+
+    // Bytes from the start of the sequence, as one record of up to 16 KiB: small pieces (a reply's
+    // head and its body) are joined first, so they go out in one record instead of one each.
+    template <class Buffers, class Handler> void async_write_some(const Buffers& buffers, Handler&& handler) {
+        auto at = boost::asio::buffer_sequence_begin(buffers);
+        const auto end = boost::asio::buffer_sequence_end(buffers);
+        const boost::asio::const_buffer first = *at;
+        if (first.size() >= kRecord || std::next(at) == end) {
+            run([this, first] { return writeStep(first.data(), first.size()); }, std::forward<Handler>(handler));
+            return;
+        }
+        joined_.clear();
+        for (; at != end && joined_.size() < kRecord; ++at) {
+            const boost::asio::const_buffer b = *at;
+            joined_.append(static_cast<const char*>(b.data()), std::min(b.size(), kRecord - joined_.size()));
+        }
+        run([this] { return writeStep(joined_.data(), joined_.size()); }, std::forward<Handler>(handler));
+    }
+
+private:
+    static constexpr std::size_t kRecord = 16 * 1024; // the largest TLS record's payload
+
+    enum class Wait { None, Read, Write };
+    struct Step {
+        error_code ec;
+        std::size_t bytes = 0;
+        Wait wait = Wait::None;
+    };
+    Step handshakeStep();
+    Step readStep(void* data, std::size_t size);
+    Step writeStep(const void* data, std::size_t size);
+    Step outcome(int result, std::size_t bytes);
+
+    // Tries the step; where OpenSSL would block, waits for the socket and tries again. The handler
+    // gets (error, bytes): posted when the first try ends it, so it never runs inside this call.
+    template <class Attempt, class Handler> void run(Attempt attempt, Handler&& handler, bool first = true) {
+        const Step step = attempt();
+        if (step.wait == Wait::None) {
+            releaseJoined();
+            auto done = [handler = std::forward<Handler>(handler), step]() mutable {
+                std::move(handler)(step.ec, step.bytes);
+            };
+            if (first)
+                boost::asio::post(socket_.get_executor(), std::move(done));
+            else
+                done();
+            return;
+        }
+        socket_.async_wait(step.wait == Wait::Read ? socket_type::wait_read : socket_type::wait_write,
+                           [this, attempt = std::move(attempt),
+                            handler = std::forward<Handler>(handler)](error_code ec) mutable {
+                               if (ec) {
+                                   releaseJoined();
+                                   return std::move(handler)(ec, std::size_t{0});
+                               }
+                               run(std::move(attempt), std::move(handler), false);
+                           });
+    }
+    // The joined pieces of a write are freed once the write has ended.
+    void releaseJoined() {
+        if (!joined_.empty()) std::string().swap(joined_);
+    }
+
+    socket_type socket_;
+    SSL* ssl_ = nullptr;
+    std::string joined_; // a write's small pieces joined, until OpenSSL has taken them
+};
+
+} // namespace zalt::backend
