@@ -28,8 +28,8 @@ HttpReply Proxy::get(const QString& url) {
     return troca == trocas_.constEnd() ? reply : ScriptedTransport::okReply(*troca);
 }
 
-ClienteReal::ClienteReal(const QString& baseUrl)
-    : ctx(settingsPara(baseUrl), proxy, boxes, beeper, clock, spooler) {
+ClienteReal::ClienteReal(const QString& baseUrl, const TransportSettings& transporte)
+    : transport(transporte), ctx(settingsPara(baseUrl), proxy, boxes, beeper, clock, spooler) {
     ctx.encerraPrograma = [this](int codigo) { encerramentos.push_back(codigo); };
 }
 

@@ -42,7 +42,7 @@ private:
 };
 
 struct ClienteReal {
-    explicit ClienteReal(const QString& baseUrl);
+    explicit ClienteReal(const QString& baseUrl, const TransportSettings& transporte = {});
 
     CurlTransport transport;
     Proxy proxy{transport}; // what the client's requests go through

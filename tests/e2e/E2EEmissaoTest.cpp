@@ -14,8 +14,10 @@
 #include "nf_layouts/Transcricao.h"
 #include "server/ReplyDocument.h"
 #include "server/RequestUrl.h"
+#include "shell/FrmLogon.h"
 #include "shell/JanelaModal.h"
 #include "shell/MDIMenu.h"
+#include "support/TestCertificates.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -300,6 +303,77 @@ TEST_F(E2EEmissaoForaDaFaixa, AnNfWithAValueOutOfRangeIsGeneratedAndNotPrinted) 
     EXPECT_EQ(linhaDaOrdem(*oft, kOrdemComObservacao), -1);
     ASSERT_NO_FATAL_FAILURE(clica(oft->CmdFechar()));
     EXPECT_TRUE(c.encerramentos.empty());
+}
+
+// The server serves HTTPS with a certificate of the company's own authority, which the client is
+// given in its settings ([servidor] ca).
+class E2EEmissaoHttps : public E2EEmissaoAtrasDeProxy {
+protected:
+    static void SetUpTestSuite() {
+        pasta = new QTemporaryDir;
+        autoridade = new zalt::test::TestAuthority;
+        const zalt::test::PemPair servidorTls = autoridade->issue();
+        const QString certificado = pasta->filePath(QStringLiteral("servidor.pem"));
+        const QString chave = pasta->filePath(QStringLiteral("servidor.key"));
+        zalt::test::writeTextFile(certificado.toStdString(), servidorTls.certificate);
+        zalt::test::writeTextFile(chave.toStdString(), servidorTls.key);
+        zalt::test::writeTextFile(arquivoDaAutoridade().toStdString(), autoridade->certificatePem());
+        servidor = new test::ServidorDemo(kDataServidor, {"--tls-cert", certificado, "--tls-key", chave});
+    }
+    static void TearDownTestSuite() {
+        E2EEmissao::TearDownTestSuite();
+        delete autoridade;
+        delete pasta;
+    }
+    static QString arquivoDaAutoridade() { return pasta->filePath(QStringLiteral("autoridade.pem")); }
+
+    static QTemporaryDir* pasta;
+    static zalt::test::TestAuthority* autoridade;
+};
+QTemporaryDir* E2EEmissaoHttps::pasta = nullptr;
+zalt::test::TestAuthority* E2EEmissaoHttps::autoridade = nullptr;
+
+// The login, the lists (replies the server keeps) and the generation, a write, all over HTTPS:
+// the NF is printed as over plain HTTP.
+TEST_F(E2EEmissaoHttps, TheCompanysAuthorityInTheSettingsLetsTheClientGenerateAndPrintTheNF) {
+    ASSERT_TRUE(servidor->baseUrl().startsWith(QStringLiteral("https://"))) << s(servidor->baseUrl());
+    TransportSettings transporte;
+    transporte.caFile = arquivoDaAutoridade();
+    test::ClienteReal c(servidor->baseUrl(), transporte);
+    MDIMenu menu(c.ctx);
+    FrmOFT* oft = nullptr;
+    ASSERT_NO_FATAL_FAILURE(geraANotaDaOrdem(c, menu, oft));
+
+    EXPECT_TRUE(c.boxes.empty()) << s(c.boxes.texts().join(" | "));
+    EXPECT_EQ(s(comparaComGoldenDaNota(c.spooler)), "");
+    EXPECT_EQ(linhaDaOrdem(*oft, kOrdemComObservacao), -1);
+    ASSERT_NO_FATAL_FAILURE(clica(oft->CmdFechar()));
+    EXPECT_TRUE(c.encerramentos.empty());
+}
+
+// Without the authority the server's certificate is not trusted: the version check and the login
+// fail with their windows' texts, and no request reaches a command of the server.
+TEST_F(E2EEmissaoHttps, WithoutTheCompanysAuthorityNothingIsSentAndTheWindowsSaySo) {
+    const qsizetype saidaAntes = servidor->saida().size();
+    test::ClienteReal c(servidor->baseUrl());
+    MDIMenu menu(c.ctx);
+    EXPECT_TRUE(menu.VerVersao(QStringLiteral("07/01/2009"))); // start-up goes on to the login
+    ASSERT_EQ(c.boxes.count(), 1);
+    EXPECT_EQ(s(c.boxes.last().text),
+              "Não consegui verificar a versão do ZaltEMISSAO porque não tive acesso à internet!!!");
+
+    c.boxes.clear();
+    FrmLogon logon(c.ctx);
+    logon.show();
+    ASSERT_NO_FATAL_FAILURE(test::digitaLogin("100", "admin", "zalt-admin")(&logon));
+    EXPECT_EQ(s(c.boxes.texts().join(" | ")),
+              s(falhaInternet(QStringLiteral("0001")) + QStringLiteral(" | Houve um problema para efetuar o Login.")));
+    EXPECT_FALSE(logon.isHidden()); // the login window waits for another try
+    EXPECT_EQ(c.ctx.sessao.gCodEmpresa, 0);
+
+    const QString saida = servidor->saida().mid(saidaAntes); // what the server did meanwhile
+    EXPECT_FALSE(saida.contains(QStringLiteral(" VERSAO_ZALT_EMISSAO ")) || saida.contains(QStringLiteral(" LOGIN ")))
+        << s(saida);
 }
 
 } // namespace

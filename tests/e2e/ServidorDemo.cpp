@@ -9,10 +9,11 @@
 
 namespace zalt::test {
 
-ServidorDemo::ServidorDemo(const QString& data) {
+ServidorDemo::ServidorDemo(const QString& data, const QStringList& opcoes) {
     processo_.setProgram(QStringLiteral(ZALT_SERVER_EXE));
-    processo_.setArguments({"--listen", "127.0.0.1", "--port", "0", "--db", pasta_.filePath("demo.db"),
-                            "--demo", "--date", data});
+    processo_.setArguments(QStringList{"--listen", "127.0.0.1", "--port", "0", "--db", pasta_.filePath("demo.db"),
+                                       "--demo", "--date", data} +
+                           opcoes);
     processo_.setProcessChannelMode(QProcess::MergedChannels);
     // The server goes when the test program goes, even when it crashes.
     processo_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -21,8 +22,8 @@ ServidorDemo::ServidorDemo(const QString& data) {
     // The server fills its demo database before it listens: many times slower when it was built with
     // a sanitizer, and more so on a busy machine. Ready sooner, it is used sooner.
     const int esperaMs = kUnderSanitizer ? 300000 : 60000;
-    // "zalt-server escutando em http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp ...".
-    const QRegularExpression escutando(QStringLiteral("escutando em (http://127\\.0\\.0\\.1:\\d+/\\S+)"));
+    // "zalt-server escutando em http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp ...", or https.
+    const QRegularExpression escutando(QStringLiteral("escutando em (https?://127\\.0\\.0\\.1:\\d+/\\S+)"));
     while (processo_.state() == QProcess::Running && processo_.waitForReadyRead(esperaMs)) {
         saida_ += QString::fromUtf8(processo_.readAll());
         const QRegularExpressionMatch m = escutando.match(saida_);

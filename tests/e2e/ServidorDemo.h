@@ -4,20 +4,22 @@
 // and also when the test program dies (it is sent SIGTERM then).
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace zalt::test {
 
 class ServidorDemo {
 public:
-    // Starts the server and waits (up to a minute) for the address it announces.
-    explicit ServidorDemo(const QString& data = QStringLiteral("07/01/2009"));
+    // Starts the server and waits (up to a minute) for the address it announces; `opcoes` go after
+    // the usual ones (the certificate of an HTTPS server...).
+    explicit ServidorDemo(const QString& data = QStringLiteral("07/01/2009"), const QStringList& opcoes = {});
     ~ServidorDemo();
     ServidorDemo(const ServidorDemo&) = delete;
     ServidorDemo& operator=(const ServidorDemo&) = delete;
 
-    // The endpoint with its "?" ("http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp?"); empty when
-    // the server did not start.
+    // The endpoint with its "?" ("http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp?", or https);
+    // empty when the server did not start.
     const QString& baseUrl() const { return baseUrl_; }
     // What the server wrote so far (for failure messages).
     QString saida();
