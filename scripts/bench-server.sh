@@ -36,6 +36,7 @@
 #   scripts/bench-server.sh                    # 5 s per measurement
 #   BENCH_DURATION=10s scripts/bench-server.sh
 #   BENCH_ONLY=https scripts/bench-server.sh   # the HTTPS measurements (6) alone
+#   BENCH_ONLY=plain scripts/bench-server.sh   # all but them (1 to 5: a server without HTTPS too)
 #   # another build of the server, e.g. an older commit's in a worktree of its own:
 #   BENCH_SERVER=/work/old/build-release/backend/zalt-server BUILD_TYPE=Release scripts/bench-server.sh
 #
@@ -475,7 +476,7 @@ quiet_result=$(busy_run quiet $((total_orders - 2 * BUSY_ORDERS + 1)))
 spin "$SPINNERS"
 busy_result=$(busy_run busy $((total_orders - BUSY_ORDERS + 1)))
 stop_spinning
-https_bench
+[[ ${BENCH_ONLY:-} == plain ]] || https_bench
 
 echo
 printf '%-22s %8s %14s %10s %14s %10s %8s\n' command bytes "server req/s" "p99 ms" "nginx req/s" "p99 ms" ratio
@@ -526,4 +527,4 @@ for i in 0 1 2 3; do
     "$(ratio "${busy[$i]}" "${quiet[$i]}")"
 done
 
-print_https
+[[ ${BENCH_ONLY:-} == plain ]] || print_https

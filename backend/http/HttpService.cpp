@@ -23,10 +23,10 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <csignal>
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <latch>
 #include <mutex>
 #include <optional>
@@ -430,11 +430,11 @@ private:
     void discard() {
         if (!scratch_) scratch_ = std::make_unique<std::array<char, 4096>>();
         rawStream().async_read_some(asio::buffer(*scratch_),
-                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                    self->discarded_ += n;
-                                    if (ec || self->discarded_ >= kMaxDiscard) return self->close();
-                                    self->discard();
-                                });
+                                    [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                        self->discarded_ += n;
+                                        if (ec || self->discarded_ >= kMaxDiscard) return self->close();
+                                        self->discard();
+                                    });
     }
 
     void close() {

@@ -46,7 +46,8 @@ std::string readFile(const std::filesystem::path& path, const std::string& what)
         text.append(chunk, n);
     const int error = std::ferror(f) ? errno : 0;
     std::fclose(f);
-    if (error != 0) refuse("não foi possível ler " + what + " " + path.string() + ": " + std::strerror(error));
+    if (error != 0)
+        refuse("não foi possível ler " + what + " " + path.string() + ": " + std::strerror(error));
     return text;
 }
 
@@ -68,8 +69,8 @@ std::vector<Certificate> certificatesOf(const std::string& pem) {
 // it): the callback gives none, and the key is not read.
 PrivateKey keyOf(const std::string& pem) {
     const auto bio = memoryOf(pem);
-    return PrivateKey(
-        PEM_read_bio_PrivateKey(bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr));
+    return PrivateKey(PEM_read_bio_PrivateKey(
+        bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr));
 }
 
 // What OpenSSL said of its last failure.
@@ -130,8 +131,8 @@ std::shared_ptr<TlsIdentity> TlsIdentity::load(const TlsFiles& files) {
     static constexpr unsigned char kSessionContext[] = "zalt-server";
     SSL_CTX_set_session_id_context(ctx, kSessionContext, sizeof kSessionContext - 1);
     if (SSL_CTX_use_certificate(ctx, cert) != 1 || SSL_CTX_use_PrivateKey(ctx, key.get()) != 1)
-        refuse("o certificado " + certName + " ou a chave " + keyName + " não pode ser usado: " +
-               libraryReason());
+        refuse("o certificado " + certName + " ou a chave " + keyName +
+               " não pode ser usado: " + libraryReason());
     for (std::size_t i = 1; i < chain.size(); ++i)
         SSL_CTX_add1_chain_cert(ctx, chain[i].get());
     return identity;

@@ -8,7 +8,8 @@
 
 namespace zalt::backend {
 
-TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context) : socket_(std::move(socket)), ssl_(SSL_new(context)) {
+TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context)
+    : socket_(std::move(socket)), ssl_(SSL_new(context)) {
     error_code ignored;
     socket_.native_non_blocking(true, ignored);
     if (ssl_) {

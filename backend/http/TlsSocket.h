@@ -55,7 +55,8 @@ public:
         const auto end = boost::asio::buffer_sequence_end(buffers);
         const boost::asio::const_buffer first = *at;
         if (first.size() >= kRecord || std::next(at) == end) {
-            run([this, first] { return writeStep(first.data(), first.size()); }, std::forward<Handler>(handler));
+            run([this, first] { return writeStep(first.data(), first.size()); },
+                std::forward<Handler>(handler));
             return;
         }
         joined_.clear();

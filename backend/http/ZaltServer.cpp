@@ -78,8 +78,8 @@ bool ZaltServer::reloadTls() {
     }
     try {
         auto identity = TlsIdentity::load(*config_.tls);
+        http_->useTls(identity); // served before it is said to be
         logTlsIdentity(*identity);
-        http_->useTls(std::move(identity));
         return true;
     } catch (const std::exception& e) {
         log_.notice(std::string("certificado novo recusado, o anterior continua em uso: ") + e.what());

@@ -31,11 +31,11 @@ using test::ServerProcess;
 using test::TempDir;
 using test::TlsClientOptions;
 using test::TlsConnection;
+using ::testing::HasSubstr;
 using zalt::test::CertificateRequest;
 using zalt::test::PemPair;
 using zalt::test::TestAuthority;
 using zalt::test::writeTextFile;
-using ::testing::HasSubstr;
 
 const std::string kLogin = "comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-admin";
 
@@ -153,8 +153,9 @@ TEST_F(BackendHttps, WhatIsNotTls12OrLaterIsClosedAndTheNextClientIsServed) {
 TEST_F(BackendHttps, ClientsGoneBeforeTheirRepliesCostNothingElse) {
     std::string pipelined;
     for (int i = 0; i < 20; ++i)
-        pipelined += "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=01/01/2009 HTTP/1.1\r\n"
-                     "Host: 127.0.0.1\r\n\r\n";
+        pipelined +=
+            "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=01/01/2009 HTTP/1.1\r\n"
+            "Host: 127.0.0.1\r\n\r\n";
     for (int i = 0; i < 10; ++i) {
         auto gone = connect();
         ASSERT_TRUE(gone->handshakeDone()) << gone->failure();
@@ -242,8 +243,9 @@ TEST_F(BackendHttpsProcess, SighupServesAGoodNewPairToNewHandshakesAndKeepsTheLa
     // A key that is not the certificate's: refused, and the renewed pair stays.
     writeTextFile(files_.key, files_.authority.issue().key);
     server.signal(SIGHUP);
-    ASSERT_TRUE(logSays(server, "AVISO certificado novo recusado, o anterior continua em uso: a chave " +
-                                    files_.key.string() + " não é a do certificado",
+    ASSERT_TRUE(logSays(server,
+                        "AVISO certificado novo recusado, o anterior continua em uso: a chave " +
+                            files_.key.string() + " não é a do certificado",
                         1))
         << server.errors();
     TlsConnection stillRenewed(port, files_.trusted());
@@ -269,7 +271,8 @@ std::vector<std::string> with(std::vector<std::string> options, std::vector<std:
     return options;
 }
 
-const std::string kPlainRisk = "com HTTP sem criptografia: as senhas e as sessões passariam em claro pela rede.";
+const std::string kPlainRisk =
+    "com HTTP sem criptografia: as senhas e as sessões passariam em claro pela rede.";
 
 const StartCase kStartCases[] = {
     {"CertificateMissing",
@@ -280,7 +283,8 @@ const StartCase kStartCases[] = {
      {"não foi possível ler o certificado ", "nada.pem: No such file or directory"}},
     {"KeyUnreadable",
      [](CertificateFiles& f) {
-         return std::vector<std::string>{"--tls-cert", f.certificate.string(), "--tls-key", f.dir.path().string()};
+         return std::vector<std::string>{"--tls-cert", f.certificate.string(), "--tls-key",
+                                         f.dir.path().string()};
      },
      {"não foi possível ler a chave ", ": Is a directory"}},
     {"CertificateNotPem",
@@ -303,29 +307,42 @@ const StartCase kStartCases[] = {
      {"servidor.key não é a do certificado ", "servidor.pem"}},
     {"CertificateExpired",
      [](CertificateFiles& f) {
-         f.install(f.authority.issue({.validFrom = -std::chrono::hours(48), .validUntil = -std::chrono::hours(1)}));
+         f.install(
+             f.authority.issue({.validFrom = -std::chrono::hours(48), .validUntil = -std::chrono::hours(1)}));
          return f.options();
      },
      {"o certificado ", "servidor.pem expirou em "}},
     {"CertificateWithoutKey",
-     [](CertificateFiles& f) { return std::vector<std::string>{"--tls-cert", f.certificate.string()}; },
+     [](CertificateFiles& f) {
+         return std::vector<std::string>{"--tls-cert", f.certificate.string()};
+     },
      {"--tls-cert foi dado sem --tls-key"}},
     {"KeyWithoutCertificate",
-     [](CertificateFiles& f) { return std::vector<std::string>{"--tls-key", f.key.string()}; },
+     [](CertificateFiles& f) {
+         return std::vector<std::string>{"--tls-key", f.key.string()};
+     },
      {"--tls-key foi dado sem --tls-cert"}},
     {"PlainHttpOffTheLoopback",
-     [](CertificateFiles&) { return std::vector<std::string>{"--listen", "0.0.0.0"}; },
+     [](CertificateFiles&) {
+         return std::vector<std::string>{"--listen", "0.0.0.0"};
+     },
      {"recusado escutar em 0.0.0.0 " + kPlainRisk, "--tls-cert e --tls-key", "--plain-http"}},
     {"PlainHttpOffTheLoopbackWhenAsked",
-     [](CertificateFiles&) { return std::vector<std::string>{"--listen", "0.0.0.0", "--plain-http"}; },
+     [](CertificateFiles&) {
+         return std::vector<std::string>{"--listen", "0.0.0.0", "--plain-http"};
+     },
      {"escutando em http://0.0.0.0:"},
      true},
     {"PlainHttpOnTheLoopback",
-     [](CertificateFiles&) { return std::vector<std::string>{"--listen", "localhost"}; },
+     [](CertificateFiles&) {
+         return std::vector<std::string>{"--listen", "localhost"};
+     },
      {"escutando em http://localhost:"},
      true},
     {"HttpsOffTheLoopback",
-     [](CertificateFiles& f) { return with(f.options(), {"--listen", "0.0.0.0"}); },
+     [](CertificateFiles& f) {
+         return with(f.options(), {"--listen", "0.0.0.0"});
+     },
      {"escutando em https://0.0.0.0:"},
      true},
     {"CertificateEndingWithin30Days",
@@ -356,7 +373,9 @@ TEST_P(BackendHttpsStart, RefusesWithPathAndReasonOrStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackendHttpsStart, ::testing::ValuesIn(kStartCases),
-                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StartCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace zalt::backend

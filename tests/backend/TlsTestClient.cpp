@@ -64,7 +64,8 @@ TlsConnection::TlsConnection(int port, const TlsClientOptions& options) : d_(std
     d_->ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_verify(d_->ctx, SSL_VERIFY_PEER, nullptr);
     if (!options.authorityPem.empty()) {
-        BIO* bio = BIO_new_mem_buf(options.authorityPem.data(), static_cast<int>(options.authorityPem.size()));
+        BIO* bio =
+            BIO_new_mem_buf(options.authorityPem.data(), static_cast<int>(options.authorityPem.size()));
         X509* ca = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
         BIO_free(bio);
         X509_STORE_add_cert(SSL_CTX_get_cert_store(d_->ctx), ca);

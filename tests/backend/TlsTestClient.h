@@ -34,8 +34,8 @@ public:
 
     bool handshakeDone() const { return done_; }
     const std::string& failure() const { return failure_; } // OpenSSL's reason when it did not
-    bool resumed() const;                  // the server took the session offered
-    std::string presentedCertificate() const; // PEM of the server's certificate
+    bool resumed() const;                                   // the server took the session offered
+    std::string presentedCertificate() const;               // PEM of the server's certificate
     // The session to resume later: read a reply first, as TLS 1.3 sends its tickets after the
     // handshake.
     TlsSession session() const;

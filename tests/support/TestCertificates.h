@@ -19,8 +19,8 @@ struct PemPair {
 
 struct CertificateRequest {
     std::string commonName = "127.0.0.1";
-    std::vector<std::string> dnsNames;                  // subjectAltName DNS entries
-    std::vector<std::string> ipAddresses = {"127.0.0.1"}; // subjectAltName IP entries
+    std::vector<std::string> dnsNames;                       // subjectAltName DNS entries
+    std::vector<std::string> ipAddresses = {"127.0.0.1"};    // subjectAltName IP entries
     std::chrono::seconds validFrom = -std::chrono::hours(1); // relative to now
     std::chrono::seconds validUntil = std::chrono::hours(24 * 365);
 };
