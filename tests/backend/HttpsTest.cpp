@@ -148,6 +148,24 @@ TEST_F(BackendHttps, WhatIsNotTls12OrLaterIsClosedAndTheNextClientIsServed) {
     EXPECT_TRUE(answers(*next)) << next->failure();
 }
 
+// A login runs on a pool, the others on the loop: the replies still come in the order asked.
+TEST_F(BackendHttps, PipelinedRequestsAreAnsweredInOrder) {
+    auto c = connect();
+    ASSERT_TRUE(c->handshakeDone()) << c->failure();
+    const std::string commands[] = {"LOGIN&EMPRESA=100&USUARIO=admin&SENHA=errada",
+                                    "VERSAO_ZALT_EMISSAO&Versao=07/01/2009", "nenhum"};
+    std::string requests;
+    for (const std::string& command : commands)
+        requests +=
+            "GET /Zuvurazev/ZaltEmissao.asp?comando=" + command + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_TRUE(c->send(requests));
+    for (const char* command : {"LOGIN", "VERSAO_ZALT_EMISSAO", "nenhum"}) {
+        const auto reply = c->readReply(10s);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(attributeOf(reply->body, "PRINCIPAL", "COMANDO"), command) << reply->body;
+    }
+}
+
 // OpenSSL writes the socket itself: a reply written to a client that has gone must fail that write
 // alone, not end the process with SIGPIPE.
 TEST_F(BackendHttps, ClientsGoneBeforeTheirRepliesCostNothingElse) {
