@@ -35,6 +35,10 @@ Opções:
                       demonstração se não tiver nenhuma empresa e mostra os logins de
                       demonstração
   --date DD/MM/AAAA   fixa a data do servidor (testes e demonstrações)
+  --trusted-proxy ENDEREÇO
+                      proxy reverso confiável: nas conexões vindas dele, o cliente é o último
+                      endereço do cabeçalho X-Forwarded-For (o limite de logins errados conta
+                      por cliente); o cabeçalho de qualquer outro é ignorado
   --help              mostra esta ajuda
 
 Sem --create nem --demo, o servidor só abre um banco que já existe. Ele recusa, sem
@@ -48,6 +52,7 @@ struct Options {
     bool create = false;
     bool demo = false;
     std::optional<zb::Date> date;
+    std::string trustedProxy;
 };
 
 std::filesystem::path defaultDatabase() {
@@ -95,6 +100,8 @@ Options parse(int argc, char** argv) {
             const std::string v = value();
             o.date = zb::parseBrDate(v);
             if (!o.date) usageError("data inválida (use DD/MM/AAAA): " + v);
+        } else if (a == "--trusted-proxy") {
+            o.trustedProxy = value();
         } else {
             usageError("opção desconhecida: " + std::string(a));
         }
@@ -171,6 +178,7 @@ int main(int argc, char** argv) {
         config.port = opt.port;
         config.database = opt.db;
         config.settings.fixedDate = opt.date;
+        config.trustedProxy = opt.trustedProxy;
         zb::ZaltServer server(config);
 
         if (opt.demo) {
