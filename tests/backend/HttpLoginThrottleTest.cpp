@@ -210,8 +210,9 @@ TEST_F(BackendLoginThrottleOneWorker, AWaitingLoginIsRefusedWhileTheLoginPoolIsH
     holdTheLoginPool(held);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1)) << i;
-    EXPECT_FALSE(held.readReply(0ms)) << "the refusals waited for the login pool";
-    EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
+    const auto early = held.readReply(0ms);
+    EXPECT_FALSE(early) << "the refusals waited for the login pool";
+    EXPECT_EQ(statusOfRaw(early ? early : held.readReply(30s)), "OK");
 }
 
 // Attempts queued behind the held login, none of them waiting when it arrived: once they run, four

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -164,11 +165,14 @@ TEST_F(LoginThrottleRule, TheEntriesCountedLongestAgoGoFirstAtTheCap) {
 // many as were in flight before the first of them failed.
 TEST_F(LoginThrottleRule, ManyAttemptsAtOnceGetNoMoreThanTheFreeOnes) {
     std::atomic<int> through{0};
+    std::latch start(8);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
+            const auto mine = attempt("admin", "10.0.0.1");
+            start.arrive_and_wait();
             for (int i = 0; i < 50; ++i)
-                if (throttle_.admit(attempt("admin", "10.0.0.1")) == Clock::duration::zero()) ++through;
+                if (throttle_.admit(mine) == Clock::duration::zero()) ++through;
         });
     for (auto& t : threads)
         t.join();
