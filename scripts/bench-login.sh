@@ -23,7 +23,7 @@
 #
 # Environment: BUILD_TYPE (RelWithDebInfo), BUILD_DIR (build, or build-<type>), BENCH_SCALE (60),
 # BENCH_HAMMER (20 seconds), BENCH_CONNECTIONS (16), BENCH_LOGINS (40), BENCH_NAMES (100000),
-# BENCH_SERVER (another zalt-server to measure in parts 2 and 3).
+# BENCH_SERVER (another zalt-server to measure in parts 2 and 3, an older commit's for instance).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -122,7 +122,10 @@ rm -f "$work/attack.log"
 
 # ---- 3. memory after a flood of made-up names ---------------------------------------------------
 "$BENCH_BIN" make-db --db "$work/cheap.db"
-start_server "$work/flood.log" --db "$work/cheap.db" --trusted-proxy 127.0.0.1
+# (a server older than the login limits knows no --trusted-proxy, and keeps no counts to measure)
+proxy=()
+"$SERVER_BIN" --help | grep -q -- --trusted-proxy && proxy=(--trusted-proxy 127.0.0.1)
+start_server "$work/flood.log" --db "$work/cheap.db" "${proxy[@]}"
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$server_pid/status"; }
 curl -s "$base?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-admin" >/dev/null
 rss_start=$(rss)
