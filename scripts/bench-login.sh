@@ -42,27 +42,16 @@ SERVER_BIN=${BENCH_SERVER:-$BUILD_DIR/backend/zalt-server}
 BENCH_BIN=$BUILD_DIR/tests/backend/zalt-bench-login
 
 work=$(mktemp -d /tmp/zalt-bench-login.XXXXXX)
-server_pid=""
-stop_server() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  server_pid=""
-}
-trap 'stop_server; rm -rf "$work"' EXIT
+source scripts/lib/demo-server.sh
+trap 'stop_demo_server; rm -rf "$work"' EXIT
 
-# start_server LOG OPTIONS...: zalt-server on a free port of 127.0.0.1; sets server_pid, port and base.
+# start_server DB LOG OPTIONS...: zalt-server with the demo data on a free port of 127.0.0.1 (a
+# database that holds them already is kept as it is); sets server_pid, base and port.
 start_server() {
-  local log=$1; shift
-  "$SERVER_BIN" --listen 127.0.0.1 --port 0 "$@" >"$work/server.out" 2>"$log" &
-  server_pid=$!
-  port=""
-  for _ in $(seq 1 600); do
-    port=$(sed -n 's|.*escutando em http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$log" | head -1)
-    [[ -n "$port" ]] && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
-    sleep 0.1
-  done
-  [[ -n "$port" ]] || { echo "zalt-server did not start" >&2; exit 1; }
-  base="http://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp"
+  start_demo_server "$SERVER_BIN" 0 "$@"
+  base=$url
+  port=${url#http://127.0.0.1:}
+  port=${port%%/*}
 }
 
 # ---- 1. guesses in 10 minutes, the limits run faster -----------------------------------------------
@@ -71,7 +60,7 @@ read -r _ one_checked _ one_refused < <("$BENCH_BIN" guesses --addresses 1 --sec
 read -r _ many_checked _ many_refused < <("$BENCH_BIN" guesses --addresses 50 --seconds "$seconds" --scale "$SCALE")
 
 # ---- 2. an attack on the real limits, and a real user beside it --------------------------------
-start_server "$work/attack.log" --demo --db "$work/demo.db"
+start_server "$work/demo.db" "$work/attack.log"
 # real_logins FILE: BENCH_LOGINS logins of 100/faturista from 127.0.0.2, their seconds in FILE.
 real_logins() {
   : >"$1"
@@ -117,7 +106,7 @@ right_after=$(curl -s "$base?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-
   sed -n 's/.* STATUS="\([^"]*\)".*/\1/p')
 blocked_lines=$(grep -c ' BLOQUEIO 127\.0\.0\.1 LOGIN ' "$work/attack.log" || true)
 log_mib=$(du -m "$work/attack.log" | cut -f1)
-stop_server
+stop_demo_server
 rm -f "$work/attack.log"
 
 # ---- 3. memory after a flood of made-up names ---------------------------------------------------
@@ -125,7 +114,7 @@ rm -f "$work/attack.log"
 # (a server older than the login limits knows no --trusted-proxy, and keeps no counts to measure)
 proxy=()
 "$SERVER_BIN" --help | grep -q -- --trusted-proxy && proxy=(--trusted-proxy 127.0.0.1)
-start_server "$work/flood.log" --db "$work/cheap.db" "${proxy[@]}"
+start_server "$work/cheap.db" "$work/flood.log" "${proxy[@]}"
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$server_pid/status"; }
 curl -s "$base?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-admin" >/dev/null
 rss_start=$(rss)
@@ -133,7 +122,7 @@ read -r _ flood1_checked _ _ < <("$BENCH_BIN" flood --port "$port" --names "$NAM
 rss_first=$(rss)
 read -r _ flood2_checked _ _ < <("$BENCH_BIN" flood --port "$port" --names "$NAMES" --first "$NAMES" --connections 8)
 rss_second=$(rss)
-stop_server
+stop_demo_server
 
 echo
 echo "Guesses checked in 10 minutes against one account (limits ${SCALE}x faster, ${seconds} s of wrong passwords):"

@@ -10,6 +10,7 @@
 //     Opens N connections, sends one request on each and reads its reply, prints "READY N", keeps
 //     them open and silent for S seconds, then prints "OPEN <still open>".
 
+#include "BenchOptions.h"
 #include "RawHttpClient.h"
 
 #include <algorithm>
@@ -122,13 +123,9 @@ int idle(std::map<std::string, std::string>& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) usage();
-    std::map<std::string, std::string> options;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        if (key.rfind("--", 0) != 0) usage();
-        options[key.substr(2)] = argv[i + 1];
-    }
+    auto parsed = zalt::backend::test::benchOptions(argc, argv);
+    if (!parsed) usage();
+    auto& options = *parsed;
     const std::string mode = argv[1];
     if (mode == "generate") return generate(options);
     if (mode == "idle") return idle(options);

@@ -15,6 +15,7 @@
 //     its own in X-Forwarded-For (10.x.y.z, from F on), so that no address limit stops them. Prints
 //     "CHECKED <c> REFUSED <r>".
 
+#include "BenchOptions.h"
 #include "RawHttpClient.h"
 
 #include "demo/DemoData.h"
@@ -136,13 +137,9 @@ int flood(std::map<std::string, std::string>& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) usage();
-    std::map<std::string, std::string> options;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        if (key.rfind("--", 0) != 0) usage();
-        options[key.substr(2)] = argv[i + 1];
-    }
+    auto parsed = zalt::backend::test::benchOptions(argc, argv);
+    if (!parsed) usage();
+    auto& options = *parsed;
     const std::string mode = argv[1];
     if (mode == "make-db" && !options["db"].empty()) {
         makeDatabase(options["db"]);
