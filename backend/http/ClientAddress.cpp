@@ -38,7 +38,8 @@ ClientAddress clientAddress(std::string_view peer, std::string_view forwardedFor
     ClientAddress client = parseClientAddress(peer).value_or(ClientAddress{});
     if (!trustedProxy || client.text != trustedProxy->text) return client;
     const std::size_t comma = forwardedFor.rfind(',');
-    const std::string_view last = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+    const std::string_view last =
+        comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
     return parseClientAddress(last).value_or(std::move(client));
 }
 

@@ -16,12 +16,13 @@ std::string loginThrottledText(LoginLimits::Clock::duration wait) {
            (seconds == 1 ? " segundo." : " segundos.");
 }
 
-LoginThrottle::Attempt::Attempt(const LoginThrottle& throttle, std::string_view company, std::string_view user,
-                                std::string_view network) {
+LoginThrottle::Attempt::Attempt(const LoginThrottle& throttle, std::string_view company,
+                                std::string_view user, std::string_view network) {
     const auto number = parseWholeNumber(company);
     const std::string typedCompany = number ? std::to_string(*number) : std::string(company);
     // The company's length first, so that no other company and user run into the same text.
-    account_ = throttle.key('a', std::to_string(typedCompany.size()) + ":" + typedCompany + std::string(user));
+    account_ =
+        throttle.key('a', std::to_string(typedCompany.size()) + ":" + typedCompany + std::string(user));
     address_ = throttle.key('i', network);
     char both[2 * sizeof account_];
     std::memcpy(both, &account_, sizeof account_);
@@ -45,8 +46,8 @@ std::uint64_t LoginThrottle::key(char kind, std::string_view text) const {
     input += text;
     std::uint64_t out = 0;
     static_assert(sizeof out == crypto_shorthash_BYTES);
-    crypto_shorthash(reinterpret_cast<unsigned char*>(&out), reinterpret_cast<const unsigned char*>(input.data()),
-                     input.size(), hashKey_);
+    crypto_shorthash(reinterpret_cast<unsigned char*>(&out),
+                     reinterpret_cast<const unsigned char*>(input.data()), input.size(), hashKey_);
     return out;
 }
 
@@ -79,7 +80,8 @@ bool LoginThrottle::failedBefore(const Attempt& attempt, const Entry* account) c
 LoginThrottle::Clock::duration LoginThrottle::waitOf(const Attempt& attempt, Clock::time_point now) const {
     const Entry* account = live(attempt.account_, now);
     Clock::duration wait = waitLeft(live(attempt.address_, now), limits_.addressAttempts, now);
-    if (failedBefore(attempt, account)) wait = std::max(wait, waitLeft(account, limits_.accountAttempts, now));
+    if (failedBefore(attempt, account))
+        wait = std::max(wait, waitLeft(account, limits_.accountAttempts, now));
     return wait;
 }
 

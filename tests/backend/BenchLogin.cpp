@@ -106,7 +106,8 @@ int guesses(std::map<std::string, std::string>& o) {
         const auto until = Clock::now() + seconds;
         attack(
             server.boundPort(), addresses, [](int t) { return "127.0.1." + std::to_string(t + 1); },
-            [&](int) { return Clock::now() < until ? std::optional(loginRequest("admin")) : std::nullopt; }, tally);
+            [&](int) { return Clock::now() < until ? std::optional(loginRequest("admin")) : std::nullopt; },
+            tally);
         tally.print();
     }
     std::filesystem::remove_all(folder);

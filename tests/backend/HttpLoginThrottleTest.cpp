@@ -50,7 +50,9 @@ std::string statusOfRaw(const std::optional<RawReply>& raw) {
 class BackendLoginThrottle : public BackendServerTest {
 protected:
     void configure(ServerConfig& config) override {
-        config.loginLimits.clock = [this] { return LoginLimits::Clock::time_point(std::chrono::nanoseconds(now_)); };
+        config.loginLimits.clock = [this] {
+            return LoginLimits::Clock::time_point(std::chrono::nanoseconds(now_));
+        };
     }
     void advance(std::chrono::nanoseconds by) { now_ += by.count(); }
 
@@ -58,12 +60,14 @@ protected:
     std::string loginFrom(const std::string& from, std::string_view company, std::string_view user,
                           std::string_view password, std::string_view forwardedFor = {}) {
         RawConnection c(server().boundPort(), 0, from);
-        if (!c.connected() || !c.send(loginRequest(company, user, password, forwardedFor))) return "<not sent>";
+        if (!c.connected() || !c.send(loginRequest(company, user, password, forwardedFor)))
+            return "<not sent>";
         return statusOfRaw(c.readReply(30s));
     }
     void failFourTimes(const std::string& from, std::string_view user, std::string_view forwardedFor = {}) {
         for (int i = 0; i < 4; ++i)
-            ASSERT_EQ(loginFrom(from, "100", user, "errada", forwardedFor), kLoginFailedText) << "failure " << i + 1;
+            ASSERT_EQ(loginFrom(from, "100", user, "errada", forwardedFor), kLoginFailedText)
+                << "failure " << i + 1;
     }
     std::vector<std::string> blockedLines() {
         std::vector<std::string> out;
@@ -102,8 +106,9 @@ TEST_F(BackendLoginThrottle, AnAccountWaitsFromItsFifthAttemptOnlyFromTheAddress
     ASSERT_EQ(lines.size(), 8u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string address = i == 3 ? "127.0.0.3" : "127.0.0.2";
-        EXPECT_NE(lines[i].find(" BLOQUEIO " + address + " LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"Muitas "),
-                  std::string::npos)
+        EXPECT_NE(
+            lines[i].find(" BLOQUEIO " + address + " LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"Muitas "),
+            std::string::npos)
             << lines[i];
         EXPECT_EQ(lines[i].find("zalt-admin"), std::string::npos) << lines[i];
         EXPECT_EQ(lines[i].find("errada"), std::string::npos) << lines[i];
@@ -118,16 +123,19 @@ TEST_F(BackendLoginThrottle, AnUnknownAccountWaitsWithTheSameText) {
     for (const Case& c : cases) {
         for (int i = 0; i < 4; ++i)
             ASSERT_EQ(loginFrom("127.0.0.2", c.company, c.user, "errada"), kLoginFailedText) << c.user;
-        EXPECT_EQ(loginFrom("127.0.0.2", c.company, c.user, "errada"), waitText(1)) << c.company << " " << c.user;
+        EXPECT_EQ(loginFrom("127.0.0.2", c.company, c.user, "errada"), waitText(1))
+            << c.company << " " << c.user;
         advance(1h); // the address's failures forgotten before the next account
     }
 }
 
 TEST_F(BackendLoginThrottle, AnAddressWaitsFromItsTwentiethAttemptOverAnyAccountsAnotherDoesNot) {
     for (int i = 0; i < 19; ++i)
-        ASSERT_EQ(loginFrom("127.0.0.2", "100", "inventado" + std::to_string(i), "errada"), kLoginFailedText) << i;
+        ASSERT_EQ(loginFrom("127.0.0.2", "100", "inventado" + std::to_string(i), "errada"), kLoginFailedText)
+            << i;
     EXPECT_EQ(loginFrom("127.0.0.2", "100", "outro", "errada"), waitText(1));
-    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1)) << "an account it never tried";
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1))
+        << "an account it never tried";
     EXPECT_EQ(loginFrom("127.0.0.3", "100", "outro", "errada"), kLoginFailedText);
     EXPECT_EQ(loginFrom("127.0.0.3", "100", "admin", "zalt-admin"), "OK");
 }
@@ -145,11 +153,13 @@ TEST_F(BackendLoginThrottleCapped, AFloodOfMadeUpNamesDropsTheOldestCountsAndGro
     failFourTimes("127.0.0.2", "admin");
     ASSERT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), waitText(1));
     for (int i = 0; i < 40; ++i) {
-        ASSERT_EQ(loginFrom("127.0.0.3", "100", "inventado" + std::to_string(i), "errada"), kLoginFailedText) << i;
+        ASSERT_EQ(loginFrom("127.0.0.3", "100", "inventado" + std::to_string(i), "errada"), kLoginFailedText)
+            << i;
         EXPECT_LE(server().loginThrottle().entries(), 30u) << i;
     }
     EXPECT_EQ(server().loginThrottle().entries(), 30u);
-    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), kLoginFailedText) << "the oldest count was kept";
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), kLoginFailedText)
+        << "the oldest count was kept";
 }
 
 // Behind the proxy named as trusted (the test's own 127.0.0.1), the client is the last address of its
@@ -179,7 +189,8 @@ TEST_F(BackendLoginThrottleBehindProxy, TheForwardedAddressCountsOnlyFromTheTrus
     const char* const addresses[] = {"198.51.100.7", "198.51.100.7", "198.51.100.7", "127.0.0.2"};
     ASSERT_EQ(lines.size(), std::size(addresses));
     for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_NE(lines[i].find(std::string(" BLOQUEIO ") + addresses[i] + " LOGIN "), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find(std::string(" BLOQUEIO ") + addresses[i] + " LOGIN "), std::string::npos)
+            << lines[i];
 }
 
 // One thread in the login pool, held by a login whose password hash takes about a second (here).
@@ -193,7 +204,9 @@ protected:
     // hashing it.
     void holdTheLoginPool(RawConnection& held) {
         const std::string hash = hashPassword("s3nha-lenta", HashCost{16, 64u << 20});
-        store().write([&](Connection& c) { insertUser(c, UserRow{10096, 100, 100, "lento", "Teste", hash}); });
+        store().write([&](Connection& c) {
+            insertUser(c, UserRow{10096, 100, 100, "lento", "Teste", hash});
+        });
         const std::size_t before = server().loginThrottle().entries();
         ASSERT_TRUE(held.send(loginRequest("100", "lento", "s3nha-lenta")));
         for (int i = 0; i < 1000 && server().loginThrottle().entries() == before; ++i)
@@ -241,7 +254,8 @@ TEST(BackendLoginThrottleProgram, TrustedProxyNamesTheOnlyAddressWhoseForwardedH
     {
         ServerProcess refused(db, {"--trusted-proxy", "proxy.local"});
         EXPECT_EQ(refused.waitForExit(), 1);
-        EXPECT_NE(refused.errors().find("proxy confiável: proxy.local"), std::string::npos) << refused.errors();
+        EXPECT_NE(refused.errors().find("proxy confiável: proxy.local"), std::string::npos)
+            << refused.errors();
     }
     ServerProcess server(db, {"--trusted-proxy", "127.0.0.1"});
     const int port = server.waitForPort();

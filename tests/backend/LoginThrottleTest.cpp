@@ -124,9 +124,8 @@ TEST_F(LoginThrottleRule, TheCompanyCountsByItsValueAndTheUserAsTyped) {
     struct Case {
         std::string_view company, user;
         Clock::duration wait;
-    } cases[] = {{"100", "admin", 1s}, {"0100", "admin", 1s}, {"00100", "admin", 1s},
-                 {"100", "ADMIN", 0s}, {"100 ", "admin", 0s}, {"1000", "admin", 0s},
-                 {"10", "0admin", 0s}, {"", "100admin", 0s}};
+    } cases[] = {{"100", "admin", 1s},  {"0100", "admin", 1s}, {"00100", "admin", 1s}, {"100", "ADMIN", 0s},
+                 {"100 ", "admin", 0s}, {"1000", "admin", 0s}, {"10", "0admin", 0s},   {"", "100admin", 0s}};
     for (const Case& c : cases)
         EXPECT_EQ(throttle_.waitOf(attempt(c.user, "10.0.0.1", c.company)), c.wait)
             << '"' << c.company << "\" \"" << c.user << '"';
@@ -184,8 +183,8 @@ TEST(LoginThrottledText, SaysTheWaitInWholeSecondsRoundedUp) {
     struct Case {
         Clock::duration wait;
         const char* end;
-    } cases[] = {{0s, "1 segundo."},          {1ns, "1 segundo."},     {1s, "1 segundo."},
-                 {1s + 1ns, "2 segundos."},   {7500ms, "8 segundos."}, {8s, "8 segundos."},
+    } cases[] = {{0s, "1 segundo."},        {1ns, "1 segundo."},     {1s, "1 segundo."},
+                 {1s + 1ns, "2 segundos."}, {7500ms, "8 segundos."}, {8s, "8 segundos."},
                  {15min, "900 segundos."}};
     for (const Case& c : cases)
         EXPECT_EQ(loginThrottledText(c.wait), start + c.end) << c.wait.count();
