@@ -144,7 +144,8 @@ void ZaltServer::serve(HttpExchange& ex) {
 }
 
 // The reply of a dispatched request, its log line, and what its run says of the command's cost.
-void ZaltServer::answer(HttpExchange& ex, Dispatcher::Outcome out, std::chrono::steady_clock::time_point started) {
+void ZaltServer::answer(HttpExchange& ex, Dispatcher::Outcome out,
+                        std::chrono::steady_clock::time_point started) {
     const auto took = std::chrono::steady_clock::now() - started;
     // Only a run of the handler tells what the command costs: kept replies and early refusals are
     // quick whatever the command, and must not bring a heavy command back onto the loops.
