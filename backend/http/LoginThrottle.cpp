@@ -31,6 +31,7 @@ LoginThrottle::Attempt::Attempt(const LoginThrottle& throttle, std::string_view 
 }
 
 LoginThrottle::LoginThrottle(LoginLimits limits) : limits_(std::move(limits)) {
+    static_assert(sizeof hashKey_ == crypto_shorthash_KEYBYTES);
     initSodium();
     crypto_shorthash_keygen(hashKey_);
 }
