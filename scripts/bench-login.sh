@@ -11,7 +11,8 @@
 #      BENCH_HAMMER seconds: the guesses it got checked and the attempts refused, and the right
 #      password from the attacking address right after. Beside it, a real user logs in as
 #      100/faturista from another address (127.0.0.2) BENCH_LOGINS times, one after the other: p50,
-#      p95 and the slowest, quiet first and then during the attack.
+#      p95 and the slowest, quiet first and then during the attack; for reference, also beside the same
+#      wrk asking for a cheap command (VERSAO_ZALT_EMISSAO), as any flood of quick requests would.
 #   3. Memory: zalt-server on a database of cheap password hashes (zalt-bench-login make-db) with
 #      --trusted-proxy 127.0.0.1, its resident memory at the start, after 100,000 logins of made-up
 #      user names, each from a client of its own named in X-Forwarded-For (so no address limit stops
@@ -106,6 +107,16 @@ right_after=$(curl -s "$base?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-
   sed -n 's/.* STATUS="\([^"]*\)".*/\1/p')
 blocked_lines=$(grep -c ' BLOQUEIO 127\.0\.0\.1 LOGIN ' "$work/attack.log" || true)
 log_mib=$(du -m "$work/attack.log" | cut -f1)
+# For reference, the same wrk asking for a cheap command instead (VERSAO_ZALT_EMISSAO, logged too):
+# what any flood of quick requests costs the real user.
+wrk -t2 -c"$CONNECTIONS" -d"${HAMMER}s" "$base?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009" \
+  >"$work/wrk.out" 2>&1 &
+wrk_pid=$!
+sleep 1
+real_logins "$work/flooded.txt"
+flooded=$(quantiles "$work/flooded.txt")
+wait "$wrk_pid"
+flood_rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk.out")
 stop_demo_server
 rm -f "$work/attack.log"
 
@@ -139,6 +150,9 @@ echo "A real login (100/faturista from 127.0.0.2, $LOGINS one after the other), 
 printf '  %-16s %6s %6s %6s\n' "" p50 p95 max
 printf '  %-16s %6s %6s %6s\n' quiet "$q50" "$q95" "$qmax"
 printf '  %-16s %6s %6s %6s\n' "during the attack" "$a50" "$a95" "$amax"
+read -r f50 f95 fmax <<<"$flooded"
+printf '  %-16s %6s %6s %6s   (reference: wrk asking for VERSAO_ZALT_EMISSAO, %s req/s)\n' \
+  "beside a flood" "$f50" "$f95" "$fmax" "$flood_rps"
 echo
 echo "Server RSS, logins of made-up names each from its own client (X-Forwarded-For via the trusted proxy):"
 printf '  at the start:            %7s KiB\n' "$rss_start"
