@@ -51,7 +51,7 @@ double percentile(std::vector<double>& v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-int generate(std::map<std::string, std::string>& o) {
+int generate(zalt::backend::test::BenchOptions& o) {
     const int port = std::atoi(o["port"].c_str());
     const int clients = std::max(1, std::atoi(o["clients"].c_str()));
     const auto limit = std::chrono::duration<double>(std::atof(o["seconds"].c_str()));
@@ -98,7 +98,7 @@ int generate(std::map<std::string, std::string>& o) {
     return 0;
 }
 
-int idle(std::map<std::string, std::string>& o) {
+int idle(zalt::backend::test::BenchOptions& o) {
     const int port = std::atoi(o["port"].c_str());
     const int count = std::atoi(o["connections"].c_str());
     const int seconds = std::atoi(o["seconds"].c_str());
@@ -123,11 +123,5 @@ int idle(std::map<std::string, std::string>& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    auto parsed = zalt::backend::test::benchOptions(argc, argv);
-    if (!parsed) usage();
-    auto& options = *parsed;
-    const std::string mode = argv[1];
-    if (mode == "generate") return generate(options);
-    if (mode == "idle") return idle(options);
-    usage();
+    return zalt::backend::test::runBenchMode(argc, argv, {{"generate", &generate}, {"idle", &idle}}, &usage);
 }

@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -85,7 +84,13 @@ void makeDatabase(const std::filesystem::path& path) {
     zb::fillDemoData(store, zb::Date{2009, 12, 25}, zb::kMinimalHashCost);
 }
 
-int guesses(std::map<std::string, std::string>& o) {
+int makeDb(zb::test::BenchOptions& o) {
+    if (o["db"].empty()) usage();
+    makeDatabase(o["db"]);
+    return 0;
+}
+
+int guesses(zb::test::BenchOptions& o) {
     const int addresses = std::max(1, std::atoi(o["addresses"].c_str()));
     const auto seconds = std::chrono::duration<double>(std::atof(o["seconds"].c_str()));
     const int scale = std::max(1, std::atoi(o["scale"].c_str()));
@@ -114,7 +119,7 @@ int guesses(std::map<std::string, std::string>& o) {
     return 0;
 }
 
-int flood(std::map<std::string, std::string>& o) {
+int flood(zb::test::BenchOptions& o) {
     const long names = std::atol(o["names"].c_str());
     const long first = std::atol(o["first"].c_str());
     std::atomic<long> sent{0};
@@ -138,15 +143,6 @@ int flood(std::map<std::string, std::string>& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    auto parsed = zalt::backend::test::benchOptions(argc, argv);
-    if (!parsed) usage();
-    auto& options = *parsed;
-    const std::string mode = argv[1];
-    if (mode == "make-db" && !options["db"].empty()) {
-        makeDatabase(options["db"]);
-        return 0;
-    }
-    if (mode == "guesses") return guesses(options);
-    if (mode == "flood") return flood(options);
-    usage();
+    return zb::test::runBenchMode(argc, argv,
+                                  {{"make-db", &makeDb}, {"guesses", &guesses}, {"flood", &flood}}, &usage);
 }
