@@ -39,6 +39,10 @@ Opções:
   --tls-key CAMINHO   a chave privada do certificado (PEM, sem senha)
   --plain-http        aceita HTTP sem criptografia num endereço fora do loopback (quando o
                       HTTPS termina num proxy à frente do servidor)
+  --trusted-proxy ENDEREÇO
+                      proxy reverso confiável: nas conexões vindas dele, o cliente é o último
+                      endereço do cabeçalho X-Forwarded-For (o limite de logins errados conta
+                      por cliente); o cabeçalho de qualquer outro é ignorado
   --help              mostra esta ajuda
 
 Sem --tls-cert e --tls-key, o servidor fala HTTP sem criptografia e só escuta no loopback
@@ -58,6 +62,7 @@ struct Options {
     std::optional<zb::Date> date;
     std::filesystem::path tlsCert, tlsKey;
     bool plainHttp = false;
+    std::string trustedProxy;
 };
 
 std::filesystem::path defaultDatabase() {
@@ -111,6 +116,8 @@ Options parse(int argc, char** argv) {
             const std::string v = value();
             o.date = zb::parseBrDate(v);
             if (!o.date) usageError("data inválida (use DD/MM/AAAA): " + v);
+        } else if (a == "--trusted-proxy") {
+            o.trustedProxy = value();
         } else {
             usageError("opção desconhecida: " + std::string(a));
         }
@@ -202,6 +209,7 @@ int main(int argc, char** argv) {
         config.settings.fixedDate = opt.date;
         config.tls = tls;
         config.plainHttpOffLoopback = opt.plainHttp;
+        config.trustedProxy = opt.trustedProxy;
         zb::ZaltServer server(config);
 
         if (opt.demo) {

@@ -36,6 +36,15 @@ void appendClean(std::string& out, std::string_view text, std::size_t limit = 16
     }
 }
 
+// The end of a request's line: the result in quotes and the duration.
+void appendResult(std::string& line, std::string_view result, std::chrono::nanoseconds duration) {
+    line += " \"";
+    appendClean(line, result);
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "\" %.3f ms", std::chrono::duration<double, std::milli>(duration).count());
+    line += ms;
+}
+
 } // namespace
 
 AccessLog::AccessLog(Sink sink) : sink_(std::move(sink)) {}
@@ -55,11 +64,21 @@ void AccessLog::request(std::string_view command, std::string_view result,
     std::string line = timestamp();
     line += ' ';
     appendClean(line, command, 60);
-    line += " \"";
-    appendClean(line, result);
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "\" %.3f ms", std::chrono::duration<double, std::milli>(duration).count());
-    line += ms;
+    appendResult(line, result, duration);
+    emit(std::move(line));
+}
+
+void AccessLog::loginRefused(std::string_view address, std::string_view company, std::string_view user,
+                             std::string_view result, std::chrono::nanoseconds duration) {
+    std::string line = timestamp();
+    line += " BLOQUEIO ";
+    appendClean(line, address, 60);
+    line += " LOGIN EMPRESA=\"";
+    appendClean(line, company, 60);
+    line += "\" USUARIO=\"";
+    appendClean(line, user, 60);
+    line += '"';
+    appendResult(line, result, duration);
     emit(std::move(line));
 }
 

@@ -46,6 +46,23 @@ Request requestOf(std::string_view target, std::string_view cookie) {
     return Request(parseQueryString(query), cookieValue(cookie, kSessionCookie));
 }
 
+bool isLogin(std::string_view command) {
+    return equalsIgnoringAsciiCase(command, "LOGIN");
+}
+
+std::optional<ClientAddress> trustedProxyOf(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    auto proxy = parseClientAddress(text);
+    if (!proxy) throw std::invalid_argument("endereço inválido do proxy confiável: " + text);
+    return proxy;
+}
+
+// A login whose wait has longer than this left is refused on its loop; one closer to its end goes
+// to the login pool, which refuses it there, unhashed, if the wait has not ended meanwhile. The check
+// on the loop follows the placement at once, well within this: the wait does not end in between,
+// and a password is not hashed on a loop.
+constexpr std::chrono::milliseconds kLoopRefusalMargin{10};
+
 } // namespace
 
 ZaltServer::ZaltServer(ServerConfig config)
@@ -53,7 +70,8 @@ ZaltServer::ZaltServer(ServerConfig config)
       tls_(config_.tls ? TlsIdentity::load(*config_.tls) : nullptr),
       store_(config_.database,
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
-      dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand) {
+      dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand),
+      trustedProxy_(trustedProxyOf(config_.trustedProxy)), loginThrottle_(config_.loginLimits) {
     registerAllCommands(registry_, sessions_, config_.settings);
     const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
                               static_cast<unsigned>(std::max(0, config_.workers))};
@@ -87,7 +105,8 @@ bool ZaltServer::reloadTls() {
     }
 }
 
-// LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool. A command
+// LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool, unless it
+// waits out repeated failures (LoginThrottle), which is refused at once on the loop. A command
 // that may write runs on the workers whatever its recent runs cost, and so does one with an upkeep (a
 // write, due at any run): a write waits for the writer's turn and a sync to disk, which on a loop
 // every connection of the loop would wait for. A read whose reply is kept, or whose recent runs were quick,
@@ -95,7 +114,11 @@ bool ZaltServer::reloadTls() {
 // name no registered command are answered at once on the loop.
 Placement ZaltServer::place(const HttpExchange& request) const {
     const std::string name = requestedCommand(request.target);
-    if (equalsIgnoringAsciiCase(name, "LOGIN")) return Placement::Slow;
+    if (isLogin(name)) {
+        const Request req = requestOf(request.target, request.cookie);
+        const auto wait = loginThrottle_.waitOf(loginAttempt(req, clientOf(request)));
+        return wait > kLoopRefusalMargin ? Placement::Loop : Placement::Slow;
+    }
     const CommandDef* def = name.empty() ? nullptr : registry_.find(name);
     if (!def) return Placement::Loop;
     if (def->writes || def->upkeep) return Placement::Workers;
@@ -106,6 +129,14 @@ Placement ZaltServer::place(const HttpExchange& request) const {
 
 ZaltServer::~ZaltServer() {
     stop();
+}
+
+ClientAddress ZaltServer::clientOf(const HttpExchange& ex) const {
+    return clientAddress(ex.peer, ex.forwardedFor, trustedProxy_);
+}
+
+LoginThrottle::Attempt ZaltServer::loginAttempt(const Request& req, const ClientAddress& client) const {
+    return {loginThrottle_, req.text("EMPRESA"), req.text("USUARIO"), client.network};
 }
 
 void ZaltServer::serve(HttpExchange& ex) {
@@ -119,8 +150,28 @@ void ZaltServer::serve(HttpExchange& ex) {
     }
     const auto started = std::chrono::steady_clock::now();
     const Request req = requestOf(ex.target, ex.cookie);
+    ex.headers.emplace_back("Cache-Control", "no-store");
+    if (!isLogin(req.command())) return answer(ex, dispatcher_.dispatch(req), started);
 
+    // Checked again here, where it counts: a login that began to wait while it was queued is refused
+    // too, and one let through counts as a failure until it succeeds.
+    const ClientAddress client = clientOf(ex);
+    const LoginThrottle::Attempt attempt = loginAttempt(req, client);
+    if (const auto wait = loginThrottle_.admit(attempt); wait > LoginThrottle::Clock::duration::zero()) {
+        Reply refusal = refusalReply("LOGIN", loginThrottledText(wait));
+        log_.loginRefused(client.text, req.text("EMPRESA"), req.text("USUARIO"), refusal.logResult,
+                          std::chrono::steady_clock::now() - started);
+        ex.body = std::move(refusal.body);
+        return;
+    }
     Dispatcher::Outcome out = dispatcher_.dispatch(req);
+    if (!out.served().newSessionToken.empty()) loginThrottle_.succeeded(attempt);
+    answer(ex, std::move(out), started);
+}
+
+// The reply of a dispatched request, its log line, and what its run says of the command's cost.
+void ZaltServer::answer(HttpExchange& ex, Dispatcher::Outcome out,
+                        std::chrono::steady_clock::time_point started) {
     const auto took = std::chrono::steady_clock::now() - started;
     // Only a run of the handler tells what the command costs: kept replies and early refusals are
     // quick whatever the command, and must not bring a heavy command back onto the loops.
@@ -130,7 +181,6 @@ void ZaltServer::serve(HttpExchange& ex) {
         ex.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + reply.newSessionToken +
                                                   "; Path=/; HttpOnly; SameSite=Strict" +
                                                   (https() ? "; Secure" : ""));
-    ex.headers.emplace_back("Cache-Control", "no-store");
     log_.request(out.command, reply.logResult, took);
     // A kept reply's body goes out as it is kept, shared with the other requests it answers.
     if (out.kept)

@@ -7,9 +7,11 @@
 #include "commands/Registry.h"
 #include "commands/Settings.h"
 #include "http/AccessLog.h"
+#include "http/ClientAddress.h"
 #include "http/CommandCosts.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
+#include "http/LoginThrottle.h"
 #include "http/TlsIdentity.h"
 #include "session/Sessions.h"
 #include "store/Database.h"
@@ -38,6 +40,9 @@ struct ServerConfig {
     int threads = 0;   // event loops that serve the connections; 0: one per core
     int workers = 0;   // threads that run the commands; 0: one per core
     HttpLimits limits; // header size, read, idle and write timeouts per connection
+    LoginLimits loginLimits; // when repeated wrong logins wait, and for how long
+    // The reverse proxy whose X-Forwarded-For header names the client (ClientAddress); empty: none.
+    std::string trustedProxy;
     std::filesystem::path database;
     ServerSettings settings;
     AccessLog::Sink logSink; // empty: standard error
@@ -50,7 +55,7 @@ struct ServerConfig {
 class ZaltServer {
 public:
     // Reads the certificate (throws std::runtime_error naming a file that cannot serve), opens (and
-    // migrates) the database.
+    // migrates) the database; throws std::invalid_argument for a trusted proxy that is not an address.
     explicit ZaltServer(ServerConfig config);
     ~ZaltServer();
     ZaltServer(const ZaltServer&) = delete;
@@ -61,6 +66,7 @@ public:
     CommandRegistry& registry() { return registry_; }
     // How long each command took lately, which decides where its next run goes.
     CommandCosts& costs() { return costs_; }
+    const LoginThrottle& loginThrottle() const { return loginThrottle_; }
     const ServerSettings& settings() const { return config_.settings; }
 
     bool https() const { return config_.tls.has_value(); }
@@ -80,8 +86,11 @@ public:
 
 private:
     void serve(HttpExchange& ex);
+    void answer(HttpExchange& ex, Dispatcher::Outcome out, std::chrono::steady_clock::time_point started);
     void logTlsIdentity(const TlsIdentity& identity);
     Placement place(const HttpExchange& request) const;
+    ClientAddress clientOf(const HttpExchange& ex) const;
+    LoginThrottle::Attempt loginAttempt(const Request& req, const ClientAddress& client) const;
 
     ServerConfig config_;
     AccessLog log_;
@@ -91,6 +100,8 @@ private:
     CommandRegistry registry_;
     Dispatcher dispatcher_;
     CommandCosts costs_;
+    std::optional<ClientAddress> trustedProxy_;
+    LoginThrottle loginThrottle_;
     std::unique_ptr<HttpService> http_;
     int port_ = -1;
 };

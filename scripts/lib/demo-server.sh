@@ -1,6 +1,7 @@
 # Sourced by scripts/run.sh and scripts/screenshots.sh: starts and stops zalt-server on 127.0.0.1
 # with the demo data set.
-#   start_demo_server BINARY PORT DB LOG   sets server_pid and url (the endpoint, without "?")
+#   start_demo_server BINARY PORT DB LOG [OPTION...]   sets server_pid and url (the endpoint, without
+#     "?"); the options go to the server after the usual ones
 #   stop_demo_server
 
 server_pid=
@@ -8,10 +9,11 @@ url=
 
 start_demo_server() {
   local binary=$1 port=$2 db=$3 log=$4
+  shift 4
   # --demo creates the database when it is missing or empty, fills it only when it holds no
   # company, and lists the demo logins. A file that is not a zalt-server database is refused (and
   # left as it is): the server's message is shown below.
-  "$binary" --listen 127.0.0.1 --port "$port" --db "$db" --demo >"$log" 2>&1 &
+  "$binary" --listen 127.0.0.1 --port "$port" --db "$db" --demo "$@" >"$log" 2>&1 &
   server_pid=$!
   url=
   for _ in $(seq 1200); do

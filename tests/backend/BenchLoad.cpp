@@ -11,6 +11,7 @@
 //     them open and silent for S seconds, then prints "OPEN <still open>". With --ca, HTTPS
 //     connections whose server certificate chains to the authority in FILE (PEM).
 
+#include "BenchOptions.h"
 #include "RawHttpClient.h"
 #include "TlsTestClient.h"
 
@@ -53,7 +54,7 @@ double percentile(std::vector<double>& v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-int generate(std::map<std::string, std::string>& o) {
+int generate(zalt::backend::test::BenchOptions& o) {
     const int port = std::atoi(o["port"].c_str());
     const int clients = std::max(1, std::atoi(o["clients"].c_str()));
     const auto limit = std::chrono::duration<double>(std::atof(o["seconds"].c_str()));
@@ -100,8 +101,8 @@ int generate(std::map<std::string, std::string>& o) {
     return 0;
 }
 
-// `connect(i)` opens the i-th connection, plain or HTTPS; each must answer one request.
-template <class Connect> int holdIdle(std::map<std::string, std::string>& o, Connect connect) {
+// `connect()` opens a connection, plain or HTTPS; each must answer one request.
+template <class Connect> int holdIdle(zalt::backend::test::BenchOptions& o, Connect connect) {
     const int count = std::atoi(o["connections"].c_str());
     const int seconds = std::atoi(o["seconds"].c_str());
     const std::string probe = request("comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009", "");
@@ -122,7 +123,7 @@ template <class Connect> int holdIdle(std::map<std::string, std::string>& o, Con
     return 0;
 }
 
-int idle(std::map<std::string, std::string>& o) {
+int idle(zalt::backend::test::BenchOptions& o) {
     const int port = std::atoi(o["port"].c_str());
     if (o["ca"].empty()) return holdIdle(o, [port] { return std::make_unique<RawConnection>(port); });
     std::ifstream in(o["ca"]);
@@ -133,15 +134,5 @@ int idle(std::map<std::string, std::string>& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) usage();
-    std::map<std::string, std::string> options;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string key = argv[i];
-        if (key.rfind("--", 0) != 0) usage();
-        options[key.substr(2)] = argv[i + 1];
-    }
-    const std::string mode = argv[1];
-    if (mode == "generate") return generate(options);
-    if (mode == "idle") return idle(options);
-    usage();
+    return zalt::backend::test::runBenchMode(argc, argv, {{"generate", &generate}, {"idle", &idle}}, &usage);
 }

@@ -542,11 +542,20 @@ double quantileMs(std::vector<double> v, double q) {
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
+// Every wrong login checked, however many: what is measured is the check.
+class BackendLoginTiming : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override {
+        config.loginLimits.accountAttempts = 1000;
+        config.loginLimits.addressAttempts = 1000;
+    }
+};
+
 // Every stored hash gets a cost whose work clearly outweighs the rest of a login; then an unknown
 // user or company must take as long as a wrong password, within a quarter of that work plus the
 // spread that the wrong-password logins and its own logins show in this run (a busy host spreads
 // both: the two middle values differ by about as much).
-TEST_F(BackendRawValues, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
+TEST_F(BackendLoginTiming, UnknownUsersAndCompaniesTakeAsLongAsAWrongPassword) {
     SKIP_WHEN_SANITIZED("measures how long logins take");
     const std::string hash = hashPassword("s3nha-certa", HashCost{3, 32u << 20});
     store().write(

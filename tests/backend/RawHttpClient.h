@@ -1,5 +1,5 @@
 #pragma once
-// A client socket on 127.0.0.1 that sends exactly the bytes it is given and reads HTTP/1.1 replies
+// A client socket to 127.0.0.1 that sends exactly the bytes it is given and reads HTTP/1.1 replies
 // by hand: for tests and benchmarks that need what a library client hides (partial headers, bodies
 // announced and never sent, many connections held open).
 
@@ -23,8 +23,10 @@ std::optional<RawReply> takeReply(std::string& pending);
 class RawConnection {
 public:
     // receiveBuffer above 0: the socket's receive buffer in bytes (set before connecting), so that a
-    // client that does not read leaves the server's reply in the server.
-    explicit RawConnection(int port, int receiveBuffer = 0);
+    // client that does not read leaves the server's reply in the server. from: the loopback address
+    // the connection comes from ("127.0.0.2": Linux routes all of 127.0.0.0/8 on lo), or the
+    // system's choice when empty.
+    explicit RawConnection(int port, int receiveBuffer = 0, const std::string& from = {});
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;

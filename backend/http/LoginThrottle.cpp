@@ -1,0 +1,152 @@
+#include "http/LoginThrottle.h"
+
+#include "session/Request.h"
+#include "store/Passwords.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace zalt::backend {
+
+std::string loginThrottledText(LoginLimits::Clock::duration wait) {
+    const auto seconds = std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(wait).count());
+    return "Muitas tentativas de login sem sucesso. Tente novamente em " + std::to_string(seconds) +
+           (seconds == 1 ? " segundo." : " segundos.");
+}
+
+LoginThrottle::Attempt::Attempt(const LoginThrottle& throttle, std::string_view company,
+                                std::string_view user, std::string_view network) {
+    const auto number = parseWholeNumber(company);
+    const std::string typedCompany = number ? std::to_string(*number) : std::string(company);
+    // The company's length first, so that no other company and user run into the same text.
+    account_ =
+        throttle.key('a', std::to_string(typedCompany.size()) + ":" + typedCompany + std::string(user));
+    address_ = throttle.key('i', network);
+    char both[2 * sizeof account_];
+    std::memcpy(both, &account_, sizeof account_);
+    std::memcpy(both + sizeof account_, &address_, sizeof address_);
+    pair_ = throttle.key('p', std::string_view(both, sizeof both));
+}
+
+LoginThrottle::LoginThrottle(LoginLimits limits) : limits_(std::move(limits)) {
+    static_assert(sizeof hashKey_ == crypto_shorthash_KEYBYTES);
+    initSodium();
+    crypto_shorthash_keygen(hashKey_);
+}
+
+LoginThrottle::Clock::time_point LoginThrottle::now() const {
+    return limits_.clock ? limits_.clock() : Clock::now();
+}
+
+// Fixed-size keys, whatever was typed; keyed with a secret of this process, so that nobody can pick
+// names that fall on an account's key.
+std::uint64_t LoginThrottle::key(char kind, std::string_view text) const {
+    std::string input(1, kind);
+    input += text;
+    std::uint64_t out = 0;
+    static_assert(sizeof out == crypto_shorthash_BYTES);
+    crypto_shorthash(reinterpret_cast<unsigned char*>(&out),
+                     reinterpret_cast<const unsigned char*>(input.data()), input.size(), hashKey_);
+    return out;
+}
+
+// After `failures`, the wait before the next attempt: none before attempts - 1 failures, then the first
+// wait, doubled with each further failure, up to the longest.
+LoginThrottle::Clock::duration LoginThrottle::waitAfter(int failures, int attempts) const {
+    if (failures < attempts - 1) return Clock::duration::zero();
+    Clock::duration wait = limits_.firstWait;
+    for (int doubled = attempts - 1; doubled < failures && wait < limits_.longestWait; ++doubled)
+        wait *= 2;
+    return std::min<Clock::duration>(wait, limits_.longestWait);
+}
+
+LoginThrottle::Clock::duration LoginThrottle::waitLeft(const Entry* entry, int attempts,
+                                                       Clock::time_point now) const {
+    if (!entry) return Clock::duration::zero();
+    return std::max(Clock::duration::zero(), entry->last + waitAfter(entry->failures, attempts) - now);
+}
+
+const LoginThrottle::Entry* LoginThrottle::live(std::uint64_t key, Clock::time_point now) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() || it->second.forgotten <= now ? nullptr : &it->second;
+}
+
+bool LoginThrottle::failedBefore(const Attempt& attempt, const Entry* account) const {
+    const auto pair = entries_.find(attempt.pair_);
+    return account && pair != entries_.end() && pair->second.run == account->run;
+}
+
+LoginThrottle::Clock::duration LoginThrottle::waitOf(const Attempt& attempt, Clock::time_point now) const {
+    const Entry* account = live(attempt.account_, now);
+    Clock::duration wait = waitLeft(live(attempt.address_, now), limits_.addressAttempts, now);
+    if (failedBefore(attempt, account))
+        wait = std::max(wait, waitLeft(account, limits_.accountAttempts, now));
+    return wait;
+}
+
+LoginThrottle::Clock::duration LoginThrottle::waitOf(const Attempt& attempt) const {
+    const auto at = now();
+    std::lock_guard lock(mutex_);
+    return waitOf(attempt, at);
+}
+
+LoginThrottle::Clock::duration LoginThrottle::admit(const Attempt& attempt) {
+    const auto at = now();
+    std::lock_guard lock(mutex_);
+    if (const auto wait = waitOf(attempt, at); wait > Clock::duration::zero()) return wait;
+    count(attempt.address_, limits_.addressAttempts, at);
+    const Entry& account = count(attempt.account_, limits_.accountAttempts, at);
+    Entry& pair = newest(attempt.pair_, at);
+    pair.run = account.run;
+    pair.forgotten = Clock::time_point::max(); // lasts as long as the account's run
+    return Clock::duration::zero();
+}
+
+void LoginThrottle::succeeded(const Attempt& attempt) {
+    std::lock_guard lock(mutex_);
+    for (const std::uint64_t key : {attempt.account_, attempt.pair_})
+        if (const auto it = entries_.find(key); it != entries_.end()) {
+            byAge_.erase(it->second.age);
+            entries_.erase(it);
+        }
+    // The address's count took this attempt as a failure when it let it through.
+    if (const auto it = entries_.find(attempt.address_); it != entries_.end() && it->second.failures > 0)
+        --it->second.failures;
+}
+
+// The entry of `key`, now the newest (a new one when none is live); the oldest entries go when there
+// are too many. Those of the attempt being counted are the newest three: they stay.
+LoginThrottle::Entry& LoginThrottle::newest(std::uint64_t key, Clock::time_point now) {
+    auto [it, added] = entries_.try_emplace(key);
+    Entry& entry = it->second;
+    if (added)
+        entry.age = byAge_.insert(byAge_.end(), key);
+    else
+        byAge_.splice(byAge_.end(), byAge_, entry.age);
+    if (added || entry.forgotten <= now) {
+        entry.failures = 0;
+        entry.run = ++runs_;
+    }
+    while (entries_.size() > std::max<std::size_t>(limits_.maxEntries, 3)) {
+        entries_.erase(byAge_.front());
+        byAge_.pop_front();
+    }
+    return entry;
+}
+
+LoginThrottle::Entry& LoginThrottle::count(std::uint64_t key, int attempts, Clock::time_point now) {
+    Entry& entry = newest(key, now);
+    ++entry.failures;
+    entry.last = now;
+    entry.forgotten = now + waitAfter(entry.failures, attempts) + limits_.window;
+    return entry;
+}
+
+std::size_t LoginThrottle::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+} // namespace zalt::backend

@@ -1,0 +1,104 @@
+#pragma once
+// Repeated wrong logins slowed down, per account and per client address, so that guessing passwords
+// gets nowhere while a real user keeps logging in.
+//
+// An account is the company and user as typed (a company that is a whole number by its value, so
+// "0100" is "100"), whether it exists or not. Its failures count together while each comes within the
+// window of the one before (or of the end of its wait). After four, the next attempt waits: one second
+// after the fourth failure, twice as long after each further one, fifteen minutes at most (the
+// defaults of LoginLimits). During the wait the account's attempts are refused unchecked from every
+// address that has failed for it; an address that has not is still checked, so that an attack from
+// elsewhere does not lock the real user out of their own workstation, and its failure joins the
+// wait. A login that succeeds forgets the account's failures. A client address has the same rule
+// over every account it tries, from its twentieth attempt on.
+//
+// An attempt let through counts as a failure from the moment it is let through, until it succeeds:
+// many attempts at once cannot all pass before the first of them fails. The counts live in memory,
+// at most LoginLimits::maxEntries of them (accounts, addresses and the pairs of both, by a keyed hash
+// of fixed size); the one counted longest ago goes first. A restart forgets them.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace zalt::backend {
+
+struct LoginLimits {
+    using Clock = std::chrono::steady_clock;
+
+    int accountAttempts = 5;  // after one fewer failures of an account, its next attempt waits
+    int addressAttempts = 20; // the same for a client address, over every account
+    std::chrono::milliseconds window{15 * 60 * 1000};
+    std::chrono::milliseconds firstWait{1000}; // doubles with each further failure
+    std::chrono::milliseconds longestWait{15 * 60 * 1000};
+    std::size_t maxEntries = 100'000;
+    std::function<Clock::time_point()> clock; // empty: the steady clock (tests drive their own)
+};
+
+// "Muitas tentativas de login sem sucesso. Tente novamente em 8 segundos.": the wait in whole seconds,
+// rounded up (1 at least).
+std::string loginThrottledText(LoginLimits::Clock::duration wait);
+
+class LoginThrottle {
+public:
+    using Clock = LoginLimits::Clock;
+
+    // One login attempt: the account as typed and the client's address (ClientAddress::network).
+    class Attempt {
+    public:
+        Attempt(const LoginThrottle& throttle, std::string_view company, std::string_view user,
+                std::string_view network);
+
+    private:
+        friend class LoginThrottle;
+        std::uint64_t account_, address_, pair_;
+    };
+
+    explicit LoginThrottle(LoginLimits limits);
+
+    // How long the attempt must wait before it is checked; zero: it would be checked now.
+    Clock::duration waitOf(const Attempt& attempt) const;
+    // The same, and when there is no wait the attempt is let through: counted as a failure of the
+    // account and the address until succeeded() says otherwise.
+    Clock::duration admit(const Attempt& attempt);
+    // The attempt let through logged in: the account's failures are forgotten.
+    void succeeded(const Attempt& attempt);
+
+    std::size_t entries() const;
+
+private:
+    // An account's or an address's failures; or a pair's: the address failed for the account during
+    // the account's run of failures `run` (a pair lasts as long as that run).
+    struct Entry {
+        int failures = 0;
+        Clock::time_point last;      // of the last failure
+        Clock::time_point forgotten; // the window after the end of its wait
+        std::uint64_t run = 0;
+        std::list<std::uint64_t>::iterator age;
+    };
+
+    Clock::time_point now() const;
+    std::uint64_t key(char kind, std::string_view text) const;
+    Clock::duration waitAfter(int failures, int attempts) const;
+    Clock::duration waitLeft(const Entry* entry, int attempts, Clock::time_point now) const;
+    Clock::duration waitOf(const Attempt& attempt, Clock::time_point now) const;
+    const Entry* live(std::uint64_t key, Clock::time_point now) const;
+    bool failedBefore(const Attempt& attempt, const Entry* account) const;
+    Entry& newest(std::uint64_t key, Clock::time_point now);
+    Entry& count(std::uint64_t key, int attempts, Clock::time_point now);
+
+    const LoginLimits limits_;
+    unsigned char hashKey_[16]; // of the keyed hash, new for every throttle
+    mutable std::mutex mutex_;
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    std::list<std::uint64_t> byAge_; // the entry counted longest ago first
+    std::uint64_t runs_ = 0;         // the runs of failures begun
+};
+
+} // namespace zalt::backend

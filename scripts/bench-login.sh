@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Benchmark of the login limits (repeated wrong logins wait, per account and per client address).
+#
+#   1. Guesses an attacker gets checked in 10 minutes against one account (company 100, user admin):
+#      zalt-bench-login guesses runs the server in its own process with limits BENCH_SCALE times
+#      faster (60: the 15-minute window and ceiling become 15 s, the first wait 1/60 s), so that
+#      600/BENCH_SCALE seconds of wrong passwords stand for 10 minutes; from one address, then from
+#      50 (127.0.1.1 to 127.0.1.50), each hammering on a connection of its own.
+#   2. An attack on the real limits: zalt-server --demo (passwords at the interactive cost) while wrk
+#      sends wrong passwords for 100/admin from 127.0.0.1 on BENCH_CONNECTIONS connections for
+#      BENCH_HAMMER seconds: the guesses it got checked and the attempts refused, and the right
+#      password from the attacking address right after. Beside it, a real user logs in as
+#      100/faturista from another address (127.0.0.2) BENCH_LOGINS times, one after the other: p50,
+#      p95 and the slowest, quiet first and then during the attack; for reference, also beside the same
+#      wrk asking for a cheap command (VERSAO_ZALT_EMISSAO), as any flood of quick requests would.
+#   3. Memory: zalt-server on a database of cheap password hashes (zalt-bench-login make-db) with
+#      --trusted-proxy 127.0.0.1, its resident memory at the start, after 100,000 logins of made-up
+#      user names, each from a client of its own named in X-Forwarded-For (so no address limit stops
+#      them: three entries each, the cap of 100,000 entries is reached), and after 100,000 more.
+# Loopback only; everything it starts is stopped at the end.
+#
+#   scripts/bench-login.sh
+#   BENCH_HAMMER=30 BENCH_LOGINS=60 scripts/bench-login.sh
+#
+# Environment: BUILD_TYPE (RelWithDebInfo), BUILD_DIR (build, or build-<type>), BENCH_SCALE (60),
+# BENCH_HAMMER (20 seconds), BENCH_CONNECTIONS (16), BENCH_LOGINS (40), BENCH_NAMES (100000),
+# BENCH_SERVER (another zalt-server to measure in parts 2 and 3, an older commit's for instance).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
+if [[ $BUILD_TYPE == RelWithDebInfo ]]; then BUILD_DIR=${BUILD_DIR:-build}; else BUILD_DIR=${BUILD_DIR:-build-${BUILD_TYPE,,}}; fi
+SCALE=${BENCH_SCALE:-60}
+HAMMER=${BENCH_HAMMER:-20}
+CONNECTIONS=${BENCH_CONNECTIONS:-16}
+LOGINS=${BENCH_LOGINS:-40}
+NAMES=${BENCH_NAMES:-100000}
+
+scripts/install-deps.sh --bench
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
+cmake --build "$BUILD_DIR" --target zalt-server zalt-bench-login >/dev/null
+SERVER_BIN=${BENCH_SERVER:-$BUILD_DIR/backend/zalt-server}
+BENCH_BIN=$BUILD_DIR/tests/backend/zalt-bench-login
+
+work=$(mktemp -d /tmp/zalt-bench-login.XXXXXX)
+source scripts/lib/demo-server.sh
+trap 'stop_demo_server; rm -rf "$work"' EXIT
+
+# start_server DB LOG OPTIONS...: zalt-server with the demo data on a free port of 127.0.0.1 (a
+# database that holds them already is kept as it is); sets server_pid, base and port.
+start_server() {
+  start_demo_server "$SERVER_BIN" 0 "$@"
+  base=$url
+  port=${url#http://127.0.0.1:}
+  port=${port%%/*}
+}
+
+# ---- 1. guesses in 10 minutes, the limits run faster -----------------------------------------------
+seconds=$(awk -v s="$SCALE" 'BEGIN { printf "%.1f", 600 / s }')
+read -r _ one_checked _ one_refused < <("$BENCH_BIN" guesses --addresses 1 --seconds "$seconds" --scale "$SCALE")
+read -r _ many_checked _ many_refused < <("$BENCH_BIN" guesses --addresses 50 --seconds "$seconds" --scale "$SCALE")
+
+# ---- 2. an attack on the real limits, and a real user beside it --------------------------------
+start_server "$work/demo.db" "$work/attack.log"
+# real_logins FILE: BENCH_LOGINS logins of 100/faturista from 127.0.0.2, their seconds in FILE.
+real_logins() {
+  : >"$1"
+  for _ in $(seq 1 "$LOGINS"); do
+    curl -s --interface 127.0.0.2 -o "$work/real.xml" -w '%{time_total}\n' \
+      "$base?comando=LOGIN&EMPRESA=100&USUARIO=faturista&SENHA=zalt-faturista" >>"$1"
+    grep -q 'STATUS="OK"' "$work/real.xml" || { echo "the real login failed: $(cat "$work/real.xml")" >&2; exit 1; }
+  done
+}
+# "p50 p95 max" in ms of the seconds in FILE.
+quantiles() {
+  sort -g "$1" | awk '{ v[NR] = $1 * 1000 }
+    END { printf "%.0f %.0f %.0f\n", v[int(0.5 * (NR - 1)) + 1], v[int(0.95 * (NR - 1) + 0.5) + 1], v[NR] }'
+}
+real_logins "$work/quiet.txt"
+quiet=$(quantiles "$work/quiet.txt")
+
+# The attacker's replies, counted by every wrk thread and summed at the end.
+cat >"$work/attack.lua" <<'LUA'
+local threads = {}
+function setup(thread) table.insert(threads, thread) end
+checked, refused = 0, 0
+function response(status, headers, body)
+  if body:find("senha inv", 1, true) then checked = checked + 1 end
+  if body:find("Muitas tentativas", 1, true) then refused = refused + 1 end
+end
+function done()
+  local c, r = 0, 0
+  for _, t in ipairs(threads) do c = c + t:get("checked"); r = r + t:get("refused") end
+  io.write(string.format("ATTACK %d %d\n", c, r))
+end
+LUA
+wrk -t2 -c"$CONNECTIONS" -d"${HAMMER}s" -s "$work/attack.lua" \
+  "$base?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=errada" >"$work/wrk.out" 2>&1 &
+wrk_pid=$!
+sleep 1 # the attack under way
+real_logins "$work/attacked.txt"
+attacked=$(quantiles "$work/attacked.txt")
+wait "$wrk_pid"
+read -r _ attack_checked attack_refused < <(grep '^ATTACK' "$work/wrk.out")
+attack_rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk.out")
+right_after=$(curl -s "$base?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-admin" |
+  sed -n 's/.* STATUS="\([^"]*\)".*/\1/p')
+blocked_lines=$(grep -c ' BLOQUEIO 127\.0\.0\.1 LOGIN ' "$work/attack.log" || true)
+log_mib=$(du -m "$work/attack.log" | cut -f1)
+# For reference, the same wrk asking for a cheap command instead (VERSAO_ZALT_EMISSAO, logged too):
+# what any flood of quick requests costs the real user.
+wrk -t2 -c"$CONNECTIONS" -d"${HAMMER}s" "$base?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009" \
+  >"$work/wrk.out" 2>&1 &
+wrk_pid=$!
+sleep 1
+real_logins "$work/flooded.txt"
+flooded=$(quantiles "$work/flooded.txt")
+wait "$wrk_pid"
+flood_rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk.out")
+stop_demo_server
+rm -f "$work/attack.log"
+
+# ---- 3. memory after a flood of made-up names ---------------------------------------------------
+"$BENCH_BIN" make-db --db "$work/cheap.db"
+# (a server older than the login limits knows no --trusted-proxy, and keeps no counts to measure)
+proxy=()
+"$SERVER_BIN" --help | grep -q -- --trusted-proxy && proxy=(--trusted-proxy 127.0.0.1)
+start_server "$work/cheap.db" "$work/flood.log" "${proxy[@]}"
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$server_pid/status"; }
+curl -s "$base?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=zalt-admin" >/dev/null
+rss_start=$(rss)
+read -r _ flood1_checked _ _ < <("$BENCH_BIN" flood --port "$port" --names "$NAMES" --first 0 --connections 8)
+rss_first=$(rss)
+read -r _ flood2_checked _ _ < <("$BENCH_BIN" flood --port "$port" --names "$NAMES" --first "$NAMES" --connections 8)
+rss_second=$(rss)
+stop_demo_server
+
+echo
+echo "Guesses checked in 10 minutes against one account (limits ${SCALE}x faster, ${seconds} s of wrong passwords):"
+printf '  from 1 address:    %6s checked, %s refused unchecked\n' "$one_checked" "$one_refused"
+printf '  from 50 addresses: %6s checked, %s refused unchecked\n' "$many_checked" "$many_refused"
+echo
+echo "Attack on the real limits: wrk -t2 -c$CONNECTIONS, wrong passwords for 100/admin from 127.0.0.1, $HAMMER s:"
+printf '  %s req/s; %s guesses checked, %s refused unchecked (%s BLOQUEIO log lines, %s MiB of log)\n' \
+  "$attack_rps" "$attack_checked" "$attack_refused" "$blocked_lines" "$log_mib"
+printf '  the right password from the attacking address right after: "%s"\n' "$right_after"
+read -r q50 q95 qmax <<<"$quiet"
+read -r a50 a95 amax <<<"$attacked"
+echo "A real login (100/faturista from 127.0.0.2, $LOGINS one after the other), ms:"
+printf '  %-16s %6s %6s %6s\n' "" p50 p95 max
+printf '  %-16s %6s %6s %6s\n' quiet "$q50" "$q95" "$qmax"
+printf '  %-16s %6s %6s %6s\n' "during the attack" "$a50" "$a95" "$amax"
+read -r f50 f95 fmax <<<"$flooded"
+printf '  %-16s %6s %6s %6s   (reference: wrk asking for VERSAO_ZALT_EMISSAO, %s req/s)\n' \
+  "beside a flood" "$f50" "$f95" "$fmax" "$flood_rps"
+echo
+echo "Server RSS, logins of made-up names each from its own client (X-Forwarded-For via the trusted proxy):"
+printf '  at the start:            %7s KiB\n' "$rss_start"
+printf '  after %7s names:      %7s KiB (%s checked)\n' "$NAMES" "$rss_first" "$flood1_checked"
+printf '  after %7s more:       %7s KiB (%s checked)\n' "$NAMES" "$rss_second" "$flood2_checked"

@@ -1,0 +1,148 @@
+// zalt-bench-login: the login figures of scripts/bench-login.sh, on loopback addresses only.
+//
+//   zalt-bench-login make-db --db PATH
+//     A new database with the demo data, its passwords hashed at the minimal cost, so that a flood of
+//     a hundred thousand logins takes seconds instead of hours.
+//   zalt-bench-login guesses --addresses N --seconds S --scale K
+//     A server in this process, on such a database, whose login limits run K times faster (the window
+//     and both waits divided by K). N attackers, each from a loopback address of its own (127.0.1.1,
+//     127.0.1.2...) on a keep-alive connection, send wrong passwords for company 100, user admin, for
+//     S seconds: S x K seconds of an attack on the real limits. Prints "CHECKED <guesses whose
+//     password was checked> REFUSED <refused unchecked>".
+//   zalt-bench-login flood --port P --names N --first F --connections C
+//     N logins of made-up users (inventado-F, inventado-F+1...) with wrong passwords, over C
+//     connections from 127.0.0.1, which the server must trust as its proxy: each names a client of
+//     its own in X-Forwarded-For (10.x.y.z, from F on), so that no address limit stops them. Prints
+//     "CHECKED <c> REFUSED <r>".
+
+#include "BenchOptions.h"
+#include "RawHttpClient.h"
+
+#include "demo/DemoData.h"
+#include "http/ZaltServer.h"
+#include "store/Passwords.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace zb = zalt::backend;
+using zb::test::RawConnection;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr, "Uso: zalt-bench-login make-db --db CAMINHO\n"
+                         "     zalt-bench-login guesses --addresses N --seconds S --scale K\n"
+                         "     zalt-bench-login flood --port P --names N --first F --connections C\n");
+    std::exit(2);
+}
+
+std::string loginRequest(std::string_view user, std::string_view forwardedFor = {}) {
+    std::string r = "GET /Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=100&USUARIO=" + std::string(user) +
+                    "&SENHA=chute-errado HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!forwardedFor.empty()) r += "X-Forwarded-For: " + std::string(forwardedFor) + "\r\n";
+    return r + "\r\n";
+}
+
+struct Tally {
+    std::atomic<long> checked{0}, refused{0};
+    void print() const { std::printf("CHECKED %ld REFUSED %ld\n", checked.load(), refused.load()); }
+};
+
+// `clients` connections at once, client t from the address from(t); each sends the requests that
+// next(t) gives until it gives none, and counts what the replies say.
+void attack(int port, int clients, const std::function<std::string(int)>& from,
+            const std::function<std::optional<std::string>(int)>& next, Tally& tally) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < clients; ++t)
+        threads.emplace_back([&, t] {
+            RawConnection conn(port, 0, from(t));
+            while (const auto request = next(t)) {
+                if (!conn.send(*request)) break;
+                const auto reply = conn.readReply(30s);
+                if (!reply) break;
+                if (reply->body.find("Usuário ou senha inválidos.") != std::string::npos) ++tally.checked;
+                if (reply->body.find("Muitas tentativas") != std::string::npos) ++tally.refused;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+}
+
+void makeDatabase(const std::filesystem::path& path) {
+    zb::Store store(path);
+    zb::fillDemoData(store, zb::Date{2009, 12, 25}, zb::kMinimalHashCost);
+}
+
+int makeDb(zb::test::BenchOptions& o) {
+    if (o["db"].empty()) usage();
+    makeDatabase(o["db"]);
+    return 0;
+}
+
+int guesses(zb::test::BenchOptions& o) {
+    const int addresses = std::max(1, std::atoi(o["addresses"].c_str()));
+    const auto seconds = std::chrono::duration<double>(std::atof(o["seconds"].c_str()));
+    const int scale = std::max(1, std::atoi(o["scale"].c_str()));
+    char folder[] = "/tmp/zalt-bench-login.XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    {
+        zb::ServerConfig config;
+        config.port = 0;
+        config.database = std::filesystem::path(folder) / "zalt.db";
+        config.logSink = [](std::string_view) {};
+        config.loginLimits.window /= scale;
+        config.loginLimits.firstWait /= scale;
+        config.loginLimits.longestWait /= scale;
+        makeDatabase(config.database);
+        zb::ZaltServer server(config);
+        server.start();
+        Tally tally;
+        const auto until = Clock::now() + seconds;
+        attack(
+            server.boundPort(), addresses, [](int t) { return "127.0.1." + std::to_string(t + 1); },
+            [&](int) { return Clock::now() < until ? std::optional(loginRequest("admin")) : std::nullopt; },
+            tally);
+        tally.print();
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
+int flood(zb::test::BenchOptions& o) {
+    const long names = std::atol(o["names"].c_str());
+    const long first = std::atol(o["first"].c_str());
+    std::atomic<long> sent{0};
+    Tally tally;
+    attack(
+        std::atoi(o["port"].c_str()), std::max(1, std::atoi(o["connections"].c_str())),
+        [](int) { return std::string("127.0.0.1"); },
+        [&](int) -> std::optional<std::string> {
+            const long i = sent++;
+            if (i >= names) return std::nullopt;
+            const long k = first + i;
+            const std::string client = "10." + std::to_string((k >> 16) & 255) + "." +
+                                       std::to_string((k >> 8) & 255) + "." + std::to_string(k & 255);
+            return loginRequest("inventado-" + std::to_string(k), client);
+        },
+        tally);
+    tally.print();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return zb::test::runBenchMode(argc, argv,
+                                  {{"make-db", &makeDb}, {"guesses", &guesses}, {"flood", &flood}}, &usage);
+}

@@ -1,0 +1,286 @@
+// Repeated wrong logins through the real server, on a clock the test drives, from several loopback
+// addresses (Linux routes all of 127.0.0.0/8 on lo): one account, an unknown one, one address over
+// many accounts, X-Forwarded-For from the trusted proxy only, the cap on entries, and a refusal that
+// costs no password hash (answered while the login pool is held, and after a queue of attempts).
+
+#include "BackendServerFixture.h"
+#include "RawHttpClient.h"
+#include "ServerProcess.h"
+
+#include "commands/ShellCommands.h"
+#include "http/LoginThrottle.h"
+#include "store/Database.h"
+#include "store/Passwords.h"
+#include "store/ShellStore.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace zalt::backend::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The refusal of a login that waits, as the client shows it.
+std::string waitText(int seconds) {
+    return "Muitas tentativas de login sem sucesso. Tente novamente em " + std::to_string(seconds) +
+           (seconds == 1 ? " segundo." : " segundos.");
+}
+
+std::string loginRequest(std::string_view company, std::string_view user, std::string_view password,
+                         std::string_view forwardedFor = {}) {
+    std::string request = "GET /Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=" + encodeValue(company) +
+                          "&USUARIO=" + encodeValue(user) + "&SENHA=" + encodeValue(password) +
+                          " HTTP/1.1\r\nHost: a\r\n";
+    if (!forwardedFor.empty()) request += "X-Forwarded-For: " + std::string(forwardedFor) + "\r\n";
+    return request + "\r\n";
+}
+
+// The status text of a reply read by hand.
+std::string statusOfRaw(const std::optional<RawReply>& raw) {
+    if (!raw) return "<no reply>";
+    HttpReply reply;
+    reply.doc.load_buffer(raw->body.data(), raw->body.size(), pugi::parse_default | pugi::parse_declaration);
+    return statusOf(reply);
+}
+
+class BackendLoginThrottle : public BackendServerTest {
+protected:
+    void configure(ServerConfig& config) override {
+        config.loginLimits.clock = [this] {
+            return LoginLimits::Clock::time_point(std::chrono::nanoseconds(now_));
+        };
+    }
+    void advance(std::chrono::nanoseconds by) { now_ += by.count(); }
+
+    // A LOGIN on a connection of its own from `from`; the status text of its reply.
+    std::string loginFrom(const std::string& from, std::string_view company, std::string_view user,
+                          std::string_view password, std::string_view forwardedFor = {}) {
+        RawConnection c(server().boundPort(), 0, from);
+        if (!c.connected() || !c.send(loginRequest(company, user, password, forwardedFor)))
+            return "<not sent>";
+        return statusOfRaw(c.readReply(30s));
+    }
+    void failFourTimes(const std::string& from, std::string_view user, std::string_view forwardedFor = {}) {
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(loginFrom(from, "100", user, "errada", forwardedFor), kLoginFailedText)
+                << "failure " << i + 1;
+    }
+    std::vector<std::string> blockedLines() {
+        std::vector<std::string> out;
+        for (std::string& line : logLines())
+            if (line.find(" BLOQUEIO ") != std::string::npos) out.push_back(std::move(line));
+        return out;
+    }
+
+    std::atomic<std::int64_t> now_{std::chrono::nanoseconds(24h).count()};
+};
+
+TEST_F(BackendLoginThrottle, AnAccountWaitsFromItsFifthAttemptOnlyFromTheAddressesThatFailed) {
+    failFourTimes("127.0.0.2", "admin");
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), waitText(1));
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), waitText(1));
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1)) << "the right password";
+    // An address that has not failed is checked; its failure joins the wait.
+    EXPECT_EQ(loginFrom("127.0.0.3", "100", "admin", "errada"), kLoginFailedText);
+    EXPECT_EQ(loginFrom("127.0.0.3", "100", "admin", "zalt-admin"), waitText(2));
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(2));
+    EXPECT_EQ(loginFrom("127.0.0.4", "100", "admin", "zalt-admin"), "OK");
+
+    // The success forgot the count: four failures are checked again, the wait starts at one second.
+    failFourTimes("127.0.0.2", "admin");
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1));
+    advance(999ms);
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1));
+    advance(1ms);
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), "OK") << "after the wait";
+    failFourTimes("127.0.0.2", "admin");
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), waitText(1));
+
+    // A line per refused attempt, marked, with the client's address and the account as typed; never
+    // the password.
+    const auto lines = blockedLines();
+    ASSERT_EQ(lines.size(), 8u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string address = i == 3 ? "127.0.0.3" : "127.0.0.2";
+        EXPECT_NE(
+            lines[i].find(" BLOQUEIO " + address + " LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"Muitas "),
+            std::string::npos)
+            << lines[i];
+        EXPECT_EQ(lines[i].find("zalt-admin"), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].find("errada"), std::string::npos) << lines[i];
+    }
+}
+
+TEST_F(BackendLoginThrottle, AnUnknownAccountWaitsWithTheSameText) {
+    struct Case {
+        const char* company;
+        const char* user;
+    } cases[] = {{"100", "admin"}, {"100", "ninguem"}, {"999999", "admin"}, {"abc", "admin"}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(loginFrom("127.0.0.2", c.company, c.user, "errada"), kLoginFailedText) << c.user;
+        EXPECT_EQ(loginFrom("127.0.0.2", c.company, c.user, "errada"), waitText(1))
+            << c.company << " " << c.user;
+        advance(1h); // the address's failures forgotten before the next account
+    }
+}
+
+TEST_F(BackendLoginThrottle, AnAddressWaitsFromItsTwentiethAttemptOverAnyAccountsAnotherDoesNot) {
+    for (int i = 0; i < 19; ++i)
+        ASSERT_EQ(loginFrom("127.0.0.2", "100", "inventado" + std::to_string(i), "errada"), kLoginFailedText)
+            << i;
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "outro", "errada"), waitText(1));
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1))
+        << "an account it never tried";
+    EXPECT_EQ(loginFrom("127.0.0.3", "100", "outro", "errada"), kLoginFailedText);
+    EXPECT_EQ(loginFrom("127.0.0.3", "100", "admin", "zalt-admin"), "OK");
+}
+
+class BackendLoginThrottleCapped : public BackendLoginThrottle {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendLoginThrottle::configure(config);
+        config.loginLimits.maxEntries = 30;
+        config.loginLimits.addressAttempts = 1000;
+    }
+};
+
+TEST_F(BackendLoginThrottleCapped, AFloodOfMadeUpNamesDropsTheOldestCountsAndGrowsNoFurther) {
+    failFourTimes("127.0.0.2", "admin");
+    ASSERT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), waitText(1));
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(loginFrom("127.0.0.3", "100", "inventado" + std::to_string(i), "errada"), kLoginFailedText)
+            << i;
+        EXPECT_LE(server().loginThrottle().entries(), 30u) << i;
+    }
+    EXPECT_EQ(server().loginThrottle().entries(), 30u);
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), kLoginFailedText)
+        << "the oldest count was kept";
+}
+
+// Behind the proxy named as trusted (the test's own 127.0.0.1), the client is the last address of its
+// X-Forwarded-For header; the header of any other connection is ignored.
+class BackendLoginThrottleBehindProxy : public BackendLoginThrottle {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendLoginThrottle::configure(config);
+        config.trustedProxy = "127.0.0.1";
+    }
+};
+
+TEST_F(BackendLoginThrottleBehindProxy, TheForwardedAddressCountsOnlyFromTheTrustedProxy) {
+    failFourTimes("127.0.0.1", "admin", "203.0.113.5, 198.51.100.7");
+    EXPECT_EQ(loginFrom("127.0.0.1", "100", "admin", "zalt-admin", "198.51.100.7"), waitText(1));
+    EXPECT_EQ(loginFrom("127.0.0.1", "100", "admin", "zalt-admin", "::ffff:198.51.100.7"), waitText(1));
+    // Another client behind the proxy has not failed: checked, and its failure joins the wait.
+    EXPECT_EQ(loginFrom("127.0.0.1", "100", "admin", "errada", "198.51.100.8"), kLoginFailedText);
+    EXPECT_EQ(loginFrom("127.0.0.1", "100", "admin", "errada", "198.51.100.7"), waitText(2));
+
+    // From another address the header is ignored: its failures are its own, whatever it names.
+    failFourTimes("127.0.0.2", "faturista", "198.51.100.9");
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "faturista", "zalt-faturista", "198.51.100.10"), waitText(1));
+    EXPECT_EQ(loginFrom("127.0.0.1", "100", "faturista", "zalt-faturista", "198.51.100.9"), "OK");
+
+    const auto lines = blockedLines();
+    const char* const addresses[] = {"198.51.100.7", "198.51.100.7", "198.51.100.7", "127.0.0.2"};
+    ASSERT_EQ(lines.size(), std::size(addresses));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(std::string(" BLOQUEIO ") + addresses[i] + " LOGIN "), std::string::npos)
+            << lines[i];
+}
+
+// One thread in the login pool, held by a login whose password hash takes about a second (here).
+class BackendLoginThrottleOneWorker : public BackendLoginThrottle {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendLoginThrottle::configure(config);
+        config.workers = 1;
+    }
+    // Sends that login on `held` and returns once the server has let it through: the pool's thread is
+    // hashing it.
+    void holdTheLoginPool(RawConnection& held) {
+        const std::string hash = hashPassword("s3nha-lenta", HashCost{16, 64u << 20});
+        store().write([&](Connection& c) {
+            insertUser(c, UserRow{10096, 100, 100, "lento", "Teste", hash});
+        });
+        const std::size_t before = server().loginThrottle().entries();
+        ASSERT_TRUE(held.send(loginRequest("100", "lento", "s3nha-lenta")));
+        for (int i = 0; i < 1000 && server().loginThrottle().entries() == before; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_GT(server().loginThrottle().entries(), before) << "the held login never started";
+    }
+};
+
+// A login that waits is answered while the login pool's only thread hashes another password: it
+// needs neither that thread nor a hash of its own.
+TEST_F(BackendLoginThrottleOneWorker, AWaitingLoginIsRefusedWhileTheLoginPoolIsHeld) {
+    failFourTimes("127.0.0.2", "admin");
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1)) << i;
+    const auto early = held.readReply(0ms);
+    EXPECT_FALSE(early) << "the refusals waited for the login pool";
+    EXPECT_EQ(statusOfRaw(early ? early : held.readReply(30s)), "OK");
+}
+
+// Attempts queued behind the held login, none of them waiting when it arrived: once they run, four
+// are checked and the others, which began to wait meanwhile, are refused without a hash.
+TEST_F(BackendLoginThrottleOneWorker, AttemptsThatBeganToWaitWhileQueuedAreRefusedUnchecked) {
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held);
+    std::vector<std::unique_ptr<RawConnection>> queued;
+    for (int i = 0; i < 6; ++i) {
+        queued.push_back(std::make_unique<RawConnection>(server().boundPort(), 0, "127.0.0.2"));
+        ASSERT_TRUE(queued.back()->send(loginRequest("100", "faturista", "errada"))) << i;
+    }
+    std::map<std::string, int> statuses;
+    for (auto& c : queued)
+        ++statuses[statusOfRaw(c->readReply(30s))];
+    EXPECT_EQ(statuses, (std::map<std::string, int>{{std::string(kLoginFailedText), 4}, {waitText(1), 2}}));
+    EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
+}
+
+// The real program: --trusted-proxy names the proxy whose header counts; an option that is not an
+// address stops the start.
+TEST(BackendLoginThrottleProgram, TrustedProxyNamesTheOnlyAddressWhoseForwardedHeaderCounts) {
+    TempDir dir;
+    const auto db = dir.path() / "zalt.db";
+    std::filesystem::copy_file(demoDatabaseTemplate(), db);
+    {
+        ServerProcess refused(db, {"--trusted-proxy", "proxy.local"});
+        EXPECT_EQ(refused.waitForExit(), 1);
+        EXPECT_NE(refused.errors().find("proxy confiável: proxy.local"), std::string::npos)
+            << refused.errors();
+    }
+    ServerProcess server(db, {"--trusted-proxy", "127.0.0.1"});
+    const int port = server.waitForPort();
+    ASSERT_GT(port, 0) << server.errors();
+    // Wrong passwords until one is refused: the waits double, so however slow the host, one is.
+    const auto refusedFrom = [&](const std::string& from, std::string_view forwardedFor) {
+        for (int i = 0; i < 16; ++i) {
+            RawConnection c(port, 0, from);
+            c.send(loginRequest("100", "admin", "errada", forwardedFor));
+            if (statusOfRaw(c.readReply(30s)) != kLoginFailedText) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(refusedFrom("127.0.0.1", "198.51.100.7"));
+    ASSERT_TRUE(refusedFrom("127.0.0.2", "198.51.100.8"));
+    std::string log;
+    for (int i = 0; i < 500 && log.find(" BLOQUEIO 127.0.0.2 ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(10ms);
+        log = server.errors();
+    }
+    EXPECT_NE(log.find(" BLOQUEIO 198.51.100.7 LOGIN "), std::string::npos) << log;
+    EXPECT_NE(log.find(" BLOQUEIO 127.0.0.2 LOGIN "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" BLOQUEIO 127.0.0.1 "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" BLOQUEIO 198.51.100.8 "), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace zalt::backend::test
