@@ -111,18 +111,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# port_of LOG PID SCHEME: the port zalt-server announces in LOG ("escutando em SCHEME://127.0.0.1:PORT/")
+# once it listens; fails, showing the log, when the process PID ends first or never says it.
+port_of() {
+  local p=""
+  for _ in $(seq 1 300); do
+    p=$(sed -n "s|.*escutando em $3://127\\.0\\.0\\.1:\\([0-9]*\\)/.*|\\1|p" "$1" | head -1)
+    [[ -n "$p" ]] && { echo "$p"; return 0; }
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "zalt-server did not start:" >&2
+  cat "$1" >&2
+  return 1
+}
+
 # ---- zalt-server on a free port (--port 0: the server picks one and says which) ----------------
 "$SERVER_BIN" --demo --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
   >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
-port=""
-for _ in $(seq 1 300); do
-  port=$(sed -n 's|.*escutando em http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/server.log" | head -1)
-  [[ -n "$port" ]] && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log" >&2; exit 1; }
-  sleep 0.1
-done
-[[ -n "$port" ]] || { echo "zalt-server did not start" >&2; exit 1; }
+port=$(port_of "$work/server.log" "$server_pid" http)
 base="http://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp"
 
 login_reply=$(curl -s -D "$work/login.headers" \
@@ -288,14 +296,8 @@ https_bench() {
   "$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
     --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/tls-server.log" &
   tls_server_pid=$!
-  local tls_port="" name url static reply server_result nginx_result
-  for _ in $(seq 1 300); do
-    tls_port=$(sed -n 's|.*escutando em https://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/tls-server.log" | head -1)
-    [[ -n "$tls_port" ]] && break
-    kill -0 "$tls_server_pid" 2>/dev/null || { cat "$work/tls-server.log" >&2; exit 1; }
-    sleep 0.1
-  done
-  [[ -n "$tls_port" ]] || { echo "zalt-server with TLS did not start" >&2; exit 1; }
+  local tls_port name url static server_result nginx_result
+  tls_port=$(port_of "$work/tls-server.log" "$tls_server_pid" https) || exit 1
   local tls_base="https://127.0.0.1:$tls_port/Zuvurazev/ZaltEmissao.asp"
   curl -s --cacert "$tls/ca.pem" -D "$work/tls-login.headers" -o /dev/null \
     "$tls_base?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"

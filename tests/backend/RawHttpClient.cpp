@@ -69,11 +69,7 @@ std::optional<RawReply> takeReply(std::string& pending) {
 }
 
 std::optional<RawReply> RawConnection::readReply(std::chrono::milliseconds within) {
-    const auto deadline = Clock::now() + within;
-    for (;;) {
-        if (auto reply = takeReply(pending_)) return reply;
-        if (!receive(deadline)) return std::nullopt;
-    }
+    return readReplyInto(pending_, within, [this](Clock::time_point deadline) { return receive(deadline); });
 }
 
 bool RawConnection::endsWithin(std::chrono::milliseconds within) {

@@ -20,6 +20,17 @@ struct RawReply {
 // body), taken out of it; none while it is not all there.
 std::optional<RawReply> takeReply(std::string& pending);
 
+// The same, `receive(deadline)` adding what arrives to `pending` until the reply is whole; none when
+// it returns false first (the end of the connection or of the time).
+template <class Receive>
+std::optional<RawReply> readReplyInto(std::string& pending, std::chrono::milliseconds within, Receive receive) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (auto reply = takeReply(pending)) return reply;
+        if (!receive(deadline)) return std::nullopt;
+    }
+}
+
 class RawConnection {
 public:
     // receiveBuffer above 0: the socket's receive buffer in bytes (set before connecting), so that a

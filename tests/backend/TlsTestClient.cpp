@@ -127,11 +127,7 @@ bool TlsConnection::send(std::string_view bytes) {
 }
 
 std::optional<RawReply> TlsConnection::readReply(std::chrono::milliseconds within) {
-    const auto deadline = Clock::now() + within;
-    for (;;) {
-        if (auto reply = takeReply(pending_)) return reply;
-        if (!receive(deadline)) return std::nullopt;
-    }
+    return readReplyInto(pending_, within, [this](Clock::time_point deadline) { return receive(deadline); });
 }
 
 std::optional<RawReply> TlsConnection::get(const std::string& query, const std::string& cookie) {
