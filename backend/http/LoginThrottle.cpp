@@ -62,10 +62,14 @@ LoginThrottle::Clock::duration LoginThrottle::waitAfter(int failures, int attemp
     return std::min<Clock::duration>(wait, limits_.longestWait);
 }
 
+// No wait where the rule sets none: a failure counted by another thread a moment "after" this
+// attempt's reading of the clock must not make one.
 LoginThrottle::Clock::duration LoginThrottle::waitLeft(const Entry* entry, int attempts,
                                                        Clock::time_point now) const {
     if (!entry) return Clock::duration::zero();
-    return std::max(Clock::duration::zero(), entry->last + waitAfter(entry->failures, attempts) - now);
+    const Clock::duration wait = waitAfter(entry->failures, attempts);
+    if (wait == Clock::duration::zero()) return wait;
+    return std::max(Clock::duration::zero(), entry->last + wait - now);
 }
 
 const LoginThrottle::Entry* LoginThrottle::live(std::uint64_t key, Clock::time_point now) const {
@@ -87,14 +91,14 @@ LoginThrottle::Clock::duration LoginThrottle::waitOf(const Attempt& attempt, Clo
 }
 
 LoginThrottle::Clock::duration LoginThrottle::waitOf(const Attempt& attempt) const {
-    const auto at = now();
     std::lock_guard lock(mutex_);
-    return waitOf(attempt, at);
+    return waitOf(attempt, now());
 }
 
+// The clock is read under the lock: the failures are counted in the order of their times.
 LoginThrottle::Clock::duration LoginThrottle::admit(const Attempt& attempt) {
-    const auto at = now();
     std::lock_guard lock(mutex_);
+    const auto at = now();
     if (const auto wait = waitOf(attempt, at); wait > Clock::duration::zero()) return wait;
     count(attempt.address_, limits_.addressAttempts, at);
     const Entry& account = count(attempt.account_, limits_.accountAttempts, at);

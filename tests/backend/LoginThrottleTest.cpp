@@ -57,6 +57,16 @@ TEST_F(LoginThrottleRule, FourFailuresAreFreeThenTheWaitDoublesUpToFifteenMinute
     }
 }
 
+// Attempts of many threads read the clock in one order and are counted in another: a failure counted
+// with a later time than the next attempt's makes no wait where the rule sets none.
+TEST_F(LoginThrottleRule, AFailureCountedAtALaterTimeMakesNoWaitBeforeTheRuleSetsOne) {
+    now_ += 1s;
+    fail("admin", "10.0.0.1");
+    now_ -= 1s;
+    EXPECT_EQ(throttle_.admit(attempt("caixa", "10.0.0.1")), Clock::duration::zero());
+    EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")), Clock::duration::zero());
+}
+
 TEST_F(LoginThrottleRule, AnAddressThatHasNotFailedIsCheckedAndItsFailureJoinsTheWait) {
     for (int i = 0; i < 4; ++i)
         fail("admin", "10.0.0.1");
