@@ -43,7 +43,8 @@
 # Environment: BUILD_TYPE (RelWithDebInfo; Release for figures), BUILD_DIR (default build, or
 # build-release and the like for another type), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32),
 # BENCH_HEAVY (the heavy client counts of the head-of-line run, "2 4"),
-# BENCH_THREADS (2), BENCH_READ_ROUNDS (1: the rounds of the first measurement), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
+# BENCH_THREADS (2), BENCH_READ_ROUNDS (1: the rounds of the first measurement and of the HTTPS reads
+# and handshakes), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
 # BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients), BENCH_DOCUMENTS (2000
 # documents listed by sel_duplicata, the demo's own included), BENCH_SPINNERS (the busy host's
 # spinning processes, twice the cores), BENCH_SERVER / BENCH_SEED / BENCH_LOAD (the zalt-server,
@@ -289,9 +290,11 @@ idle_cost() {
   idle_pid=""
   awk -v a="$after" -v b="$before" -v n="$IDLE" 'BEGIN { printf "%.1f", (a - b) / n }'
 }
-# Sets https_reads ("name bytes server-req/s server-p99 nginx-req/s nginx-p99" each),
-# https_handshakes ("server-req/s nginx-req/s") and https_memory ("server-KiB nginx-KiB").
+# Sets https_reads ("name bytes server-req/s server-p99 nginx-req/s nginx-p99" each) and
+# https_handshakes ("server-req/s nginx-req/s" each), a row per round, and https_memory
+# ("server-KiB nginx-KiB").
 https_reads=()
+https_handshakes=()
 https_bench() {
   "$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
     --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/tls-server.log" &
@@ -310,16 +313,21 @@ https_bench() {
     static="$work/nginx/www/static/tls-$name.xml"
     curl -s --cacert "$tls/ca.pem" -H "Cookie: $tls_cookie" "$url" >"$static"
     grep -q 'STATUS="OK"\|<rs:data>' "$static" || { echo "$name over HTTPS: $(head -c 300 "$static")" >&2; exit 1; }
-    server_result=$(measure "$url" -H "Cookie: $tls_cookie")
-    nginx_result=$(measure "https://127.0.0.1:$nginx_tls_port/static/tls-$name.xml")
-    https_reads+=("$name $(wc -c <"$static") $server_result $nginx_result")
   done
-
-  url="$tls_base?$(query_of sel_dados_empresa)"
-  read -r server_result _ < <(measure "$url" -H "Cookie: $tls_cookie" -H "Connection: close")
-  read -r nginx_result _ < <(measure "https://127.0.0.1:$nginx_tls_port/static/tls-sel_dados_empresa.xml" \
-    -H "Connection: close")
-  https_handshakes="$server_result $nginx_result"
+  for _ in $(seq 1 "$READ_ROUNDS"); do
+    for name in sel_gera_nf sel_dados_empresa; do
+      url="$tls_base?$(query_of "$name")"
+      static="$work/nginx/www/static/tls-$name.xml"
+      server_result=$(measure "$url" -H "Cookie: $tls_cookie")
+      nginx_result=$(measure "https://127.0.0.1:$nginx_tls_port/static/tls-$name.xml")
+      https_reads+=("$name $(wc -c <"$static") $server_result $nginx_result")
+    done
+    url="$tls_base?$(query_of sel_dados_empresa)"
+    read -r server_result _ < <(measure "$url" -H "Cookie: $tls_cookie" -H "Connection: close")
+    read -r nginx_result _ < <(measure "https://127.0.0.1:$nginx_tls_port/static/tls-sel_dados_empresa.xml" \
+      -H "Connection: close")
+    https_handshakes+=("$server_result $nginx_result")
+  done
 
   https_memory="$(idle_cost "$tls_port" "echo $tls_server_pid") $(idle_cost "$nginx_tls_port" nginx_pids)"
   kill -0 "$tls_server_pid" 2>/dev/null || { echo "zalt-server with TLS ended:" >&2; cat "$work/tls-server.log" >&2; exit 1; }
@@ -336,9 +344,11 @@ print_https() {
     printf '%-22s %8s %14s %10s %14s %10s %8s %10s\n' "$name" "$bytes" "$srps" "$sp99" "$nrps" "$np99" \
       "$(ratio "$srps" "$nrps")" "$(ratio "$sp99" "$np99")"
   done
-  read -r server nginx <<<"$https_handshakes"
-  printf 'new connections, one request each with a full handshake: server %s/s, nginx %s/s, ratio %s\n' \
-    "$server" "$nginx" "$(ratio "$server" "$nginx")"
+  for r in "${https_handshakes[@]}"; do
+    read -r server nginx <<<"$r"
+    printf 'new connections, one request each with a full handshake: server %s/s, nginx %s/s, ratio %s\n' \
+      "$server" "$nginx" "$(ratio "$server" "$nginx")"
+  done
   read -r server nginx <<<"$https_memory"
   printf 'memory per idle HTTPS connection (%s open): server %s KiB, nginx %s KiB, ratio %s\n' "$IDLE" \
     "$server" "$nginx" "$(ratio "$server" "$nginx")"

@@ -234,18 +234,27 @@ private:
         if constexpr (!kTls) {
             stream_.expires_after(limit);
         } else {
-            // Runs on the loop, as every use of the stream. A connection gone meanwhile is left alone,
-            // and so is one whose limit was set again after this one had expired.
-            timer_.expires_after(limit);
-            timer_.async_wait([self = std::weak_ptr<Connection>(shared_from_this()),
-                               limitNumber = ++limitsSet_](beast::error_code ec) {
-                if (ec) return; // set again, or the connection closed
-                auto connection = self.lock();
-                if (!connection || connection->limitsSet_ != limitNumber) return;
-                beast::error_code ignored;
-                connection->socket().cancel(ignored);
-            });
+            // The timer is set again only for a limit that comes sooner than the one it waits for
+            // (once a request, its head's); a later one is waited for when the timer goes off.
+            deadline_ = std::chrono::steady_clock::now() + limit;
+            if (!timerSet_ || deadline_ < timer_.expiry()) awaitDeadline();
         }
+    }
+
+    // Runs on the loop, as every use of the stream. When the limit in force has passed, the wait in
+    // progress ends (its operation fails); a connection gone meanwhile is left alone.
+    void awaitDeadline() {
+        timerSet_ = true;
+        timer_.expires_at(deadline_);
+        timer_.async_wait([self = std::weak_ptr<Connection>(shared_from_this())](beast::error_code ec) {
+            if (ec) return; // set again sooner, or the connection closed
+            const auto connection = self.lock();
+            if (!connection) return;
+            connection->timerSet_ = false;
+            if (std::chrono::steady_clock::now() < connection->deadline_) return connection->awaitDeadline();
+            beast::error_code ignored;
+            connection->socket().cancel(ignored);
+        });
     }
 
     // Plain bytes under TLS: what a refused request's client still sends is thrown away unread.
@@ -452,9 +461,10 @@ private:
     std::string peer_; // the client's address, as the handlers see it
     std::shared_ptr<TlsIdentity> identity_; // HTTPS: what its stream was made with, kept while it lives
     Stream stream_;
-    // HTTPS: the time limit of the operation in progress.
+    // HTTPS: the time limit of the operation in progress, and the timer that ends it.
+    std::chrono::steady_clock::time_point deadline_;
     std::conditional_t<kTls, asio::steady_timer, std::monostate> timer_;
-    std::uint64_t limitsSet_ = 0; // HTTPS: how many time limits were set, the last one counting
+    bool timerSet_ = false; // HTTPS: the timer waits
     HttpService::Impl& service_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;

@@ -127,6 +127,7 @@ std::shared_ptr<TlsIdentity> TlsIdentity::load(const TlsFiles& files) {
     // tried again with the same bytes, from where the connection holds them at the time.
     SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE |
                               SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_CTX_set_read_ahead(ctx, 1);
     // Resumption: TLS 1.3 and 1.2 tickets (on by default), and the session cache of TLS 1.2.
     static constexpr unsigned char kSessionContext[] = "zalt-server";
     SSL_CTX_set_session_id_context(ctx, kSessionContext, sizeof kSessionContext - 1);
