@@ -53,15 +53,11 @@ constexpr std::size_t kReadSize = 4096;
 constexpr std::size_t kMaxDiscard = 64 * 1024;
 constexpr std::chrono::milliseconds kMaxLinger{1000};
 
-// The address a connection comes from; an IPv4 client of an IPv6 socket as its IPv4 address.
+// The address a connection comes from, as the socket gives it (ClientAddress reads it).
 std::string peerAddress(const tcp::socket& socket) {
     beast::error_code ec;
     const tcp::endpoint remote = socket.remote_endpoint(ec);
-    if (ec) return {};
-    const auto address = remote.address();
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
-    return address.to_string();
+    return ec ? std::string() : remote.address().to_string();
 }
 
 unsigned orDefault(unsigned n, unsigned fallback) {
@@ -187,6 +183,14 @@ struct HttpService::Impl {
 
 namespace {
 
+// The time limit of an HTTPS connection's operation in progress, and the timer that ends it.
+struct TimeLimit {
+    explicit TimeLimit(const asio::any_io_executor& executor) : timer(executor) {}
+    asio::steady_timer timer;
+    std::chrono::steady_clock::time_point deadline;
+    bool waiting = false; // the timer waits, for `deadline` or an earlier one
+};
+
 // A plain connection reads and writes its TCP stream, whose operations carry their time limits; an
 // HTTPS one a TLS session on its socket, once the handshake is through, with a timer of its own that
 // ends the wait in progress at the limit.
@@ -205,7 +209,7 @@ public:
     }
     Connection(tcp::socket socket, HttpService::Impl& service, std::shared_ptr<TlsIdentity> identity) requires(kTls)
         : peer_(peerAddress(socket)), identity_(std::move(identity)),
-          stream_(std::move(socket), identity_->context().native_handle()), timer_(stream_.get_executor()),
+          stream_(std::move(socket), identity_->context().native_handle()), limit_(stream_.get_executor()),
           service_(service), buffer_(service.limits.maxHeaderBytes + kReadSize) {
         service_.connections.fetch_add(1, std::memory_order_relaxed);
     }
@@ -236,22 +240,22 @@ private:
         } else {
             // The timer is set again only for a limit that comes sooner than the one it waits for
             // (once a request, its head's); a later one is waited for when the timer goes off.
-            deadline_ = std::chrono::steady_clock::now() + limit;
-            if (!timerSet_ || deadline_ < timer_.expiry()) awaitDeadline();
+            limit_.deadline = std::chrono::steady_clock::now() + limit;
+            if (!limit_.waiting || limit_.deadline < limit_.timer.expiry()) awaitDeadline();
         }
     }
 
     // Runs on the loop, as every use of the stream. When the limit in force has passed, the wait in
     // progress ends (its operation fails); a connection gone meanwhile is left alone.
     void awaitDeadline() {
-        timerSet_ = true;
-        timer_.expires_at(deadline_);
-        timer_.async_wait([self = std::weak_ptr<Connection>(shared_from_this())](beast::error_code ec) {
+        limit_.waiting = true;
+        limit_.timer.expires_at(limit_.deadline);
+        limit_.timer.async_wait([self = std::weak_ptr<Connection>(shared_from_this())](beast::error_code ec) {
             if (ec) return; // set again sooner, or the connection closed
             const auto connection = self.lock();
             if (!connection) return;
-            connection->timerSet_ = false;
-            if (std::chrono::steady_clock::now() < connection->deadline_) return connection->awaitDeadline();
+            connection->limit_.waiting = false;
+            if (std::chrono::steady_clock::now() < connection->limit_.deadline) return connection->awaitDeadline();
             beast::error_code ignored;
             connection->socket().cancel(ignored);
         });
@@ -450,7 +454,7 @@ private:
         beast::error_code ignored;
         socket().shutdown(tcp::socket::shutdown_both, ignored);
         if constexpr (kTls) {
-            timer_.cancel();
+            limit_.timer.cancel();
             socket().close(ignored);
         } else {
             stream_.close();
@@ -462,9 +466,7 @@ private:
     std::shared_ptr<TlsIdentity> identity_; // HTTPS: what its stream was made with, kept while it lives
     Stream stream_;
     // HTTPS: the time limit of the operation in progress, and the timer that ends it.
-    std::chrono::steady_clock::time_point deadline_;
-    std::conditional_t<kTls, asio::steady_timer, std::monostate> timer_;
-    bool timerSet_ = false; // HTTPS: the timer waits
+    std::conditional_t<kTls, TimeLimit, std::monostate> limit_;
     HttpService::Impl& service_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;

@@ -50,7 +50,7 @@ struct HttpExchange {
     std::string_view target; // path and query, as sent
     std::string_view cookie; // the Cookie header, or empty
     std::string_view forwardedFor; // the last X-Forwarded-For header, or empty
-    std::string_view peer;         // the address the connection comes from ("127.0.0.1", "::1")
+    std::string_view peer;         // the address the connection comes from, as its socket says it
 
     int status = 200;
     std::string contentType = "text/xml; charset=utf-8";
