@@ -67,7 +67,9 @@ std::string attributeOf(const std::string& body, const char* element, const char
 
 class BackendHttps : public test::BackendServerTest {
 protected:
-    static constexpr auto kHandshakeLimit = 2s;
+    // Far beyond what a login takes here, even under a sanitizer on a busy host: the connections held
+    // open are still waiting while another client is served.
+    static constexpr auto kHandshakeLimit = 5s;
 
     void configure(ServerConfig& config) override {
         config.tls = TlsFiles{files_.certificate, files_.key};

@@ -15,26 +15,31 @@ namespace zalt::backend::test {
 
 using Clock = std::chrono::steady_clock;
 
-RawConnection::RawConnection(int port, int receiveBuffer, const std::string& from) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (!from.empty()) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        if (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
-            ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
-            return; // not connected
-    }
+int connectToLoopback(int port, int receiveBuffer, const std::string& from) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if ((!from.empty() && (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+                           ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)) ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
     int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     timeval limit{5, 0}; // a send the server no longer reads fails instead of blocking
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    return fd;
 }
+
+RawConnection::RawConnection(int port, int receiveBuffer, const std::string& from)
+    : fd_(connectToLoopback(port, receiveBuffer, from)), connected_(fd_ >= 0), ended_(!connected_) {}
 
 RawConnection::~RawConnection() {
     if (fd_ >= 0) ::close(fd_);

@@ -16,6 +16,11 @@ struct RawReply {
     std::string body;
 };
 
+// A TCP socket connected to 127.0.0.1:port (from the local address `from` when given), with Nagle off
+// and sends that give up after 5 s; receiveBuffer above 0: its receive buffer, set before connecting.
+// -1 when it could not connect.
+int connectToLoopback(int port, int receiveBuffer = 0, const std::string& from = {});
+
 // The first whole reply at the start of `pending` (status line, headers, Content-Length bytes of
 // body), taken out of it; none while it is not all there.
 std::optional<RawReply> takeReply(std::string& pending);

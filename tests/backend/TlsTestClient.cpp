@@ -1,8 +1,7 @@
 #include "TlsTestClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include "support/TestCertificates.h"
+
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -46,19 +45,11 @@ struct TlsConnection::Impl {
 };
 
 TlsConnection::TlsConnection(int port, const TlsClientOptions& options) : d_(std::make_unique<Impl>()) {
-    d_->fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(d_->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    d_->fd = connectToLoopback(port);
+    if (d_->fd < 0) {
         failure_ = "connect";
         return;
     }
-    int one = 1;
-    ::setsockopt(d_->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    timeval sendLimit{5, 0};
-    ::setsockopt(d_->fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     setReceiveTimeout(d_->fd, std::chrono::seconds(5));
 
     d_->ctx = SSL_CTX_new(TLS_client_method());
@@ -101,12 +92,7 @@ std::string TlsConnection::presentedCertificate() const {
     if (!done_) return {};
     X509* cert = SSL_get1_peer_certificate(d_->ssl);
     if (!cert) return {};
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<std::size_t>(n));
-    BIO_free(bio);
+    std::string pem = zalt::test::pemOf(cert);
     X509_free(cert);
     return pem;
 }

@@ -11,6 +11,16 @@
 
 namespace zalt::test {
 
+std::string pemOf(X509* cert) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert);
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<std::size_t>(n));
+    BIO_free(bio);
+    return text;
+}
+
 namespace {
 
 struct KeyFree {
@@ -55,16 +65,6 @@ Cert newCertificate(EVP_PKEY* key, const std::string& commonName, std::chrono::s
     X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     return cert;
-}
-
-std::string pemOf(X509* cert) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    std::string text(data, static_cast<std::size_t>(n));
-    BIO_free(bio);
-    return text;
 }
 
 std::string pemOf(EVP_PKEY* key) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+typedef struct x509_st X509;
+
 namespace zalt::test {
 
 struct PemPair {
@@ -41,6 +43,9 @@ private:
     std::unique_ptr<Keys> keys_;
     std::string pem_;
 };
+
+// The PEM text of a certificate.
+std::string pemOf(X509* cert);
 
 // Writes `text` to `path` (replacing it); throws std::runtime_error on failure.
 void writeTextFile(const std::filesystem::path& path, std::string_view text);
