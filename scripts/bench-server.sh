@@ -112,26 +112,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# port_of LOG PID SCHEME: the port zalt-server announces in LOG ("escutando em SCHEME://127.0.0.1:PORT/")
-# once it listens; fails, showing the log, when the process PID ends first or never says it.
+source scripts/lib/demo-server.sh
+# port_of LOG PID: the port of the zalt-server of PID, once it says in LOG that it listens.
 port_of() {
-  local p=""
-  for _ in $(seq 1 300); do
-    p=$(sed -n "s|.*escutando em $3://127\\.0\\.0\\.1:\\([0-9]*\\)/.*|\\1|p" "$1" | head -1)
-    [[ -n "$p" ]] && { echo "$p"; return 0; }
-    kill -0 "$2" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "zalt-server did not start:" >&2
-  cat "$1" >&2
-  return 1
+  local endpoint
+  endpoint=$(listening_url "$1" "$2") || return 1
+  endpoint=${endpoint#*://127.0.0.1:}
+  echo "${endpoint%%/*}"
 }
 
 # ---- zalt-server on a free port (--port 0: the server picks one and says which) ----------------
 "$SERVER_BIN" --demo --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
   >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
-port=$(port_of "$work/server.log" "$server_pid" http)
+port=$(port_of "$work/server.log" "$server_pid")
 base="http://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp"
 
 login_reply=$(curl -s -D "$work/login.headers" \
@@ -272,18 +266,28 @@ rss_of() {
   awk '/^VmRSS:/ { kib += $2 } END { print kib + 0 }' "${files[@]}"
 }
 nginx_pids() { echo "$nginx_pid" $(pgrep -P "$nginx_pid"); }
+# start_idle OUT PORT SECONDS [--ca FILE]: zalt-bench-load holding BENCH_IDLE connections to PORT open
+# and silent for SECONDS, its output in OUT; returns once they are all open (idle_pid is set), fails
+# when it ends first.
+start_idle() {
+  local out=$1 port=$2 seconds=$3
+  shift 3
+  "$LOAD_BIN" idle --port "$port" --connections "$IDLE" --seconds "$seconds" "$@" >"$out" &
+  idle_pid=$!
+  for _ in $(seq 1 600); do
+    grep -q '^READY' "$out" 2>/dev/null && return 0
+    kill -0 "$idle_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "zalt-bench-load idle failed" >&2
+  return 1
+}
 # KiB per idle HTTPS connection of the server on port $1 whose processes `$2` lists: BENCH_IDLE
 # connections each answered once, then held open and silent.
 idle_cost() {
   local port=$1 pids=$2 before after
   before=$(rss_of $($pids))
-  "$LOAD_BIN" idle --port "$port" --connections "$IDLE" --seconds 4 --ca "$tls/ca.pem" >"$work/idle-tls.out" &
-  idle_pid=$!
-  for _ in $(seq 1 600); do
-    grep -q '^READY' "$work/idle-tls.out" 2>/dev/null && break
-    kill -0 "$idle_pid" 2>/dev/null || { echo "zalt-bench-load idle --ca failed" >&2; return 1; }
-    sleep 0.1
-  done
+  start_idle "$work/idle-tls.out" "$port" 4 --ca "$tls/ca.pem" || return 1
   sleep 1
   after=$(rss_of $($pids))
   wait "$idle_pid"
@@ -300,7 +304,7 @@ https_bench() {
     --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/tls-server.log" &
   tls_server_pid=$!
   local tls_port name url static server_result nginx_result
-  tls_port=$(port_of "$work/tls-server.log" "$tls_server_pid" https) || exit 1
+  tls_port=$(port_of "$work/tls-server.log" "$tls_server_pid") || exit 1
   local tls_base="https://127.0.0.1:$tls_port/Zuvurazev/ZaltEmissao.asp"
   curl -s --cacert "$tls/ca.pem" -D "$work/tls-login.headers" -o /dev/null \
     "$tls_base?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"
@@ -381,14 +385,7 @@ done
 # ---- the first command again, 1,000 idle keep-alive connections open beside the busy ones ------
 first_name=${BENCH_COMMANDS[0]%%|*}
 first_url="$base?$(query_of "$first_name")"
-"$LOAD_BIN" idle --port "$port" --connections "$IDLE" \
-  --seconds $((SECONDS_EACH + 4)) >"$work/idle.out" &
-idle_pid=$!
-for _ in $(seq 1 300); do
-  grep -q '^READY' "$work/idle.out" 2>/dev/null && break
-  kill -0 "$idle_pid" 2>/dev/null || { echo "zalt-bench-load idle failed" >&2; exit 1; }
-  sleep 0.1
-done
+start_idle "$work/idle.out" "$port" $((SECONDS_EACH + 4)) || exit 1
 idle_result=$(measure "$first_url" -H "Cookie: $cookie")
 wait "$idle_pid"
 idle_pid=""

@@ -3,9 +3,25 @@
 #   start_demo_server BINARY PORT DB LOG [OPTION...]   sets server_pid and url (the endpoint, without
 #     "?"); the options go to the server after the usual ones
 #   stop_demo_server
+#   listening_url LOG PID   the endpoint (without "?", http or https) that the zalt-server of PID
+#     says in LOG it listens on, once it does; fails, showing the log, when the process ends first
+#     or has not said it within two minutes
 
 server_pid=
 url=
+
+listening_url() {
+  local found
+  for _ in $(seq 1200); do
+    found=$(sed -n 's|.*escutando em \(https\{0,1\}://127\.0\.0\.1:[0-9]*/[^ ]*\).*|\1|p' "$1")
+    [[ -n $found ]] && { echo "$found"; return 0; }
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "zalt-server não iniciou:" >&2
+  cat "$1" >&2
+  return 1
+}
 
 start_demo_server() {
   local binary=$1 port=$2 db=$3 log=$4
@@ -15,16 +31,7 @@ start_demo_server() {
   # left as it is): the server's message is shown below.
   "$binary" --listen 127.0.0.1 --port "$port" --db "$db" --demo "$@" >"$log" 2>&1 &
   server_pid=$!
-  url=
-  for _ in $(seq 1200); do
-    url=$(sed -n 's|.*escutando em \(http://127\.0\.0\.1:[0-9]*/[^ ]*\).*|\1|p' "$log")
-    [[ -n $url ]] && return 0
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "zalt-server não iniciou:" >&2
-  cat "$log" >&2
-  return 1
+  url=$(listening_url "$log" "$server_pid") || return 1
 }
 
 stop_demo_server() {
