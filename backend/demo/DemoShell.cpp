@@ -5,9 +5,7 @@
 #include "store/ShellStore.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -238,28 +236,34 @@ const std::vector<DemoUser>& demoUsers() {
     return users;
 }
 
-// Argon2id is slow by design: hash the demo passwords on every core.
+// Argon2id is slow by design, and the demo users share a handful of passwords: each distinct
+// password is hashed once, on a core of its own, and its hash (salt included) stored for every user
+// who has it. A demo login still verifies a real hash of the interactive cost.
 std::vector<std::string> hashAll(const std::vector<DemoUser>& users, const HashCost& cost) {
-    std::vector<std::string> hashes(users.size());
-    std::atomic<std::size_t> next{0};
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::thread> pool;
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (std::size_t i = next++; i < users.size(); i = next++) {
+    std::vector<std::string_view> passwords;
+    for (const DemoUser& u : users)
+        if (std::find(passwords.begin(), passwords.end(), u.login.password) == passwords.end())
+            passwords.push_back(u.login.password);
+    std::vector<std::string> hashOfPassword(passwords.size());
+    std::vector<std::exception_ptr> failures(passwords.size());
+    {
+        std::vector<std::jthread> pool;
+        for (std::size_t i = 0; i < passwords.size(); ++i)
+            pool.emplace_back([&, i] {
                 try {
-                    hashes[i] = hashPassword(users[i].login.password, cost);
+                    hashOfPassword[i] = hashPassword(passwords[i], cost);
                 } catch (...) {
-                    std::lock_guard lock(failureMutex);
-                    failure = std::current_exception();
+                    failures[i] = std::current_exception();
                 }
-            }
-        });
-    for (auto& t : pool)
-        t.join();
-    if (failure) std::rethrow_exception(failure);
+            });
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    std::vector<std::string> hashes;
+    for (const DemoUser& u : users) {
+        const auto at = std::find(passwords.begin(), passwords.end(), u.login.password) - passwords.begin();
+        hashes.push_back(hashOfPassword[static_cast<std::size_t>(at)]);
+    }
     return hashes;
 }
 

@@ -170,6 +170,26 @@ TEST(BackendDemoData, StoredDemoDataHasValidTaxIdsAndWorkingLogins) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+// Argon2id is slow by design: the fill hashes each distinct demo password once, and every user who
+// has it gets that hash (a login still verifies it at its full cost).
+TEST(BackendDemoData, UsersWithOnePasswordShareOneHashAndNoOtherPasswordHasIt) {
+    Store store(test::demoDatabaseTemplate());
+    std::map<std::string, std::set<std::string>> hashesOfPassword;
+    std::map<std::string, std::set<std::string>> passwordsOfHash;
+    for (const DemoLogin& l : demoLogins()) {
+        auto q = store.connection().prepare(
+            "SELECT password_hash FROM users WHERE company_code = ? AND login = ?");
+        q.bindAll(l.company, l.login);
+        ASSERT_TRUE(q.step()) << l.company << " " << l.login;
+        hashesOfPassword[l.password].insert(q.text(0));
+        passwordsOfHash[q.text(0)].insert(l.password);
+    }
+    for (const auto& [password, hashes] : hashesOfPassword)
+        EXPECT_EQ(hashes.size(), 1u) << password;
+    for (const auto& [hash, passwords] : passwordsOfHash)
+        EXPECT_EQ(passwords.size(), 1u) << hash;
+}
+
 TEST(BackendDemoData, AFilledDatabaseIsLeftAsItIs) {
     test::TempDir dir;
     std::filesystem::copy_file(test::demoDatabaseTemplate(), dir.path() / "d.db");
