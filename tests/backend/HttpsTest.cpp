@@ -385,7 +385,7 @@ TEST_P(BackendHttpsStart, RefusesWithPathAndReasonOrStarts) {
         ASSERT_GT(server.waitForPort(), 0) << server.errors();
         server.stop();
     } else {
-        EXPECT_EQ(server.waitForExit(20s), 1) << server.errors();
+        EXPECT_EQ(server.waitForExit(), 1) << server.errors();
         EXPECT_THAT(server.errors(), ::testing::Not(HasSubstr("escutando"))) << server.errors();
     }
     for (const std::string& text : c.says)

@@ -76,7 +76,7 @@ std::string randomBytes(std::size_t n) {
 
 // The server on `db` ends by itself with a non-zero status; its message, or a failure.
 std::string refusalOf(ServerProcess& server) {
-    const std::optional<int> status = server.waitForExit(10s);
+    const std::optional<int> status = server.waitForExit();
     EXPECT_TRUE(status) << "the server started:\n" << server.errors();
     if (status) {
         EXPECT_NE(*status, 0) << server.errors();
@@ -223,7 +223,7 @@ TEST_P(BackendUnwritableDatabase, IsRefusedAtStartNamingThePathAndTheReason) {
     const std::vector<std::string> launcher = asAUserTheModesBind();
     if (!launcher.empty()) {
         ServerProcess help({}, {"--help"}, launcher);
-        if (help.waitForExit(10s) != 0)
+        if (help.waitForExit() != 0)
             GTEST_SKIP()
                 << "running as root, and zalt-server cannot be run as the user nobody to make the file "
                    "modes count: "

@@ -47,20 +47,17 @@ ServerProcess::~ServerProcess() {
     close(fd_);
 }
 
-int ServerProcess::waitForPort(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        {
-            std::lock_guard lock(mutex_);
-            // "escutando em http://HOST:PORT/..." or https; the port follows the last colon of the address.
-            const auto at = text_.find("escutando em ");
-            const auto end = at == std::string::npos ? at : text_.find("/Zuvurazev", at);
-            if (end != std::string::npos) return std::atoi(text_.c_str() + text_.rfind(':', end) + 1);
-            if (ended_) return 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
+int ServerProcess::portLocked() const {
+    // "escutando em http://HOST:PORT/..." or https; the port follows the last colon of the address.
+    const auto at = text_.find("escutando em ");
+    const auto end = at == std::string::npos ? at : text_.find("/Zuvurazev", at);
+    return end == std::string::npos ? 0 : std::atoi(text_.c_str() + text_.rfind(':', end) + 1);
+}
+
+int ServerProcess::waitForPort() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ended_ || portLocked() > 0; });
+    return portLocked();
 }
 
 // Both do nothing once the process has been waited for: kill() of pid -1 would reach every process.
@@ -83,26 +80,18 @@ void ServerProcess::stop() {
     pid_ = -1;
 }
 
-std::optional<int> ServerProcess::waitForExit(std::chrono::milliseconds limit) {
+std::optional<int> ServerProcess::waitForExit() {
     if (pid_ <= 0) return std::nullopt; // waitpid() of pid -1 would take any child
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            // What the process wrote last is read to the end of the stream before errors() is asked.
-            while (!readToTheEnd() && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+        // The end of its standard error comes when the process ends; what it wrote last is read by then.
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ended_ || portLocked() > 0; });
+        if (!ended_) return std::nullopt;
     }
-}
-
-bool ServerProcess::readToTheEnd() {
-    std::lock_guard lock(mutex_);
-    return ended_;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string ServerProcess::errors() {
@@ -117,6 +106,7 @@ void ServerProcess::readErrors() {
         if (poll(&p, 1, 100) <= 0) continue; // until the end of the stream: the process is gone
         const ssize_t n = read(fd_, buf, sizeof buf);
         std::lock_guard lock(mutex_);
+        changed_.notify_all();
         if (n <= 0) {
             ended_ = true;
             return;

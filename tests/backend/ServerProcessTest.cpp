@@ -1,0 +1,59 @@
+// The test helper that runs the real server program: a start is awaited for as long as the process
+// runs, however slow, and a process that ends first ends the wait at once with what it wrote.
+
+#include "ServerProcess.h"
+#include "BackendServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zalt::backend {
+namespace {
+
+using test::ServerProcess;
+
+struct StartCase {
+    const char* name;
+    std::vector<std::string> launcher;
+    std::vector<std::string> options;
+    bool listens;
+    std::optional<int> exitStatus; // none: it runs on
+    std::string says;
+};
+
+class BackendServerProcess : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(BackendServerProcess, WaitsWhileTheProcessRunsAndEndsWithIt) {
+    const StartCase& c = GetParam();
+    test::TempDir dir;
+    ServerProcess server(dir.path() / "zalt.db", c.options, c.launcher);
+    EXPECT_EQ(server.waitForPort() > 0, c.listens) << server.errors();
+    EXPECT_EQ(server.waitForExit(), c.exitStatus) << server.errors();
+    EXPECT_NE(server.errors().find(c.says), std::string::npos) << server.errors();
+}
+
+const StartCase kStarts[] = {
+    // Silent for 25 s before the server even runs: a busy machine's start, longer than a fixed
+    // budget of seconds would wait.
+    {"SlowToListen",
+     {"sh", "-c", "sleep 25 && exec \"$@\"", "sh"},
+     {"--create"},
+     true,
+     std::nullopt,
+     "escutando em http://127.0.0.1:"},
+    {"EndsBeforeListening",
+     {},
+     {"--create", "--sem-essa-opcao"},
+     false,
+     2,
+     "opção desconhecida: --sem-essa-opcao"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Starts, BackendServerProcess, ::testing::ValuesIn(kStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zalt::backend
