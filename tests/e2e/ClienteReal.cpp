@@ -56,7 +56,7 @@ std::vector<PrintJob> ClienteComPasta::retiraTrabalhos() {
 bool entra(MDIMenu& menu, const QString& empresa, const QString& usuario, const QString& senha) {
     AoAbrirModal login(digitaLogin(empresa, usuario, senha));
     if (!menu.iniciar() || !login.executou()) return false;
-    return esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000);
+    return esperaAte([&] { return !menu.painel2()->text().isEmpty(); });
 }
 
 void clica(QAbstractButton* botao) {

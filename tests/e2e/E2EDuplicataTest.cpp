@@ -104,7 +104,7 @@ TEST(E2EDuplicata, PicksACustomerSearchesTicksTwoRowsAndPrintsThemIntoThePrintFo
     ASSERT_EQ(pdfs.size(), 1);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QDir(c.pasta.path()).filePath(pdfs.front()), QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(texto.count(u'\f'), 2) << "one page per ticked row";
     EXPECT_EQ(texto.count(QStringLiteral("Ferragens Aurora Ltda.")), 2) << s(texto);

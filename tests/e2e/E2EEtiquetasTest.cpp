@@ -35,7 +35,8 @@ std::string s(const QString& t) {
 const QString kMotivo = QStringLiteral("MALA DIRETA DE NATAL");
 
 // Runs the action on the first visible modal window of type T, from the event loop that shows it
-// (the list's dialogs open inside the list's own modal loop). Gives up after ten seconds.
+// (the list's dialogs open inside the list's own modal loop). Gives up after the margin of
+// AoAbrirModal, which only a failing test waits out.
 template <typename T> void aoAbrir(std::function<void(T&)> acao, bool& executou) {
     auto* timer = new QTimer;
     auto passos = std::make_shared<int>(0);
@@ -47,7 +48,7 @@ template <typename T> void aoAbrir(std::function<void(T&)> acao, bool& executou)
             timer->deleteLater();
             executou = true;
             acao(*janela);
-        } else if (++*passos > 1000) {
+        } else if (++*passos * 10 > test::kEsperaMaximaMs) {
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "a janela esperada não abriu";
@@ -66,7 +67,7 @@ void escolhe(QComboBox* combo, const QString& texto) {
 QString textoDoPdf(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000)) return {};
+    if (!p.waitForFinished(-1)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -77,7 +77,7 @@ TEST(E2ELimitada, Company821PrintsItsNfOnItsOwnFormAtGenerationAndReprint) {
         ASSERT_TRUE(menu.iniciar());
         ASSERT_TRUE(login.executou());
     }
-    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000))
+    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }))
         << s(c.boxes.texts().join(" | "));
     ASSERT_EQ(c.ctx.sessao.gCodEmpresa, 821);
     ASSERT_EQ(c.ctx.sessao.gIdEstabelecimento, 8201);

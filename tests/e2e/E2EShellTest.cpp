@@ -52,7 +52,7 @@ TEST_F(E2EShell, LogsInAndShowsCaptionPrinterModelAndBranch) {
     test::AoAbrirModal login(digitaLogin("3681", "admin", "zalt-admin"));
     ASSERT_TRUE(menu.iniciar());
     ASSERT_TRUE(login.executou());
-    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000))
+    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }))
         << s(menu.windowTitle()) << " | " << s(c.boxes.texts().join(" | "));
 
     EXPECT_EQ(s(menu.windowTitle()), "ZALT EMISSÕES - Ondavia - Versão de 07/01/2009 - Release 17 - G");
@@ -93,7 +93,7 @@ TEST_F(E2EShell, AWrongPasswordIsRefusedAndAUserWithoutEMI001IsRefusedByTheServe
     });
     ASSERT_TRUE(menu.iniciar());
     ASSERT_TRUE(login.executou());
-    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000))
+    ASSERT_TRUE(test::esperaAte([&] { return !menu.painel2()->text().isEmpty(); }))
         << s(menu.windowTitle()) << " | " << s(c.boxes.texts().join(" | "));
     EXPECT_EQ(s(menu.painel2()->text()), "Matriz São Paulo");
     EXPECT_TRUE(menu.painel1()->text().isEmpty()); // company 100 has no printer model

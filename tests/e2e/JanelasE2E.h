@@ -46,7 +46,7 @@ inline void entra(MDIMenu& menu, ClienteReal& c, const QString& empresa, const Q
         ASSERT_TRUE(menu.iniciar());
         ASSERT_TRUE(login.executou());
     }
-    ASSERT_TRUE(esperaAte([&] { return !menu.painel2()->text().isEmpty(); }, 10000))
+    ASSERT_TRUE(esperaAte([&] { return !menu.painel2()->text().isEmpty(); }))
         << c.boxes.texts().join(" | ").toStdString();
 }
 

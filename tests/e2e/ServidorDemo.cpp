@@ -1,7 +1,5 @@
 #include "ServidorDemo.h"
 
-#include "support/UnderSanitizer.h"
-
 #include <QRegularExpression>
 #include <csignal>
 #include <sqlite3.h>
@@ -18,13 +16,12 @@ ServidorDemo::ServidorDemo(const QString& data, const QStringList& opcoes) {
     // The server goes when the test program goes, even when it crashes.
     processo_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     processo_.start();
-    if (!processo_.waitForStarted(10000)) return;
-    // The server fills its demo database before it listens: many times slower when it was built with
-    // a sanitizer, and more so on a busy machine. Ready sooner, it is used sooner.
-    const int esperaMs = kUnderSanitizer ? 300000 : 60000;
+    // The server fills its demo database before it listens, which takes long on a busy machine or
+    // under a sanitizer: its start-up line is awaited for as long as it runs (CTest's time-out bounds
+    // the test), and a server that ends first ends the wait at once, its output kept for the failure.
     // "zalt-server escutando em http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp ...", or https.
     const QRegularExpression escutando(QStringLiteral("escutando em (https?://127\\.0\\.0\\.1:\\d+/\\S+)"));
-    while (processo_.state() == QProcess::Running && processo_.waitForReadyRead(esperaMs)) {
+    while (processo_.waitForReadyRead(-1)) {
         saida_ += QString::fromUtf8(processo_.readAll());
         const QRegularExpressionMatch m = escutando.match(saida_);
         if (m.hasMatch()) {
@@ -32,6 +29,12 @@ ServidorDemo::ServidorDemo(const QString& data, const QStringList& opcoes) {
             return;
         }
     }
+    // Not started, or ended: what it wrote to the end.
+    processo_.waitForFinished(-1);
+    saida_ += QString::fromUtf8(processo_.readAll());
+    if (processo_.error() == QProcess::FailedToStart)
+        saida_ += QStringLiteral("\n%1 não pôde ser executado: %2")
+                      .arg(processo_.program(), processo_.errorString());
 }
 
 ServidorDemo::~ServidorDemo() {

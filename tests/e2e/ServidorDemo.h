@@ -11,15 +11,15 @@ namespace zalt::test {
 
 class ServidorDemo {
 public:
-    // Starts the server and waits (up to a minute) for the address it announces; `opcoes` go after
-    // the usual ones (the certificate of an HTTPS server...).
+    // Starts the server and waits, for as long as it runs, for the address it announces; `opcoes` go
+    // after the usual ones (the certificate of an HTTPS server...).
     explicit ServidorDemo(const QString& data = QStringLiteral("07/01/2009"), const QStringList& opcoes = {});
     ~ServidorDemo();
     ServidorDemo(const ServidorDemo&) = delete;
     ServidorDemo& operator=(const ServidorDemo&) = delete;
 
     // The endpoint with its "?" ("http://127.0.0.1:PORT/Zuvurazev/ZaltEmissao.asp?", or https);
-    // empty when the server did not start.
+    // empty when the server ended, or could not be run, before it listened.
     const QString& baseUrl() const { return baseUrl_; }
     // What the server wrote so far (for failure messages).
     QString saida();

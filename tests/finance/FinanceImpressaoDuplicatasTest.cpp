@@ -499,7 +499,7 @@ TEST_F(FinanceImpressaoJanela, PdfHoldsTheAmountInWordsAndTheIssuersCnpj) {
     EXPECT_TRUE(pdfs.front().endsWith(QStringLiteral("/20090107-100000-Duplicatas e Recibos.pdf")));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {pdfs.front(), QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(texto.contains(QStringLiteral("UM MIL, DUZENTOS E TRINTA E QUATRO REAIS")))
         << texto.toStdString();

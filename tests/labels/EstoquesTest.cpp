@@ -347,7 +347,7 @@ TEST(LabelStocks, OffscreenPdfHoldsTheRecipient) {
     ASSERT_EQ(arquivos.size(), 1);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {arquivos[0], QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(texto.contains(QStringLiteral("MARIA APARECIDA DOS SANTOS"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("REMETENTE")));

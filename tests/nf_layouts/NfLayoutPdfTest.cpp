@@ -29,7 +29,7 @@ namespace {
 QString textoDoPdf(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000)) return {};
+    if (!p.waitForFinished(-1)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -197,7 +197,7 @@ TEST(NfLayoutPdf, TextIsAnchoredByItsTopLeftCornerInCentimetres) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"),
             {QStringLiteral("-bbox"), pasta.pdfs().front(), QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     // xMin and yMin of the word, in points (1 cm = 72 / 2.54 pt).
     const QRegularExpression palavra(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>MARCA<"));
@@ -229,7 +229,7 @@ TEST(NfLayoutPdf, PicturesAtTheirOwnSizeAndAMissingOneEndsTheDocument) {
     ASSERT_EQ(pasta.pdfs().size(), 1);
     QProcess p;
     p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pasta.pdfs().front()});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(linhas.size(), 3) << linhas.join(u'\n').toStdString(); // two header lines, one image
     const QStringList campos = linhas[2].split(u' ', Qt::SkipEmptyParts);
@@ -277,7 +277,7 @@ TEST(NfLayoutPdf, APictureOnSeveralPagesIsStoredOnce) {
     ASSERT_EQ(pasta.pdfs().size(), 1);
     QProcess p;
     p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pasta.pdfs().front()});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(linhas.size(), 2 + 4) << linhas.join(u'\n').toStdString(); // four pictures painted
     QMap<QString, QStringList> objetoPorLargura; // width -> the object painted, page by page

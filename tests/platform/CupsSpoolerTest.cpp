@@ -37,6 +37,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+// A job reaches the printer's backend within a second or two; only a failing test waits this out,
+// and a machine twenty times slower and busy still meets it.
+constexpr auto kJobMargin = 120s;
 
 bool runningInCi() {
     const char* ci = std::getenv("CI");
@@ -187,9 +190,10 @@ public:
         }
         if (pid_ <= 0) return why;
 
+        // Awaited for as long as it runs (CTest's time-out bounds the test): a busy machine only
+        // makes it slower; one that ended says why at once.
         const QByteArray sock = socketPath().toLocal8Bit();
-        const auto deadline = Clock::now() + 15s;
-        while (Clock::now() < deadline) {
+        for (;;) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
@@ -202,7 +206,6 @@ public:
             }
             std::this_thread::sleep_for(20ms);
         }
-        return QStringLiteral("cupsd did not answer within 15 s:\n%1").arg(log());
     }
 
     // Starts cupsd in the foreground on the private configuration; 0 or the error number.
@@ -433,7 +436,7 @@ TEST_F(PlatformCups, RawJobReachesThePrinterByteForByte) {
         CupsSpooler(QStringLiteral("zalt_matricial")).print({QStringLiteral("NF 000123"), bytes});
     ASSERT_TRUE(result.ok) << result.error.toStdString();
 
-    const auto captured = catcher_.waitFor(1, 20s);
+    const auto captured = catcher_.waitFor(1, kJobMargin);
     ASSERT_EQ(captured.size(), 1u) << "the job never reached the printer\n" << cupsd_.log().toStdString();
     EXPECT_EQ(captured[0].toHex().toStdString(), bytes.toHex().toStdString());
     EXPECT_EQ(jobTitles("zalt_matricial"), QStringList{QStringLiteral("NF 000123")});
@@ -453,7 +456,7 @@ TEST_F(PlatformCups, DefaultDestinationTakesJobsWithoutName) {
     ASSERT_TRUE(empty.ok) << empty.error.toStdString();
     ASSERT_TRUE(second.ok) << second.error.toStdString();
 
-    const auto captured = catcher_.waitFor(2, 20s);
+    const auto captured = catcher_.waitFor(2, kJobMargin);
     ASSERT_EQ(captured.size(), 2u) << cupsd_.log().toStdString();
     EXPECT_EQ(captured[0], setup);
     EXPECT_EQ(captured[1], page);
@@ -492,7 +495,7 @@ TEST_F(PlatformCups, APageDocumentReachesThePrinterAsAPdfOnA4) {
     QString error;
     ASSERT_TRUE(printPageDocument(spooler, &error)) << error.toStdString();
 
-    const auto captured = catcher_.waitFor(1, 20s);
+    const auto captured = catcher_.waitFor(1, kJobMargin);
     ASSERT_EQ(captured.size(), 1u) << "the document never reached the printer\n"
                                    << cupsd_.log().toStdString();
     EXPECT_TRUE(captured[0].startsWith("%PDF-"));
