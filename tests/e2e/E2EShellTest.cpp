@@ -40,7 +40,9 @@ using test::digitaLogin;
 
 class E2EShell : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(servidor->baseUrl().isEmpty()) << "zalt-server não iniciou"; }
+    void SetUp() override {
+        ASSERT_FALSE(servidor->baseUrl().isEmpty()) << "zalt-server não iniciou:\n" << s(servidor->saida());
+    }
 };
 
 TEST_F(E2EShell, LogsInAndShowsCaptionPrinterModelAndBranch) {
