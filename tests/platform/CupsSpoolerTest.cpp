@@ -37,7 +37,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-// A job reaches the printer's backend within a second or two; only a failing test waits this out,
+// A job reaches the printer's backend within seconds; only a failing test waits this out,
 // and a machine twenty times slower and busy still meets it.
 constexpr auto kJobMargin = 120s;
 
