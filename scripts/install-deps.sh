@@ -2,20 +2,22 @@
 # Installs every Debian package that the build, the tests and the programs need.
 # Idempotent: only the packages that are missing are installed.
 #   scripts/install-deps.sh          build, tests and programs
-#   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk, nginx, curl, openssl)
+#   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk)
 set -euo pipefail
 
 # libboost1.81-dev: the server's HTTP layer (Boost.Beast/Asio, header-only). libcpp-httplib-dev: HTTP
-# clients and a TLS listener in the tests only.
+# clients and a TLS listener in the tests only. fail2ban, nginx-light, curl, openssl: the tests of the
+# files in deploy/ (fail2ban-regex on the filter, nginx in front of the server).
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libpugixml-dev libcurl4-openssl-dev libcups2-dev
   libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups fonts-liberation poppler-utils xvfb xauth ca-certificates
+  fail2ban nginx-light curl openssl
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(wrk nginx-light curl openssl)
+  packages+=(wrk)
 fi
 
 missing=()

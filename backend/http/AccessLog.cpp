@@ -22,7 +22,32 @@ std::string timestamp() {
     return buf;
 }
 
-// Control characters would let a text forge log lines; long texts are cut (at a character start).
+// A text taken from a request, escaped so that it cannot end its field or forge a line: "\"" and
+// "\\", "\xHH" for a control character, and for an unquoted field a blank too. Long texts are cut
+// (at a character start).
+void appendEscaped(std::string& out, std::string_view text, std::size_t limit, bool quoted = true) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (n >= limit && (c & 0xC0u) != 0x80u) {
+            out += "...";
+            return;
+        }
+        ++n;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F || (c == ' ' && !quoted)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+// The server's own texts: control characters made blanks.
 void appendClean(std::string& out, std::string_view text, std::size_t limit = 160) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -34,6 +59,22 @@ void appendClean(std::string& out, std::string_view text, std::size_t limit = 16
         out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
         ++n;
     }
+}
+
+// The start of a login's line: mark, address and the account as typed.
+std::string loginLine(std::string_view mark, std::string_view address, std::string_view company,
+                      std::string_view user) {
+    std::string line = timestamp();
+    line += ' ';
+    line += mark;
+    line += ' ';
+    appendEscaped(line, address, 60, false);
+    line += " LOGIN EMPRESA=\"";
+    appendEscaped(line, company, 60);
+    line += "\" USUARIO=\"";
+    appendEscaped(line, user, 60);
+    line += '"';
+    return line;
 }
 
 // The end of a request's line: the result in quotes and the duration.
@@ -63,29 +104,35 @@ void AccessLog::request(std::string_view command, std::string_view result,
                         std::chrono::nanoseconds duration) {
     std::string line = timestamp();
     line += ' ';
-    appendClean(line, command, 60);
+    appendEscaped(line, command, 60, false);
     appendResult(line, result, duration);
     emit(std::move(line));
 }
 
-void AccessLog::loginRefused(std::string_view address, std::string_view company, std::string_view user,
-                             std::string_view result, std::chrono::nanoseconds duration) {
-    std::string line = timestamp();
-    line += " BLOQUEIO ";
-    appendClean(line, address, 60);
-    line += " LOGIN EMPRESA=\"";
-    appendClean(line, company, 60);
-    line += "\" USUARIO=\"";
-    appendClean(line, user, 60);
-    line += '"';
+void AccessLog::login(Login outcome, std::string_view address, std::string_view company,
+                      std::string_view user, std::string_view result, std::chrono::nanoseconds duration) {
+    const std::string_view mark = outcome == Login::Succeeded ? "ENTRADA"
+                                  : outcome == Login::Failed  ? "FALHA"
+                                                              : "BLOQUEIO";
+    std::string line = loginLine(mark, address, company, user);
     appendResult(line, result, duration);
+    emit(std::move(line));
+}
+
+void AccessLog::loginRefusals(std::string_view address, std::string_view company, std::string_view user,
+                              bool anyAccount, std::uint64_t count) {
+    std::string line = loginLine("BLOQUEIO", address, company, user);
+    line +=
+        " \"mais " + std::to_string(count) + (count == 1 ? " tentativa recusada" : " tentativas recusadas");
+    if (anyAccount) line += " deste endereço, em qualquer conta";
+    line += '"';
     emit(std::move(line));
 }
 
 void AccessLog::error(std::string_view command, std::string_view detail) {
     std::string line = timestamp();
     line += " ERRO ";
-    appendClean(line, command, 60);
+    appendEscaped(line, command, 60, false);
     line += ": ";
     appendClean(line, detail, 400);
     emit(std::move(line));

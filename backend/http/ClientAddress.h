@@ -3,8 +3,10 @@
 // an IPv6 address has one spelling ("::FFFF:10.0.0.1" and "10.0.0.1" are one client, "2001:DB8:0::1"
 // and "2001:db8::1" another). Behind a reverse proxy every connection comes from the proxy: from the
 // proxy the operator names (--trusted-proxy), and from nobody else, the client is the last address of
-// the X-Forwarded-For header, the one that proxy appended. A client may write anything in that
-// header, so it is believed of nobody but the named proxy.
+// the X-Forwarded-For header, the one that proxy appended, with its port or without
+// ("198.51.100.7:5555", "[2001:db8::7]:443" as some proxies send them), and the request came over
+// HTTPS when its X-Forwarded-Proto header says so. A client may write anything in those headers, so
+// they are believed of nobody but the named proxy.
 
 #include <optional>
 #include <string>
@@ -27,5 +29,10 @@ std::optional<ClientAddress> parseClientAddress(std::string_view text);
 // trusted proxy whose last entry is not an address leaves the proxy's own address.
 ClientAddress clientAddress(std::string_view peer, std::string_view forwardedFor,
                             const std::optional<ClientAddress>& trustedProxy);
+
+// Whether the trusted proxy says that the request reached it over HTTPS: the last entry of its
+// X-Forwarded-Proto header (`forwardedProto`, the last one sent) is "https".
+bool forwardedOverHttps(std::string_view peer, std::string_view forwardedProto,
+                        const std::optional<ClientAddress>& trustedProxy);
 
 } // namespace zalt::backend

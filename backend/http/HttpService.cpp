@@ -331,10 +331,11 @@ private:
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
         // This connection reads nothing more until its reply is written, so its requests are
         // answered in order and an unread reply is all it holds.
-        const Placement where = service_.place ? service_.place(request()) : Placement::Workers;
+        Placement where = service_.place ? service_.place(request()) : Placement::Workers;
         if (where == Placement::Loop) {
-            handle();
-            return write();
+            const auto elsewhere = handle(true);
+            if (!elsewhere) return write();
+            where = *elsewhere;
         }
         // Long work would hold up the other connections of this loop: it runs on a pool, the loop
         // goes on with its other connections meanwhile. The pool's thread starts the reply's write
@@ -363,15 +364,21 @@ private:
         for (auto field = first; field != last; ++field)
             ex.forwardedFor = field->value();
         ex.peer = peer_;
+        const auto [firstProto, lastProto] = req.equal_range("X-Forwarded-Proto");
+        for (auto field = firstProto; field != lastProto; ++field)
+            ex.forwardedProto = field->value();
         return ex;
     }
 
-    // Runs the handler; a connection holds a thread only while its command runs.
-    void handle() {
+    // Runs the handler; a connection holds a thread only while its command runs. On a loop, the
+    // handler may send the request to a pool instead: returned, and nothing is answered here.
+    std::optional<Placement> handle(bool onLoop = false) {
         const auto& req = parser_->get();
         HttpExchange ex = request();
+        ex.onLoop = onLoop;
         try {
             service_.handler(ex);
+            if (onLoop && ex.runElsewhere && *ex.runElsewhere != Placement::Loop) return ex.runElsewhere;
         } catch (...) {
             ex = HttpExchange{};
             ex.status = 500;
@@ -386,6 +393,7 @@ private:
         setBody(std::move(ex.body), std::move(ex.sharedBody));
         reply_.keep_alive(req.keep_alive());
         reply_.prepare_payload();
+        return std::nullopt;
     }
 
     // Points the reply at its body: the connection's own, or one shared with other connections (a

@@ -44,6 +44,8 @@ struct HttpLimits {
     std::chrono::milliseconds writeTimeout{30'000};   // one whole reply
 };
 
+enum class Placement; // below
+
 // One request as the handler sees it, and the reply it fills in.
 struct HttpExchange {
     std::string_view method;
@@ -51,6 +53,8 @@ struct HttpExchange {
     std::string_view cookie; // the Cookie header, or empty
     std::string_view forwardedFor; // the last X-Forwarded-For header, or empty
     std::string_view peer;         // the address the connection comes from, as its socket says it
+    std::string_view forwardedProto; // the last X-Forwarded-Proto header, or empty
+    bool onLoop = false;             // the handler runs on an event loop (Placement::Loop)
 
     int status = 200;
     std::string contentType = "text/xml; charset=utf-8";
@@ -59,6 +63,9 @@ struct HttpExchange {
     // When set, the body sent instead of `body`, without a copy: one body shared by the replies of
     // many requests (a kept reply).
     std::shared_ptr<const std::string> sharedBody;
+    // Set by a handler on a loop that finds the request is not quick after all: nothing is answered
+    // there, and the handler runs again on the pool named.
+    std::optional<Placement> runElsewhere;
 };
 
 // Where a request's handler runs.

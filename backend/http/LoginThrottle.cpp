@@ -82,30 +82,30 @@ bool LoginThrottle::failedBefore(const Attempt& attempt, const Entry* account) c
     return account && pair != entries_.end() && pair->second.run == account->run;
 }
 
-LoginThrottle::Clock::duration LoginThrottle::waitOf(const Attempt& attempt, Clock::time_point now) const {
+LoginThrottle::Wait LoginThrottle::waiting(const Attempt& attempt, Clock::time_point now) const {
     const Entry* account = live(attempt.account_, now);
-    Clock::duration wait = waitLeft(live(attempt.address_, now), limits_.addressAttempts, now);
-    if (failedBefore(attempt, account))
-        wait = std::max(wait, waitLeft(account, limits_.accountAttempts, now));
-    return wait;
+    const Wait address{waitLeft(live(attempt.address_, now), limits_.addressAttempts, now), true};
+    const Wait ofAccount{failedBefore(attempt, account) ? waitLeft(account, limits_.accountAttempts, now)
+                                                        : Clock::duration::zero()};
+    return address ? Wait{std::max(address.left, ofAccount.left), true} : ofAccount;
 }
 
-LoginThrottle::Clock::duration LoginThrottle::waitOf(const Attempt& attempt) const {
+LoginThrottle::Wait LoginThrottle::waiting(const Attempt& attempt) const {
     std::lock_guard lock(mutex_);
-    return waitOf(attempt, now());
+    return waiting(attempt, now());
 }
 
 // The clock is read under the lock: the failures are counted in the order of their times.
-LoginThrottle::Clock::duration LoginThrottle::admit(const Attempt& attempt) {
+LoginThrottle::Wait LoginThrottle::admitOrWait(const Attempt& attempt) {
     std::lock_guard lock(mutex_);
     const auto at = now();
-    if (const auto wait = waitOf(attempt, at); wait > Clock::duration::zero()) return wait;
+    if (const Wait wait = waiting(attempt, at)) return wait;
     count(attempt.address_, limits_.addressAttempts, at);
     const Entry& account = count(attempt.account_, limits_.accountAttempts, at);
     Entry& pair = newest(attempt.pair_, at);
     pair.run = account.run;
     pair.forgotten = Clock::time_point::max(); // lasts as long as the account's run
-    return Clock::duration::zero();
+    return {};
 }
 
 void LoginThrottle::succeeded(const Attempt& attempt) {

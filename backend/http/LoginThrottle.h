@@ -54,19 +54,31 @@ public:
     public:
         Attempt(const LoginThrottle& throttle, std::string_view company, std::string_view user,
                 std::string_view network);
+        // Fixed-size keys: of the address, of the address with the account.
+        std::uint64_t address() const { return address_; }
+        std::uint64_t addressAndAccount() const { return pair_; }
 
     private:
         friend class LoginThrottle;
         std::uint64_t account_, address_, pair_;
     };
 
+    // How long an attempt must wait before it is checked (zero: it would be checked now), and
+    // whether its address waits, whatever account it tries (rather than the account for it).
+    struct Wait {
+        Clock::duration left = Clock::duration::zero();
+        bool ofAddress = false;
+        explicit operator bool() const { return left > Clock::duration::zero(); }
+    };
+
     explicit LoginThrottle(LoginLimits limits);
 
-    // How long the attempt must wait before it is checked; zero: it would be checked now.
-    Clock::duration waitOf(const Attempt& attempt) const;
+    Wait waiting(const Attempt& attempt) const;
+    Clock::duration waitOf(const Attempt& attempt) const { return waiting(attempt).left; }
     // The same, and when there is no wait the attempt is let through: counted as a failure of the
     // account and the address until succeeded() says otherwise.
-    Clock::duration admit(const Attempt& attempt);
+    Wait admitOrWait(const Attempt& attempt);
+    Clock::duration admit(const Attempt& attempt) { return admitOrWait(attempt).left; }
     // The attempt let through logged in: the account's failures are forgotten.
     void succeeded(const Attempt& attempt);
 
@@ -87,7 +99,7 @@ private:
     std::uint64_t key(char kind, std::string_view text) const;
     Clock::duration waitAfter(int failures, int attempts) const;
     Clock::duration waitLeft(const Entry* entry, int attempts, Clock::time_point now) const;
-    Clock::duration waitOf(const Attempt& attempt, Clock::time_point now) const;
+    Wait waiting(const Attempt& attempt, Clock::time_point now) const;
     const Entry* live(std::uint64_t key, Clock::time_point now) const;
     bool failedBefore(const Attempt& attempt, const Entry* account) const;
     Entry& newest(std::uint64_t key, Clock::time_point now);

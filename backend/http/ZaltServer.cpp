@@ -58,9 +58,9 @@ std::optional<ClientAddress> trustedProxyOf(const std::string& text) {
 }
 
 // A login whose wait has longer than this left is refused on its loop; one closer to its end goes
-// to the login pool, which refuses it there, unhashed, if the wait has not ended meanwhile. The check
-// on the loop follows the placement at once, well within this: the wait does not end in between,
-// and a password is not hashed on a loop.
+// to the login pool, which refuses it there, unhashed, if the wait has not ended meanwhile. A wait
+// that ends between the placement and the check on the loop (a success elsewhere forgets it) sends
+// the login on to the login pool (serveLogin).
 constexpr std::chrono::milliseconds kLoopRefusalMargin{10};
 
 } // namespace
@@ -71,7 +71,8 @@ ZaltServer::ZaltServer(ServerConfig config)
       store_(config_.database,
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
       dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand),
-      trustedProxy_(trustedProxyOf(config_.trustedProxy)), loginThrottle_(config_.loginLimits) {
+      trustedProxy_(trustedProxyOf(config_.trustedProxy)), loginThrottle_(config_.loginLimits),
+      refusals_(log_, config_.loginLimits.clock, config_.loginLimits.maxEntries) {
     registerAllCommands(registry_, sessions_, config_.settings);
     const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
                               static_cast<unsigned>(std::max(0, config_.workers))};
@@ -152,36 +153,55 @@ void ZaltServer::serve(HttpExchange& ex) {
     const Request req = requestOf(ex.target, ex.cookie);
     ex.headers.emplace_back("Cache-Control", "no-store");
     if (!isLogin(req.command())) return answer(ex, dispatcher_.dispatch(req), started);
+    serveLogin(ex, req, started);
+}
 
-    // Checked again here, where it counts: a login that began to wait while it was queued is refused
-    // too, and one let through counts as a failure until it succeeds.
+// Checked again here, where it counts: a login that began to wait while it was queued is refused
+// too, and one let through counts as a failure until it succeeds. A login placed on a loop was
+// waiting then; if its wait has ended since (a success elsewhere forgot the failures), it goes to
+// the login pool: a password is never hashed on a loop.
+void ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
+                            std::chrono::steady_clock::time_point started) {
     const ClientAddress client = clientOf(ex);
     const LoginThrottle::Attempt attempt = loginAttempt(req, client);
-    if (const auto wait = loginThrottle_.admit(attempt); wait > LoginThrottle::Clock::duration::zero()) {
-        Reply refusal = refusalReply("LOGIN", loginThrottledText(wait));
-        log_.loginRefused(client.text, req.text("EMPRESA"), req.text("USUARIO"), refusal.logResult,
-                          std::chrono::steady_clock::now() - started);
+    if (const auto wait = ex.onLoop ? loginThrottle_.waiting(attempt) : loginThrottle_.admitOrWait(attempt)) {
+        Reply refusal = refusalReply("LOGIN", loginThrottledText(wait.left));
+        refusals_.refused({wait.ofAddress ? attempt.address() : attempt.addressAndAccount(), wait,
+                           client.text, req.text("EMPRESA"), req.text("USUARIO"), refusal.logResult,
+                           std::chrono::steady_clock::now() - started});
         ex.body = std::move(refusal.body);
+        return;
+    }
+    if (ex.onLoop) {
+        ex.runElsewhere = Placement::Slow;
         return;
     }
     Dispatcher::Outcome out = dispatcher_.dispatch(req);
     if (!out.served().newSessionToken.empty()) loginThrottle_.succeeded(attempt);
-    answer(ex, std::move(out), started);
+    const LoginOf login{client, req};
+    answer(ex, std::move(out), started, &login);
 }
 
 // The reply of a dispatched request, its log line, and what its run says of the command's cost.
 void ZaltServer::answer(HttpExchange& ex, Dispatcher::Outcome out,
-                        std::chrono::steady_clock::time_point started) {
+                        std::chrono::steady_clock::time_point started, const LoginOf* login) {
     const auto took = std::chrono::steady_clock::now() - started;
     // Only a run of the handler tells what the command costs: kept replies and early refusals are
     // quick whatever the command, and must not bring a heavy command back onto the loops.
     if (out.handlerRan) costs_.record(out.command, took);
     const Reply& reply = out.served();
     if (!reply.newSessionToken.empty())
-        ex.headers.emplace_back("Set-Cookie", std::string(kSessionCookie) + "=" + reply.newSessionToken +
-                                                  "; Path=/; HttpOnly; SameSite=Strict" +
-                                                  (https() ? "; Secure" : ""));
-    log_.request(out.command, reply.logResult, took);
+        ex.headers.emplace_back(
+            "Set-Cookie",
+            std::string(kSessionCookie) + "=" + reply.newSessionToken +
+                "; Path=/; HttpOnly; SameSite=Strict" +
+                (https() || forwardedOverHttps(ex.peer, ex.forwardedProto, trustedProxy_) ? "; Secure" : ""));
+    if (login)
+        log_.login(reply.newSessionToken.empty() ? AccessLog::Login::Failed : AccessLog::Login::Succeeded,
+                   login->client.text, login->request.text("EMPRESA"), login->request.text("USUARIO"),
+                   reply.logResult, took);
+    else
+        log_.request(out.command, reply.logResult, took);
     // A kept reply's body goes out as it is kept, shared with the other requests it answers.
     if (out.kept)
         ex.sharedBody = std::shared_ptr<const std::string>(out.kept, &out.kept->body);

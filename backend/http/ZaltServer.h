@@ -12,6 +12,7 @@
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
 #include "http/LoginThrottle.h"
+#include "http/RefusalLog.h"
 #include "http/TlsIdentity.h"
 #include "session/Sessions.h"
 #include "store/Database.h"
@@ -41,7 +42,8 @@ struct ServerConfig {
     int workers = 0;   // threads that run the commands; 0: one per core
     HttpLimits limits; // header size, read, idle and write timeouts per connection
     LoginLimits loginLimits; // when repeated wrong logins wait, and for how long
-    // The reverse proxy whose X-Forwarded-For header names the client (ClientAddress); empty: none.
+    // The reverse proxy whose X-Forwarded-For header names the client, and whose X-Forwarded-Proto
+    // header says the request came over HTTPS (ClientAddress); empty: none.
     std::string trustedProxy;
     std::filesystem::path database;
     ServerSettings settings;
@@ -85,8 +87,16 @@ public:
     std::size_t openConnections() const { return http_->openConnections(); }
 
 private:
+    // A login's line names its client and account.
+    struct LoginOf {
+        const ClientAddress& client;
+        const Request& request;
+    };
+
     void serve(HttpExchange& ex);
-    void answer(HttpExchange& ex, Dispatcher::Outcome out, std::chrono::steady_clock::time_point started);
+    void serveLogin(HttpExchange& ex, const Request& req, std::chrono::steady_clock::time_point started);
+    void answer(HttpExchange& ex, Dispatcher::Outcome out, std::chrono::steady_clock::time_point started,
+                const LoginOf* login = nullptr);
     void logTlsIdentity(const TlsIdentity& identity);
     Placement place(const HttpExchange& request) const;
     ClientAddress clientOf(const HttpExchange& ex) const;
@@ -102,6 +112,7 @@ private:
     CommandCosts costs_;
     std::optional<ClientAddress> trustedProxy_;
     LoginThrottle loginThrottle_;
+    RefusalLog refusals_;
     std::unique_ptr<HttpService> http_;
     int port_ = -1;
 };

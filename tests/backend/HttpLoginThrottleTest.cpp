@@ -69,6 +69,16 @@ protected:
             ASSERT_EQ(loginFrom(from, "100", user, "errada", forwardedFor), kLoginFailedText)
                 << "failure " << i + 1;
     }
+    // The first log line holding `text`, waited for (the counts of refusals are written by a thread
+    // of their own, within a second or so of being due); empty when none comes.
+    std::string lineWith(std::string_view text) {
+        for (int i = 0; i < 3000; ++i) {
+            for (std::string& line : logLines())
+                if (line.find(text) != std::string::npos) return line;
+            std::this_thread::sleep_for(10ms);
+        }
+        return {};
+    }
     std::vector<std::string> blockedLines() {
         std::vector<std::string> out;
         for (std::string& line : logLines())
@@ -100,18 +110,26 @@ TEST_F(BackendLoginThrottle, AnAccountWaitsFromItsFifthAttemptOnlyFromTheAddress
     failFourTimes("127.0.0.2", "admin");
     EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), waitText(1));
 
-    // A line per refused attempt, marked, with the client's address and the account as typed; never
-    // the password.
+    // The first refusal of each address's wait is logged, marked, with the client's address and the
+    // account as typed; the others are counted, and their number logged once the wait has ended.
+    // Never the password.
     const auto lines = blockedLines();
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 2u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string address = i == 3 ? "127.0.0.3" : "127.0.0.2";
+        const std::string address = i == 1 ? "127.0.0.3" : "127.0.0.2";
         EXPECT_NE(
             lines[i].find(" BLOQUEIO " + address + " LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"Muitas "),
             std::string::npos)
             << lines[i];
-        EXPECT_EQ(lines[i].find("zalt-admin"), std::string::npos) << lines[i];
-        EXPECT_EQ(lines[i].find("errada"), std::string::npos) << lines[i];
+    }
+    advance(1h);
+    EXPECT_NE(
+        lineWith(
+            " BLOQUEIO 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"mais 6 tentativas recusadas\""),
+        "");
+    for (const std::string& line : logLines()) {
+        EXPECT_EQ(line.find("zalt-admin"), std::string::npos) << line;
+        EXPECT_EQ(line.find("errada"), std::string::npos) << line;
     }
 }
 
@@ -162,6 +180,88 @@ TEST_F(BackendLoginThrottleCapped, AFloodOfMadeUpNamesDropsTheOldestCountsAndGro
         << "the oldest count was kept";
 }
 
+// A flood of refused attempts adds a line when it begins and one with its count when the wait ends,
+// however many attempts: by address and account while the account waits, by address alone while the
+// address waits (every attempt a new made-up name).
+TEST_F(BackendLoginThrottle, AFloodOfRefusedAttemptsIsLoggedAsOneLineAndItsCount) {
+    struct Case {
+        const char* from;
+        bool newNameEachTime;
+        int failuresBefore; // until it waits
+        std::string counted;
+    } cases[] = {
+        {"127.0.0.2", false, 4,
+         " BLOQUEIO 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"mais 299 tentativas recusadas\""},
+        {"127.0.0.3", true, 19,
+         " BLOQUEIO 127.0.0.3 LOGIN EMPRESA=\"100\" USUARIO=\"nome0\" \"mais 299 tentativas recusadas deste "
+         "endereço, em qualquer conta\""},
+    };
+    for (const Case& c : cases) {
+        const auto user = [&](int i) {
+            return c.newNameEachTime ? "nome" + std::to_string(i) : std::string("admin");
+        };
+        for (int i = 0; i < c.failuresBefore; ++i)
+            ASSERT_EQ(
+                loginFrom(c.from, "100", c.newNameEachTime ? "falha" + std::to_string(i) : "admin", "errada"),
+                kLoginFailedText)
+                << c.from << " " << i;
+        const std::size_t before = logLines().size();
+        RawConnection flood(server().boundPort(), 0, c.from); // one keep-alive connection
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_TRUE(flood.send(loginRequest("100", user(i), "errada"))) << i;
+            ASSERT_EQ(statusOfRaw(flood.readReply(30s)), waitText(1)) << c.from << " " << i;
+        }
+        auto lines = logLines();
+        ASSERT_EQ(lines.size(), before + 1) << c.from;
+        EXPECT_NE(lines.back().find(std::string(" BLOQUEIO ") + c.from + " LOGIN EMPRESA=\"100\" USUARIO=\"" +
+                                    user(0) + "\" \"Muitas tentativas"),
+                  std::string::npos)
+            << lines.back();
+        advance(1s); // the wait ends: its count is written
+        EXPECT_NE(lineWith(c.counted), "") << c.from;
+        EXPECT_EQ(logLines().size(), before + 2) << c.from;
+        advance(1h);
+    }
+}
+
+// While a long wait lasts, its count is written once a minute; refused again after the wait's end,
+// an address gets a first line again.
+class BackendLoginThrottleLongWait : public BackendLoginThrottle {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendLoginThrottle::configure(config);
+        config.loginLimits.firstWait = 5min;
+    }
+};
+
+TEST_F(BackendLoginThrottleLongWait, ALongWaitsCountIsWrittenEveryMinute) {
+    failFourTimes("127.0.0.2", "admin");
+    const auto refuse = [&](int times) {
+        for (int i = 0; i < times; ++i)
+            ASSERT_NE(loginFrom("127.0.0.2", "100", "admin", "errada"), kLoginFailedText) << i;
+    };
+    const std::string account = " BLOQUEIO 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"admin\" ";
+    refuse(3);
+    advance(61s);
+    EXPECT_NE(lineWith(account + "\"mais 2 tentativas recusadas\""), "");
+    refuse(5);
+    advance(61s);
+    EXPECT_NE(lineWith(account + "\"mais 5 tentativas recusadas\""), "");
+    advance(5min);
+    ASSERT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), kLoginFailedText) << "after the wait";
+    refuse(2);
+    std::vector<std::string> lines = blockedLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find(account +
+                            "\"Muitas tentativas de login sem sucesso. Tente novamente em 300 segundos.\""),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[3].find(account +
+                            "\"Muitas tentativas de login sem sucesso. Tente novamente em 600 segundos.\""),
+              std::string::npos)
+        << lines[3];
+}
+
 // Behind the proxy named as trusted (the test's own 127.0.0.1), the client is the last address of its
 // X-Forwarded-For header; the header of any other connection is ignored.
 class BackendLoginThrottleBehindProxy : public BackendLoginThrottle {
@@ -186,11 +286,77 @@ TEST_F(BackendLoginThrottleBehindProxy, TheForwardedAddressCountsOnlyFromTheTrus
     EXPECT_EQ(loginFrom("127.0.0.1", "100", "faturista", "zalt-faturista", "198.51.100.9"), "OK");
 
     const auto lines = blockedLines();
-    const char* const addresses[] = {"198.51.100.7", "198.51.100.7", "198.51.100.7", "127.0.0.2"};
+    const char* const addresses[] = {"198.51.100.7", "127.0.0.2"}; // the others of .7 are counted
     ASSERT_EQ(lines.size(), std::size(addresses));
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_NE(lines[i].find(std::string(" BLOQUEIO ") + addresses[i] + " LOGIN "), std::string::npos)
             << lines[i];
+}
+
+// Every login that fails writes a line with the client's address (behind the proxy, the forwarded
+// one, with a port or without) and the account as typed, escaped; a right one is marked apart.
+TEST_F(BackendLoginThrottleBehindProxy, EveryLoginIsLoggedWithItsAddressAndAccount) {
+    struct Case {
+        const char* from;
+        const char* forwardedFor;
+        const char* company;
+        const char* user;
+        const char* password;
+        std::string line; // after the time stamp, up to the duration
+    } cases[] = {
+        {"127.0.0.2", "", "100", "admin", "errada",
+         "FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"Usuário ou senha inválidos.\""},
+        {"127.0.0.3", "", "100", "ninguem", "errada",
+         "FALHA 127.0.0.3 LOGIN EMPRESA=\"100\" USUARIO=\"ninguem\" \"Usuário ou senha inválidos.\""},
+        {"127.0.0.4", "", "0999999", "admin", "errada",
+         "FALHA 127.0.0.4 LOGIN EMPRESA=\"0999999\" USUARIO=\"admin\" \"Usuário ou senha inválidos.\""},
+        {"127.0.0.1", "203.0.113.5, 198.51.100.7:5555", "100", "faturista", "errada",
+         "FALHA 198.51.100.7 LOGIN EMPRESA=\"100\" USUARIO=\"faturista\" \"Usuário ou senha inválidos.\""},
+        {"127.0.0.1", "[2001:db8::7]:443", "100", "faturista", "errada",
+         "FALHA 2001:db8::7 LOGIN EMPRESA=\"100\" USUARIO=\"faturista\" \"Usuário ou senha inválidos.\""},
+        {"127.0.0.2", "198.51.100.9", "100", "x\" USUARIO=\"admin", "errada",
+         "FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"x\\\" USUARIO=\\\"admin\" \"Usuário ou senha "
+         "inválidos.\""},
+        {"127.0.0.5", "", "100", "admin", "zalt-admin",
+         "ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"OK\""},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = logLines().size();
+        loginFrom(c.from, c.company, c.user, c.password, c.forwardedFor);
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), before + 1) << c.line;
+        const std::string& line = lines.back();
+        EXPECT_EQ(line.substr(line.find(' ') + 1, c.line.size() + 1), c.line + " ") << line;
+        EXPECT_EQ(line.find(c.password), std::string::npos) << line;
+    }
+}
+
+// The session cookie is Secure when the trusted proxy says the request came over HTTPS; the header
+// of anyone else is ignored.
+TEST_F(BackendLoginThrottleBehindProxy, ForwardedHttpsMakesTheCookieSecureOnlyFromTheTrustedProxy) {
+    struct Case {
+        const char* from;
+        const char* headers;
+        bool secure;
+    } cases[] = {
+        {"127.0.0.1", "X-Forwarded-Proto: https\r\n", true},
+        {"127.0.0.1", "X-Forwarded-Proto: http\r\nX-Forwarded-Proto: https\r\n", true},
+        {"127.0.0.1", "X-Forwarded-Proto: http\r\n", false},
+        {"127.0.0.1", "", false},
+        {"127.0.0.2", "X-Forwarded-Proto: https\r\n", false},
+    };
+    for (const Case& c : cases) {
+        RawConnection connection(server().boundPort(), 0, c.from);
+        std::string request = loginRequest("100", "admin", "zalt-admin");
+        request.insert(request.size() - 2, c.headers);
+        ASSERT_TRUE(connection.send(request));
+        const auto reply = connection.readReply(30s);
+        ASSERT_TRUE(reply) << c.from << " " << c.headers;
+        const std::size_t cookie = reply->head.find("Set-Cookie: ZALTSESSAO=");
+        ASSERT_NE(cookie, std::string::npos) << reply->head;
+        const std::string line = reply->head.substr(cookie, reply->head.find("\r\n", cookie) - cookie);
+        EXPECT_EQ(line.ends_with("; Secure"), c.secure) << c.from << " " << c.headers << ": " << line;
+    }
 }
 
 // One thread in the login pool, held by a login whose password hash takes about a second (here).
@@ -243,6 +409,35 @@ TEST_F(BackendLoginThrottleOneWorker, AttemptsThatBeganToWaitWhileQueuedAreRefus
         ++statuses[statusOfRaw(c->readReply(30s))];
     EXPECT_EQ(statuses, (std::map<std::string, int>{{std::string(kLoginFailedText), 4}, {waitText(1), 2}}));
     EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
+}
+
+// The clock jumps two seconds right after its next reading: a login placed on its loop to be refused
+// (its wait had a second left) finds the wait over when it runs there.
+class BackendLoginThrottleWaitEndsAfterPlacement : public BackendLoginThrottleOneWorker {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendLoginThrottleOneWorker::configure(config);
+        config.loginLimits.clock = [this] {
+            const std::int64_t read = now_;
+            if (jumpAfterNextRead_.exchange(false)) advance(2s);
+            return LoginLimits::Clock::time_point(std::chrono::nanoseconds(read));
+        };
+    }
+    std::atomic<bool> jumpAfterNextRead_{false};
+};
+
+// Such a login goes to the login pool, whose only thread hashes another password: it is answered
+// after that one, never hashed on the loop.
+TEST_F(BackendLoginThrottleWaitEndsAfterPlacement, ALoginPlacedOnItsLoopIsNeverHashedThere) {
+    failFourTimes("127.0.0.2", "admin");
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held);
+    jumpAfterNextRead_ = true;
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), "OK");
+    EXPECT_FALSE(jumpAfterNextRead_) << "the clock was not read";
+    const auto heldReply = held.readReply(0ms);
+    EXPECT_TRUE(heldReply) << "answered before the login the pool was hashing: hashed on its loop";
+    EXPECT_EQ(statusOfRaw(heldReply ? heldReply : held.readReply(30s)), "OK");
 }
 
 // The real program: --trusted-proxy names the proxy whose header counts; an option that is not an

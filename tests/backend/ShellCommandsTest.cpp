@@ -326,7 +326,13 @@ TEST_F(BackendShell, TheAccessLogHoldsNeitherPasswordNorCookieNorQuery) {
 
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_NE(lines[0].find(" LOGIN \"OK\" "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" ENTRADA 127.0.0.1 LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"OK\" "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(" FALHA 127.0.0.1 LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"" +
+                            std::string(kLoginFailedText) + "\" "),
+              std::string::npos)
+        << lines[1];
     EXPECT_NE(lines[4].find(" sel_dados_empresa \"1 linha\" "), std::string::npos) << lines[4];
     EXPECT_NE(lines[5].find(" - \"Comando desconhecido.\" "), std::string::npos) << lines[5];
     for (const std::string& line : lines) {
