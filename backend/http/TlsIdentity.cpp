@@ -209,13 +209,4 @@ std::shared_ptr<TlsIdentity> TlsIdentity::load(const TlsFiles& files) {
     return identity;
 }
 
-std::string TlsIdentity::expiryWarning() const {
-    const auto left = notAfter_ - std::chrono::system_clock::now();
-    if (left > std::chrono::hours(24 * 30)) return {};
-    const auto days = std::chrono::duration_cast<std::chrono::hours>(left).count() / 24;
-    return "o certificado " + files_.certificate.string() + " expira em " + formatUtc(notAfter_) + " (em " +
-           std::to_string(days) + (days == 1 ? " dia" : " dias") +
-           "); renove-o e envie SIGHUP ao servidor para usar o novo";
-}
-
 } // namespace zalt::backend

@@ -28,8 +28,6 @@ public:
 
     boost::asio::ssl::context& context() { return context_; }
     std::chrono::system_clock::time_point notAfter() const { return notAfter_; }
-    // A line for the log when the certificate ends within 30 days; empty otherwise.
-    std::string expiryWarning() const;
     const TlsFiles& files() const { return files_; }
 
 private:
