@@ -2,7 +2,7 @@
 # Installs every Debian package that the build, the tests and the programs need.
 # Idempotent: only the packages that are missing are installed.
 #   scripts/install-deps.sh          build, tests and programs
-#   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk, nginx, curl, openssl)
+#   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk, nginx, curl, openssl, xxd)
 set -euo pipefail
 
 # libboost1.81-dev: the server's HTTP layer (Boost.Beast/Asio, header-only). libcpp-httplib-dev: HTTP
@@ -15,7 +15,7 @@ packages=(
   cups fonts-liberation poppler-utils xvfb xauth ca-certificates
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(wrk nginx-light curl openssl)
+  packages+=(wrk nginx-light curl openssl xxd)
 fi
 
 missing=()

@@ -284,10 +284,10 @@ private:
     }
 
     // The whole handshake within the request time limit from the connection's acceptance: a client
-    // that sends nothing, or part of a hello, is closed then. It holds no thread meanwhile.
-    // Its first byte tells a TLS handshake from plain HTTP sent to this port by mistake, which is
-    // told so (answerPlainHttp); anything else is closed. A failed handshake is not logged: every
-    // scanner would fill the log.
+    // that sends nothing, or part of a hello, is closed then. It holds no thread meanwhile. The first
+    // byte tells a TLS handshake from plain HTTP sent to this port by mistake, which is told so
+    // (answerPlainHttp); anything else is closed. A failed handshake is not logged: every scanner
+    // would fill the log.
     void handshake() {
         expiresAfter(limits().requestTimeout);
         stream_.async_peek_first([self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -504,7 +504,8 @@ private:
 public:
     // Ends the connection, on its loop, at any time: over TLS with close_notify first (within
     // closeNotifyLimit(), waiting for a socket that does not take it, holding no thread), then the
-    // socket is closed. An operation still pending fails, and its handler's close() is a no-op.
+    // socket is closed. An operation still pending then fails, and its handler's close() finds the
+    // socket closed already.
     void close() {
         if constexpr (kTls) {
             if (stream_.canShutdown()) {
