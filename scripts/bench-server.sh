@@ -30,13 +30,18 @@
 #      connections, req/s and p99 of each and the ratios; new connections, one request each with a
 #      full handshake (wrk, "Connection: close"), handshakes per second and the ratio; the memory
 #      each holds per idle HTTPS connection with BENCH_IDLE of them open (resident size with them
-#      open less before they opened, over their count; nginx's master and workers together).
+#      open less before they opened, over their count; nginx's master and workers together);
+#   7. key exchange (BENCH_ONLY=kex only): the server's CPU for 100 TLS 1.3 handshakes offering each
+#      group, and a quick command's latency alone and while one client replays ffdhe8192 ClientHellos,
+#      for this server, BENCH_BEFORE's when given, and nginx (see kex_bench below).
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
 #   BENCH_DURATION=10s scripts/bench-server.sh
 #   BENCH_ONLY=https scripts/bench-server.sh   # the HTTPS measurements (6) alone
 #   BENCH_ONLY=plain scripts/bench-server.sh   # all but them (1 to 5: a server without HTTPS too)
+#   BENCH_ONLY=kex scripts/bench-server.sh     # the key-exchange measurements (7) alone
+#   BENCH_ONLY=kex BENCH_BEFORE=/work/old/build/backend/zalt-server scripts/bench-server.sh  # and another build's
 #   # another build of the server, e.g. an older commit's in a worktree of its own:
 #   BENCH_SERVER=/work/old/build-release/backend/zalt-server BUILD_TYPE=Release scripts/bench-server.sh
 #
@@ -359,6 +364,125 @@ print_https() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# ---- 7. key exchange: the CPU of handshakes by offered group, a quick command beside ffdhe hellos ---
+# For this tree's server, BENCH_BEFORE's (another build, e.g. main's) when given, and nginx's HTTPS
+# (its default groups), each with the certificate above: the server's CPU time (user + system, from
+# /proc) over BENCH_HANDSHAKES handshakes of `openssl s_client -tls1_3 -groups G`, one at a time, for
+# each group of BENCH_GROUPS, and how many were accepted; then the median and the longest of
+# BENCH_QUICK requests of a quick command (a new HTTPS connection each, by curl), alone and while one
+# client replays a recorded ffdhe8192 ClientHello BENCH_REPLAY_RATE times a second (a bash loop on
+# /dev/tcp: no cryptography on its side), each connection closed after 2 s at most.
+HANDSHAKES=${BENCH_HANDSHAKES:-100}
+GROUPS_OFFERED=${BENCH_GROUPS:-X25519 P-256 P-384 ffdhe2048 ffdhe4096 ffdhe8192}
+QUICK=${BENCH_QUICK:-40}
+REPLAY_RATE=${BENCH_REPLAY_RATE:-15}
+# The CPU seconds so far of the processes whose pids are given.
+cpu_of() {
+  local pid total=0 ticks
+  for pid in "$@"; do
+    ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    total=$((total + ticks))
+  done
+  awk -v t="$total" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }'
+}
+# handshake_cpu PORT "PIDS COMMAND" GROUP: "<CPU seconds> <handshakes accepted>".
+handshake_cpu() {
+  local port=$1 pids=$2 group=$3 before accepted=0
+  before=$(cpu_of $($pids))
+  for _ in $(seq 1 "$HANDSHAKES"); do
+    if timeout 10 openssl s_client -connect "127.0.0.1:$port" -tls1_3 -groups "$group" -brief </dev/null 2>&1 |
+      grep -q '^CONNECTION ESTABLISHED'; then accepted=$((accepted + 1)); fi
+  done
+  echo "$(awk -v a="$(cpu_of $($pids))" -v b="$before" 'BEGIN { printf "%.2f", a - b }') $accepted"
+}
+# quick_latency URL: "<median ms> <max ms>" of BENCH_QUICK requests, a new connection each.
+quick_latency() {
+  local times=()
+  for _ in $(seq 1 "$QUICK"); do
+    times+=("$(curl -s -o /dev/null --max-time 20 --cacert "$tls/ca.pem" -w '%{time_total}' "$1")")
+    sleep 0.05
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 * 1000 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f %.1f", m, v[NR] }'
+}
+# replay_hellos PORT SECONDS: the recorded hello, REPLAY_RATE times a second, in the background.
+replay_hellos() {
+  local port=$1 end=$((SECONDS + $2))
+  while ((SECONDS < end)); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port" && cat "$work/ffdhe-hello.bin" >&3 && timeout 2 cat <&3 >/dev/null) \
+      2>/dev/null &
+    sleep "$(awk -v r="$REPLAY_RATE" 'BEGIN { printf "%.3f", 1 / r }')"
+  done
+  wait
+}
+# Records the ClientHello `openssl s_client -groups ffdhe8192` sends (its record header and message,
+# from -msg's hex dump) to the server on port $1.
+record_hello() {
+  timeout 10 openssl s_client -connect "127.0.0.1:$1" -tls1_3 -groups ffdhe8192 -msg </dev/null 2>/dev/null |
+    awk '/^>>> .*RecordHeader/ { grab = 1; next } /^>>> .*ClientHello/ { grab = 1; next }
+         /^(>>>|<<<)/ { if (grab) exit; next } grab { print }' | xxd -r -p >"$work/ffdhe-hello.bin"
+  [[ -s "$work/ffdhe-hello.bin" ]] || { echo "no ClientHello recorded" >&2; return 1; }
+}
+# Rows "label group cpu accepted" and "label quiet-median quiet-max replay-median replay-max".
+kex_cpu=()
+kex_latency=()
+# kex_run LABEL PORT "PIDS COMMAND" URL
+kex_run() {
+  local label=$1 port=$2 pids=$3 url=$4 group quiet replay replay_pid
+  for group in $GROUPS_OFFERED; do kex_cpu+=("$label $group $(handshake_cpu "$port" "$pids" "$group")"); done
+  quiet=$(quick_latency "$url")
+  replay_hellos "$port" $((QUICK / 5 + 30)) &
+  replay_pid=$!
+  sleep 1
+  replay=$(quick_latency "$url")
+  kill "$replay_pid" 2>/dev/null || true
+  wait "$replay_pid" 2>/dev/null || true
+  kex_latency+=("$label $quiet $replay")
+}
+# kex_server LABEL BINARY: a zalt-server with the certificate, measured by kex_run, then stopped.
+kex_server() {
+  "$2" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
+    --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/kex-server.log" &
+  tls_server_pid=$!
+  local kex_port
+  kex_port=$(port_of "$work/kex-server.log" "$tls_server_pid") || exit 1
+  [[ -s "$work/ffdhe-hello.bin" ]] || record_hello "$kex_port" || exit 1
+  kex_run "$1" "$kex_port" "echo $tls_server_pid" \
+    "https://127.0.0.1:$kex_port/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=01/01/2009"
+  kill "$tls_server_pid" && wait "$tls_server_pid" 2>/dev/null || true
+  tls_server_pid=""
+}
+kex_bench() {
+  kex_server server "$SERVER_BIN"
+  [[ -z ${BENCH_BEFORE:-} ]] || kex_server before "$BENCH_BEFORE"
+  echo 'VERSAO_ZALT_EMISSAO' >"$work/nginx/www/static/quick.xml"
+  kex_run nginx "$nginx_tls_port" nginx_pids "https://127.0.0.1:$nginx_tls_port/static/quick.xml"
+}
+print_kex() {
+  local label group cpu accepted qm qx rm rx
+  echo
+  echo "Key exchange: CPU seconds of the server for $HANDSHAKES TLS 1.3 handshakes offering one group" \
+    "(accepted of $HANDSHAKES):"
+  printf '  %-8s %-10s %8s %9s\n' server group "CPU s" accepted
+  for r in "${kex_cpu[@]}"; do
+    read -r label group cpu accepted <<<"$r"
+    printf '  %-8s %-10s %8s %9s\n' "$label" "$group" "$cpu" "$accepted"
+  done
+  echo "A quick command, a new HTTPS connection each ($QUICK requests), alone and while one client" \
+    "replays an ffdhe8192 ClientHello $REPLAY_RATE times a second:"
+  printf '  %-8s %12s %10s %14s %12s\n' server "median ms" "max ms" "replay median" "replay max"
+  for r in "${kex_latency[@]}"; do
+    read -r label qm qx rm rx <<<"$r"
+    printf '  %-8s %12s %10s %14s %12s\n' "$label" "$qm" "$qx" "$rm" "$rx"
+  done
+}
+
+if [[ ${BENCH_ONLY:-} == kex ]]; then
+  kex_bench
+  print_kex
+  exit 0
+fi
 
 if [[ ${BENCH_ONLY:-} == https ]]; then
   https_bench

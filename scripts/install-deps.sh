@@ -2,7 +2,7 @@
 # Installs every Debian package that the build, the tests and the programs need.
 # Idempotent: only the packages that are missing are installed.
 #   scripts/install-deps.sh          build, tests and programs
-#   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk)
+#   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk, xxd)
 set -euo pipefail
 
 # libboost1.81-dev: the server's HTTP layer (Boost.Beast/Asio, header-only). libcpp-httplib-dev: HTTP
@@ -17,7 +17,7 @@ packages=(
   fail2ban nginx-light curl openssl
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(wrk)
+  packages+=(wrk xxd)
 fi
 
 missing=()

@@ -9,9 +9,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -52,6 +53,19 @@ constexpr std::size_t kReadSize = 4096;
 // reset that would destroy the refusal before the client reads it.
 constexpr std::size_t kMaxDiscard = 64 * 1024;
 constexpr std::chrono::milliseconds kMaxLinger{1000};
+
+// The first byte of a TLS connection: a handshake record.
+constexpr unsigned char kTlsHandshakeRecord = 0x16;
+// The reply to plain HTTP on the HTTPS port.
+const std::string& plainHttpOnHttps() {
+    static const std::string reply = [] {
+        const std::string body =
+            "Este servidor atende somente HTTPS nesta porta: use https:// no endereço.\n";
+        return "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }();
+    return reply;
+}
 
 // The address a connection comes from, as the socket gives it (ClientAddress reads it).
 std::string peerAddress(const tcp::socket& socket) {
@@ -270,13 +284,35 @@ private:
     }
 
     // The whole handshake within the request time limit from the connection's acceptance: a client
-    // that sends nothing, or part of a hello, is closed then. It holds no thread meanwhile.
+    // that sends nothing, or part of a hello, is closed then. It holds no thread meanwhile. The first
+    // byte tells a TLS handshake from plain HTTP sent to this port by mistake, which is told so
+    // (answerPlainHttp); anything else is closed. A failed handshake is not logged: every scanner
+    // would fill the log.
     void handshake() {
         expiresAfter(limits().requestTimeout);
+        stream_.async_peek_first([self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            const unsigned char first = self->stream_.firstByte();
+            if (first == kTlsHandshakeRecord) return self->tlsHandshake();
+            if (first >= 'A' && first <= 'Z') return self->answerPlainHttp(); // "GET /..."
+            self->close();
+        });
+    }
+
+    void tlsHandshake() {
         stream_.async_handshake([self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->close(); // not TLS, a refused version...
+            if (ec) return self->close(); // not TLS, a refused version, group or suite...
             self->awaitRequest();
         });
+    }
+
+    // A plain 400 in clear, within the handshake's time limit; the request is not read.
+    void answerPlainHttp() {
+        asio::async_write(socket(), asio::buffer(plainHttpOnHttps()),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->tcpLinger();
+                          });
     }
 
     // Between requests: wait for the first bytes of the next one under the idle limit.
@@ -441,7 +477,22 @@ private:
         write();
     }
 
+    // After a reply that ends the connection: over TLS, close_notify first, so the client knows the
+    // reply is whole.
     void lingeringClose() {
+        if constexpr (kTls) {
+            if (stream_.canShutdown()) {
+                expiresAfter(closeNotifyLimit());
+                return stream_.async_shutdown([self = shared_from_this()](beast::error_code ec, std::size_t) {
+                    if (ec) return self->close();
+                    self->tcpLinger();
+                });
+            }
+        }
+        tcpLinger();
+    }
+
+    void tcpLinger() {
         beast::error_code ignored;
         socket().shutdown(tcp::socket::shutdown_send, ignored);
         expiresAfter(std::min(kMaxLinger, limits().requestTimeout));
@@ -458,7 +509,27 @@ private:
                                     });
     }
 
+public:
+    // Ends the connection, on its loop, at any time: over TLS with close_notify first (within
+    // closeNotifyLimit(), waiting for a socket that does not take it, holding no thread), then the
+    // socket is closed. An operation still pending then fails, and its handler's close() finds the
+    // socket closed already.
     void close() {
+        if constexpr (kTls) {
+            if (stream_.canShutdown()) {
+                expiresAfter(closeNotifyLimit());
+                return stream_.async_shutdown(
+                    [self = shared_from_this()](beast::error_code, std::size_t) { self->closeSocket(); });
+            }
+        }
+        closeSocket();
+    }
+
+private:
+    // A client that does not read holds close_notify this long at most.
+    std::chrono::milliseconds closeNotifyLimit() const { return std::min(kMaxLinger, limits().writeTimeout); }
+
+    void closeSocket() {
         beast::error_code ignored;
         socket().shutdown(tcp::socket::shutdown_both, ignored);
         if constexpr (kTls) {

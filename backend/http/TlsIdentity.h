@@ -1,8 +1,8 @@
 #pragma once
 // The server's side of HTTPS: a certificate (with its chain) and its private key, read from PEM
 // files and checked before anything is served with them, and the TLS settings every handshake
-// gets (TLS 1.2 and 1.3 only, OpenSSL's default security level and ciphers, session resumption,
-// no renegotiation).
+// gets: the server's own policy of versions, key-exchange groups, suites and ALPN (applyPolicy() in
+// TlsIdentity.cpp), session resumption, no renegotiation.
 
 #include <boost/asio/ssl/context.hpp>
 
@@ -22,13 +22,12 @@ class TlsIdentity {
 public:
     // Reads and checks both files; throws std::runtime_error naming the file and the reason: a file
     // missing or unreadable, one without a PEM certificate or key, a key that is not the
-    // certificate's, a certificate expired or not valid yet.
+    // certificate's, a certificate expired or not valid yet, a chain out of order, a certificate of
+    // the chain the library refuses (named by its subject, with the library's reason).
     static std::shared_ptr<TlsIdentity> load(const TlsFiles& files);
 
     boost::asio::ssl::context& context() { return context_; }
     std::chrono::system_clock::time_point notAfter() const { return notAfter_; }
-    // A line for the log when the certificate ends within 30 days; empty otherwise.
-    std::string expiryWarning() const;
     const TlsFiles& files() const { return files_; }
 
 private:

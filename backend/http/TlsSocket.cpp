@@ -5,6 +5,9 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 namespace zalt::backend {
 
@@ -18,13 +21,42 @@ TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context)
     }
 }
 
+// A connection that goes without a close of its own (the server stopping) still says close_notify
+// when its socket takes it at once; it waits for nothing.
 TlsSocket::~TlsSocket() {
+    if (canShutdown()) {
+        SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
     SSL_free(ssl_);
+}
+
+bool TlsSocket::canShutdown() const {
+    return ssl_ && established_ && !broken_ && !closing_;
 }
 
 TlsSocket::Step TlsSocket::handshakeStep() {
     ERR_clear_error();
-    return outcome(ssl_ ? SSL_do_handshake(ssl_) : -1, 0);
+    Step step = outcome(ssl_ ? SSL_do_handshake(ssl_) : -1, 0);
+    established_ = !step.ec && step.wait == Wait::None;
+    return step;
+}
+
+TlsSocket::Step TlsSocket::peekStep() {
+    const ssize_t n = ::recv(socket_.native_handle(), &firstByte_, 1, MSG_PEEK);
+    if (n > 0) return {{}, 1, Wait::None};
+    if (n == 0) return {boost::asio::error::eof, 0, Wait::None};
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {{}, 0, Wait::Read};
+    return {error_code(errno, boost::system::system_category()), 0, Wait::None};
+}
+
+// SSL_shutdown() gives 0 once close_notify is out and the client's has not come: the end here.
+TlsSocket::Step TlsSocket::shutdownStep() {
+    ERR_clear_error();
+    const int result = SSL_shutdown(ssl_);
+    if (result >= 0) return {};
+    const Step step = outcome(result, 0);
+    return step.wait == Wait::Read ? Step{} : step;
 }
 
 TlsSocket::Step TlsSocket::readStep(void* data, std::size_t size) {
@@ -54,9 +86,11 @@ TlsSocket::Step TlsSocket::outcome(int result, std::size_t bytes) {
         return {{}, 0, Wait::Write};
     case SSL_ERROR_ZERO_RETURN: // the client's close_notify
         return {boost::asio::error::eof, 0, Wait::None};
-    case SSL_ERROR_SYSCALL: // the connection ended or failed under the session
+    case SSL_ERROR_SYSCALL: // the connection failed under the session
+        broken_ = true;
         return {boost::asio::ssl::error::stream_truncated, 0, Wait::None};
     default: // not TLS, a version or cipher refused, a record that does not decrypt...
+        broken_ = true;
         return {boost::asio::error::connection_aborted, 0, Wait::None};
     }
 }

@@ -42,6 +42,24 @@ public:
         run([this] { return handshakeStep(); }, std::forward<Handler>(handler));
     }
 
+    // Before the handshake: waits for the client's first byte and looks at it without taking it
+    // (firstByte()), so that what is not TLS can be told apart. The handler gets (error, 1).
+    template <class Handler> void async_peek_first(Handler&& handler) {
+        run([this] { return peekStep(); }, std::forward<Handler>(handler));
+    }
+    unsigned char firstByte() const { return firstByte_; }
+
+    // Whether close_notify can still be sent: the handshake is through, nothing failed since, and
+    // no close_notify was sent or started.
+    bool canShutdown() const;
+    // Sends close_notify, without waiting for the client's. The client learns that the stream ends
+    // there and not cut short, and the session stays in the TLS 1.2 cache (OpenSSL drops the
+    // session of a connection that ends without it). Only when canShutdown(); the socket stays open.
+    template <class Handler> void async_shutdown(Handler&& handler) {
+        closing_ = true;
+        run([this] { return shutdownStep(); }, std::forward<Handler>(handler));
+    }
+
     // Decrypted bytes into the first buffer of the sequence: at least one, or an error.
     template <class Buffers, class Handler> void async_read_some(const Buffers& buffers, Handler&& handler) {
         const auto first = *boost::asio::buffer_sequence_begin(buffers);
@@ -77,6 +95,8 @@ private:
         Wait wait = Wait::None;
     };
     Step handshakeStep();
+    Step peekStep();
+    Step shutdownStep();
     Step readStep(void* data, std::size_t size);
     Step writeStep(const void* data, std::size_t size);
     Step outcome(int result, std::size_t bytes);
@@ -114,6 +134,10 @@ private:
     socket_type socket_;
     SSL* ssl_ = nullptr;
     std::string joined_; // a write's small pieces joined, until OpenSSL has taken them
+    unsigned char firstByte_ = 0;
+    bool established_ = false; // the handshake is through
+    bool broken_ = false;      // a failure of the session or its socket: no close_notify any more
+    bool closing_ = false;     // close_notify started
 };
 
 } // namespace zalt::backend

@@ -87,7 +87,41 @@ ZaltServer::ZaltServer(ServerConfig config)
 void ZaltServer::logTlsIdentity(const TlsIdentity& identity) {
     log_.info("HTTPS com o certificado " + identity.files().certificate.string() + ", válido até " +
               formatUtc(identity.notAfter()));
-    if (const std::string warning = identity.expiryWarning(); !warning.empty()) log_.notice(warning);
+    logCertificateLine(certificateWatch_.serve(identity.files().certificate, identity.notAfter(),
+                                               std::chrono::system_clock::now()));
+}
+
+void ZaltServer::logCertificateLine(const std::optional<CertificateWatch::Line>& line) {
+    if (!line) return;
+    if (line->error)
+        log_.error("HTTPS", line->text);
+    else
+        log_.notice(line->text);
+}
+
+void ZaltServer::startCertificateWatch() {
+    std::lock_guard lock(watchMutex_);
+    if (!https() || watchStop_ || watchThread_.joinable()) return;
+    watchThread_ = std::thread([this] {
+        std::unique_lock lock(watchMutex_);
+        while (!watchStopped_.wait_for(lock, CertificateWatch::kCheckEvery, [this] { return watchStop_; })) {
+            lock.unlock();
+            logCertificateLine(certificateWatch_.check(std::chrono::system_clock::now()));
+            lock.lock();
+        }
+    });
+}
+
+// From any thread, once or more: the first call takes the thread and joins it.
+void ZaltServer::stopCertificateWatch() {
+    std::thread watch;
+    {
+        std::lock_guard lock(watchMutex_);
+        watchStop_ = true;
+        watch.swap(watchThread_);
+    }
+    watchStopped_.notify_all();
+    if (watch.joinable()) watch.join();
 }
 
 bool ZaltServer::reloadTls() {
@@ -228,15 +262,18 @@ void ZaltServer::bind() {
 
 void ZaltServer::run() {
     bind();
+    startCertificateWatch();
     http_->run();
 }
 
 void ZaltServer::start() {
     bind();
+    startCertificateWatch();
     http_->start();
 }
 
 void ZaltServer::stop() {
+    stopCertificateWatch();
     http_->stop();
 }
 

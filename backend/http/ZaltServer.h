@@ -7,6 +7,7 @@
 #include "commands/Registry.h"
 #include "commands/Settings.h"
 #include "http/AccessLog.h"
+#include "http/CertificateWatch.h"
 #include "http/ClientAddress.h"
 #include "http/CommandCosts.h"
 #include "http/Dispatcher.h"
@@ -18,11 +19,14 @@
 #include "store/Database.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace zalt::backend {
 
@@ -98,6 +102,9 @@ private:
     void answer(HttpExchange& ex, Dispatcher::Outcome out, std::chrono::steady_clock::time_point started,
                 const LoginOf* login = nullptr);
     void logTlsIdentity(const TlsIdentity& identity);
+    void logCertificateLine(const std::optional<CertificateWatch::Line>& line);
+    void startCertificateWatch();
+    void stopCertificateWatch();
     Placement place(const HttpExchange& request) const;
     ClientAddress clientOf(const HttpExchange& ex) const;
     LoginThrottle::Attempt loginAttempt(const Request& req, const ClientAddress& client) const;
@@ -115,6 +122,12 @@ private:
     RefusalLog refusals_;
     std::unique_ptr<HttpService> http_;
     int port_ = -1;
+    // HTTPS: the end of the certificate served, checked every hour on a thread of its own.
+    CertificateWatch certificateWatch_;
+    std::mutex watchMutex_;
+    std::condition_variable watchStopped_;
+    bool watchStop_ = false;
+    std::thread watchThread_;
 };
 
 // The cookie header's value of `name` ("a=1; ZALTSESSAO=ab12" -> "ab12"), or empty.

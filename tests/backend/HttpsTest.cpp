@@ -32,6 +32,7 @@ using test::TempDir;
 using test::TlsClientOptions;
 using test::TlsConnection;
 using ::testing::HasSubstr;
+using zalt::test::AuthorityRequest;
 using zalt::test::CertificateRequest;
 using zalt::test::PemPair;
 using zalt::test::TestAuthority;
@@ -58,6 +59,18 @@ struct CertificateFiles {
         return {"--tls-cert", certificate.string(), "--tls-key", key.string()};
     }
 };
+
+// A server certificate signed by an intermediate authority of the test's, written with that
+// intermediate in the certificate file: after the server's certificate, or before it.
+enum class ChainOrder { LeafFirst, IntermediateFirst };
+void installChain(CertificateFiles& f, const AuthorityRequest& intermediate, ChainOrder order) {
+    const TestAuthority issuer(f.authority, intermediate);
+    const PemPair leaf = issuer.issue();
+    f.served = leaf;
+    writeTextFile(f.certificate, order == ChainOrder::LeafFirst ? leaf.certificate + issuer.certificatePem()
+                                                                : issuer.certificatePem() + leaf.certificate);
+    writeTextFile(f.key, leaf.key);
+}
 
 std::string attributeOf(const std::string& body, const char* element, const char* name) {
     pugi::xml_document doc;
@@ -123,19 +136,29 @@ TEST_F(BackendHttps, WhatIsNotTls12OrLaterIsClosedAndTheNextClientIsServed) {
     struct Case {
         const char* name;
         std::string bytes;
+        int status; // of the plain reply; 0: none
     };
     std::string noise(512, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>(i * 37 + 11);
     const Case cases[] = {
-        {"plain HTTP", "GET /Zuvurazev/ZaltEmissao.asp?" + kLogin + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
-        {"random bytes", noise},
+        {"plain HTTP", "GET /Zuvurazev/ZaltEmissao.asp?" + kLogin + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         400},
+        {"random bytes", noise, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RawConnection raw(server().boundPort());
         ASSERT_TRUE(raw.send(c.bytes));
-        EXPECT_FALSE(raw.readReply(5s)) << "an HTTP reply came";
+        const auto reply = raw.readReply(5s);
+        if (c.status == 0) {
+            EXPECT_FALSE(reply) << "an HTTP reply came";
+        } else {
+            ASSERT_TRUE(reply) << "no reply";
+            EXPECT_EQ(reply->status, c.status);
+            EXPECT_THAT(reply->body, HasSubstr("somente HTTPS nesta porta"));
+            EXPECT_THAT(reply->head, HasSubstr("Connection: close"));
+        }
         EXPECT_TRUE(raw.endsWithin(5s));
         auto next = connect();
         EXPECT_TRUE(answers(*next)) << next->failure();
@@ -148,6 +171,141 @@ TEST_F(BackendHttps, WhatIsNotTls12OrLaterIsClosedAndTheNextClientIsServed) {
     EXPECT_THAT(refused->failure(), HasSubstr("protocol version")); // the server's alert
     auto next = connect();
     EXPECT_TRUE(answers(*next)) << next->failure();
+}
+
+// Every close of the server's says close_notify first, and a session whose connection the server
+// closed is resumed on the next: by session ID for a TLS 1.2 client without tickets, by ticket for
+// the others.
+TEST_F(BackendHttps, ConnectionCloseEndsWithCloseNotifyAndTheSessionIsResumed) {
+    struct Case {
+        const char* name;
+        int maxVersion;
+        bool noTickets;
+    };
+    const Case cases[] = {
+        {"TLS 1.2, session ID", TLS1_2_VERSION, true},
+        {"TLS 1.2, ticket", TLS1_2_VERSION, false},
+        {"TLS 1.3, ticket", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsClientOptions options = files_.trusted();
+        options.maxVersion = c.maxVersion;
+        options.noTickets = c.noTickets;
+        auto first = connect(options);
+        ASSERT_TRUE(first->handshakeDone()) << first->failure();
+        ASSERT_TRUE(
+            first->send("GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=01/01/2009 "
+                        "HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+        const auto reply = first->readReply(10s);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_TRUE(first->endsWithin(10s));
+        EXPECT_TRUE(first->closedCleanly()) << "the stream was cut without close_notify";
+
+        options.resume = first->session();
+        auto again = connect(options);
+        ASSERT_TRUE(again->handshakeDone()) << again->failure();
+        EXPECT_TRUE(again->resumed());
+        EXPECT_TRUE(answers(*again));
+    }
+}
+
+// The server's TLS policy, handshake by handshake: elliptic-curve groups only, TLS 1.2 suites with
+// ECDHE and an AEAD cipher only, HTTP/1.1 by ALPN. With an RSA certificate, so that the static-RSA
+// suites could be agreed if the policy let them.
+class BackendHttpsPolicy : public BackendHttps {
+protected:
+    BackendHttpsPolicy() { files_.install(files_.authority.issue({.rsaBits = 2048})); }
+};
+
+TEST_F(BackendHttpsPolicy, HandshakesByOfferedGroupAndSuite) {
+    struct Case {
+        const char* name;
+        int maxVersion;
+        std::string groups;
+        std::string tls12Ciphers;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"TLS 1.3 X25519", 0, "X25519", "", true},
+        {"TLS 1.3 P-256", 0, "P-256", "", true},
+        {"TLS 1.3 P-384", 0, "P-384", "", true},
+        {"TLS 1.3 P-521", 0, "P-521", "", false},
+        {"TLS 1.3 ffdhe2048", 0, "ffdhe2048", "", false},
+        {"TLS 1.3 ffdhe8192", 0, "ffdhe8192", "", false},
+        {"TLS 1.2 X25519", TLS1_2_VERSION, "X25519", "", true},
+        {"TLS 1.2 ffdhe2048 with DHE", TLS1_2_VERSION, "ffdhe2048", "DHE-RSA-AES128-GCM-SHA256", false},
+        {"TLS 1.2 ECDHE-RSA-AES128-GCM-SHA256", TLS1_2_VERSION, "", "ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"TLS 1.2 ECDHE-RSA-AES256-GCM-SHA384", TLS1_2_VERSION, "", "ECDHE-RSA-AES256-GCM-SHA384", true},
+        {"TLS 1.2 ECDHE-RSA-CHACHA20-POLY1305", TLS1_2_VERSION, "", "ECDHE-RSA-CHACHA20-POLY1305", true},
+        {"TLS 1.2 AES128-GCM-SHA256 (static RSA)", TLS1_2_VERSION, "", "AES128-GCM-SHA256", false},
+        {"TLS 1.2 AES256-SHA (static RSA, CBC)", TLS1_2_VERSION, "", "AES256-SHA", false},
+        {"TLS 1.2 ECDHE-RSA-AES128-SHA (CBC)", TLS1_2_VERSION, "", "ECDHE-RSA-AES128-SHA", false},
+        {"TLS 1.2 ECDHE-RSA-AES256-SHA384 (CBC)", TLS1_2_VERSION, "", "ECDHE-RSA-AES256-SHA384", false},
+        {"TLS 1.2 DHE-RSA-AES256-GCM-SHA384", TLS1_2_VERSION, "", "DHE-RSA-AES256-GCM-SHA384", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsClientOptions options = files_.trusted();
+        options.maxVersion = c.maxVersion;
+        options.groups = c.groups;
+        options.tls12Ciphers = c.tls12Ciphers;
+        auto client = connect(options);
+        EXPECT_EQ(client->handshakeDone(), c.accepted) << client->failure();
+        if (client->handshakeDone()) {
+            if (!c.tls12Ciphers.empty()) EXPECT_EQ(client->cipher(), c.tls12Ciphers);
+            EXPECT_TRUE(answers(*client));
+        }
+        auto next = connect();
+        EXPECT_TRUE(answers(*next)) << next->failure();
+    }
+
+    TlsClientOptions alpn = files_.trusted();
+    alpn.alpn = std::string("\x02h2\x08http/1.1", 12);
+    auto client = connect(alpn);
+    ASSERT_TRUE(client->handshakeDone()) << client->failure();
+    EXPECT_EQ(client->alpnSelected(), "http/1.1");
+    EXPECT_TRUE(answers(*client));
+}
+
+// The other closes of the server's: a refused request, and the idle limit.
+class BackendHttpsCloses : public BackendHttps {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendHttps::configure(config);
+        config.limits.idleTimeout = 1s;
+    }
+};
+
+TEST_F(BackendHttpsCloses, RefusalsAndTheIdleLimitEndWithCloseNotify) {
+    struct Case {
+        const char* name;
+        std::string request; // empty: none, the connection stays idle
+        int status;
+    };
+    const Case cases[] = {
+        {"a request with a body",
+         "GET /Zuvurazev/ZaltEmissao.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nabcde", 413},
+        {"headers too large",
+         "GET /Zuvurazev/ZaltEmissao.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: " + std::string(9000, 'a') +
+             "\r\n\r\n",
+         431},
+        {"the idle limit", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = connect();
+        ASSERT_TRUE(client->handshakeDone()) << client->failure();
+        if (!c.request.empty()) {
+            ASSERT_TRUE(client->send(c.request));
+            const auto reply = client->readReply(10s);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, c.status);
+        }
+        EXPECT_TRUE(client->endsWithin(20s));
+        EXPECT_TRUE(client->closedCleanly()) << "the stream was cut without close_notify";
+    }
 }
 
 // A login runs on a pool, the others on the loop: the replies still come in the order asked.
@@ -271,6 +429,32 @@ TEST_F(BackendHttpsProcess, SighupServesAGoodNewPairToNewHandshakesAndKeepsTheLa
     TlsConnection stillRenewed(port, files_.trusted());
     ASSERT_TRUE(stillRenewed.handshakeDone()) << stillRenewed.failure();
     EXPECT_EQ(stillRenewed.presentedCertificate(), renewed.certificate);
+
+    // A chain with an intermediate the library refuses: the same.
+    installChain(files_, {.name = "Intermediária SHA-1", .sha1Signature = true}, ChainOrder::LeafFirst);
+    server.signal(SIGHUP);
+    ASSERT_TRUE(logSays(server,
+                        "AVISO certificado novo recusado, o anterior continua em uso: o certificado CN = "
+                        "Intermediária SHA-1 da cadeia em " +
+                            files_.certificate.string() + " foi recusado",
+                        1))
+        << server.errors();
+    TlsConnection afterChain(port, files_.trusted());
+    ASSERT_TRUE(afterChain.handshakeDone()) << afterChain.failure();
+    EXPECT_EQ(afterChain.presentedCertificate(), renewed.certificate);
+}
+
+// A server that stops says close_notify on the connections it still holds.
+TEST_F(BackendHttpsProcess, StopEndsOpenConnectionsWithCloseNotify) {
+    ServerProcess server(db_, files_.options());
+    const int port = server.waitForPort();
+    ASSERT_GT(port, 0) << server.errors();
+    TlsConnection client(port, files_.trusted());
+    ASSERT_TRUE(client.handshakeDone()) << client.failure();
+    ASSERT_TRUE(client.get("comando=VERSAO_ZALT_EMISSAO&Versao=01/01/2009"));
+    server.signal(SIGTERM);
+    EXPECT_TRUE(client.endsWithin(20s));
+    EXPECT_TRUE(client.closedCleanly()) << "the stream was cut without close_notify";
 }
 
 struct StartCase {
@@ -332,6 +516,32 @@ const StartCase kStartCases[] = {
          return f.options();
      },
      {"o certificado ", "servidor.pem expirou em "}},
+    {"ChainWithAnIntermediateSignedWithSha1",
+     [](CertificateFiles& f) {
+         installChain(f, {.name = "Intermediária SHA-1", .sha1Signature = true}, ChainOrder::LeafFirst);
+         return f.options();
+     },
+     {"o certificado CN = Intermediária SHA-1 da cadeia em ", "servidor.pem foi recusado: ca md too weak"}},
+    {"ChainWithAnRsa1024Intermediate",
+     [](CertificateFiles& f) {
+         installChain(f, {.name = "Intermediária RSA-1024", .rsaBits = 1024}, ChainOrder::LeafFirst);
+         return f.options();
+     },
+     {"o certificado CN = Intermediária RSA-1024 da cadeia em ",
+      "servidor.pem foi recusado: ca key too small"}},
+    {"ChainInTheWrongOrder",
+     [](CertificateFiles& f) {
+         installChain(f, {}, ChainOrder::IntermediateFirst);
+         return f.options();
+     },
+     {"a cadeia em ", "servidor.pem está fora de ordem: o certificado do servidor (CN = 127.0.0.1) é o 2º"}},
+    {"ChainInOrder",
+     [](CertificateFiles& f) {
+         installChain(f, {}, ChainOrder::LeafFirst);
+         return f.options();
+     },
+     {"escutando em https://127.0.0.1:"},
+     true},
     {"CertificateWithoutKey",
      [](CertificateFiles& f) {
          return std::vector<std::string>{"--tls-cert", f.certificate.string()};

@@ -70,6 +70,15 @@ TlsConnection::TlsConnection(int port, const TlsClientOptions& options) : d_(std
         SSL_CTX_set_min_proto_version(d_->ctx, 0);
         SSL_CTX_set_max_proto_version(d_->ctx, options.maxVersion);
     }
+    if (!options.groups.empty()) SSL_CTX_set1_groups_list(d_->ctx, options.groups.c_str());
+    if (!options.tls12Ciphers.empty()) {
+        SSL_CTX_set_security_level(d_->ctx, 0);
+        SSL_CTX_set_cipher_list(d_->ctx, options.tls12Ciphers.c_str());
+    }
+    if (options.noTickets) SSL_CTX_set_options(d_->ctx, SSL_OP_NO_TICKET);
+    if (!options.alpn.empty())
+        SSL_CTX_set_alpn_protos(d_->ctx, reinterpret_cast<const unsigned char*>(options.alpn.data()),
+                                static_cast<unsigned>(options.alpn.size()));
     d_->ssl = SSL_new(d_->ctx);
     SSL_set_fd(d_->ssl, d_->fd);
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(d_->ssl), "127.0.0.1");
@@ -95,6 +104,17 @@ std::string TlsConnection::presentedCertificate() const {
     std::string pem = zalt::test::pemOf(cert);
     X509_free(cert);
     return pem;
+}
+
+std::string TlsConnection::cipher() const {
+    return done_ ? SSL_get_cipher_name(d_->ssl) : "";
+}
+
+std::string TlsConnection::alpnSelected() const {
+    const unsigned char* data = nullptr;
+    unsigned int size = 0;
+    if (done_) SSL_get0_alpn_selected(d_->ssl, &data, &size);
+    return std::string(reinterpret_cast<const char*>(data), size);
 }
 
 TlsSession TlsConnection::session() const {
@@ -147,6 +167,7 @@ bool TlsConnection::receive(Clock::time_point deadline) {
         ERR_clear_error();
         if (error == SSL_ERROR_WANT_READ) continue; // the time limit of this wait, or a ticket
         ended_ = true;
+        cleanEnd_ = error == SSL_ERROR_ZERO_RETURN;
         return false;
     }
 }

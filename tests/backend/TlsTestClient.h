@@ -22,6 +22,10 @@ struct TlsClientOptions {
     std::string authorityPem; // the server's certificate must chain to it
     int maxVersion = 0;       // e.g. TLS1_1_VERSION (with the client's security level lowered); 0: any
     TlsSession resume;        // a session of an earlier connection to offer
+    std::string groups;       // key-exchange groups offered ("ffdhe2048"); empty: the library's
+    std::string tls12Ciphers; // TLS 1.2 suites offered (with the client's security level lowered)
+    bool noTickets = false;   // asks for no session ticket: resumption by session ID only
+    std::string alpn;         // protocols offered, in ALPN's wire form ("\x08http/1.1")
 };
 
 class TlsConnection {
@@ -36,6 +40,10 @@ public:
     const std::string& failure() const { return failure_; } // OpenSSL's reason when it did not
     bool resumed() const;                                   // the server took the session offered
     std::string presentedCertificate() const;               // PEM of the server's certificate
+    std::string cipher() const;                             // the suite agreed
+    std::string alpnSelected() const;                       // the protocol the server chose, or empty
+    // The server ended the connection with close_notify (after endsWithin() or a read at the end).
+    bool closedCleanly() const { return cleanEnd_; }
     // The session to resume later: read a reply first, as TLS 1.3 sends its tickets after the
     // handshake.
     TlsSession session() const;
@@ -55,6 +63,7 @@ private:
     std::unique_ptr<Impl> d_;
     bool done_ = false;
     bool ended_ = false;
+    bool cleanEnd_ = false;
     std::string failure_;
     std::string pending_;
 };

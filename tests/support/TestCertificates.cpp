@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -36,8 +37,8 @@ void require(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string("certificado de teste: ") + what);
 }
 
-Key newKey() {
-    Key key(EVP_EC_gen("P-256"));
+Key newKey(int rsaBits = 0) {
+    Key key(rsaBits > 0 ? EVP_RSA_gen(static_cast<unsigned>(rsaBits)) : EVP_EC_gen("P-256"));
     require(key != nullptr, "EVP_EC_gen");
     return key;
 }
@@ -88,19 +89,34 @@ TestAuthority::TestAuthority(std::string_view name) : keys_(std::make_unique<Key
     keys_->key = newKey();
     keys_->cert = newCertificate(keys_->key.get(), std::string(name), -std::chrono::hours(1),
                                  std::chrono::hours(24 * 365 * 30));
+    finish(keys_->cert.get(), keys_->key.get(), EVP_sha256());
+}
+
+TestAuthority::TestAuthority(const TestAuthority& issuer, const AuthorityRequest& request)
+    : keys_(std::make_unique<Keys>()) {
+    keys_->key = newKey(request.rsaBits);
+    keys_->cert = newCertificate(keys_->key.get(), request.name, -std::chrono::hours(1),
+                                 std::chrono::hours(24 * 365 * 10));
+    finish(issuer.keys_->cert.get(), issuer.keys_->key.get(),
+           request.sha1Signature ? EVP_sha1() : EVP_sha256());
+}
+
+// Names the issuer, marks the certificate an authority's, and signs it.
+void TestAuthority::finish(X509* issuer, EVP_PKEY* issuerKey, const EVP_MD* digest) {
     X509* cert = keys_->cert.get();
-    X509_set_issuer_name(cert, X509_get_subject_name(cert));
+    X509_set_issuer_name(cert, X509_get_subject_name(issuer));
     addExtension(cert, cert, NID_basic_constraints, "critical,CA:TRUE");
     addExtension(cert, cert, NID_key_usage, "critical,keyCertSign,cRLSign");
     addExtension(cert, cert, NID_subject_key_identifier, "hash");
-    require(X509_sign(cert, keys_->key.get(), EVP_sha256()) > 0, "assinatura da autoridade");
+    if (issuer != cert) addExtension(cert, issuer, NID_authority_key_identifier, "keyid");
+    require(X509_sign(cert, issuerKey, digest) > 0, "assinatura da autoridade");
     pem_ = pemOf(cert);
 }
 
 TestAuthority::~TestAuthority() = default;
 
 PemPair TestAuthority::issue(const CertificateRequest& request) const {
-    const Key key = newKey();
+    const Key key = newKey(request.rsaBits);
     const Cert cert = newCertificate(key.get(), request.commonName, request.validFrom, request.validUntil);
     X509_set_issuer_name(cert.get(), X509_get_subject_name(keys_->cert.get()));
     addExtension(cert.get(), keys_->cert.get(), NID_basic_constraints, "CA:FALSE");

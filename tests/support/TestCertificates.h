@@ -11,6 +11,8 @@
 #include <vector>
 
 typedef struct x509_st X509;
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct evp_md_st EVP_MD;
 
 namespace zalt::test {
 
@@ -25,11 +27,21 @@ struct CertificateRequest {
     std::vector<std::string> ipAddresses = {"127.0.0.1"};    // subjectAltName IP entries
     std::chrono::seconds validFrom = -std::chrono::hours(1); // relative to now
     std::chrono::seconds validUntil = std::chrono::hours(24 * 365);
+    int rsaBits = 0; // an RSA key of this size instead of P-256
+};
+
+// An intermediate authority, signed by another.
+struct AuthorityRequest {
+    std::string name = "Intermediária de teste do ZaltEmissao";
+    int rsaBits = 0;            // an RSA key of this size instead of P-256
+    bool sha1Signature = false; // signed with SHA-1 instead of SHA-256
 };
 
 class TestAuthority {
 public:
     explicit TestAuthority(std::string_view name = "Autoridade de teste do ZaltEmissao");
+    // An intermediate authority signed by `issuer`.
+    TestAuthority(const TestAuthority& issuer, const AuthorityRequest& request);
     ~TestAuthority();
     TestAuthority(const TestAuthority&) = delete;
     TestAuthority& operator=(const TestAuthority&) = delete;
@@ -39,6 +51,7 @@ public:
     PemPair issue(const CertificateRequest& request = {}) const;
 
 private:
+    void finish(X509* issuer, EVP_PKEY* issuerKey, const EVP_MD* digest);
     struct Keys;
     std::unique_ptr<Keys> keys_;
     std::string pem_;
