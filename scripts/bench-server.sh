@@ -384,9 +384,12 @@ https_bench() {
       https_rows+=("handshakes $round $label $server $nginx")
     done
   done
+  # nginx's once, first: its workers keep what their connections took, so a second count finds none.
+  local nginx_kib
+  nginx_kib=$(idle_cost "$nginx_tls_port" nginx_pids)
   for entry in "${https_servers[@]}"; do
     read -r label pid port cookie <<<"$entry"
-    https_rows+=("memory $label $(idle_cost "$port" "echo $pid") $(idle_cost "$nginx_tls_port" nginx_pids)")
+    https_rows+=("memory $label $(idle_cost "$port" "echo $pid") $nginx_kib")
     kill -0 "$pid" 2>/dev/null || { echo "zalt-server with TLS ended ($label):" >&2; cat "$work/tls-$label.log" >&2; exit 1; }
   done
 }
