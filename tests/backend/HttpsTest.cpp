@@ -1,6 +1,7 @@
 // HTTPS served by the server itself: a login, a kept read and sessions over TLS, resumption, what is
 // not TLS or too old refused without harm to other clients, handshakes that never finish closed in
-// time, the certificate read again on SIGHUP, and the start refused for each bad certificate, key
+// time, replies of every size written whole by the TLS sessions of one loop, the certificate read
+// again on SIGHUP, and the start refused for each bad certificate, key
 // or address.
 
 #include "BackendServerFixture.h"
@@ -209,7 +210,6 @@ TEST_F(BackendHttps, SilentConnectionsAndHalfHandshakesAreClosedInTimeWithoutDel
         EXPECT_TRUE(c->endsWithin(kHandshakeLimit + 5s));
 }
 
-// The real program with a certificate of the test: SIGHUP reads the files again.
 // A body of `size` bytes that tells where each of its bytes belongs.
 std::string patternOf(std::size_t size) {
     std::string body(size, '\0');
@@ -299,6 +299,7 @@ TEST_F(BackendHttpsService, FailedHandshakesLeaveNothingForTheOtherConnectionsOf
         EXPECT_TRUE(served(size)) << size;
 }
 
+// The real program with a certificate of the test: SIGHUP reads the files again.
 class BackendHttpsProcess : public ::testing::Test {
 protected:
     void SetUp() override { fs::copy_file(test::demoDatabaseTemplate(), db_); }
