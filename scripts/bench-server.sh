@@ -26,11 +26,14 @@
 #      and stopped here), and the ratio busy / quiet of each;
 #   6. HTTPS: a second zalt-server on the same database with a certificate of a CA made here (P-256)
 #      beside nginx serving the same reply bytes over HTTPS with the same certificate and key, both
-#      at their default TLS settings: kept reads (sel_gera_nf, sel_dados_empresa) on 32 keep-alive
-#      connections, req/s and p99 of each and the ratios; new connections, one request each with a
-#      full handshake (wrk, "Connection: close"), handshakes per second and the ratio; the memory
-#      each holds per idle HTTPS connection with BENCH_IDLE of them open (resident size with them
-#      open less before they opened, over their count; nginx's master and workers together);
+#      at their default TLS settings, each measurement of the server followed by nginx's: kept reads
+#      (BENCH_HTTPS_READS: sel_dados_empresa, sel_ordem_fatu) on 32 keep-alive connections, req/s and
+#      p99 of each and the ratios; the first of them by one client alone; new connections, one request
+#      each with a full handshake (wrk, "Connection: close"), handshakes per second and the ratio; the
+#      memory each holds per idle HTTPS connection with BENCH_IDLE of them open (resident size with
+#      them open less before they opened, over their count; nginx's master and workers together); and
+#      the medians over the rounds of the ratios. With BENCH_BEFORE (another zalt-server binary, e.g.
+#      main's), a third server from it is measured the same way in the same rounds ("before").
 #   7. key exchange (BENCH_ONLY=kex only): the server's CPU for 100 TLS 1.3 handshakes offering each
 #      group, and a quick command's latency alone and while one client replays ffdhe8192 ClientHellos,
 #      for this server, BENCH_BEFORE's when given, and nginx (see kex_bench below).
@@ -42,14 +45,18 @@
 #   BENCH_ONLY=plain scripts/bench-server.sh   # all but them (1 to 5: a server without HTTPS too)
 #   BENCH_ONLY=kex scripts/bench-server.sh     # the key-exchange measurements (7) alone
 #   BENCH_ONLY=kex BENCH_BEFORE=/work/old/build/backend/zalt-server scripts/bench-server.sh  # and another build's
+#   # HTTPS of this tree against main's build, side by side in 5 rounds:
+#   BENCH_ONLY=https BENCH_READ_ROUNDS=5 BENCH_BEFORE=/srv/main/build-release/backend/zalt-server \
+#     BUILD_TYPE=Release scripts/bench-server.sh
 #   # another build of the server, e.g. an older commit's in a worktree of its own:
 #   BENCH_SERVER=/work/old/build-release/backend/zalt-server BUILD_TYPE=Release scripts/bench-server.sh
 #
 # Environment: BUILD_TYPE (RelWithDebInfo; Release for figures), BUILD_DIR (default build, or
 # build-release and the like for another type), BENCH_DURATION (5s; whole seconds), BENCH_CONNECTIONS (32),
 # BENCH_HEAVY (the heavy client counts of the head-of-line run, "2 4"),
-# BENCH_THREADS (2), BENCH_READ_ROUNDS (1: the rounds of the first measurement and of the HTTPS reads
-# and handshakes), BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
+# BENCH_THREADS (2), BENCH_READ_ROUNDS (1: the rounds of the first measurement and of the HTTPS
+# measurements), BENCH_HTTPS_READS (the kept reads over HTTPS), BENCH_BEFORE (see 6 and 7),
+# BENCH_COMPANY/BENCH_USER/BENCH_PASSWORD (demo login, default 100/admin/zalt-admin),
 # BENCH_IDLE (1000 idle connections), BENCH_WRITERS (16 generating clients), BENCH_DOCUMENTS (2000
 # documents listed by sel_duplicata, the demo's own included), BENCH_SPINNERS (the busy host's
 # spinning processes, twice the cores), BENCH_SERVER / BENCH_SEED / BENCH_LOAD (the zalt-server,
@@ -84,6 +91,7 @@ PASSWORD=${BENCH_PASSWORD:-zalt-admin}
 IDLE=${BENCH_IDLE:-1000}
 WRITERS=${BENCH_WRITERS:-16}
 DOCUMENTS=${BENCH_DOCUMENTS:-2000}
+read -r -a HTTPS_READS <<<"${BENCH_HTTPS_READS:-sel_dados_empresa sel_ordem_fatu}"
 SECONDS_EACH=${DURATION%s}
 
 scripts/install-deps.sh --bench
@@ -101,7 +109,7 @@ done
 
 work=$(mktemp -d /tmp/zalt-bench.XXXXXX)
 server_pid=""
-tls_server_pid=""
+tls_server_pids=()
 nginx_pid=""
 idle_pid=""
 heavy_pid=""
@@ -111,7 +119,7 @@ cleanup() {
   [[ -n "$idle_pid" ]] && kill "$idle_pid" 2>/dev/null && wait "$idle_pid" 2>/dev/null || true
   [[ -n "$heavy_pid" ]] && kill "$heavy_pid" 2>/dev/null && wait "$heavy_pid" 2>/dev/null || true
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  [[ -n "$tls_server_pid" ]] && kill "$tls_server_pid" 2>/dev/null && wait "$tls_server_pid" 2>/dev/null || true
+  for pid in "${tls_server_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   [[ -n "$nginx_pid" ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -221,17 +229,20 @@ http {
 EOF
 
 # wrk result: "<req/s> <p99 in ms>", after a one-second warm-up run (connections opened, the server's
-# worker threads with their database connections and prepared statements, nginx's file cache).
+# worker threads with their database connections and prepared statements, nginx's file cache); with
+# cpu_pids set, a third field: the µs of CPU per request of the processes it lists.
 # measure_by THREADS CONNECTIONS URL [wrk options]; measure URL [wrk options] with the defaults.
 measure() {
   measure_by "$THREADS" "$CONNECTIONS" "$@"
 }
 measure_by() {
-  local threads=$1 connections=$2 url=$3; shift 3
+  local threads=$1 connections=$2 url=$3 ticks=0; shift 3
   wrk -t"$threads" -c"$connections" -d1s "$@" "$url" >/dev/null 2>&1 || true
+  [[ -z ${cpu_pids:-} ]] || ticks=$(cpu_ticks $cpu_pids)
   wrk -t"$threads" -c"$connections" -d"$DURATION" --latency "$@" "$url" >"$work/wrk.out" 2>&1 || {
     cat "$work/wrk.out" >&2; return 1; }
-  awk '
+  [[ -z ${cpu_pids:-} ]] || ticks=$(($(cpu_ticks $cpu_pids) - ticks))
+  awk -v ticks="${cpu_pids:+$ticks}" -v hz="$(getconf CLK_TCK)" -v seconds="$SECONDS_EACH" '
     /^Requests\/sec:/ { rps = $2 }
     $1 == "99%" {
       v = $2; unit = v; sub(/[0-9.]+/, "", unit); sub(/[a-z]+$/, "", v)
@@ -239,7 +250,21 @@ measure_by() {
       p99 = v
     }
     /Non-2xx/ { bad = 1 }
-    END { if (bad) print "non-2xx replies" > "/dev/stderr"; printf "%s %.3f\n", rps, p99 }' "$work/wrk.out"
+    END {
+      if (bad) print "non-2xx replies" > "/dev/stderr"
+      printf "%s %.3f", rps, p99
+      if (ticks != "") printf " %.1f", (rps > 0 ? ticks / hz * 1e6 / (rps * seconds) : 0)
+      printf "\n"
+    }' "$work/wrk.out"
+}
+# The CPU ticks (user and system) used by the processes whose pids are given.
+cpu_ticks() {
+  local pid sum=0 user system
+  for pid in "$@"; do
+    read -r user system < <(awk '{ print $14, $15 }' "/proc/$pid/stat")
+    sum=$((sum + user + system))
+  done
+  echo "$sum"
 }
 
 # nginx idles in epoll while the server alone is measured; it is asked only for its own runs.
@@ -299,68 +324,133 @@ idle_cost() {
   idle_pid=""
   awk -v a="$after" -v b="$before" -v n="$IDLE" 'BEGIN { printf "%.1f", (a - b) / n }'
 }
-# Sets https_reads ("name bytes server-req/s server-p99 nginx-req/s nginx-p99" each) and
-# https_handshakes ("server-req/s nginx-req/s" each), a row per round, and https_memory
-# ("server-KiB nginx-KiB").
-https_reads=()
-https_handshakes=()
-https_bench() {
-  "$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
-    --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/tls-server.log" &
-  tls_server_pid=$!
-  local tls_port name url static server_result nginx_result
-  tls_port=$(port_of "$work/tls-server.log" "$tls_server_pid") || exit 1
-  local tls_base="https://127.0.0.1:$tls_port/Zuvurazev/ZaltEmissao.asp"
+# The HTTPS servers measured side by side, "label pid port cookie" each: this tree's ("after"), and
+# BENCH_BEFORE's ("before") when given.
+https_servers=()
+start_https_server() {
+  local label=$1 bin=$2 pid port cookie
+  "$bin" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
+    --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/tls-$label.log" &
+  pid=$!
+  tls_server_pids+=("$pid")
+  port=$(port_of "$work/tls-$label.log" "$pid") || exit 1
   curl -s --cacert "$tls/ca.pem" -D "$work/tls-login.headers" -o /dev/null \
-    "$tls_base?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"
-  local tls_cookie
-  tls_cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/tls-login.headers" | tr -d '\r')
-  [[ -n "$tls_cookie" ]] || { echo "login over HTTPS failed" >&2; exit 1; }
+    "https://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"
+  cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/tls-login.headers" | tr -d '\r')
+  [[ -n "$cookie" ]] || { echo "login over HTTPS failed ($label)" >&2; exit 1; }
+  https_servers+=("$label $pid $port $cookie")
+}
+# The median of the numbers on standard input.
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-  for name in sel_gera_nf sel_dados_empresa; do
-    url="$tls_base?$(query_of "$name")"
+# Sets https_rows, a row per round and measurement, each measured in the same minute as nginx's:
+#   "read ROUND NAME BYTES LABEL REQ/S P99 CPU NGINX-REQ/S NGINX-P99 NGINX-CPU"  kept reads, 32 connections
+#   "alone ROUND NAME BYTES LABEL ..." (the same fields)   kept reads, one client alone
+#   "handshakes ROUND LABEL REQ/S NGINX-REQ/S"             new connections, one request each
+#   "memory LABEL KIB NGINX-KIB"                           per idle HTTPS connection
+# (CPU: µs of CPU per request, the server's or nginx's processes together.)
+https_rows=()
+https_bench() {
+  start_https_server after "$SERVER_BIN"
+  [[ -z ${BENCH_BEFORE:-} ]] || start_https_server before "$BENCH_BEFORE"
+  local name url static server nginx label pid port cookie round
+  read -r _ _ port cookie <<<"${https_servers[0]}"
+  for name in "${HTTPS_READS[@]}"; do
     static="$work/nginx/www/static/tls-$name.xml"
-    curl -s --cacert "$tls/ca.pem" -H "Cookie: $tls_cookie" "$url" >"$static"
+    curl -s --cacert "$tls/ca.pem" -H "Cookie: $cookie" \
+      "https://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp?$(query_of "$name")" >"$static"
     grep -q 'STATUS="OK"\|<rs:data>' "$static" || { echo "$name over HTTPS: $(head -c 300 "$static")" >&2; exit 1; }
   done
-  for _ in $(seq 1 "$READ_ROUNDS"); do
-    for name in sel_gera_nf sel_dados_empresa; do
-      url="$tls_base?$(query_of "$name")"
-      static="$work/nginx/www/static/tls-$name.xml"
-      server_result=$(measure "$url" -H "Cookie: $tls_cookie")
-      nginx_result=$(measure "https://127.0.0.1:$nginx_tls_port/static/tls-$name.xml")
-      https_reads+=("$name $(wc -c <"$static") $server_result $nginx_result")
+  for round in $(seq 1 "$READ_ROUNDS"); do
+    # Every other round the other server first: neither always meets the host as the other left it.
+    local order=() i
+    for ((i = 0; i < ${#https_servers[@]}; i++)); do
+      if ((round % 2)); then order+=("${https_servers[i]}"); else order=("${https_servers[i]}" "${order[@]}"); fi
     done
-    url="$tls_base?$(query_of sel_dados_empresa)"
-    read -r server_result _ < <(measure "$url" -H "Cookie: $tls_cookie" -H "Connection: close")
-    read -r nginx_result _ < <(measure "https://127.0.0.1:$nginx_tls_port/static/tls-sel_dados_empresa.xml" \
-      -H "Connection: close")
-    https_handshakes+=("$server_result $nginx_result")
+    for name in "${HTTPS_READS[@]}"; do
+      static="$work/nginx/www/static/tls-$name.xml"
+      for entry in "${order[@]}"; do
+        read -r label pid port cookie <<<"$entry"
+        url="https://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp?$(query_of "$name")"
+        server=$(cpu_pids=$pid measure "$url" -H "Cookie: $cookie")
+        nginx=$(cpu_pids=$(nginx_pids) measure "https://127.0.0.1:$nginx_tls_port/static/tls-$name.xml")
+        https_rows+=("read $round $name $(wc -c <"$static") $label $server $nginx")
+      done
+    done
+    name=${HTTPS_READS[0]}
+    for entry in "${order[@]}"; do
+      read -r label pid port cookie <<<"$entry"
+      url="https://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp?$(query_of "$name")"
+      server=$(cpu_pids=$pid measure_by 1 1 "$url" -H "Cookie: $cookie")
+      nginx=$(cpu_pids=$(nginx_pids) measure_by 1 1 "https://127.0.0.1:$nginx_tls_port/static/tls-$name.xml")
+      https_rows+=("alone $round $name $(wc -c <"$work/nginx/www/static/tls-$name.xml") $label $server $nginx")
+      read -r server _ < <(measure "$url" -H "Cookie: $cookie" -H "Connection: close")
+      read -r nginx _ < <(measure "https://127.0.0.1:$nginx_tls_port/static/tls-$name.xml" -H "Connection: close")
+      https_rows+=("handshakes $round $label $server $nginx")
+    done
   done
-
-  https_memory="$(idle_cost "$tls_port" "echo $tls_server_pid") $(idle_cost "$nginx_tls_port" nginx_pids)"
-  kill -0 "$tls_server_pid" 2>/dev/null || { echo "zalt-server with TLS ended:" >&2; cat "$work/tls-server.log" >&2; exit 1; }
+  # nginx's once, first: its workers keep what their connections took, so a second count finds none.
+  local nginx_kib
+  nginx_kib=$(idle_cost "$nginx_tls_port" nginx_pids)
+  for entry in "${https_servers[@]}"; do
+    read -r label pid port cookie <<<"$entry"
+    https_rows+=("memory $label $(idle_cost "$port" "echo $pid") $nginx_kib")
+    kill -0 "$pid" 2>/dev/null || { echo "zalt-server with TLS ended ($label):" >&2; cat "$work/tls-$label.log" >&2; exit 1; }
+  done
 }
 
 print_https() {
-  local name bytes srps sp99 nrps np99 server nginx
+  local row kind round name bytes label rps p99 cpu nrps np99 ncpu l
   echo
-  echo "HTTPS, the same certificate and key (P-256) for both (wrk -t$THREADS -c$CONNECTIONS -d$DURATION, 127.0.0.1):"
-  printf '%-22s %8s %14s %10s %14s %10s %8s %10s\n' command bytes "server req/s" "p99 ms" "nginx req/s" "p99 ms" \
-    ratio "p99 ratio"
-  for r in "${https_reads[@]}"; do
-    read -r name bytes srps sp99 nrps np99 <<<"$r"
-    printf '%-22s %8s %14s %10s %14s %10s %8s %10s\n' "$name" "$bytes" "$srps" "$sp99" "$nrps" "$np99" \
-      "$(ratio "$srps" "$nrps")" "$(ratio "$sp99" "$np99")"
+  echo "HTTPS, the same certificate and key (P-256) for both, each measurement beside nginx's in the same minute"
+  echo "(wrk -t$THREADS -c$CONNECTIONS -d$DURATION, 127.0.0.1; alone: wrk -t1 -c1; ratio = server / nginx;"
+  echo " cpu: µs of CPU per request):"
+  printf '%-6s %5s %-18s %6s %-6s %10s %8s %6s %10s %8s %6s %6s %6s %6s\n' what round command bytes server "req/s" \
+    "p99 ms" cpu "nginx r/s" "p99 ms" cpu ratio "p99 r" "cpu r"
+  for row in "${https_rows[@]}"; do
+    read -r kind round name bytes label rps p99 cpu nrps np99 ncpu <<<"$row"
+    [[ $kind == read || $kind == alone ]] || continue
+    printf '%-6s %5s %-18s %6s %-6s %10s %8s %6s %10s %8s %6s %6s %6s %6s\n' "$kind" "$round" "$name" "$bytes" \
+      "$label" "$rps" "$p99" "$cpu" "$nrps" "$np99" "$ncpu" "$(ratio "$rps" "$nrps")" "$(ratio "$p99" "$np99")" \
+      "$(ratio "$cpu" "$ncpu")"
   done
-  for r in "${https_handshakes[@]}"; do
-    read -r server nginx <<<"$r"
-    printf 'new connections, one request each with a full handshake: server %s/s, nginx %s/s, ratio %s\n' \
-      "$server" "$nginx" "$(ratio "$server" "$nginx")"
+  for row in "${https_rows[@]}"; do
+    read -r kind round label rps nrps <<<"$row"
+    [[ $kind == handshakes ]] || continue
+    printf 'round %s, new connections, one request each with a full handshake: %s %s/s, nginx %s/s, ratio %s\n' \
+      "$round" "$label" "$rps" "$nrps" "$(ratio "$rps" "$nrps")"
   done
-  read -r server nginx <<<"$https_memory"
-  printf 'memory per idle HTTPS connection (%s open): server %s KiB, nginx %s KiB, ratio %s\n' "$IDLE" \
-    "$server" "$nginx" "$(ratio "$server" "$nginx")"
+  for row in "${https_rows[@]}"; do
+    read -r kind label rps nrps <<<"$row"
+    [[ $kind == memory ]] || continue
+    printf 'memory per idle HTTPS connection (%s open): %s %s KiB, nginx %s KiB, ratio %s\n' "$IDLE" "$label" \
+      "$rps" "$nrps" "$(ratio "$rps" "$nrps")"
+  done
+  echo "Medians over the $READ_ROUNDS rounds of the ratios to nginx (req/s, p99, cpu per request):"
+  for entry in "${https_servers[@]}"; do
+    read -r l _ <<<"$entry"
+    for kind in read alone; do
+      for name in "${HTTPS_READS[@]}"; do
+        [[ $kind == alone && $name != "${HTTPS_READS[0]}" ]] && continue
+        printf '  %-6s %-6s %-18s %6s %6s %6s\n' "$l" "$kind" "$name" "$(median_ratio "$kind" "$name" "$l" 6 9)" \
+          "$(median_ratio "$kind" "$name" "$l" 7 10)" "$(median_ratio "$kind" "$name" "$l" 8 11)"
+      done
+    done
+    printf '  %-6s %-25s %6s\n' "$l" handshakes "$(median_ratio handshakes "" "$l" 4 5)"
+  done
+}
+# median_ratio KIND NAME LABEL A B: the median over the rows of KIND (of command NAME, any for the
+# handshakes) of LABEL's server of field A / field B (fields counted from 1).
+median_ratio() {
+  local row f
+  for row in "${https_rows[@]}"; do
+    read -r -a f <<<"$row"
+    [[ ${f[0]} == "$1" ]] || continue
+    if [[ $1 == handshakes ]]; then [[ ${f[2]} == "$3" ]] || continue
+    else [[ ${f[2]} == "$2" && ${f[4]} == "$3" ]] || continue; fi
+    ratio "${f[$4 - 1]}" "${f[$5 - 1]}"
+    echo
+  done | median
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }

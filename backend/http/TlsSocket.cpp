@@ -9,7 +9,22 @@
 
 #include <cerrno>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace zalt::backend {
+
+namespace {
+
+// OpenSSL reads a failure from this thread's error queue, which must be empty before each call.
+// Every failure empties it (outcome()), so it is nearly always empty already: emptying it costs
+// more than looking.
+void clearErrors() {
+    if (ERR_peek_error() != 0) ERR_clear_error();
+}
+
+} // namespace
 
 TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context)
     : socket_(std::move(socket)), ssl_(SSL_new(context)) {
@@ -36,7 +51,7 @@ bool TlsSocket::canShutdown() const {
 }
 
 TlsSocket::Step TlsSocket::handshakeStep() {
-    ERR_clear_error();
+    clearErrors();
     Step step = outcome(ssl_ ? SSL_do_handshake(ssl_) : -1, 0);
     established_ = !step.ec && step.wait == Wait::None;
     return step;
@@ -52,7 +67,7 @@ TlsSocket::Step TlsSocket::peekStep() {
 
 // SSL_shutdown() gives 0 once close_notify is out and the client's has not come: the end here.
 TlsSocket::Step TlsSocket::shutdownStep() {
-    ERR_clear_error();
+    clearErrors();
     const int result = SSL_shutdown(ssl_);
     if (result >= 0) return {};
     const Step step = outcome(result, 0);
@@ -60,17 +75,61 @@ TlsSocket::Step TlsSocket::shutdownStep() {
 }
 
 TlsSocket::Step TlsSocket::readStep(void* data, std::size_t size) {
-    ERR_clear_error();
+    clearErrors();
     std::size_t n = 0;
     const int ok = SSL_read_ex(ssl_, data, size, &n);
     return outcome(ok, n);
 }
 
-TlsSocket::Step TlsSocket::writeStep(const void* data, std::size_t size) {
-    ERR_clear_error();
-    std::size_t n = 0;
-    const int ok = SSL_write_ex(ssl_, data, size, &n);
-    return outcome(ok, n);
+// Records while the socket takes them, up to kStepBytes. OpenSSL sends one record per call
+// (partial writes): a piece of a record or more goes out from where it is, smaller ones are joined
+// first. A record the socket does not take at once is kept by OpenSSL and must be asked for again
+// with the same bytes: the bytes already written are reported, and the next write starts there and
+// makes the same record. Nothing written yet: the step waits for the socket and is tried again.
+TlsSocket::Step TlsSocket::writeStep(const Pieces& pieces) {
+    // Where a record is joined from small pieces: one per thread, as a step joins a record and hands
+    // it to OpenSSL in the same call (a record asked for again is joined again from the same bytes).
+    thread_local std::array<char, kRecord> joinedRecord;
+    std::size_t piece = 0; // where the next record starts
+    std::size_t offset = 0;
+    std::size_t written = 0;
+    const auto skipEmpty = [&] {
+        while (piece < pieces.count && offset == pieces.at[piece].size()) {
+            ++piece;
+            offset = 0;
+        }
+    };
+    skipEmpty();
+    while (piece < pieces.count && written < kStepBytes) {
+        const auto* start = static_cast<const char*>(pieces.at[piece].data()) + offset;
+        std::size_t size = pieces.at[piece].size() - offset;
+        if (size < kRecord && piece + 1 < pieces.count) {
+            size = 0;
+            for (std::size_t p = piece, from = offset; p < pieces.count && size < kRecord; ++p, from = 0) {
+                const std::size_t n = std::min(pieces.at[p].size() - from, kRecord - size);
+                std::memcpy(joinedRecord.data() + size, static_cast<const char*>(pieces.at[p].data()) + from,
+                            n);
+                size += n;
+            }
+            start = joinedRecord.data();
+        }
+        clearErrors();
+        std::size_t n = 0;
+        const int ok = SSL_write_ex(ssl_, start, size, &n);
+        if (ok != 1) {
+            const Step failed = outcome(ok, 0);
+            if (written > 0 && !failed.ec) break; // the rest on the next write
+            return failed;
+        }
+        written += n;
+        for (std::size_t left = n; left > 0;) {
+            const std::size_t step = std::min(left, pieces.at[piece].size() - offset);
+            offset += step;
+            left -= step;
+            skipEmpty();
+        }
+    }
+    return {{}, written, Wait::None};
 }
 
 // What an OpenSSL call that returned `result` means for the operation. Its error queue is this
@@ -78,7 +137,7 @@ TlsSocket::Step TlsSocket::writeStep(const void* data, std::size_t size) {
 TlsSocket::Step TlsSocket::outcome(int result, std::size_t bytes) {
     if (result == 1) return {{}, bytes, Wait::None};
     const int error = ssl_ ? SSL_get_error(ssl_, result) : SSL_ERROR_SSL;
-    ERR_clear_error();
+    clearErrors();
     switch (error) {
     case SSL_ERROR_WANT_READ:
         return {{}, 0, Wait::Read};

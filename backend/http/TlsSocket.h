@@ -12,10 +12,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/system/error_code.hpp>
 
-#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <iterator>
-#include <string>
 #include <utility>
 
 typedef struct ssl_st SSL;
@@ -66,27 +64,34 @@ public:
         run([this, first] { return readStep(first.data(), first.size()); }, std::forward<Handler>(handler));
     }
 
-    // Bytes from the start of the sequence, as one record of up to 16 KiB: small pieces (a reply's
-    // head and its body) are joined first, so they go out in one record instead of one each.
+    // Bytes from the start of the sequence, as records of up to 16 KiB, as many as the socket takes at
+    // once (up to kStepBytes), at least one. Small pieces (a reply's head and the start of its body)
+    // are joined into one record instead of one each.
     template <class Buffers, class Handler> void async_write_some(const Buffers& buffers, Handler&& handler) {
-        auto at = boost::asio::buffer_sequence_begin(buffers);
-        const auto end = boost::asio::buffer_sequence_end(buffers);
-        const boost::asio::const_buffer first = *at;
-        if (first.size() >= kRecord || std::next(at) == end) {
-            run([this, first] { return writeStep(first.data(), first.size()); },
-                std::forward<Handler>(handler));
-            return;
-        }
-        joined_.clear();
-        for (; at != end && joined_.size() < kRecord; ++at) {
-            const boost::asio::const_buffer b = *at;
-            joined_.append(static_cast<const char*>(b.data()), std::min(b.size(), kRecord - joined_.size()));
-        }
-        run([this] { return writeStep(joined_.data(), joined_.size()); }, std::forward<Handler>(handler));
+        run(
+            [this, buffers] {
+                Pieces pieces;
+                for (auto at = boost::asio::buffer_sequence_begin(buffers),
+                          end = boost::asio::buffer_sequence_end(buffers);
+                     at != end && pieces.count < pieces.at.size(); ++at)
+                    pieces.at[pieces.count++] = *at;
+                return writeStep(pieces);
+            },
+            std::forward<Handler>(handler));
     }
 
 private:
     static constexpr std::size_t kRecord = 16 * 1024; // the largest TLS record's payload
+    // What one write writes at most before the loop goes on with its other connections: a reply of
+    // a few records in one go, a long one in turns.
+    static constexpr std::size_t kStepBytes = 8 * kRecord;
+
+    // The first pieces of a write's buffer sequence (a reply's head comes in a few dozen): more
+    // than these are left to the next write.
+    struct Pieces {
+        std::array<boost::asio::const_buffer, 64> at;
+        std::size_t count = 0;
+    };
 
     enum class Wait { None, Read, Write };
     struct Step {
@@ -98,7 +103,7 @@ private:
     Step peekStep();
     Step shutdownStep();
     Step readStep(void* data, std::size_t size);
-    Step writeStep(const void* data, std::size_t size);
+    Step writeStep(const Pieces& pieces);
     Step outcome(int result, std::size_t bytes);
 
     // Tries the step; where OpenSSL would block, waits for the socket and tries again. The handler
@@ -106,7 +111,6 @@ private:
     template <class Attempt, class Handler> void run(Attempt attempt, Handler&& handler, bool first = true) {
         const Step step = attempt();
         if (step.wait == Wait::None) {
-            releaseJoined();
             auto done = [handler = std::forward<Handler>(handler), step]() mutable {
                 std::move(handler)(step.ec, step.bytes);
             };
@@ -119,21 +123,12 @@ private:
         socket_.async_wait(step.wait == Wait::Read ? socket_type::wait_read : socket_type::wait_write,
                            [this, attempt = std::move(attempt),
                             handler = std::forward<Handler>(handler)](error_code ec) mutable {
-                               if (ec) {
-                                   releaseJoined();
-                                   return std::move(handler)(ec, std::size_t{0});
-                               }
+                               if (ec) return std::move(handler)(ec, std::size_t{0});
                                run(std::move(attempt), std::move(handler), false);
                            });
     }
-    // The joined pieces of a write are freed once the write has ended.
-    void releaseJoined() {
-        if (!joined_.empty()) std::string().swap(joined_);
-    }
-
     socket_type socket_;
     SSL* ssl_ = nullptr;
-    std::string joined_; // a write's small pieces joined, until OpenSSL has taken them
     unsigned char firstByte_ = 0;
     bool established_ = false; // the handshake is through
     bool broken_ = false;      // a failure of the session or its socket: no close_notify any more

@@ -1,12 +1,15 @@
 // HTTPS served by the server itself: a login, a kept read and sessions over TLS, resumption, what is
 // not TLS or too old refused without harm to other clients, handshakes that never finish closed in
-// time, the certificate read again on SIGHUP, and the start refused for each bad certificate, key
+// time, replies of every size written whole by the TLS sessions of one loop, the certificate read
+// again on SIGHUP, and the start refused for each bad certificate, key
 // or address.
 
 #include "BackendServerFixture.h"
 #include "ServerProcess.h"
 #include "TlsTestClient.h"
 
+#include "http/HttpService.h"
+#include "http/TlsIdentity.h"
 #include "support/TestCertificates.h"
 
 #include <gmock/gmock.h>
@@ -363,6 +366,95 @@ TEST_F(BackendHttps, SilentConnectionsAndHalfHandshakesAreClosedInTimeWithoutDel
 
     for (auto& c : held)
         EXPECT_TRUE(c->endsWithin(kHandshakeLimit + 5s));
+}
+
+// A body of `size` bytes that tells where each of its bytes belongs.
+std::string patternOf(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>('a' + (i * 31 + size) % 26);
+    return body;
+}
+
+// HttpService itself over TLS, on one event loop, whose handler answers "/N" with patternOf(N).
+class BackendHttpsService : public ::testing::Test {
+protected:
+    BackendHttpsService() {
+        service_.useTls(TlsIdentity::load({files_.certificate, files_.key}));
+        port_ = service_.bind("127.0.0.1", 0);
+        service_.start();
+    }
+    std::unique_ptr<TlsConnection> connect(TlsClientOptions options) {
+        return std::make_unique<TlsConnection>(port_, options);
+    }
+    static std::string request(std::size_t size) {
+        return "GET /" + std::to_string(size) + " HTTP/1.1\r\nHost: a\r\n\r\n";
+    }
+
+    CertificateFiles files_;
+    HttpService service_{HttpLimits{}, {1, 1}, [](HttpExchange& ex) {
+                             ex.contentType = "application/octet-stream";
+                             ex.body = patternOf(std::stoul(std::string(ex.target.substr(1))));
+                         }};
+    int port_ = 0;
+};
+
+// Replies of every size come whole and in order: a reply's head joined with the start of its body
+// into one record, several records at once, and replies too large for the socket buffers, written in
+// turns as the client reads. Two connections of the loop take such replies at once, the second read
+// only after the first, so its writes wait while the other's go on.
+TEST_F(BackendHttpsService, RepliesOfEverySizeComeWholeAndInOrder) {
+    constexpr std::size_t kRecord = 16 * 1024;
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 kRecord - 120,
+                                 kRecord - 1,
+                                 kRecord,
+                                 kRecord + 1,
+                                 3 * kRecord + 7,
+                                 8 * kRecord + 1,
+                                 6 * 1024 * 1024 + 13,
+                                 100};
+    std::string requests;
+    for (const std::size_t size : sizes)
+        requests += request(size);
+    std::vector<std::unique_ptr<TlsConnection>> clients;
+    for (int i = 0; i < 2; ++i) {
+        clients.push_back(connect(files_.trusted()));
+        ASSERT_TRUE(clients.back()->handshakeDone()) << clients.back()->failure();
+        ASSERT_TRUE(clients.back()->send(requests));
+    }
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+        for (const std::size_t size : sizes) {
+            const auto reply = clients[c]->readReply(60s);
+            ASSERT_TRUE(reply) << "client " << c << ", " << size << " bytes";
+            EXPECT_EQ(reply->status, 200) << reply->head;
+            EXPECT_EQ(reply->body.size(), size) << "client " << c;
+            EXPECT_TRUE(reply->body == patternOf(size)) << "client " << c << ", " << size << " bytes";
+        }
+    }
+}
+
+// OpenSSL keeps a failure in its thread's error queue: handshakes refused on the loop must leave
+// nothing there that another connection of the loop would take for its own failure.
+TEST_F(BackendHttpsService, FailedHandshakesLeaveNothingForTheOtherConnectionsOfTheLoop) {
+    auto kept = connect(files_.trusted());
+    ASSERT_TRUE(kept->handshakeDone()) << kept->failure();
+    const auto served = [&kept](std::size_t size) {
+        const auto reply = kept->send(request(size)) ? kept->readReply(10s) : std::nullopt;
+        return reply && reply->body == patternOf(size);
+    };
+    ASSERT_TRUE(served(10));
+
+    TlsClientOptions old = files_.trusted();
+    old.maxVersion = TLS1_1_VERSION;
+    for (int i = 0; i < 3; ++i) {
+        auto refused = connect(old);
+        EXPECT_FALSE(refused->handshakeDone());
+        EXPECT_THAT(refused->failure(), HasSubstr("protocol version"));
+    }
+    for (const std::size_t size : {20, 30})
+        EXPECT_TRUE(served(size)) << size;
 }
 
 // The real program with a certificate of the test: SIGHUP reads the files again.
