@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace zalt::backend {
 
 // ---- Statement -------------------------------------------------------------------------------
@@ -85,6 +87,9 @@ Connection::Connection(const std::filesystem::path& path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "sem memória";
+        // "unable to open database file" alone would not tell a missing folder from a full process.
+        if (const int error = db_ ? sqlite3_system_errno(db_) : 0; error != 0)
+            msg += std::string(" (") + std::strerror(error) + ")";
         sqlite3_close(db_);
         db_ = nullptr;
         throw StoreError("não foi possível abrir o banco de dados " + path.string() + ": " + msg);
@@ -218,7 +223,15 @@ Connection& Store::connection() {
     // Keyed by a never-reused id, so a thread that outlives one Store never picks up a stale entry.
     thread_local std::unordered_map<std::uint64_t, Connection*> mine;
     if (auto it = mine.find(id_); it != mine.end()) return *it->second;
-    auto conn = std::make_unique<Connection>(path_);
+    std::unique_ptr<Connection> conn;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ahead_.empty()) {
+            conn = std::move(ahead_.back());
+            ahead_.pop_back();
+        }
+    }
+    if (!conn) conn = std::make_unique<Connection>(path_);
     Connection* raw = conn.get();
     {
         std::lock_guard lock(mutex_);
@@ -226,6 +239,15 @@ Connection& Store::connection() {
     }
     mine.emplace(id_, raw);
     return *raw;
+}
+
+void Store::openConnectionsAhead(std::size_t threads) {
+    std::vector<std::unique_ptr<Connection>> opened;
+    for (std::size_t i = 0; i < threads; ++i)
+        opened.push_back(std::make_unique<Connection>(path_));
+    std::lock_guard lock(mutex_);
+    for (auto& c : opened)
+        ahead_.push_back(std::move(c));
 }
 
 } // namespace zalt::backend
