@@ -143,15 +143,37 @@ make_certificates() {
 }
 
 # ---- 7. descriptors: a new login beside idle HTTPS connections, under a low descriptor limit -----
+# fd_logins BASE CA N: N logins one after the other, each on a new connection (curl, at most 20 s
+# each); "median <ms> <served>", or "never 0" when none was served.
+fd_logins() {
+  local times=() t
+  for _ in $(seq 1 "$3"); do
+    t=$(curl -s --max-time 20 --cacert "$2" -D "$work/fd-login.headers" -o /dev/null -w '%{time_total}' \
+      "$1?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD") || t=""
+    grep -qi '^set-cookie: ZALTSESSAO=' "$work/fd-login.headers" 2>/dev/null && times+=("$t")
+    rm -f "$work/fd-login.headers"
+  done
+  if ((${#times[@]} == 0)); then echo "never 0"; return; fi
+  printf '%s\n' "${times[@]}" | sort -n |
+    awk -v n="${#times[@]}" '{ v[NR] = $1 } END { printf "median %.1f %d\n", 1000 * v[int((NR + 1) / 2)], n }'
+}
+# fd_text RESULT N: fd_logins's result as read.
+fd_text() {
+  local kind ms served
+  read -r kind ms served <<<"$1"
+  if [[ $kind == never ]]; then echo "never served (none of $2 within 20 s each)"; return; fi
+  echo "median $ms ms ($served of $2 served)"
+}
 descriptor_bench() {
   local limit=${BENCH_FD_LIMIT:-128} idle=${BENCH_FD_IDLE:-200} logins=${BENCH_FD_LOGINS:-5}
-  local fd_tls="$work/fd-tls" fd_port fd_base times=() t answered
+  local fd_tls="$work/fd-tls" fd_port fd_base alone beside answered
   make_certificates "$fd_tls"
   prlimit --nofile="$limit:$limit" "$SERVER_BIN" --demo --listen 127.0.0.1 --port 0 --db "$work/fd.db" \
     --tls-cert "$fd_tls/server.pem" --tls-key "$fd_tls/server.key" >/dev/null 2>"$work/fd-server.log" &
   tls_server_pid=$!
   fd_port=$(port_of "$work/fd-server.log" "$tls_server_pid") || exit 1
   fd_base="https://127.0.0.1:$fd_port/Zuvurazev/ZaltEmissao.asp"
+  alone=$(fd_logins "$fd_base" "$fd_tls/ca.pem" "$logins")
   "$LOAD_BIN" idle --port "$fd_port" --connections "$idle" --seconds 600 --ca "$fd_tls/ca.pem" \
     --unanswered keep >"$work/fd-idle.out" &
   idle_pid=$!
@@ -161,22 +183,16 @@ descriptor_bench() {
     sleep 0.1
   done
   answered=$(sed -n 's/^READY [0-9]* //p' "$work/fd-idle.out")
-  for _ in $(seq 1 "$logins"); do
-    t=$(curl -s --max-time 20 --cacert "$fd_tls/ca.pem" -D "$work/fd-login.headers" -o /dev/null \
-      -w '%{time_total}' "$fd_base?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD") || t=""
-    grep -qi '^set-cookie: ZALTSESSAO=' "$work/fd-login.headers" 2>/dev/null && times+=("$t")
-    rm -f "$work/fd-login.headers"
-  done
-  kill "$idle_pid" 2>/dev/null; wait "$idle_pid" 2>/dev/null || true
+  beside=$(fd_logins "$fd_base" "$fd_tls/ca.pem" "$logins")
+  kill "$idle_pid" 2>/dev/null
+  wait "$idle_pid" 2>/dev/null || true
   idle_pid=""
   echo
-  echo "Descriptor limit $limit, $idle idle HTTPS connections held ($answered of them answered once):"
-  if ((${#times[@]} == 0)); then
-    echo "  a new login: never served (none of $logins within 20 s each)"
-  else
-    printf '  a new login: median %s ms (%s of %s served)\n' "$(printf '%s\n' "${times[@]}" |
-      sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", 1000 * v[int((NR + 1) / 2)] }')" "${#times[@]}" "$logins"
-  fi
+  echo "Descriptor limit $limit: $logins logins one after the other, each on a new HTTPS connection" \
+    "(median ms, or never served within 20 s):"
+  printf '  alone: %s\n' "$(fd_text "$alone" "$logins")"
+  printf '  beside %s idle HTTPS connections (%s of them answered once): %s\n' "$idle" "$answered" \
+    "$(fd_text "$beside" "$logins")"
   grep -a 'conexões' "$work/fd-server.log" | sed 's/^/  server: /' || true
 }
 if [[ ${BENCH_ONLY:-} == descriptors ]]; then

@@ -252,6 +252,13 @@ struct HttpService::Impl {
         return open > leaving ? open - leaving : 0;
     }
     bool atCap() const { return maxConnections > 0 && countedConnections() >= maxConnections; }
+    // The connection chosen to make room was no longer idle: while the connections are above the cap,
+    // the longest idle now gives way.
+    void evictionDeclined() {
+        asio::post(loops.front()->ioc, [this] {
+            if (maxConnections > 0 && countedConnections() > maxConnections) makeRoom();
+        });
+    }
     // A connection went, or fell idle: the listener, if waiting for one, accepts again.
     void roomMayHaveFreed() {
         if (acceptWaits.load() && acceptWaits.exchange(false))
@@ -441,7 +448,9 @@ private:
                 connection->leaveIdle();
                 return connection->close();
             }
-            service.evicting.fetch_sub(1); // gone already, or its client began a request meanwhile
+            // Gone already, or its client began a request meanwhile: another gives way instead.
+            service.evicting.fetch_sub(1);
+            service.evictionDeclined();
         });
     }
 

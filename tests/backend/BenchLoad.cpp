@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -152,5 +153,8 @@ int idle(zalt::backend::test::BenchOptions& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A connection the server has closed (timed out, or given way at its connection cap) fails its
+    // next write, and must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     return zalt::backend::test::runBenchMode(argc, argv, {{"generate", &generate}, {"idle", &idle}}, &usage);
 }
