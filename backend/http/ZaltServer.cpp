@@ -92,7 +92,15 @@ ZaltServer::ZaltServer(ServerConfig config)
                               static_cast<unsigned>(std::max(0, config_.workers))};
     http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
                                           [this](const HttpExchange& request) { return place(request); });
-    store_.openConnectionsAhead(http_->handlerThreads());
+    try {
+        store_.openConnectionsAhead(http_->handlerThreads());
+    } catch (const StoreError& e) {
+        throw std::runtime_error(std::string(e.what()) + "\nAo iniciar, o servidor abre " +
+                                 std::to_string(http_->handlerThreads()) +
+                                 " conexões ao banco (uma por thread que atende pedidos), com o limite de "
+                                 "descritores de arquivo em " +
+                                 std::to_string(measureDescriptors().limit) + ".");
+    }
     maxConnections_ = sizeConnectionCap();
     http_->limitConnections(maxConnections_);
     http_->reportTo([this](std::string_view line) { log_.notice(line); });
