@@ -13,7 +13,6 @@
 #include <optional>
 #include <pthread.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <string>
 #include <string_view>
 
@@ -43,6 +42,10 @@ Opções:
                       proxy reverso confiável: nas conexões vindas dele, o cliente é o último
                       endereço do cabeçalho X-Forwarded-For (o limite de logins errados conta
                       por cliente); o cabeçalho de qualquer outro é ignorado
+  --max-connections N no máximo N conexões abertas ao mesmo tempo (padrão: quantas o limite
+                      de descritores de arquivo permite, com uma reserva para o banco, os
+                      registros e a escuta); no limite, uma conexão nova toma o lugar da
+                      ociosa há mais tempo
   --help              mostra esta ajuda
 
 Sem --tls-cert e --tls-key, o servidor fala HTTP sem criptografia e só escuta no loopback
@@ -63,6 +66,7 @@ struct Options {
     std::filesystem::path tlsCert, tlsKey;
     bool plainHttp = false;
     std::string trustedProxy;
+    std::size_t maxConnections = 0;
 };
 
 std::filesystem::path defaultDatabase() {
@@ -118,6 +122,11 @@ Options parse(int argc, char** argv) {
             if (!o.date) usageError("data inválida (use DD/MM/AAAA): " + v);
         } else if (a == "--trusted-proxy") {
             o.trustedProxy = value();
+        } else if (a == "--max-connections") {
+            const std::string v = value();
+            const auto n = zb::parseWholeNumber(v);
+            if (!n || *n < 1) usageError("número de conexões inválido: " + v);
+            o.maxConnections = static_cast<std::size_t>(*n);
         } else {
             usageError("opção desconhecida: " + std::string(a));
         }
@@ -172,21 +181,11 @@ void keepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
-// Every open connection is a file descriptor: the usual soft limit (1024) would refuse connections long
-// before memory runs short, so take the hard limit.
-void raiseOpenFileLimit() {
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &files);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     keepFreedMemory();
-    raiseOpenFileLimit();
+    zb::raiseDescriptorLimit();
     const Options opt = parse(argc, argv);
 
     // SIGINT/SIGTERM (stop) and SIGHUP (read the certificate again) are taken by sigwait() below:
@@ -210,6 +209,7 @@ int main(int argc, char** argv) {
         config.tls = tls;
         config.plainHttpOffLoopback = opt.plainHttp;
         config.trustedProxy = opt.trustedProxy;
+        config.maxConnections = opt.maxConnections;
         zb::ZaltServer server(config);
 
         if (opt.demo) {
@@ -225,6 +225,12 @@ int main(int argc, char** argv) {
         const std::string host = opt.host.find(':') == std::string::npos ? opt.host : "[" + opt.host + "]";
         std::fprintf(stderr, "zalt-server escutando em %s://%s:%d/Zuvurazev/ZaltEmissao.asp (banco %s)\n",
                      server.https() ? "https" : "http", host.c_str(), server.boundPort(), opt.db.c_str());
+        const zb::DescriptorBudget& files = server.descriptors();
+        std::fprintf(
+            stderr,
+            "zalt-server: até %zu conexões abertas (limite de descritores de arquivo %zu, %zu em uso, "
+            "%zu de reserva)\n",
+            server.maxConnections(), files.limit, files.inUse, files.reserve);
         int signal = 0;
         while (sigwait(&signals, &signal) == 0 && signal == SIGHUP)
             server.reloadTls();

@@ -37,6 +37,11 @@
 #   7. key exchange (BENCH_ONLY=kex only): the server's CPU for 100 TLS 1.3 handshakes offering each
 #      group, and a quick command's latency alone and while one client replays ffdhe8192 ClientHellos,
 #      for this server, BENCH_BEFORE's when given, and nginx (see kex_bench below).
+#   8. descriptors (BENCH_ONLY=descriptors, alone): a zalt-server over HTTPS on a demo database of its
+#      own under a descriptor limit of BENCH_FD_LIMIT (prlimit), BENCH_FD_IDLE idle HTTPS connections
+#      held (each answered once where the server answers it, held either way), then BENCH_FD_LOGINS
+#      logins one after the other, each on a new connection: the median time of a login, or "never
+#      served" when none came within 20 s.
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
@@ -48,6 +53,7 @@
 #   # HTTPS of this tree against main's build, side by side in 5 rounds:
 #   BENCH_ONLY=https BENCH_READ_ROUNDS=5 BENCH_BEFORE=/srv/main/build-release/backend/zalt-server \
 #     BUILD_TYPE=Release scripts/bench-server.sh
+#   BENCH_ONLY=descriptors scripts/bench-server.sh   # the descriptor limit (8) alone
 #   # another build of the server, e.g. an older commit's in a worktree of its own:
 #   BENCH_SERVER=/work/old/build-release/backend/zalt-server BUILD_TYPE=Release scripts/bench-server.sh
 #
@@ -61,7 +67,8 @@
 # documents listed by sel_duplicata, the demo's own included), BENCH_SPINNERS (the busy host's
 # spinning processes, twice the cores), BENCH_SERVER / BENCH_SEED / BENCH_LOAD (the zalt-server,
 # zalt-bench-seed and zalt-bench-load binaries to run instead of this tree's; the seed opens the
-# database itself, so a seed newer than the server brings the server's database to its own schema).
+# database itself, so a seed newer than the server brings the server's database to its own schema),
+# BENCH_FD_LIMIT (128), BENCH_FD_IDLE (200), BENCH_FD_LOGINS (5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -134,6 +141,78 @@ port_of() {
   echo "${endpoint%%/*}"
 }
 
+# make_certificates DIR: a certificate authority (ca.pem) and a server certificate for 127.0.0.1
+# (server.pem, server.key), P-256.
+make_certificates() {
+  local dir=$1
+  mkdir -p "$dir"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=Bench CA" \
+    -keyout "$dir/ca.key" -out "$dir/ca.pem" 2>/dev/null
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+    -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
+  printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >"$dir/ext"
+  openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial -days 2 \
+    -extfile "$dir/ext" -out "$dir/server.pem" 2>/dev/null
+}
+
+# ---- 7. descriptors: a new login beside idle HTTPS connections, under a low descriptor limit -----
+# fd_logins BASE CA N: N logins one after the other, each on a new connection (curl, at most 20 s
+# each); "median <ms> <served>", or "never 0" when none was served.
+fd_logins() {
+  local times=() t
+  for _ in $(seq 1 "$3"); do
+    t=$(curl -s --max-time 20 --cacert "$2" -D "$work/fd-login.headers" -o /dev/null -w '%{time_total}' \
+      "$1?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD") || t=""
+    grep -qi '^set-cookie: ZALTSESSAO=' "$work/fd-login.headers" 2>/dev/null && times+=("$t")
+    rm -f "$work/fd-login.headers"
+  done
+  if ((${#times[@]} == 0)); then echo "never 0"; return; fi
+  printf '%s\n' "${times[@]}" | sort -n |
+    awk -v n="${#times[@]}" '{ v[NR] = $1 } END { printf "median %.1f %d\n", 1000 * v[int((NR + 1) / 2)], n }'
+}
+# fd_text RESULT N: fd_logins's result as read.
+fd_text() {
+  local kind ms served
+  read -r kind ms served <<<"$1"
+  if [[ $kind == never ]]; then echo "never served (none of $2 within 20 s each)"; return; fi
+  echo "median $ms ms ($served of $2 served)"
+}
+descriptor_bench() {
+  local limit=${BENCH_FD_LIMIT:-128} idle=${BENCH_FD_IDLE:-200} logins=${BENCH_FD_LOGINS:-5}
+  local fd_tls="$work/fd-tls" fd_port fd_base alone beside answered
+  make_certificates "$fd_tls"
+  prlimit --nofile="$limit:$limit" "$SERVER_BIN" --demo --listen 127.0.0.1 --port 0 --db "$work/fd.db" \
+    --tls-cert "$fd_tls/server.pem" --tls-key "$fd_tls/server.key" >/dev/null 2>"$work/fd-server.log" &
+  tls_server_pid=$!
+  fd_port=$(port_of "$work/fd-server.log" "$tls_server_pid") || exit 1
+  fd_base="https://127.0.0.1:$fd_port/Zuvurazev/ZaltEmissao.asp"
+  alone=$(fd_logins "$fd_base" "$fd_tls/ca.pem" "$logins")
+  "$LOAD_BIN" idle --port "$fd_port" --connections "$idle" --seconds 600 --ca "$fd_tls/ca.pem" \
+    --unanswered keep >"$work/fd-idle.out" &
+  idle_pid=$!
+  for _ in $(seq 1 600); do
+    grep -q '^READY' "$work/fd-idle.out" 2>/dev/null && break
+    kill -0 "$idle_pid" 2>/dev/null || { echo "zalt-bench-load idle failed" >&2; exit 1; }
+    sleep 0.1
+  done
+  answered=$(sed -n 's/^READY [0-9]* //p' "$work/fd-idle.out")
+  beside=$(fd_logins "$fd_base" "$fd_tls/ca.pem" "$logins")
+  kill "$idle_pid" 2>/dev/null
+  wait "$idle_pid" 2>/dev/null || true
+  idle_pid=""
+  echo
+  echo "Descriptor limit $limit: $logins logins one after the other, each on a new HTTPS connection" \
+    "(median ms, or never served within 20 s):"
+  printf '  alone: %s\n' "$(fd_text "$alone" "$logins")"
+  printf '  beside %s idle HTTPS connections (%s of them answered once): %s\n' "$idle" "$answered" \
+    "$(fd_text "$beside" "$logins")"
+  grep -a 'conexões' "$work/fd-server.log" | sed 's/^/  server: /' || true
+}
+if [[ ${BENCH_ONLY:-} == descriptors ]]; then
+  descriptor_bench
+  exit 0
+fi
+
 # ---- zalt-server on a free port (--port 0: the server picks one and says which) ----------------
 "$SERVER_BIN" --demo --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
   >"$work/server.out" 2>"$work/server.log" &
@@ -177,14 +256,7 @@ gen_query+="&ServerName=$(gen_attr SERVERNAME)"
 
 # ---- a certificate authority and a server certificate for 127.0.0.1, for both HTTPS servers ------
 tls="$work/tls"
-mkdir -p "$tls"
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=Bench CA" \
-  -keyout "$tls/ca.key" -out "$tls/ca.pem" 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
-  -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >"$tls/ext"
-openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
-  -extfile "$tls/ext" -out "$tls/server.pem" 2>/dev/null
+make_certificates "$tls"
 
 # ---- nginx on other free ports (HTTP and HTTPS), serving the replies as static files ------------
 mkdir -p "$work/nginx/www/static" "$work/nginx/logs"

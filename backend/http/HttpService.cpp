@@ -22,6 +22,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -53,6 +54,8 @@ constexpr std::size_t kReadSize = 4096;
 // reset that would destroy the refusal before the client reads it.
 constexpr std::size_t kMaxDiscard = 64 * 1024;
 constexpr std::chrono::milliseconds kMaxLinger{1000};
+// After accepting failed, the next try when no connection has gone meanwhile.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 // The first byte of a TLS connection: a handshake record.
 constexpr unsigned char kTlsHandshakeRecord = 0x16;
@@ -110,18 +113,112 @@ private:
     std::atomic<std::size_t> peak_{0}; // the most held since the last trim
 };
 
+// A connection waiting for its client with nothing of a request in hand: a keep-alive connection
+// between requests, or one whose client has sent nothing of its handshake yet. Linked into its loop's
+// IdleConnections while it waits.
+class IdleConnection {
+public:
+    // Closes the connection on its loop if it is still idle there (its client may have begun a
+    // request meanwhile); from any thread.
+    virtual void evict() = 0;
+
+protected:
+    ~IdleConnection() = default;
+
+private:
+    friend class IdleConnections;
+    std::chrono::steady_clock::time_point since_;
+    IdleConnection* older_ = nullptr;
+    IdleConnection* newer_ = nullptr;
+    bool linked_ = false;
+};
+
+// The idle connections of one loop, the longest idle first. Its loop adds and removes them (once a
+// request at most, under a lock no other thread takes but to evict, so nothing is allocated and
+// nothing waits); the listener reads the oldest of every loop and evicts the oldest of all.
+class IdleConnections {
+public:
+    void add(IdleConnection& c) {
+        std::lock_guard lock(mutex_);
+        c.since_ = std::chrono::steady_clock::now();
+        c.older_ = newest_;
+        c.newer_ = nullptr;
+        (newest_ ? newest_->newer_ : oldest_) = &c;
+        newest_ = &c;
+        c.linked_ = true;
+    }
+    void remove(IdleConnection& c) {
+        std::lock_guard lock(mutex_);
+        unlink(c);
+    }
+    // Since when the longest idle has waited; none when no connection is idle.
+    std::optional<std::chrono::steady_clock::time_point> oldestSince() {
+        std::lock_guard lock(mutex_);
+        if (!oldest_) return std::nullopt;
+        return oldest_->since_;
+    }
+    // Takes the longest idle out of the list and evicts it; false when none is idle.
+    bool evictOldest() {
+        std::lock_guard lock(mutex_);
+        IdleConnection* c = oldest_;
+        if (!c) return false;
+        unlink(*c);
+        c->evict(); // under the lock: the connection cannot be freed meanwhile (its destructor removes it)
+        return true;
+    }
+
+private:
+    void unlink(IdleConnection& c) {
+        if (!c.linked_) return;
+        (c.older_ ? c.older_->newer_ : oldest_) = c.newer_;
+        (c.newer_ ? c.newer_->older_ : newest_) = c.older_;
+        c.older_ = c.newer_ = nullptr;
+        c.linked_ = false;
+    }
+
+    std::mutex mutex_;
+    IdleConnection* oldest_ = nullptr;
+    IdleConnection* newest_ = nullptr;
+};
+
 // One event loop per thread: a connection belongs to one loop for its whole life, so its reads,
 // writes and timers never meet another thread, and the loops share no queue (one loop run by every
 // thread served half as many requests, its threads waiting on each other's locks).
 struct Loop {
+    // Before the loop: the connections still queued on it when it goes leave this list.
+    IdleConnections idle;
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> work{ioc.get_executor()};
+};
+
+// A line for the operator at most once per interval, with how many times it was due meanwhile. Used
+// by the listener's loop alone.
+class OccasionalNotice {
+public:
+    static constexpr std::chrono::minutes kInterval{1};
+    template <class Text> void report(const HttpService::Notice& notice, Text text) {
+        const auto now = std::chrono::steady_clock::now();
+        if (last_ && now - *last_ < kInterval) {
+            ++skipped_;
+            return;
+        }
+        std::string line = text();
+        if (skipped_ > 0) line += " (mais " + std::to_string(skipped_) + " vezes desde o aviso anterior)";
+        last_ = now;
+        skipped_ = 0;
+        if (notice) notice(line);
+    }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> last_;
+    std::size_t skipped_ = 0;
 };
 
 struct HttpService::Impl {
     Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, Place p)
         : limits(l), handler(std::move(h)), place(std::move(p)), loops(makeLoops(loopCount)),
-          workers(workerCount), slowPool(workerCount), readers(readerCount(workerCount)) {
+          poolThreads(2 * workerCount + readerCount(workerCount)), workers(workerCount),
+          slowPool(workerCount), readers(readerCount(workerCount)) {
         schedule(workers, workerCount);
         schedule(slowPool, workerCount);
         schedule(readers, readerCount(workerCount));
@@ -144,14 +241,43 @@ struct HttpService::Impl {
         started->wait();
     }
 
+    // Each loop's reactor (its epoll, timer and wake-up descriptors) is made here, so that the
+    // descriptors the service takes are all taken once it is built.
     static std::vector<std::unique_ptr<Loop>> makeLoops(unsigned n) {
         std::vector<std::unique_ptr<Loop>> v;
-        for (unsigned i = 0; i < n; ++i)
+        for (unsigned i = 0; i < n; ++i) {
             v.push_back(std::make_unique<Loop>());
+            asio::steady_timer reactorMade(v.back()->ioc);
+        }
         return v;
     }
 
     void accept();
+    void admit();
+    void resumeAccepting();
+    void acceptFailed(const beast::error_code& ec);
+    void waitForRoom();
+    bool makeRoom();
+
+    // Connections that count against the cap: those open, less those closed or chosen to be.
+    std::size_t countedConnections() const {
+        const std::size_t open = connections.load();
+        const std::size_t leaving = evicting.load();
+        return open > leaving ? open - leaving : 0;
+    }
+    bool atCap() const { return maxConnections > 0 && countedConnections() >= maxConnections; }
+    // The connection chosen to make room was no longer idle: while the connections are above the cap,
+    // the longest idle now gives way.
+    void evictionDeclined() {
+        asio::post(loops.front()->ioc, [this] {
+            if (maxConnections > 0 && countedConnections() > maxConnections) makeRoom();
+        });
+    }
+    // A connection went, or fell idle: the listener, if waiting for one, accepts again.
+    void roomMayHaveFreed() {
+        if (acceptWaits.load() && acceptWaits.exchange(false))
+            asio::post(loops.front()->ioc, [this] { resumeAccepting(); });
+    }
 
     HttpLimits limits;
     Handler handler;
@@ -159,10 +285,19 @@ struct HttpService::Impl {
     // Before the loops: the connections still queued on them when they go count themselves out here.
     ReplyMemory replyMemory;
     std::atomic<std::size_t> connections{0};
+    std::size_t maxConnections = 0;       // 0: no cap
+    std::atomic<std::size_t> evicting{0}; // evicted (or about to be), not yet gone
+    std::atomic<bool> acceptWaits{false}; // the listener waits for a connection to go or fall idle
+    HttpService::Notice notice;
     std::vector<std::unique_ptr<Loop>> loops;
     std::size_t nextLoop = 0; // the listener's loop only
+    const std::size_t poolThreads;              // of workers, slowPool and readers
     tcp::acceptor acceptor{loops.front()->ioc}; // at least one loop
     asio::steady_timer acceptPause{loops.front()->ioc};
+    bool accepting = false; // an accept is under way; the listener's loop alone
+    // Accepted at the cap, while no connection was idle: served once one is, or one goes.
+    std::optional<std::pair<tcp::socket, Loop*>> waitingForRoom;
+    OccasionalNotice capNotice, acceptNotice; // the listener's loop alone
     // Declared after the loops, so destroyed first: what is queued here holds connections whose
     // sockets belong to the loops. What may take long runs on `workers`, a password hash on `slowPool`,
     // a long read on `readers`.
@@ -211,25 +346,30 @@ struct TimeLimit {
 using PlainStream = beast::tcp_stream;
 using TlsStream = TlsSocket;
 
-template <class Stream> class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+template <class Stream>
+class Connection : public std::enable_shared_from_this<Connection<Stream>>, private IdleConnection {
     static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
     using std::enable_shared_from_this<Connection>::shared_from_this;
 
 public:
-    Connection(tcp::socket socket, HttpService::Impl& service) requires(!kTls)
-        : peer_(peerAddress(socket)), stream_(std::move(socket)), service_(service),
+    Connection(tcp::socket socket, HttpService::Impl& service, Loop& loop) requires(!kTls)
+        : peer_(peerAddress(socket)), stream_(std::move(socket)), service_(service), loop_(loop),
           buffer_(service.limits.maxHeaderBytes + kReadSize) {
-        service_.connections.fetch_add(1, std::memory_order_relaxed);
+        service_.connections.fetch_add(1);
     }
-    Connection(tcp::socket socket, HttpService::Impl& service, std::shared_ptr<TlsIdentity> identity) requires(kTls)
+    Connection(tcp::socket socket, HttpService::Impl& service, Loop& loop,
+               std::shared_ptr<TlsIdentity> identity) requires(kTls)
         : peer_(peerAddress(socket)), identity_(std::move(identity)),
           stream_(std::move(socket), identity_->context().native_handle()), limit_(stream_.get_executor()),
-          service_(service), buffer_(service.limits.maxHeaderBytes + kReadSize) {
-        service_.connections.fetch_add(1, std::memory_order_relaxed);
+          service_(service), loop_(loop), buffer_(service.limits.maxHeaderBytes + kReadSize) {
+        service_.connections.fetch_add(1);
     }
     ~Connection() {
         releaseReply();
-        service_.connections.fetch_sub(1, std::memory_order_relaxed);
+        if (service_.maxConnections > 0) loop_.idle.remove(*this);
+        if (evicted_) service_.evicting.fetch_sub(1);
+        service_.connections.fetch_sub(1);
+        service_.roomMayHaveFreed();
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -284,13 +424,15 @@ private:
     }
 
     // The whole handshake within the request time limit from the connection's acceptance: a client
-    // that sends nothing, or part of a hello, is closed then. It holds no thread meanwhile. The first
-    // byte tells a TLS handshake from plain HTTP sent to this port by mistake, which is told so
-    // (answerPlainHttp); anything else is closed. A failed handshake is not logged: every scanner
-    // would fill the log.
+    // that sends nothing, or part of a hello, is closed then. It holds no thread meanwhile. Until its
+    // client's first byte, the connection is idle. That byte tells a TLS handshake from plain HTTP
+    // sent to this port by mistake, which is told so (answerPlainHttp); anything else is closed. A
+    // failed handshake is not logged: every scanner would fill the log.
     void handshake() {
         expiresAfter(limits().requestTimeout);
+        enterIdle();
         stream_.async_peek_first([self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->leaveIdle();
             if (ec) return self->close();
             const unsigned char first = self->stream_.firstByte();
             if (first == kTlsHandshakeRecord) return self->tlsHandshake();
@@ -303,6 +445,35 @@ private:
         stream_.async_handshake([self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->close(); // not TLS, a refused version, group or suite...
             self->awaitRequest();
+        });
+    }
+
+    // Waiting for its client with nothing of a request in hand: at the connection cap, the connection
+    // idle the longest gives way to a new one.
+    void enterIdle() {
+        if (service_.maxConnections == 0) return;
+        idle_ = true;
+        loop_.idle.add(*this);
+        service_.roomMayHaveFreed();
+    }
+    void leaveIdle() {
+        if (!idle_) return;
+        idle_ = false;
+        loop_.idle.remove(*this);
+    }
+
+    void evict() override {
+        service_.evicting.fetch_add(1);
+        asio::post(loop_.ioc, [self = this->weak_from_this(), &service = service_] {
+            const auto connection = self.lock();
+            if (connection && connection->idle_) {
+                connection->evicted_ = true; // counted out of `evicting` when it is gone
+                connection->leaveIdle();
+                return connection->close();
+            }
+            // Gone already, or its client began a request meanwhile: another gives way instead.
+            service.evicting.fetch_sub(1);
+            service.evictionDeclined();
         });
     }
 
@@ -323,6 +494,7 @@ private:
         headerBytes_ = 0;
         if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
         expiresAfter(limits().idleTimeout);
+        enterIdle();
         readMore([self = shared_from_this()] { self->startRequest(); });
     }
 
@@ -336,6 +508,7 @@ private:
         const std::size_t room = buffer_.max_size() - buffer_.size();
         stream_.async_read_some(buffer_.prepare(std::min(room, kReadSize)),
                                 [self = shared_from_this(), then](beast::error_code ec, std::size_t n) {
+                                    self->leaveIdle();
                                     if (ec) return self->close(); // closed by the client, or a timeout
                                     self->buffer_.commit(n);
                                     then();
@@ -547,6 +720,9 @@ private:
     // HTTPS: the time limit of the operation in progress, and the timer that ends it.
     std::conditional_t<kTls, TimeLimit, std::monostate> limit_;
     HttpService::Impl& service_;
+    Loop& loop_;
+    bool idle_ = false;    // in loop_.idle; the loop's thread alone
+    bool evicted_ = false; // closed to make room, counted in the service's `evicting` until it goes
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     http::response<http::span_body<const char>> reply_; // its body: ownBody_ or *sharedBody_
@@ -560,23 +736,99 @@ private:
 
 } // namespace
 
+// On the listener's loop, as everything the listener does. One accept at a time, none while a new
+// connection waits for room: the clients after it wait in the system's listen queue.
 void HttpService::Impl::accept() {
-    acceptor.async_accept(loops[nextLoop++ % loops.size()]->ioc, [this](beast::error_code ec, tcp::socket socket) {
+    if (accepting || waitingForRoom || !acceptor.is_open()) return;
+    accepting = true;
+    Loop& loop = *loops[nextLoop++ % loops.size()];
+    acceptor.async_accept(loop.ioc, [this, &loop](beast::error_code ec, tcp::socket socket) {
+        accepting = false;
         if (!acceptor.is_open() || ec == asio::error::operation_aborted) return;
-        if (ec) {
-            // Out of file descriptors or a similar passing fault: try again shortly instead of spinning.
-            acceptPause.expires_after(std::chrono::milliseconds(50));
-            acceptPause.async_wait([this](beast::error_code) { accept(); });
-            return;
+        if (ec) return acceptFailed(ec);
+        waitingForRoom.emplace(std::move(socket), &loop);
+        admit();
+    });
+}
+
+// Serves the connection accepted last once there is room for it, then accepts the next.
+void HttpService::Impl::admit() {
+    if (atCap() && !makeRoom()) return waitForRoom();
+    auto [socket, loop] = std::move(*waitingForRoom);
+    waitingForRoom.reset();
+    beast::error_code ignored;
+    // Without TCP_NODELAY, Nagle's algorithm meets delayed ACKs: ~40 ms per keep-alive request.
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (auto identity = tlsIdentity())
+        std::make_shared<Connection<TlsStream>>(std::move(socket), *this, *loop, std::move(identity))
+            ->start();
+    else
+        std::make_shared<Connection<PlainStream>>(std::move(socket), *this, *loop)->start();
+    accept();
+}
+
+// After roomMayHaveFreed() or the pause after a failure.
+void HttpService::Impl::resumeAccepting() {
+    acceptPause.cancel();
+    if (waitingForRoom) return admit();
+    accept();
+}
+
+// At the cap: the connection idle the longest, of every loop, is closed to make room for a new one.
+// False when none is idle.
+bool HttpService::Impl::makeRoom() {
+    for (;;) {
+        Loop* oldest = nullptr;
+        std::chrono::steady_clock::time_point since;
+        for (auto& loop : loops)
+            if (const auto s = loop->idle.oldestSince(); s && (!oldest || *s < since)) {
+                oldest = loop.get();
+                since = *s;
+            }
+        if (!oldest) {
+            capNotice.report(notice, [&] {
+                return "limite de " + std::to_string(maxConnections) +
+                       " conexões atingido, nenhuma ociosa: as novas esperam na fila do sistema";
+            });
+            return false;
         }
-        beast::error_code ignored;
-        // Without TCP_NODELAY, Nagle's algorithm meets delayed ACKs: ~40 ms per keep-alive request.
-        socket.set_option(tcp::no_delay(true), ignored);
-        if (auto identity = tlsIdentity())
-            std::make_shared<Connection<TlsStream>>(std::move(socket), *this, std::move(identity))->start();
-        else
-            std::make_shared<Connection<PlainStream>>(std::move(socket), *this)->start();
-        accept();
+        if (oldest->idle.evictOldest()) {
+            capNotice.report(notice, [&] {
+                return "limite de " + std::to_string(maxConnections) +
+                       " conexões atingido: a ociosa há mais tempo foi fechada para dar lugar a uma nova";
+            });
+            return true;
+        }
+        // Its idle connection began a request meanwhile: look again.
+    }
+}
+
+// Until a connection goes or falls idle (roomMayHaveFreed()).
+void HttpService::Impl::waitForRoom() {
+    acceptWaits.store(true);
+    // What changed before the flag was up found it down: look again.
+    if (!atCap() || std::any_of(loops.begin(), loops.end(), [](auto& l) { return l->idle.oldestSince(); }))
+        roomMayHaveFreed();
+}
+
+// Out of descriptors or buffers (or a passing fault): no spinning on the listening socket, and one
+// line a minute for the operator. Accepting resumes when a connection goes, or after a short pause (a
+// descriptor may come free elsewhere in the process or the system).
+void HttpService::Impl::acceptFailed(const beast::error_code& ec) {
+    if (ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system ||
+        ec == asio::error::no_buffer_space || ec == asio::error::no_memory)
+        acceptNotice.report(notice, [&] {
+            rlimit files{};
+            getrlimit(RLIMIT_NOFILE, &files);
+            return "não foi possível aceitar uma conexão: " + ec.message() +
+                   " (limite de descritores de arquivo " + std::to_string(files.rlim_cur) + ", " +
+                   std::to_string(connections.load()) +
+                   " conexões abertas); as novas esperam na fila do sistema até um descritor se liberar";
+        });
+    acceptWaits.store(true);
+    acceptPause.expires_after(kAcceptRetry);
+    acceptPause.async_wait([this](beast::error_code ec) {
+        if (!ec && acceptWaits.exchange(false)) resumeAccepting();
     });
 }
 
@@ -584,6 +836,18 @@ HttpService::HttpService(HttpLimits limits, HttpThreads threads, Handler handler
     const unsigned cores = std::thread::hardware_concurrency();
     impl_ = std::make_unique<Impl>(limits, orDefault(threads.loops, cores), orDefault(threads.workers, cores),
                                    std::move(handler), std::move(place));
+}
+
+void HttpService::limitConnections(std::size_t max) {
+    impl_->maxConnections = max;
+}
+
+void HttpService::reportTo(Notice notice) {
+    impl_->notice = std::move(notice);
+}
+
+std::size_t HttpService::handlerThreads() const {
+    return impl_->loops.size() + impl_->poolThreads;
 }
 
 void HttpService::useTls(std::shared_ptr<TlsIdentity> identity) {
@@ -613,7 +877,7 @@ int HttpService::bind(const std::string& host, int port) {
         } else {
             tcp::resolver resolver(s.loops.front()->ioc);
             const auto found = resolver.resolve(host, std::to_string(port));
-            if (found.empty()) throw std::runtime_error("endereço desconhecido: " + host);
+            if (found.empty()) throw BindError(std::make_error_code(std::errc::address_not_available));
             endpoint = *found.begin();
         }
         s.acceptor.open(endpoint.protocol());
@@ -625,7 +889,7 @@ int HttpService::bind(const std::string& host, int port) {
     } catch (const boost::system::system_error& e) {
         beast::error_code ignored;
         s.acceptor.close(ignored);
-        throw std::runtime_error(e.what());
+        throw BindError(e.code());
     }
 }
 
@@ -681,6 +945,7 @@ void HttpService::stop() {
     }
     for (auto& t : threads)
         t.join();
+    s.acceptWaits.store(false); // a connection that goes from now on wakes no listener
     beast::error_code ignored;
     s.acceptor.close(ignored); // no loop runs any more
     // Commands already running finish (their replies are dropped); those still queued never start.

@@ -22,14 +22,23 @@
 // a time limit on writing one reply, and no request body at all: a request that announces one
 // (Content-Length above zero, or chunked; "Expect: 100-continue" gets no "100 Continue") is answered
 // 413 from its headers alone and the connection is closed without the body being kept.
+//
+// Connections at once: at most limitConnections()'s figure. At the cap a new connection takes the
+// place of the one idle the longest (a keep-alive connection between requests, or one whose client has
+// sent nothing of its handshake yet), which is closed; a connection inside a request is never cut for
+// another. When none is idle, new clients wait in the system's listen queue until one is. Accepting
+// that fails for want of descriptors or buffers waits for a connection to go (or a short while), and
+// is reported once a minute.
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -88,6 +97,9 @@ public:
     // Where a request runs, from what it asks (the request fields of the exchange, nothing of the
     // reply yet); none: every request on the workers.
     using Place = std::function<Placement(const HttpExchange& request)>;
+    // Gets a line for the operator: the connection cap reached, accepting stalled (at most one of
+    // each a minute).
+    using Notice = std::function<void(std::string_view line)>;
 
     HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place = {});
     ~HttpService();
@@ -99,7 +111,13 @@ public:
     // process ignores SIGPIPE from then on (a client gone before its reply fails that write only).
     void useTls(std::shared_ptr<TlsIdentity> identity);
 
-    // Listens on host:port (port 0: any free port) and returns the port; throws std::runtime_error.
+    // At most `max` connections open at once, before bind(); 0 (the default): no cap.
+    void limitConnections(std::size_t max);
+    void reportTo(Notice notice); // before bind()
+    // The threads that may run the handler: the loops and the pools.
+    std::size_t handlerThreads() const;
+
+    // Listens on host:port (port 0: any free port) and returns the port; throws BindError.
     int bind(const std::string& host, int port);
     void start(); // serves on threads of its own; returns at once
     void run();   // start(), then waits until stop()
@@ -112,6 +130,16 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// Why bind() could not listen: the system's error (the socket's errno, or the resolver's).
+class BindError : public std::runtime_error {
+public:
+    explicit BindError(std::error_code code) : std::runtime_error(code.message()), code_(code) {}
+    const std::error_code& code() const { return code_; }
+
+private:
+    std::error_code code_;
 };
 
 // Whether every address `host` stands for is on the loopback (127.0.0.0/8, ::1); none when it

@@ -65,6 +65,21 @@ constexpr std::chrono::milliseconds kLoopRefusalMargin{10};
 
 } // namespace
 
+std::string bindFailureText(const std::string& host, int port, const std::error_code& reason) {
+    std::string text =
+        "não foi possível escutar em " + host + ":" + std::to_string(port) + ": " + reason.message();
+    if (reason == std::errc::address_in_use)
+        text += "\nOutro programa (ou outro zalt-server) já escuta nesta porta.";
+    else if (reason == std::errc::address_not_available)
+        text += "\nO endereço não é de nenhuma interface desta máquina.";
+    else if (reason == std::errc::permission_denied && port > 0 && port < 1024)
+        text +=
+            "\nPortas abaixo de 1024 exigem privilégio: use uma porta de 1024 ou acima (--port), ou dê ao "
+            "servidor a capacidade CAP_NET_BIND_SERVICE (AmbientCapabilities=CAP_NET_BIND_SERVICE na unidade "
+            "do systemd).";
+    return text;
+}
+
 ZaltServer::ZaltServer(ServerConfig config)
     : config_(std::move(config)), log_(config_.logSink),
       tls_(config_.tls ? TlsIdentity::load(*config_.tls) : nullptr),
@@ -78,10 +93,46 @@ ZaltServer::ZaltServer(ServerConfig config)
                               static_cast<unsigned>(std::max(0, config_.workers))};
     http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
                                           [this](const HttpExchange& request) { return place(request); });
+    try {
+        store_.openConnectionsAhead(http_->handlerThreads());
+    } catch (const StoreError& e) {
+        throw std::runtime_error(std::string(e.what()) + "\nAo iniciar, o servidor abre " +
+                                 std::to_string(http_->handlerThreads()) +
+                                 " conexões ao banco (uma por thread que atende pedidos), com o limite de "
+                                 "descritores de arquivo em " +
+                                 std::to_string(measureDescriptors().limit) + ".");
+    }
+    maxConnections_ = sizeConnectionCap();
+    http_->limitConnections(maxConnections_);
+    http_->reportTo([this](std::string_view line) { log_.notice(line); });
     if (tls_) {
         logTlsIdentity(*tls_);
         http_->useTls(tls_);
     }
+}
+
+// As many connections as the descriptor limit leaves room for, beside what the server holds already
+// (every thread's database connection, the log, the event loops) and a reserve; fewer when asked.
+std::size_t ZaltServer::sizeConnectionCap() {
+    const DescriptorBudget& budget = descriptors_ = measureDescriptors();
+    const std::size_t fits = budget.forConnections();
+    const std::string limit = std::to_string(budget.limit);
+    if (fits == 0)
+        throw std::runtime_error(
+            "o limite de descritores de arquivo (" + limit +
+            ") não deixa lugar para conexões: " + std::to_string(budget.inUse) +
+            " já estão abertos (o banco de dados de cada thread, os registros, os laços de "
+            "eventos) e " +
+            std::to_string(budget.reserve) +
+            " ficam de reserva.\nAumente-o (LimitNOFILE= na unidade do systemd, ulimit -n).");
+    std::size_t cap = fits;
+    if (config_.maxConnections > fits)
+        log_.notice("--max-connections " + std::to_string(config_.maxConnections) +
+                    " não cabe no limite de descritores de arquivo (" + limit + "): até " +
+                    std::to_string(fits) + " conexões");
+    else if (config_.maxConnections > 0)
+        cap = config_.maxConnections;
+    return cap;
 }
 
 void ZaltServer::logTlsIdentity(const TlsIdentity& identity) {
@@ -253,10 +304,9 @@ void ZaltServer::bind() {
             "à frente do servidor.");
     try {
         port_ = http_->bind(config_.host, config_.port);
-    } catch (const std::exception&) {
+    } catch (const BindError& e) {
         port_ = -1;
-        throw std::runtime_error("não foi possível escutar em " + config_.host + ":" +
-                                 std::to_string(config_.port));
+        throw std::runtime_error(bindFailureText(config_.host, config_.port, e.code()));
     }
 }
 

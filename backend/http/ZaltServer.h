@@ -10,6 +10,7 @@
 #include "http/CertificateWatch.h"
 #include "http/ClientAddress.h"
 #include "http/CommandCosts.h"
+#include "http/DescriptorBudget.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
 #include "http/LoginThrottle.h"
@@ -27,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <system_error>
 
 namespace zalt::backend {
 
@@ -45,6 +47,9 @@ struct ServerConfig {
     int threads = 0;   // event loops that serve the connections; 0: one per core
     int workers = 0;   // threads that run the commands; 0: one per core
     HttpLimits limits; // header size, read, idle and write timeouts per connection
+    // Connections open at once; 0, or more than the descriptor limit leaves room for: as many as it
+    // does (DescriptorBudget).
+    std::size_t maxConnections = 0;
     LoginLimits loginLimits; // when repeated wrong logins wait, and for how long
     // The reverse proxy whose X-Forwarded-For header names the client, and whose X-Forwarded-Proto
     // header says the request came over HTTPS (ClientAddress); empty: none.
@@ -61,7 +66,9 @@ struct ServerConfig {
 class ZaltServer {
 public:
     // Reads the certificate (throws std::runtime_error naming a file that cannot serve), opens (and
-    // migrates) the database; throws std::invalid_argument for a trusted proxy that is not an address.
+    // migrates) the database and the connections of every thread that serves requests, sizes the
+    // connection cap (throws std::runtime_error when the descriptor limit leaves no room); throws
+    // std::invalid_argument for a trusted proxy that is not an address.
     explicit ZaltServer(ServerConfig config);
     ~ZaltServer();
     ZaltServer(const ZaltServer&) = delete;
@@ -81,14 +88,17 @@ public:
     // True when the new pair is served.
     bool reloadTls();
 
-    // Throws std::runtime_error when the address cannot be bound, or would carry plain HTTP off the
-    // loopback without plainHttpOffLoopback.
+    // Throws std::runtime_error when the address cannot be bound (naming the system's reason), or
+    // would carry plain HTTP off the loopback without plainHttpOffLoopback.
     void bind();
     int boundPort() const { return port_; }
     void run();   // serves until stop(); binds first when not bound yet
     void start(); // bind, then serve on threads of their own; returns once it accepts connections
     void stop();  // from any thread; closes every connection and waits for running commands
     std::size_t openConnections() const { return http_->openConnections(); }
+    // The connections open at once at most, and the descriptor budget it was sized from.
+    std::size_t maxConnections() const { return maxConnections_; }
+    const DescriptorBudget& descriptors() const { return descriptors_; }
 
 private:
     // A login's line names its client and account.
@@ -105,6 +115,7 @@ private:
     void logCertificateLine(const std::optional<CertificateWatch::Line>& line);
     void startCertificateWatch();
     void stopCertificateWatch();
+    std::size_t sizeConnectionCap();
     Placement place(const HttpExchange& request) const;
     ClientAddress clientOf(const HttpExchange& ex) const;
     LoginThrottle::Attempt loginAttempt(const Request& req, const ClientAddress& client) const;
@@ -121,6 +132,8 @@ private:
     LoginThrottle loginThrottle_;
     RefusalLog refusals_;
     std::unique_ptr<HttpService> http_;
+    DescriptorBudget descriptors_;
+    std::size_t maxConnections_ = 0;
     int port_ = -1;
     // HTTPS: the end of the certificate served, checked every hour on a thread of its own.
     CertificateWatch certificateWatch_;
@@ -129,6 +142,10 @@ private:
     bool watchStop_ = false;
     std::thread watchThread_;
 };
+
+// Why the server could not listen on host:port, for the operator: the system's reason, and what to do
+// where it is plain (a port below 1024 without the privilege).
+std::string bindFailureText(const std::string& host, int port, const std::error_code& reason);
 
 // The cookie header's value of `name` ("a=1; ZALTSESSAO=ab12" -> "ab12"), or empty.
 std::string cookieValue(std::string_view header, std::string_view name);

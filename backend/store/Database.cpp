@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace zalt::backend {
 
 // ---- Statement -------------------------------------------------------------------------------
@@ -74,6 +76,19 @@ std::optional<std::int64_t> Statement::optionalInteger(int column) const {
 
 // ---- Connection ------------------------------------------------------------------------------
 
+namespace {
+
+// SQLite's text of a failure, with the system's reason when a file could not be opened: "unable to
+// open database file" alone would not tell a missing folder from a process out of descriptors.
+std::string failureText(sqlite3* db, int rc, std::string text) {
+    if ((rc & 0xff) != SQLITE_CANTOPEN || !db) return text;
+    if (const int error = sqlite3_system_errno(db); error != 0)
+        text += std::string(" (") + std::strerror(error) + ")";
+    return text;
+}
+
+} // namespace
+
 Connection::Connection(const std::filesystem::path& path) {
     // SQLite's memory statistics take one process-wide mutex on every allocation: with a connection
     // per thread that mutex is the busiest lock of the server. Turned off before SQLite starts (a
@@ -83,8 +98,8 @@ Connection::Connection(const std::filesystem::path& path) {
     }();
     (void)noMemoryStatistics;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        std::string msg = db_ ? sqlite3_errmsg(db_) : "sem memória";
+    if (const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+        const std::string msg = failureText(db_, rc, db_ ? sqlite3_errmsg(db_) : "sem memória");
         sqlite3_close(db_);
         db_ = nullptr;
         throw StoreError("não foi possível abrir o banco de dados " + path.string() + ": " + msg);
@@ -135,8 +150,8 @@ void Connection::release(sqlite3_stmt* stmt, bool* inUse) {
 
 void Connection::executeScript(std::string_view sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db_);
+    if (const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
+        const std::string msg = failureText(db_, rc, err ? err : sqlite3_errmsg(db_));
         sqlite3_free(err);
         throw StoreError("SQLite (script): " + msg);
     }
@@ -218,7 +233,15 @@ Connection& Store::connection() {
     // Keyed by a never-reused id, so a thread that outlives one Store never picks up a stale entry.
     thread_local std::unordered_map<std::uint64_t, Connection*> mine;
     if (auto it = mine.find(id_); it != mine.end()) return *it->second;
-    auto conn = std::make_unique<Connection>(path_);
+    std::unique_ptr<Connection> conn;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ahead_.empty()) {
+            conn = std::move(ahead_.back());
+            ahead_.pop_back();
+        }
+    }
+    if (!conn) conn = std::make_unique<Connection>(path_);
     Connection* raw = conn.get();
     {
         std::lock_guard lock(mutex_);
@@ -226,6 +249,15 @@ Connection& Store::connection() {
     }
     mine.emplace(id_, raw);
     return *raw;
+}
+
+void Store::openConnectionsAhead(std::size_t threads) {
+    std::vector<std::unique_ptr<Connection>> opened;
+    for (std::size_t i = 0; i < threads; ++i)
+        opened.push_back(std::make_unique<Connection>(path_));
+    std::lock_guard lock(mutex_);
+    for (auto& c : opened)
+        ahead_.push_back(std::move(c));
 }
 
 } // namespace zalt::backend

@@ -152,9 +152,12 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // The calling thread's connection (opened on first use). Every connection is closed when the
-    // Store goes; no thread may use it afterwards.
+    // The calling thread's connection: on its first use, one opened ahead, or a new one. Every
+    // connection is closed when the Store goes; no thread may use it afterwards.
     Connection& connection();
+    // Opens the connections of `threads` threads now, for their first use to take: a thread then
+    // never fails for a file descriptor the process could not get later. Throws StoreError.
+    void openConnectionsAhead(std::size_t threads);
     const std::filesystem::path& path() const { return path_; }
 
     // Runs f(Connection&) inside a transaction and commits when it returns normally (an exception
@@ -227,6 +230,7 @@ private:
     std::atomic<std::uint64_t> changes_{0};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<std::unique_ptr<Connection>> ahead_; // opened, no thread's yet
 };
 
 } // namespace zalt::backend

@@ -9,7 +9,10 @@
 //   zalt-bench-load idle --port P --connections N --seconds S [--ca FILE]
 //     Opens N connections, sends one request on each and reads its reply, prints "READY N", keeps
 //     them open and silent for S seconds, then prints "OPEN <still open>". With --ca, HTTPS
-//     connections whose server certificate chains to the authority in FILE (PEM).
+//     connections whose server certificate chains to the authority in FILE (PEM). With
+//     --unanswered keep, the N connections open at once, and those the server does not answer
+//     (within 10 s; a server out of descriptors leaves them in its listen queue) are held too:
+//     "READY N <answered>".
 
 #include "BenchOptions.h"
 #include "RawHttpClient.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,7 +42,8 @@ using namespace std::chrono_literals;
 [[noreturn]] void usage() {
     std::fprintf(stderr, "Uso: zalt-bench-load generate --port P --cookie C --query Q --orders ARQUIVO "
                          "--clients N --seconds S\n"
-                         "     zalt-bench-load idle --port P --connections N --seconds S [--ca ARQUIVO]\n");
+                         "     zalt-bench-load idle --port P --connections N --seconds S [--ca ARQUIVO] "
+                         "[--unanswered keep]\n");
     std::exit(2);
 }
 
@@ -107,15 +112,29 @@ template <class Connect> int holdIdle(zalt::backend::test::BenchOptions& o, Conn
     const int seconds = std::atoi(o["seconds"].c_str());
     const std::string probe = request("comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009", "");
     std::vector<decltype(connect())> open;
-    for (int i = 0; i < count; ++i) {
-        auto c = connect();
-        if (!c->send(probe) || !c->readReply(10s)) {
-            std::fprintf(stderr, "zalt-bench-load: conexão %d falhou\n", i);
-            return 1;
+    if (o["unanswered"] == "keep") {
+        open.resize(count);
+        std::atomic<int> answered{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&, i] {
+                open[i] = connect();
+                if (open[i]->send(probe) && open[i]->readReply(10s)) ++answered;
+            });
+        for (auto& t : threads)
+            t.join();
+        std::printf("READY %d %d\n", count, answered.load());
+    } else {
+        for (int i = 0; i < count; ++i) {
+            auto c = connect();
+            if (!c->send(probe) || !c->readReply(10s)) {
+                std::fprintf(stderr, "zalt-bench-load: conexão %d falhou\n", i);
+                return 1;
+            }
+            open.push_back(std::move(c));
         }
-        open.push_back(std::move(c));
+        std::printf("READY %d\n", count);
     }
-    std::printf("READY %d\n", count);
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const auto stillOpen = std::count_if(open.begin(), open.end(), [](auto& c) { return !c->endsWithin(0ms); });
@@ -134,5 +153,8 @@ int idle(zalt::backend::test::BenchOptions& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A connection the server has closed (timed out, or given way at its connection cap) fails its
+    // next write, and must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     return zalt::backend::test::runBenchMode(argc, argv, {{"generate", &generate}, {"idle", &idle}}, &usage);
 }

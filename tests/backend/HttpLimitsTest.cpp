@@ -115,6 +115,66 @@ TEST_F(BackendManyConnections, IdleKeepAliveAndSlowClientsLeaveRoomForANormalCli
     }
 }
 
+// ---- the connection cap ------------------------------------------------------------------------
+
+// One loop serves every connection: a request answered on one connection means the loop has read
+// what the others had sent before it was asked.
+class BackendConnectionCap : public BackendServerTest {
+protected:
+    static constexpr std::size_t kCap = 3;
+    void configure(ServerConfig& config) override {
+        config.threads = 1;
+        config.maxConnections = kCap;
+        config.limits.idleTimeout = 60s;
+        config.limits.requestTimeout = 60s;
+    }
+    static bool answered(RawConnection& c, std::string_view more = {}) {
+        if (!c.send(kVersionRequest + std::string(more))) return false;
+        const auto r = c.readReply(10s);
+        return r && r->status == 200;
+    }
+    // A request whose head has not all arrived.
+    const std::string kHalfRequest = kVersionRequest.substr(0, kVersionRequest.size() - 2);
+};
+
+TEST_F(BackendConnectionCap, ANewClientTakesThePlaceOfTheLongestIdleAndNoRequestIsCut) {
+    const int port = server().boundPort();
+    RawConnection inRequest(port);
+    ASSERT_TRUE(inRequest.send(kHalfRequest));
+    std::vector<std::unique_ptr<RawConnection>> idle; // the longest idle first
+    for (std::size_t i = 0; i + 1 < kCap; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(answered(*idle.back())) << "idle " << i;
+    }
+
+    // At the cap: each new client is served in the place of the connection idle the longest.
+    std::vector<std::unique_ptr<RawConnection>> fresh;
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        fresh.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(answered(*fresh.back())) << "new client " << i;
+        EXPECT_TRUE(idle[i]->endsWithin(10s)) << "idle " << i << " was not closed";
+    }
+    EXPECT_FALSE(inRequest.ended()) << "a connection inside its request was cut";
+
+    // None idle: each of the others is inside its next request too. A new client waits until one
+    // falls idle, and takes its place.
+    for (auto& c : fresh)
+        ASSERT_TRUE(answered(*c, kHalfRequest));
+    RawConnection waiting(port);
+    ASSERT_TRUE(waiting.send(kVersionRequest));
+    EXPECT_FALSE(waiting.readReply(500ms)) << "served beyond the cap";
+    ASSERT_TRUE(inRequest.send("\r\n"));
+    const auto finished = inRequest.readReply(10s);
+    ASSERT_TRUE(finished) << "a connection inside its request was cut";
+    EXPECT_EQ(finished->status, 200);
+    const auto served = waiting.readReply(10s);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_TRUE(inRequest.endsWithin(10s)) << "the connection fallen idle was not closed";
+    for (auto& c : fresh)
+        EXPECT_FALSE(c->ended()) << "a connection inside its request was cut";
+}
+
 // One loop serves every connection and one worker runs the commands; a login hashing a password for
 // most of a second runs beside them, so a request on another connection is answered while the login
 // is still hashing.

@@ -17,11 +17,16 @@
 #include <openssl/ssl.h>
 #include <pugixml.hpp>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zalt::backend {
@@ -457,6 +462,38 @@ TEST_F(BackendHttpsService, FailedHandshakesLeaveNothingForTheOtherConnectionsOf
         EXPECT_TRUE(served(size)) << size;
 }
 
+// A small connection cap on one loop (what a connection sent before another is answered has been
+// read), with limits far beyond the test.
+class BackendHttpsCapped : public BackendHttps {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendHttps::configure(config);
+        config.threads = 1;
+        config.maxConnections = 3;
+        config.limits.requestTimeout = 60s;
+    }
+};
+
+// A client silent since its connection is idle, and gives way before a keep-alive one idle since
+// later; a client inside its handshake is not cut.
+TEST_F(BackendHttpsCapped, ANewClientTakesThePlaceOfTheLongestIdleNotOfAHandshakeUnderWay) {
+    RawConnection halfHandshake(server().boundPort());
+    ASSERT_TRUE(halfHandshake.send(std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)));
+    RawConnection silent(server().boundPort());
+    ASSERT_TRUE(silent.connected());
+    auto kept = connect();
+    ASSERT_TRUE(answers(*kept)) << kept->failure();
+
+    auto first = connect();
+    EXPECT_TRUE(answers(*first)) << first->failure();
+    EXPECT_TRUE(silent.endsWithin(10s)) << "the silent connection was not closed";
+    auto second = connect();
+    EXPECT_TRUE(answers(*second)) << second->failure();
+    EXPECT_TRUE(kept->endsWithin(10s)) << "the keep-alive connection was not closed";
+    EXPECT_FALSE(halfHandshake.ended()) << "a handshake under way was cut";
+    EXPECT_TRUE(answers(*first)) << "the newest idle was closed";
+}
+
 // The real program with a certificate of the test: SIGHUP reads the files again.
 class BackendHttpsProcess : public ::testing::Test {
 protected:
@@ -556,6 +593,7 @@ struct StartCase {
     // What the server says: a refusal (exit 1, nothing listened) or its start-up.
     std::vector<std::string> says;
     bool starts = false;
+    bool withoutBindPrivilege = false; // run without the right to listen below port 1024
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) {
@@ -565,6 +603,22 @@ void PrintTo(const StartCase& c, std::ostream* os) {
 std::vector<std::string> with(std::vector<std::string> options, std::vector<std::string> more) {
     options.insert(options.end(), more.begin(), more.end());
     return options;
+}
+
+// A port of 127.0.0.1 that this process listens on until it ends.
+int portInUse() {
+    static const int port = [] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 1) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return -1;
+        return static_cast<int>(ntohs(address.sin_port));
+    }();
+    return port;
 }
 
 const std::string kPlainRisk =
@@ -674,6 +728,25 @@ const StartCase kStartCases[] = {
      },
      {"AVISO o certificado ", "servidor.pem expira em ", "(em 9 dias)", "escutando em https://127.0.0.1:"},
      true},
+    {"PortInUse",
+     [](CertificateFiles& f) {
+         return with(f.options(), {"--port", std::to_string(portInUse())});
+     },
+     {"não foi possível escutar em 127.0.0.1:", ": Address already in use", "já escuta nesta porta"}},
+    {"AddressNotOnThisMachine",
+     [](CertificateFiles& f) {
+         return with(f.options(), {"--listen", "192.0.2.1"}); // TEST-NET-1, on no interface
+     },
+     {"não foi possível escutar em 192.0.2.1:0: Cannot assign requested address",
+      "não é de nenhuma interface desta máquina"}},
+    {"PortBelow1024WithoutTheCapability",
+     [](CertificateFiles& f) {
+         return with(f.options(), {"--port", "443"});
+     },
+     {"não foi possível escutar em 127.0.0.1:443: Permission denied", "1024 ou acima",
+      "CAP_NET_BIND_SERVICE"},
+     false,
+     true},
 };
 
 class BackendHttpsStart : public ::testing::TestWithParam<StartCase> {};
@@ -682,7 +755,16 @@ TEST_P(BackendHttpsStart, RefusesWithPathAndReasonOrStarts) {
     const StartCase& c = GetParam();
     TempDir dir;
     CertificateFiles files;
-    ServerProcess server(dir.path() / "zalt.db", with({"--create"}, c.options(files)));
+    std::vector<std::string> launcher;
+    if (c.withoutBindPrivilege) {
+        std::ifstream unprivileged("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+        int from = 1024;
+        unprivileged >> from;
+        if (from <= 443) GTEST_SKIP() << "every user may listen from port " << from << " on this machine";
+        // Root keeps its other rights, without CAP_NET_BIND_SERVICE.
+        if (geteuid() == 0) launcher = {"setpriv", "--bounding-set=-net_bind_service", "--"};
+    }
+    ServerProcess server(dir.path() / "zalt.db", with({"--create"}, c.options(files)), launcher);
     if (c.starts) {
         ASSERT_GT(server.waitForPort(), 0) << server.errors();
         server.stop();

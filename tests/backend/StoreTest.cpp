@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace zalt::backend {
 namespace {
@@ -185,6 +191,69 @@ TEST(BackendStore, ConcurrentWritersOnTheirOwnConnectionsLoseNothing) {
     auto st = store.connection().prepare("SELECT server_name FROM companies");
     st.step();
     EXPECT_EQ(st.text(0), "400");
+}
+
+// Every descriptor the process may open is taken (the soft limit lowered to what is open, the gaps
+// below it filled) until it goes.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            filled_.push_back(fd);
+    }
+    ~NoDescriptorLeft() {
+        for (int fd : filled_)
+            close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+    NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+
+private:
+    rlimit saved_{};
+    std::vector<int> filled_;
+};
+
+TEST(BackendStore, ThreadsReadOnConnectionsOpenedAheadWhenNoDescriptorIsLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The checks of UndefinedBehaviorSanitizer, built with AddressSanitizer, open a pipe of their own
+    // to read memory: with no descriptor left they take the threads' own objects for invalid ones.
+    GTEST_SKIP() << "needs descriptors of its own under the sanitizers' checks";
+#endif
+    TempDir dir;
+    Store store(dir.path() / "ahead.db");
+    constexpr int kAhead = 3;
+    store.openConnectionsAhead(kAhead);
+    std::vector<std::string> outcomes(kAhead + 1);
+    {
+        NoDescriptorLeft full;
+        std::vector<std::thread> threads;
+        for (auto& outcome : outcomes)
+            threads.emplace_back([&store, &outcome] {
+                try {
+                    auto st = store.connection().prepare("SELECT COUNT(*) FROM schema_version");
+                    outcome = st.step() && st.integer(0) > 0 ? "read" : "no rows";
+                } catch (const StoreError& e) {
+                    outcome = e.what();
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+    }
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "read"), kAhead);
+    // The one thread more opens its own, and says why it cannot.
+    EXPECT_EQ(std::count_if(
+                  outcomes.begin(), outcomes.end(),
+                  [](const std::string& o) { return o.find("Too many open files") != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(outcomes);
 }
 
 TEST(BackendStore, PasswordsAreArgon2idHashesWithTheirOwnSalt) {
