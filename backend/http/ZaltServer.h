@@ -57,6 +57,10 @@ public:
     // Reads the certificate (throws std::runtime_error naming a file that cannot serve), opens (and
     // migrates) the database; throws std::invalid_argument for a trusted proxy that is not an address.
     explicit ZaltServer(ServerConfig config);
+    // Every reason not to start that needs no database, so that a refused start creates none: the
+    // certificate and key and the trusted proxy (as the constructor reads them), plain HTTP off the
+    // loopback and an address or port that cannot be bound (as bind() refuses them). Throws as they do.
+    static void checkStart(const ServerConfig& config);
     ~ZaltServer();
     ZaltServer(const ZaltServer&) = delete;
     ZaltServer& operator=(const ZaltServer&) = delete;
