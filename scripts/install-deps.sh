@@ -13,6 +13,8 @@ packages=(
   libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups fonts-liberation poppler-utils xvfb xauth ca-certificates
+  # the test of the installed server: its request (curl), its systemd unit checked (systemd-analyze)
+  curl systemd
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(wrk nginx-light curl openssl)
