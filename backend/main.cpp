@@ -4,17 +4,24 @@
 #include "demo/DemoData.h"
 #include "store/DatabaseFile.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <boost/asio/ip/address.hpp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ifaddrs.h>
 #include <iostream>
 #include <malloc.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <optional>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zb = zalt::backend;
 
@@ -160,6 +167,80 @@ std::optional<zb::TlsFiles> tlsFiles(const Options& opt) {
     return zb::TlsFiles{opt.tlsCert, opt.tlsKey};
 }
 
+zb::ServerConfig serverConfig(const Options& opt) {
+    zb::ServerConfig config;
+    config.host = opt.host;
+    config.port = opt.port;
+    config.database = opt.db;
+    config.settings.fixedDate = opt.date;
+    config.tls = tlsFiles(opt);
+    config.plainHttpOffLoopback = opt.plainHttp;
+    config.trustedProxy = opt.trustedProxy;
+    config.maxConnections = opt.maxConnections;
+    return config;
+}
+
+// An IPv6 address goes in brackets in a URL.
+std::string urlHost(const std::string& host) {
+    return host.find(':') == std::string::npos ? host : "[" + host + "]";
+}
+
+bool isWildcard(const std::string& host) {
+    boost::system::error_code ec;
+    const auto address = boost::asio::ip::make_address(host, ec);
+    return !ec && address.is_unspecified();
+}
+
+// The addresses of this machine's interfaces that a wildcard listener of that family answers on:
+// IPv4 for 0.0.0.0, both for :: (Linux accepts IPv4 on it too). Link-local IPv6 addresses are left
+// out: a workstation cannot use them without naming an interface.
+std::vector<std::string> machineAddresses(bool withIpv6) {
+    std::vector<std::string> found;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || !(i->ifa_flags & IFF_UP)) continue;
+        const int family = i->ifa_addr->sa_family;
+        if (family != AF_INET && !(withIpv6 && family == AF_INET6)) continue;
+        if (family == AF_INET6 &&
+            IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr))
+            continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* address =
+            family == AF_INET
+                ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr)
+                : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr);
+        if (inet_ntop(family, address, text, sizeof text) &&
+            std::find(found.begin(), found.end(), text) == found.end())
+            found.emplace_back(text);
+    }
+    freeifaddrs(list);
+    // Addresses another machine can reach first.
+    std::stable_partition(found.begin(), found.end(), [](const std::string& a) {
+        return !boost::asio::ip::make_address(a).is_loopback();
+    });
+    return found;
+}
+
+// "zalt-server escutando em URL (...)": the URL of the endpoint; on a wildcard address, one of the
+// machine's addresses in it and all of them after it, since 0.0.0.0 or :: is no address a
+// workstation can use. With HTTPS, the workstations must use a name the certificate carries.
+std::string startLine(const Options& opt, bool https, int port) {
+    std::string host = opt.host, note;
+    if (isWildcard(opt.host)) {
+        const std::vector<std::string> addresses = machineAddresses(opt.host.find(':') != std::string::npos);
+        if (!addresses.empty()) host = addresses.front();
+        std::string all;
+        for (const std::string& a : addresses)
+            all += (all.empty() ? "" : ", ") + a;
+        note = "todos os endereços desta máquina: " + (all.empty() ? opt.host : all) + "; " +
+               (https ? "nas estações, use no url o nome de host que o certificado traz; " : "");
+    }
+    return "zalt-server escutando em " + std::string(https ? "https" : "http") + "://" + urlHost(host) + ":" +
+           std::to_string(port) + std::string(zb::kEndpointPath) + " (" + note + "banco " + opt.db.string() +
+           ")";
+}
+
 void printDemoLogins() {
     std::printf("Logins de demonstração (empresa, estabelecimento, usuário, senha, direitos):\n");
     for (const zb::DemoLogin& l : zb::demoLogins()) {
@@ -198,18 +279,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
-        const std::optional<zb::TlsFiles> tls = tlsFiles(opt);
+        const zb::ServerConfig config = serverConfig(opt);
+        // Every other reason to refuse the start before the database is created: a refused start
+        // leaves nothing behind.
+        zb::ZaltServer::checkStart(config);
         checkDatabase(opt);
-
-        zb::ServerConfig config;
-        config.host = opt.host;
-        config.port = opt.port;
-        config.database = opt.db;
-        config.settings.fixedDate = opt.date;
-        config.tls = tls;
-        config.plainHttpOffLoopback = opt.plainHttp;
-        config.trustedProxy = opt.trustedProxy;
-        config.maxConnections = opt.maxConnections;
         zb::ZaltServer server(config);
 
         if (opt.demo) {
@@ -221,10 +295,7 @@ int main(int argc, char** argv) {
         }
 
         server.start();
-        // An IPv6 address goes in brackets in a URL.
-        const std::string host = opt.host.find(':') == std::string::npos ? opt.host : "[" + opt.host + "]";
-        std::fprintf(stderr, "zalt-server escutando em %s://%s:%d/Zuvurazev/ZaltEmissao.asp (banco %s)\n",
-                     server.https() ? "https" : "http", host.c_str(), server.boundPort(), opt.db.c_str());
+        std::fprintf(stderr, "%s\n", startLine(opt, server.https(), server.boundPort()).c_str());
         const zb::DescriptorBudget& files = server.descriptors();
         std::fprintf(
             stderr,

@@ -14,7 +14,10 @@ packages=(
   libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups fonts-liberation poppler-utils xvfb xauth ca-certificates
-  fail2ban nginx-light curl openssl
+  # the tests of the deploy/ files and of the installed server: fail2ban-regex, nginx in front of the
+  # server, its requests (curl), a throw-away certificate (openssl), the systemd unit checked
+  # (systemd-analyze)
+  fail2ban nginx-light curl openssl systemd
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(wrk xxd)

@@ -866,29 +866,47 @@ HttpService::~HttpService() {
     stop();
 }
 
+namespace {
+
+// The address given, or the first one a host name resolves to.
+tcp::endpoint listenEndpoint(asio::io_context& ioc, const std::string& host, int port) {
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(host, ec);
+    if (!ec) return tcp::endpoint(address, static_cast<unsigned short>(port));
+    tcp::resolver resolver(ioc);
+    const auto found = resolver.resolve(host, std::to_string(port));
+    if (found.empty()) throw BindError(std::make_error_code(std::errc::address_not_available));
+    return *found.begin();
+}
+
+void openAndBind(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(asio::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+}
+
+} // namespace
+
 int HttpService::bind(const std::string& host, int port) {
     Impl& s = *impl_;
     try {
-        beast::error_code ec;
-        const auto address = asio::ip::make_address(host, ec);
-        tcp::endpoint endpoint;
-        if (!ec) {
-            endpoint = tcp::endpoint(address, static_cast<unsigned short>(port));
-        } else {
-            tcp::resolver resolver(s.loops.front()->ioc);
-            const auto found = resolver.resolve(host, std::to_string(port));
-            if (found.empty()) throw BindError(std::make_error_code(std::errc::address_not_available));
-            endpoint = *found.begin();
-        }
-        s.acceptor.open(endpoint.protocol());
-        s.acceptor.set_option(asio::socket_base::reuse_address(true));
-        s.acceptor.bind(endpoint);
+        openAndBind(s.acceptor, listenEndpoint(s.loops.front()->ioc, host, port));
         s.acceptor.listen(asio::socket_base::max_listen_connections);
         s.accept();
         return s.acceptor.local_endpoint().port();
     } catch (const boost::system::system_error& e) {
         beast::error_code ignored;
         s.acceptor.close(ignored);
+        throw BindError(e.code());
+    }
+}
+
+void checkListen(const std::string& host, int port) {
+    try {
+        asio::io_context ioc;
+        tcp::acceptor acceptor(ioc);
+        openAndBind(acceptor, listenEndpoint(ioc, host, port));
+    } catch (const boost::system::system_error& e) {
         throw BindError(e.code());
     }
 }

@@ -142,6 +142,10 @@ private:
     std::error_code code_;
 };
 
+// Throws BindError when HttpService::bind() could not listen on host:port now (an unknown
+// address, a port taken or reserved); binds nothing that stays bound.
+void checkListen(const std::string& host, int port);
+
 // Whether every address `host` stands for is on the loopback (127.0.0.0/8, ::1); none when it
 // cannot be resolved.
 std::optional<bool> isLoopbackHost(const std::string& host);

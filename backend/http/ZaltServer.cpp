@@ -294,14 +294,34 @@ void ZaltServer::answer(HttpExchange& ex, Dispatcher::Outcome out,
         ex.body = std::move(out.reply.body);
 }
 
-void ZaltServer::bind() {
-    if (port_ >= 0) return;
-    if (!https() && !config_.plainHttpOffLoopback && !isLoopbackHost(config_.host).value_or(true))
+namespace {
+
+// Plain HTTP carries passwords and session cookies in the clear: off the loopback, only when asked.
+void refusePlainHttpOffLoopback(const ServerConfig& config) {
+    if (!config.tls && !config.plainHttpOffLoopback && !isLoopbackHost(config.host).value_or(true))
         throw std::runtime_error(
-            "recusado escutar em " + config_.host +
+            "recusado escutar em " + config.host +
             " com HTTP sem criptografia: as senhas e as sessões passariam em claro pela rede.\n"
             "Use --tls-cert e --tls-key para servir HTTPS, ou --plain-http se o HTTPS termina num proxy "
             "à frente do servidor.");
+}
+
+} // namespace
+
+void ZaltServer::checkStart(const ServerConfig& config) {
+    if (config.tls) TlsIdentity::load(*config.tls);
+    trustedProxyOf(config.trustedProxy);
+    refusePlainHttpOffLoopback(config);
+    try {
+        checkListen(config.host, config.port);
+    } catch (const BindError& e) {
+        throw std::runtime_error(bindFailureText(config.host, config.port, e.code()));
+    }
+}
+
+void ZaltServer::bind() {
+    if (port_ >= 0) return;
+    refusePlainHttpOffLoopback(config_);
     try {
         port_ = http_->bind(config_.host, config_.port);
     } catch (const BindError& e) {

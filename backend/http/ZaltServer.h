@@ -70,6 +70,10 @@ public:
     // connection cap (throws std::runtime_error when the descriptor limit leaves no room); throws
     // std::invalid_argument for a trusted proxy that is not an address.
     explicit ZaltServer(ServerConfig config);
+    // Every reason not to start that needs no database, so that a refused start creates none: the
+    // certificate and key and the trusted proxy (as the constructor reads them), plain HTTP off the
+    // loopback and an address or port that cannot be bound (as bind() refuses them). Throws as they do.
+    static void checkStart(const ServerConfig& config);
     ~ZaltServer();
     ZaltServer(const ZaltServer&) = delete;
     ZaltServer& operator=(const ZaltServer&) = delete;

@@ -1,6 +1,8 @@
 #include "CurlTransport.h"
+#include "Settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <cstdio>
 #include <curl/curl.h>
@@ -62,8 +64,12 @@ Authorities readAuthorities(const QString& path) {
     QFile in(path);
     if (!in.exists()) {
         authorities.problem = subject + QStringLiteral(" não existe");
+    } else if (QFileInfo(path).isDir()) {
+        authorities.problem = subject + QStringLiteral(" é uma pasta, não um arquivo");
     } else if (!in.open(QIODevice::ReadOnly)) {
-        authorities.problem = subject + QStringLiteral(" não pôde ser lido (%1)").arg(in.errorString());
+        authorities.problem = subject + (in.error() == QFileDevice::PermissionsError
+                                             ? QStringLiteral(" não pôde ser lido: sem permissão de leitura")
+                                             : QStringLiteral(" não pôde ser lido"));
     } else if (auto certificates = pemCertificates(in.readAll()); !certificates) {
         authorities.problem = subject + QStringLiteral(" tem um certificado danificado");
     } else if (certificates->empty()) {
@@ -93,14 +99,51 @@ bool isTlsFailure(CURLcode code) {
            code == CURLE_SSL_CACERT_BADFILE;
 }
 
-// One line on stderr naming the server (never the query, which carries the password) and why.
-void reportTlsFailure(const QString& url, const QString& reason) {
+// What failed, from OpenSSL's verdict on the server's certificate: X509_V_OK when the chain was
+// trusted or never checked, X509_V_ERR_UNSPECIFIED (libcurl's value until it records the verdict) when
+// libcurl's own check of the host name refused a chain OpenSSL had trusted.
+QString tlsFailure(CURLcode code, long verifyResult, const QString& host) {
+    switch (verifyResult) {
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED:
+        break;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return QStringLiteral(
+            "o certificado do servidor foi emitido por uma autoridade certificadora que esta "
+            "estação não reconhece");
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("o certificado do servidor expirou");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("o certificado do servidor ainda não é válido (confira também a data desta "
+                              "estação)");
+    default:
+        return QStringLiteral("o certificado do servidor foi recusado (erro de verificação %1)")
+            .arg(verifyResult);
+    }
+    if (code == CURLE_PEER_FAILED_VERIFICATION)
+        return QStringLiteral("o certificado do servidor não vale para o nome %1 do url").arg(host);
+    return QStringLiteral("a negociação TLS falhou (o servidor atende HTTPS nesse endereço e porta?)");
+}
+
+// One line on stderr naming the server (never the query, which carries the password), what failed
+// and the setting to check.
+void reportTlsFailure(const QString& url, const QString& failure, const TransportSettings& settings) {
     const QString server =
         QUrl(url)
             .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
             .toString();
-    std::fprintf(stderr, "zaltemissao: conexão segura com %s falhou: %s\n", server.toUtf8().constData(),
-                 reason.toUtf8().constData());
+    const QString ca =
+        settings.caFile.isEmpty() ? QStringLiteral("vazio: só as autoridades do sistema") : settings.caFile;
+    const QString file = settings.settingsFile.isEmpty() ? defaultSettingsPath() : settings.settingsFile;
+    std::fprintf(stderr,
+                 "zaltemissao: conexão segura com %s falhou: %s. Confira a configuração ca da seção "
+                 "[servidor] (%s) no arquivo de configurações %s\n",
+                 server.toUtf8().constData(), failure.toUtf8().constData(), ca.toUtf8().constData(),
+                 file.toUtf8().constData());
 }
 
 } // namespace
@@ -110,6 +153,7 @@ struct CurlTransport::Impl {
     curl_slist* headers = nullptr;
     QByteArray body;
     char errorText[CURL_ERROR_SIZE] = {};
+    TransportSettings settings;
     Authorities authorities;
 
     ~Impl() {
@@ -123,6 +167,7 @@ CurlTransport::CurlTransport(TransportSettings settings) : d(std::make_unique<Im
     d->handle = curl_easy_init();
     if (!d->handle) throw std::runtime_error("Não foi possível criar a conexão HTTP (libcurl).");
     d->headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    d->settings = settings;
 
     CURL* h = d->handle;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -160,11 +205,15 @@ HttpReply CurlTransport::get(const QString& url) {
     curl_easy_getinfo(d->handle, CURLINFO_RESPONSE_CODE, &status);
     reply.status = status;
     if (code != CURLE_OK) {
-        const bool caUnusable = code == CURLE_SSL_CACERT_BADFILE && !d->authorities.problem.isEmpty();
-        reply.error = caUnusable
-                          ? d->authorities.problem
-                          : QString::fromUtf8(d->errorText[0] ? d->errorText : curl_easy_strerror(code));
-        if (isTlsFailure(code)) reportTlsFailure(url, reply.error);
+        long verifyResult = X509_V_OK;
+        curl_easy_getinfo(d->handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        if (code == CURLE_SSL_CACERT_BADFILE && !d->authorities.problem.isEmpty())
+            reply.error = d->authorities.problem;
+        else if (isTlsFailure(code))
+            reply.error = tlsFailure(code, verifyResult, QUrl(url).host());
+        else
+            reply.error = QString::fromUtf8(d->errorText[0] ? d->errorText : curl_easy_strerror(code));
+        if (isTlsFailure(code)) reportTlsFailure(url, reply.error, d->settings);
         d->body.clear();
         return reply;
     }

@@ -3,7 +3,8 @@
 // HTTPS verified (by the system's certificate authorities and those of an optional PEM file),
 // "Cache-Control: no-cache", and an in-memory cookie jar for the run (the server issues its
 // session cookie at login). A failed TLS handshake or certificate also writes its reason to
-// stderr, one line: the window only says that the server could not be reached.
+// stderr, one line in Portuguese naming what failed and the setting to check: the window only says
+// that the server could not be reached.
 #include "Transport.h"
 #include <memory>
 
@@ -15,6 +16,9 @@ struct TransportSettings {
     // A PEM file whose certificates are trusted for HTTPS besides the system's (a company's own
     // authority). Empty: the system's only. A file that cannot be used fails every HTTPS request.
     QString caFile;
+    // The settings file the `ca` setting comes from, named when a certificate is refused; empty:
+    // the standard one.
+    QString settingsFile;
 };
 
 class CurlTransport : public Transport {

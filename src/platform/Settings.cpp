@@ -85,6 +85,7 @@ Settings loadSettings(const QString& path) {
     s.transport.connectTimeoutMs = positiveMs(ini, kConnectTimeout, s.transport.connectTimeoutMs);
     s.transport.totalTimeoutMs = positiveMs(ini, kTotalTimeout, s.transport.totalTimeoutMs);
     s.transport.caFile = text(ini, kServerCa, {});
+    s.transport.settingsFile = settingsPath(path);
     s.printDestination.kind = printKind(rawText(ini, kPrintKind), s.printDestination.kind);
     s.printDestination.queue = text(ini, kPrintQueue, {});
     s.printDestination.folder = text(ini, kPrintFolder, defaultPrintFolder());

@@ -1,8 +1,8 @@
 // HTTPS served by the server itself: a login, a kept read and sessions over TLS, resumption, what is
 // not TLS or too old refused without harm to other clients, handshakes that never finish closed in
 // time, replies of every size written whole by the TLS sessions of one loop, the certificate read
-// again on SIGHUP, and the start refused for each bad certificate, key
-// or address.
+// again on SIGHUP, and the start refused for each bad certificate, key or address, leaving no
+// database behind; on a wildcard address, the machine's own in the start-up line.
 
 #include "BackendServerFixture.h"
 #include "ServerProcess.h"
@@ -703,11 +703,16 @@ const StartCase kStartCases[] = {
          return std::vector<std::string>{"--listen", "0.0.0.0"};
      },
      {"recusado escutar em 0.0.0.0 " + kPlainRisk, "--tls-cert e --tls-key", "--plain-http"}},
+    {"TrustedProxyNotAnAddress",
+     [](CertificateFiles& f) {
+         return with(f.options(), {"--trusted-proxy", "proxy.exemplo"});
+     },
+     {"endereço inválido do proxy confiável: proxy.exemplo"}},
     {"PlainHttpOffTheLoopbackWhenAsked",
      [](CertificateFiles&) {
          return std::vector<std::string>{"--listen", "0.0.0.0", "--plain-http"};
      },
-     {"escutando em http://0.0.0.0:"},
+     {"escutando em http://", "(todos os endereços desta máquina: ", "127.0.0.1"},
      true},
     {"PlainHttpOnTheLoopback",
      [](CertificateFiles&) {
@@ -719,7 +724,8 @@ const StartCase kStartCases[] = {
      [](CertificateFiles& f) {
          return with(f.options(), {"--listen", "0.0.0.0"});
      },
-     {"escutando em https://0.0.0.0:"},
+     {"escutando em https://", "(todos os endereços desta máquina: ", "127.0.0.1",
+      "nas estações, use no url o nome de host que o certificado traz"},
      true},
     {"CertificateEndingWithin30Days",
      [](CertificateFiles& f) {
@@ -764,16 +770,21 @@ TEST_P(BackendHttpsStart, RefusesWithPathAndReasonOrStarts) {
         // Root keeps its other rights, without CAP_NET_BIND_SERVICE.
         if (geteuid() == 0) launcher = {"setpriv", "--bounding-set=-net_bind_service", "--"};
     }
-    ServerProcess server(dir.path() / "zalt.db", with({"--create"}, c.options(files)), launcher);
+    const std::filesystem::path folder = dir.path() / "banco"; // --create makes it with the database
+    ServerProcess server(folder / "zalt.db", with({"--create"}, c.options(files)), launcher);
     if (c.starts) {
         ASSERT_GT(server.waitForPort(), 0) << server.errors();
         server.stop();
+        EXPECT_TRUE(std::filesystem::exists(folder / "zalt.db"));
     } else {
         EXPECT_EQ(server.waitForExit(), 1) << server.errors();
         EXPECT_THAT(server.errors(), ::testing::Not(HasSubstr("escutando"))) << server.errors();
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "a refused start left its database behind";
     }
     for (const std::string& text : c.says)
         EXPECT_THAT(server.errors(), HasSubstr(text));
+    // 0.0.0.0 is no address a workstation can use.
+    EXPECT_THAT(server.errors(), ::testing::Not(HasSubstr("://0.0.0.0")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackendHttpsStart, ::testing::ValuesIn(kStartCases),

@@ -51,6 +51,7 @@ TEST(PlatformSettings, ReadsEveryKeyOfAHandWrittenFile) {
     EXPECT_EQ(s.transport.connectTimeoutMs, 1500);
     EXPECT_EQ(s.transport.totalTimeoutMs, 9000);
     EXPECT_EQ(s.transport.caFile, QStringLiteral("/etc/zalt/autoridade da empresa.pem"));
+    EXPECT_EQ(s.transport.settingsFile, path); // named beside the `ca` setting when a certificate is refused
     EXPECT_EQ(s.printDestination.kind, PrintDestination::Kind::CupsQueue);
     EXPECT_EQ(s.printDestination.queue, QStringLiteral("Epson_LX300"));
     EXPECT_EQ(s.printDestination.folder, QStringLiteral("/srv/impressoes"));

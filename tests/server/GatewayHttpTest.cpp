@@ -295,20 +295,26 @@ TEST(PlatformCurlTransport, HttpsCertificateIsVerifiedWithTheCaFile) {
     test::CertificateRequest expired;
     expired.validFrom = -std::chrono::hours(48);
     expired.validUntil = -std::chrono::hours(24);
-    const std::string unknownAuthority = "SSL certificate problem: unable to get local issuer certificate";
+    const std::string unknownAuthority =
+        "falhou: o certificado do servidor foi emitido por uma autoridade certificadora que esta estação não "
+        "reconhece. ";
     const std::vector<HttpsCase> cases = {
         {"authority in ca", {}, CaFile::TheAuthority, ""},
         {"no ca", {}, CaFile::None, unknownAuthority},
         {"another authority in ca", {}, CaFile::AnotherAuthority, unknownAuthority},
         {"certificate for another host", otherHost, CaFile::TheAuthority,
-         "SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
-        {"expired certificate", expired, CaFile::TheAuthority,
-         "SSL certificate problem: certificate has expired"},
-        {"missing ca", {}, CaFile::Missing, " não existe"},
-        {"ca that is a folder", {}, CaFile::Folder, " não pôde ser lido"},
-        {"ca without a certificate", {}, CaFile::KeyOnly, " não contém nenhum certificado PEM"},
-        {"ca with a damaged block", {}, CaFile::DamagedBlock, " tem um certificado danificado"},
+         "falhou: o certificado do servidor não vale para o nome 127.0.0.1 do url. "},
+        {"expired certificate", expired, CaFile::TheAuthority, "falhou: o certificado do servidor expirou. "},
+        {"missing ca", {}, CaFile::Missing, "nao-existe.pem não existe. "},
+        {"ca that is a folder", {}, CaFile::Folder, " é uma pasta, não um arquivo. "},
+        {"ca without a certificate", {}, CaFile::KeyOnly, "so-chave.pem não contém nenhum certificado PEM. "},
+        {"ca with a damaged block",
+         {},
+         CaFile::DamagedBlock,
+         "danificado.pem tem um certificado danificado. "},
     };
+    // Where the `ca` setting was read: named, with the setting, in every reason.
+    const QString settingsFile = QStringLiteral("/etc/zaltemissao/estacao 3.ini");
     QTemporaryDir tmp;
     const auto file = [&tmp](const char* name) { return tmp.filePath(QLatin1String(name)).toStdString(); };
     const auto written = [&file](const char* name, const std::string& text) {
@@ -348,6 +354,7 @@ TEST(PlatformCurlTransport, HttpsCertificateIsVerifiedWithTheCaFile) {
 
         TransportSettings settings = kSafetyLimits;
         settings.caFile = QString::fromStdString(caFile(c.ca, identity));
+        settings.settingsFile = settingsFile;
         CurlTransport transport(settings);
         RecordingMessageBoxes boxes;
         ReplyDocument doc;
@@ -373,6 +380,12 @@ TEST(PlatformCurlTransport, HttpsCertificateIsVerifiedWithTheCaFile) {
                                  " falhou: ";
         EXPECT_EQ(log.rfind(line, 0), 0u) << log;
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        const std::string caNow =
+            settings.caFile.isEmpty() ? "vazio: só as autoridades do sistema" : settings.caFile.toStdString();
+        EXPECT_NE(log.find("Confira a configuração ca da seção [servidor] (" + caNow +
+                           ") no arquivo de configurações " + settingsFile.toStdString() + "\n"),
+                  std::string::npos)
+            << log;
         EXPECT_EQ(log.find('\n'), log.size() - 1) << log; // one line
     }
 }
