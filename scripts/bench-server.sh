@@ -261,18 +261,6 @@ make_certificates "$tls"
 # ---- nginx on other free ports (HTTP and HTTPS), serving the replies as static files ------------
 mkdir -p "$work/nginx/www/static" "$work/nginx/logs"
 chmod -R a+rx "$work"
-# Below the kernel's range of ephemeral ports (from /proc/sys/net/ipv4/ip_local_port_range): the
-# thousands of client connections of the runs before nginx starts take their ports from that range,
-# and one of them could take the port picked here.
-free_port() {
-  local p low
-  read -r low _ </proc/sys/net/ipv4/ip_local_port_range
-  for _ in $(seq 1 50); do
-    p=$((10000 + RANDOM % (low - 10000)))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
-  done
-  return 1
-}
 nginx_port=$(free_port)
 nginx_tls_port=$(free_port)
 cat >"$work/nginx/nginx.conf" <<EOF

@@ -16,6 +16,7 @@ for tool in nginx curl openssl; do
 done
 export PATH=$PATH:/usr/sbin
 
+source "$(dirname "$0")/lib/demo-server.sh" # free_port
 work=$(mktemp -d)
 server_pid="" nginx_pid=""
 cleanup() {
@@ -44,15 +45,6 @@ for _ in $(seq 1 600); do
 done
 [[ -n "$server_port" ]] || fail "o servidor não informou a porta"
 
-free_port() {
-  local p low
-  read -r low _ </proc/sys/net/ipv4/ip_local_port_range
-  for _ in $(seq 1 50); do
-    p=$((10000 + RANDOM % (low - 10000)))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
-  done
-  return 1
-}
 https_port=$(free_port)
 
 sed -e "s#/etc/zalt-server/servidor\.crt#$work/servidor.crt#" \

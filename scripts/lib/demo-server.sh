@@ -1,4 +1,4 @@
-# Sourced by scripts/run.sh and scripts/screenshots.sh: starts and stops zalt-server on 127.0.0.1
+# Sourced by scripts/run.sh, scripts/screenshots.sh and the other scripts that start servers: starts and stops zalt-server on 127.0.0.1
 # with the demo data set.
 #   start_demo_server BINARY PORT DB LOG [OPTION...]   sets server_pid and url (the endpoint, without
 #     "?"); the options go to the server after the usual ones
@@ -6,6 +6,9 @@
 #   listening_url LOG PID   the endpoint (without "?", http or https) that the zalt-server of PID
 #     says in LOG it listens on, once it does; fails, showing the log, when the process ends first
 #     or has not said it within two minutes
+#   free_port   a port of 127.0.0.1 that nothing listens on, below the kernel's range of ephemeral
+#     ports (the client connections of a run take theirs from that range, and could take one
+#     picked there)
 
 server_pid=
 url=
@@ -32,6 +35,16 @@ start_demo_server() {
   "$binary" --listen 127.0.0.1 --port "$port" --db "$db" --demo "$@" >"$log" 2>&1 &
   server_pid=$!
   url=$(listening_url "$log" "$server_pid") || return 1
+}
+
+free_port() {
+  local p low
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range
+  for _ in $(seq 1 50); do
+    p=$((10000 + RANDOM % (low - 10000)))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
+  done
+  return 1
 }
 
 stop_demo_server() {
