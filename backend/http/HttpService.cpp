@@ -146,10 +146,15 @@ public:
         (newest_ ? newest_->newer_ : oldest_) = &c;
         newest_ = &c;
         c.linked_ = true;
+        ++size_;
     }
     void remove(IdleConnection& c) {
         std::lock_guard lock(mutex_);
         unlink(c);
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex_);
+        return size_;
     }
     // Since when the longest idle has waited; none when no connection is idle.
     std::optional<std::chrono::steady_clock::time_point> oldestSince() {
@@ -174,11 +179,13 @@ private:
         (c.newer_ ? c.newer_->older_ : newest_) = c.older_;
         c.older_ = c.newer_ = nullptr;
         c.linked_ = false;
+        --size_;
     }
 
     std::mutex mutex_;
     IdleConnection* oldest_ = nullptr;
     IdleConnection* newest_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // One event loop per thread: a connection belongs to one loop for its whole life, so its reads,
@@ -860,6 +867,13 @@ void HttpService::useTls(std::shared_ptr<TlsIdentity> identity) {
 
 std::size_t HttpService::openConnections() const {
     return impl_->connections.load(std::memory_order_relaxed);
+}
+
+std::size_t HttpService::idleConnections() const {
+    std::size_t idle = 0;
+    for (auto& loop : impl_->loops)
+        idle += loop->idle.size();
+    return idle;
 }
 
 HttpService::~HttpService() {

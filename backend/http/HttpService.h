@@ -125,6 +125,9 @@ public:
 
     // Connections accepted and not yet gone (closed and no work of theirs still queued).
     std::size_t openConnections() const;
+    // Of those, the ones a new connection at the cap may take the place of (waiting for their client
+    // with nothing of a request in hand); 0 without a cap.
+    std::size_t idleConnections() const;
 
     struct Impl; // the event loops, the listener, the worker pools, the threads
 

@@ -100,6 +100,7 @@ public:
     void start(); // bind, then serve on threads of their own; returns once it accepts connections
     void stop();  // from any thread; closes every connection and waits for running commands
     std::size_t openConnections() const { return http_->openConnections(); }
+    std::size_t idleConnections() const { return http_->idleConnections(); }
     // The connections open at once at most, and the descriptor budget it was sized from.
     std::size_t maxConnections() const { return maxConnections_; }
     const DescriptorBudget& descriptors() const { return descriptors_; }

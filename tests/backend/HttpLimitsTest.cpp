@@ -29,6 +29,13 @@ const std::string kVersionRequest =
     "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
     "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
+// Polls a condition of the server's own progress (not a speed): false after a minute without it.
+template <class F> bool eventually(F condition) {
+    for (const auto end = Clock::now() + 60s; Clock::now() < end; std::this_thread::sleep_for(20ms))
+        if (condition()) return true;
+    return condition();
+}
+
 std::size_t residentKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -141,10 +148,16 @@ TEST_F(BackendConnectionCap, ANewClientTakesThePlaceOfTheLongestIdleAndNoRequest
     const int port = server().boundPort();
     RawConnection inRequest(port);
     ASSERT_TRUE(inRequest.send(kHalfRequest));
+    // Inside its request: not idle.
+    ASSERT_TRUE(
+        eventually([&] { return server().openConnections() == 1 && server().idleConnections() == 0; }));
+    // A reply reaches its client before the server counts the connection idle (once the write has
+    // completed on its loop): each falls idle before the next client comes.
     std::vector<std::unique_ptr<RawConnection>> idle; // the longest idle first
     for (std::size_t i = 0; i + 1 < kCap; ++i) {
         idle.push_back(std::make_unique<RawConnection>(port));
         ASSERT_TRUE(answered(*idle.back())) << "idle " << i;
+        ASSERT_TRUE(eventually([&] { return server().idleConnections() == i + 1; })) << "idle " << i;
     }
 
     // At the cap: each new client is served in the place of the connection idle the longest.
@@ -359,13 +372,6 @@ TEST_F(BackendRequestLimits, MemoryStaysFlatUnderEndlessHeadersAndAnnouncedBodie
 }
 
 // ---- clients that do not read their replies ---------------------------------------------------
-
-// Polls a condition of the server's own progress (not a speed): false after a minute without it.
-template <class F> bool eventually(F condition) {
-    for (const auto end = Clock::now() + 60s; Clock::now() < end; std::this_thread::sleep_for(20ms))
-        if (condition()) return true;
-    return condition();
-}
 
 constexpr std::size_t kMarginKiB = 64 * 1024;
 
