@@ -22,18 +22,24 @@ std::string timestamp() {
     return buf;
 }
 
-// A text taken from a request, escaped so that it cannot end its field or forge a line: "\"" and
-// "\\", "\xHH" for a control character, and for an unquoted field a blank too. Long texts are cut
-// (at a character start).
-void appendEscaped(std::string& out, std::string_view text, std::size_t limit, bool quoted = true) {
+// `text` through `put`, one byte at a time, cut after `limit` characters (at a character start).
+template <class Put> void appendCut(std::string& out, std::string_view text, std::size_t limit, Put put) {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (n >= limit && (c & 0xC0u) != 0x80u) {
             out += "...";
             return;
         }
         ++n;
+        put(c);
+    }
+}
+
+// A text taken from a request, escaped so that it cannot end its field or forge a line: "\"" and
+// "\\", "\xHH" for a control character, and for an unquoted field a blank too.
+void appendEscaped(std::string& out, std::string_view text, std::size_t limit, bool quoted = true) {
+    appendCut(out, text, limit, [&](unsigned char c) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -44,21 +50,13 @@ void appendEscaped(std::string& out, std::string_view text, std::size_t limit, b
         } else {
             out += static_cast<char>(c);
         }
-    }
+    });
 }
 
 // The server's own texts: control characters made blanks.
 void appendClean(std::string& out, std::string_view text, std::size_t limit = 160) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (n >= limit && (c & 0xC0u) != 0x80u) {
-            out += "...";
-            return;
-        }
-        out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
-        ++n;
-    }
+    appendCut(out, text, limit,
+              [&](unsigned char c) { out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c); });
 }
 
 // The start of a login's line: mark, address and the account as typed.
