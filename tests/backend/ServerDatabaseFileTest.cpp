@@ -74,12 +74,13 @@ std::string randomBytes(std::size_t n) {
     return bytes;
 }
 
-// The server on `db` ends by itself with a non-zero status; its message, or a failure.
+// The server on `db` ends by itself, before it listens, with the status of a refused start (1); its
+// message, or a failure.
 std::string refusalOf(ServerProcess& server) {
     const std::optional<int> status = server.waitForExit();
     EXPECT_TRUE(status) << "the server started:\n" << server.errors();
     if (status) {
-        EXPECT_NE(*status, 0) << server.errors();
+        EXPECT_EQ(*status, 1) << server.errors();
     }
     return server.errors();
 }
