@@ -70,11 +70,11 @@ std::string readOnlyUri(const fs::path& path, bool inWalMode) {
             uri += ch;
         }
     }
+    if (!inWalMode) return uri + "?mode=ro";
     std::error_code ignored;
-    const bool readThroughTheWal = inWalMode && fs::exists(besideDatabase(path, "-wal"), ignored) &&
-                                   fs::exists(besideDatabase(path, "-shm"), ignored);
-    if (inWalMode && !readThroughTheWal) return uri + "?immutable=1";
-    return uri + (readThroughTheWal ? "?mode=ro&readonly_shm=1" : "?mode=ro");
+    const bool readThroughTheWal =
+        fs::exists(besideDatabase(path, "-wal"), ignored) && fs::exists(besideDatabase(path, "-shm"), ignored);
+    return uri + (readThroughTheWal ? "?mode=ro&readonly_shm=1" : "?immutable=1");
 }
 
 // A read-only SQLite connection on the file; what SQLite cannot read is reported with the path.
