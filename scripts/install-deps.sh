@@ -18,6 +18,7 @@ packages=(
   # server, its requests (curl), a throw-away certificate (openssl), the systemd unit checked
   # (systemd-analyze)
   fail2ban nginx-light curl openssl systemd
+  sqlite3 # the database's copy while the server runs (README: "Backup and restore"), and its test
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(wrk xxd)

@@ -57,7 +57,8 @@ std::string headerOf(const fs::path& path) {
 // A URI that opens the database only to read it, making no file beside it. In WAL mode SQLite makes
 // a "-wal" and a "-shm" beside the file even to read it, so unless both are there the file is read
 // as immutable (a database closed cleanly is all in its file). With both there (a server runs on it,
-// or was killed), its latest commits may be in the "-wal", so it is read through them.
+// or was killed), its latest commits may be in the "-wal", so it is read through them, the "-shm"
+// only read (with no other connection on it, SQLite rebuilds the WAL's index in memory instead).
 std::string readOnlyUri(const fs::path& path, bool inWalMode) {
     std::string uri = "file:";
     for (const char ch : fs::absolute(path).string()) {
@@ -69,10 +70,11 @@ std::string readOnlyUri(const fs::path& path, bool inWalMode) {
             uri += ch;
         }
     }
+    if (!inWalMode) return uri + "?mode=ro";
     std::error_code ignored;
-    const bool readThroughTheWal = inWalMode && fs::exists(besideDatabase(path, "-wal"), ignored) &&
-                                   fs::exists(besideDatabase(path, "-shm"), ignored);
-    return uri + (inWalMode && !readThroughTheWal ? "?immutable=1" : "?mode=ro");
+    const bool readThroughTheWal =
+        fs::exists(besideDatabase(path, "-wal"), ignored) && fs::exists(besideDatabase(path, "-shm"), ignored);
+    return uri + (readThroughTheWal ? "?mode=ro&readonly_shm=1" : "?immutable=1");
 }
 
 // A read-only SQLite connection on the file; what SQLite cannot read is reported with the path.
@@ -122,6 +124,22 @@ bool holdsOurMigrations(ReadOnlyDatabase& db, const std::vector<std::string>& ta
     return first.size() == 1 && first.front() == migrations().front().name;
 }
 
+// A database upgraded by a newer server holds migrations this build does not know: served by it,
+// the rows it writes would miss what those migrations keep (a key, a check), and the newer server
+// would then find them so.
+void requireKnownSchema(const fs::path& path, ReadOnlyDatabase& db) {
+    const int newestKnown = migrations().back().version;
+    const std::string newer = db.column(("SELECT MAX(version) FROM schema_version WHERE version > " +
+                                         std::to_string(newestKnown)).c_str())
+                                  .front();
+    if (newer.empty()) return;
+    throw StoreError("o banco de dados " + path.string() +
+                     " foi atualizado por uma versão mais nova do zalt-server: está na versão " + newer +
+                     " do esquema, e esta conhece até a " + std::to_string(newestKnown) +
+                     ".\nSirva-o com a versão que o atualizou ou, para voltar a esta, restaure a cópia de "
+                     "segurança feita antes da atualização.");
+}
+
 // "tabelas notes, settings", "tabela notes", "nenhuma tabela"; the first kTablesNamed at most.
 std::string tableList(const std::vector<std::string>& tables) {
     if (tables.empty()) return "nenhuma tabela";
@@ -159,6 +177,7 @@ DatabaseFile inspectDatabaseFile(const fs::path& path) {
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
         " ORDER BY name");
     if (!holdsOurMigrations(db, tables)) notOurs(path, tableList(tables));
+    requireKnownSchema(path, db);
     return DatabaseFile::Ours;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What a database path holds, found out before anything writes to it. The server opens only its own
-// database: another program's SQLite file, a file of another kind or a damaged database is left
-// exactly as it was (same bytes, same journal mode, no "-wal" or "-shm" beside it), and so is a
-// database that cannot be written.
+// database, at a schema it knows: another program's SQLite file, a file of another kind, a damaged
+// database or one a newer server upgraded is left exactly as it was (same bytes, same journal mode,
+// no "-wal" or "-shm" beside it), and so is a database that cannot be written.
 
 #include <filesystem>
 
@@ -16,7 +16,8 @@ enum class DatabaseFile {
 
 // Reads the file at `path` without changing it. Throws StoreError, naming the path and what was
 // found, when it is not one of the above: not a regular file, not a SQLite database, another
-// program's database, or one SQLite cannot read (damaged or cut short).
+// program's database, one SQLite cannot read (damaged or cut short), or ours at a schema version
+// above the last migration of this build (upgraded by a newer server).
 DatabaseFile inspectDatabaseFile(const std::filesystem::path& path);
 
 // Throws StoreError, naming the path and the system's reason, when the server could not write the

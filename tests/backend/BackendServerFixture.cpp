@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -43,6 +44,17 @@ struct TemplateHolder {
 };
 
 } // namespace
+
+std::optional<std::string> outputOf(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buf[4096];
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
+        out.append(buf, n);
+    if (::pclose(pipe) != 0) return std::nullopt;
+    return out;
+}
 
 const fs::path& demoDatabaseTemplate() {
     static TemplateHolder holder; // removed at exit

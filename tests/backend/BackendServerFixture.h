@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// What a shell command wrote to its standard output; none when it could not run or failed.
+std::optional<std::string> outputOf(const std::string& command);
 
 // Path of a database filled with the demo data set, made once per test program and checkpointed, so
 // it can be copied as one file. Its password hashes use the minimal Argon2id cost (fast logins).

@@ -37,7 +37,13 @@ unit=$prefix/share/zalt-server/zalt-server.service
 grep -q "^ExecStart=$prefix/bin/zalt-server " "$unit" || fail "o ExecStart da unidade não é $prefix/bin/zalt-server"
 if systemd-analyze --version >/dev/null 2>&1; then
   systemd-analyze verify "$unit" || fail "systemd-analyze verify recusou a unidade"
+  systemd-analyze verify "$prefix"/share/zalt-server/zalt-server-backup.{service,timer} ||
+    fail "systemd-analyze verify recusou a cópia de segurança (zalt-server-backup.service e .timer)"
 fi
+# verify checks no program a unit runs: those of the copy are the system's (sqlite3 among them).
+for program in $(sed -n 's|^ExecStart=\([^ ]*\).*|\1|p' "$prefix/share/zalt-server/zalt-server-backup.service"); do
+  [[ -x $program ]] || fail "zalt-server-backup.service executa $program, que não existe"
+done
 
 "$prefix/bin/zalt-server" --port 0 --db "$work/banco/zalt.db" --create 2>"$work/server.log" &
 server_pid=$!

@@ -26,18 +26,6 @@ using namespace std::chrono_literals;
 const std::filesystem::path kFilter =
     std::filesystem::path(ZALT_SOURCE_DIR) / "deploy/fail2ban/filter.d/zalt-server.conf";
 
-// What a shell command wrote to its standard output; none when it could not run or failed.
-std::optional<std::string> outputOf(const std::string& command) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    while (const std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
-        out.append(buf, n);
-    if (::pclose(pipe) != 0) return std::nullopt;
-    return out;
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -74,12 +74,13 @@ std::string randomBytes(std::size_t n) {
     return bytes;
 }
 
-// The server on `db` ends by itself with a non-zero status; its message, or a failure.
+// The server on `db` ends by itself, before it listens, with the status of a refused start (1); its
+// message, or a failure.
 std::string refusalOf(ServerProcess& server) {
     const std::optional<int> status = server.waitForExit();
     EXPECT_TRUE(status) << "the server started:\n" << server.errors();
     if (status) {
-        EXPECT_NE(*status, 0) << server.errors();
+        EXPECT_EQ(*status, 1) << server.errors();
     }
     return server.errors();
 }
@@ -101,6 +102,14 @@ void PrintTo(const Refused& c, std::ostream* os) {
 
 const std::string kHowToCreate =
     "Use --create para criar um banco vazio ou --demo para criar um com os dados de demonstração.";
+
+// A database upgraded by a newer server: the demo database with one migration more in its record.
+const int kNewestKnown = migrations().back().version;
+const std::string kNewerMigration = "INSERT INTO schema_version (version, name, applied_at) VALUES (" +
+                                    std::to_string(kNewestKnown + 1) + ", 'migração futura', CURRENT_TIMESTAMP)";
+const std::string kNewerSchema = " foi atualizado por uma versão mais nova do zalt-server: está na versão " +
+                                 std::to_string(kNewestKnown + 1) + " do esquema, e esta conhece até a " +
+                                 std::to_string(kNewestKnown) + ".";
 
 const Refused kRefused[] = {
     {"MissingFile",
@@ -157,6 +166,33 @@ const Refused kRefused[] = {
      {"--demo"},
      "zalt.db",
      {" não é um banco do zalt-server: não é um arquivo SQLite"}},
+    {"NewerSchema",
+     [](const fs::path& dir) {
+         fs::copy_file(test::demoDatabaseTemplate(), dir / "zalt.db");
+         otherProgramsDatabase(dir / "zalt.db", kNewerMigration.c_str());
+         return dir / "zalt.db";
+     },
+     {"--demo"},
+     "zalt.db",
+     {"o banco de dados ", kNewerSchema, "restaure a cópia de segurança feita antes da atualização"}},
+    // As a newer server killed after its migration leaves it: the migration's record only in the
+    // "-wal", read through it.
+    {"NewerSchemaInTheWalOfAKilledServer",
+     [](const fs::path& dir) {
+         const TempDir running;
+         const fs::path db = running.path() / "zalt.db";
+         fs::copy_file(test::demoDatabaseTemplate(), db);
+         sqlite3* server = nullptr;
+         EXPECT_EQ(sqlite3_open(db.c_str(), &server), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(server, kNewerMigration.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+         for (const char* suffix : {"", "-wal", "-shm"})
+             fs::copy_file(db.string() + suffix, dir / ("zalt.db" + std::string(suffix)));
+         sqlite3_close(server);
+         return dir / "zalt.db";
+     },
+     {},
+     "zalt.db",
+     {kNewerSchema}},
     {"TruncatedDatabase",
      [](const fs::path& dir) {
          const std::string whole = contentOf(test::demoDatabaseTemplate());

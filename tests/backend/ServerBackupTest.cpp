@@ -1,0 +1,155 @@
+// The database copied with the sqlite3 program while the real server generates notas fiscais, as the
+// README's "Backup and restore" copies it, then restored into a new folder: a server started on the
+// copy serves it, with every NF answered before the copy began, and goes on generating.
+
+#include "BackendEmissionTestSupport.h"
+#include "ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zalt::backend::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The orders of the load; the last one is left for the restored server.
+constexpr int kOrders = 600;
+constexpr int kWriters = 4;
+// NFs answered before the copy is taken, and again after it, before the load stops.
+constexpr std::size_t kAnsweredAround = 30;
+
+struct CopyCommand {
+    const char* name;
+    // The shell command that copies the live database `db` into the new file `copy`.
+    std::string (*command)(const fs::path& db, const fs::path& copy);
+};
+
+void PrintTo(const CopyCommand& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const CopyCommand kCopies[] = {
+    {"VacuumInto",
+     [](const fs::path& db, const fs::path& copy) {
+         return "sqlite3 '" + db.string() + "' \"VACUUM INTO '" + copy.string() + "'\"";
+     }},
+    {"DotBackup",
+     [](const fs::path& db, const fs::path& copy) {
+         return "sqlite3 '" + db.string() + "' '.backup " + copy.string() + "'";
+     }},
+};
+
+// Clients generating an NF for each order in turn, until told to stop or the orders run out.
+class GenerationLoad {
+public:
+    GenerationLoad(int port, const std::vector<std::int64_t>& orders) : orders_(orders) {
+        for (int t = 0; t < kWriters; ++t)
+            threads_.emplace_back([this, port] { generate(port); });
+    }
+    ~GenerationLoad() { stop(); }
+
+    // Waits until `count` NFs are answered in all (or the load ends first); the NFs answered so far.
+    std::vector<Generated> answeredOnce(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return answered_.size() >= count || running_ == 0; });
+        return answered_;
+    }
+    void stop() {
+        next_ = kOrders;
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    void generate(int port) {
+        TestClient client(port);
+        if (client.loginAs(100, "admin", "zalt-admin")) {
+            for (int i = next_++; i < kOrders - 1; i = next_++) {
+                const Generated g = generated(*client.get(geraNfKeys(client, std::to_string(orders_[i]))));
+                EXPECT_EQ(g.status, "OK") << orders_[i];
+                std::lock_guard lock(mutex_);
+                answered_.push_back(g);
+                changed_.notify_all();
+            }
+        }
+        std::lock_guard lock(mutex_);
+        --running_;
+        changed_.notify_all();
+    }
+
+    const std::vector<std::int64_t>& orders_;
+    std::atomic<int> next_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Generated> answered_;
+    int running_ = kWriters;
+    std::vector<std::thread> threads_;
+};
+
+class BackendServerBackup : public ::testing::TestWithParam<CopyCommand> {};
+
+TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesServesWhatWasAnsweredBeforeIt) {
+    TempDir dir;
+    const fs::path live = dir.path() / "servidor" / "zalt.db";
+    const fs::path copy = dir.path() / "copias" / "zalt-copia.db";
+    const fs::path restored = dir.path() / "restaurado" / "zalt.db";
+    for (const fs::path& file : {live, copy, restored})
+        fs::create_directories(file.parent_path());
+    fs::copy_file(demoDatabaseTemplate(), live);
+    std::vector<std::int64_t> orders;
+    {
+        Store store(live);
+        store.write([&](Connection& c) {
+            const EmissionSeed seed = seedEmission(c, 100, 100);
+            for (int i = 0; i < kOrders; ++i)
+                orders.push_back(makeOrder(c, seed, {.items = 1 + i % 4}));
+        });
+    }
+
+    std::vector<Generated> beforeTheCopy;
+    {
+        ServerProcess server(live);
+        const int port = server.waitForPort();
+        ASSERT_GT(port, 0) << server.errors();
+        GenerationLoad load(port, orders);
+        beforeTheCopy = load.answeredOnce(kAnsweredAround);
+        const std::string command = GetParam().command(live, copy);
+        ASSERT_TRUE(outputOf(command)) << command;
+        // The load goes on after the copy: it was taken in the middle of it.
+        const std::size_t answered = load.answeredOnce(beforeTheCopy.size() + kAnsweredAround).size();
+        load.stop();
+        ASSERT_GE(beforeTheCopy.size(), kAnsweredAround) << "the load did not get going";
+        ASSERT_GE(answered, beforeTheCopy.size() + kAnsweredAround) << "the load ended before the copy";
+        server.stop();
+    }
+    EXPECT_EQ(outputOf("sqlite3 '" + copy.string() + "' 'PRAGMA integrity_check'"), "ok\n");
+
+    // Restored as the README says: the copy alone, in place of the database, nothing beside it.
+    fs::copy_file(copy, restored);
+    ServerProcess server(restored);
+    const int port = server.waitForPort();
+    ASSERT_GT(port, 0) << server.errors();
+    TestClient client(port);
+    ASSERT_TRUE(client.loginAs(100, "admin", "zalt-admin"));
+    for (const Generated& g : beforeTheCopy) {
+        auto r = client.get(selGeraNfKeys(client, g.number, g.series));
+        EXPECT_EQ(statusOf(*r), "OK") << "NF " << g.number << " série " << g.series;
+    }
+    EXPECT_EQ(generated(*client.get(geraNfKeys(client, std::to_string(orders.back())))).status, "OK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, BackendServerBackup, ::testing::ValuesIn(kCopies),
+                         [](const ::testing::TestParamInfo<CopyCommand>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace zalt::backend::test
