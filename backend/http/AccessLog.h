@@ -5,8 +5,10 @@
 // and the account as typed, after a mark: ENTRADA for a login that succeeded, FALHA for one that
 // failed, BLOQUEIO for one refused for the failures before it (LoginThrottle, RefusalLog), so that an
 // operator, or a tool such as fail2ban, can pick out the addresses that guess. Every text taken from
-// a request is escaped ("\"", "\\", "\xHH" for a control character; a blank too outside quotes):
-// each line reads one way, whatever was sent.
+// a request is escaped ("\"", "\\", "\xHH" for each byte of a control character and for each byte
+// that is not part of valid UTF-8; a blank too outside quotes): each line reads one way, whatever was
+// sent. Each field is cut to a number of bytes as written (an escaped byte counts as its four), so
+// that a login's line stays within a few hundred bytes whatever the request holds.
 
 #include <chrono>
 #include <cstdint>
