@@ -1,5 +1,6 @@
 #pragma once
-// One line per request: UTC time, command, result (status text or row count) and duration. The
+// The server's log: a line per request (for ordinary requests, only when the server is asked to:
+// ServerConfig::accessLog), UTC time, command, result (status text or row count) and duration. The
 // line never holds the query string, the password or the session cookie: only the registered
 // command name and the server's own result text go in. A login's line names the client's address
 // and the account as typed, after a mark: ENTRADA for a login that succeeded, FALHA for one that

@@ -54,6 +54,54 @@ std::string loginRequest(std::string_view user, std::string_view password, std::
     return request + "\r\n";
 }
 
+// A login on a connection of its own from the loopback address `from`: the reply's body.
+std::string loginFrom(int port, const std::string& from, std::string_view user, std::string_view password,
+                      std::string_view forwardedFor = {}) {
+    RawConnection c(port, 0, from);
+    EXPECT_TRUE(c.send(loginRequest(user, password, forwardedFor)));
+    const auto reply = c.readReply(60s);
+    EXPECT_TRUE(reply) << from;
+    return reply ? reply->body : std::string();
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Ordinary requests write no line unless --access-log asks for them, so that a flood of them cannot
+// crowd the lines that matter out of the journal (which drops a service's lines beyond its rate
+// limit); a wrong login's line is there either way, with its address.
+TEST(ServerLog, OrdinaryRequestsWriteLinesOnlyWhenAskedLoginsAlways) {
+    constexpr int kRequests = 300;
+    struct Case {
+        std::vector<std::string> options;
+        std::size_t requestLines;
+    } cases[] = {{{}, 0}, {{"--access-log"}, kRequests}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto db = dir.path() / "zalt.db";
+        std::filesystem::copy_file(demoDatabaseTemplate(), db);
+        ServerProcess server(db, c.options);
+        const int port = server.waitForPort();
+        ASSERT_GT(port, 0) << server.errors();
+        RawConnection keepAlive(port);
+        for (int i = 0; i < kRequests; ++i) {
+            ASSERT_TRUE(keepAlive.send("GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/"
+                                       "2009 HTTP/1.1\r\nHost: a\r\n\r\n"));
+            const auto reply = keepAlive.readReply(30s);
+            ASSERT_TRUE(reply && reply->status == 200) << i;
+        }
+        loginFrom(port, "127.0.0.2", "admin", "errada");
+        server.stop();
+        const std::string log = server.errors();
+        EXPECT_EQ(countOf(log, " VERSAO_ZALT_EMISSAO \""), c.requestLines) << c.options.size();
+        EXPECT_EQ(countOf(log, " FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"admin\" "), 1u) << log;
+    }
+}
+
 TEST(ShippedFail2banFilter, MatchesTheFailedAndRefusedLoginsTheServerWroteByAddress) {
     if (!outputOf("command -v fail2ban-regex >/dev/null")) GTEST_SKIP() << "fail2ban-regex ausente";
     TempDir dir;
@@ -64,11 +112,7 @@ TEST(ShippedFail2banFilter, MatchesTheFailedAndRefusedLoginsTheServerWroteByAddr
     ASSERT_GT(port, 0) << server.errors();
     const auto login = [&](const std::string& from, std::string_view user, std::string_view password,
                            std::string_view forwardedFor = {}) {
-        RawConnection c(port, 0, from);
-        EXPECT_TRUE(c.send(loginRequest(user, password, forwardedFor)));
-        const auto reply = c.readReply(60s);
-        EXPECT_TRUE(reply) << from;
-        return reply ? reply->body : std::string();
+        return loginFrom(port, from, user, password, forwardedFor);
     };
     // Wrong passwords until some are refused: the waits double, so however slow the host, some are.
     int refused = 0;
