@@ -53,6 +53,8 @@ Opções:
                       de descritores de arquivo permite, com uma reserva para o banco, os
                       registros e a escuta); no limite, uma conexão nova toma o lugar da
                       ociosa há mais tempo
+  --access-log        escreve no stderr também uma linha por pedido comum (sem ela, só os
+                      logins, as recusas, os avisos e os erros, que sempre são escritos)
   --help              mostra esta ajuda
 
 Sem --tls-cert e --tls-key, o servidor fala HTTP sem criptografia e só escuta no loopback
@@ -74,6 +76,7 @@ struct Options {
     bool plainHttp = false;
     std::string trustedProxy;
     std::size_t maxConnections = 0;
+    bool accessLog = false;
 };
 
 std::filesystem::path defaultDatabase() {
@@ -129,6 +132,8 @@ Options parse(int argc, char** argv) {
             if (!o.date) usageError("data inválida (use DD/MM/AAAA): " + v);
         } else if (a == "--trusted-proxy") {
             o.trustedProxy = value();
+        } else if (a == "--access-log") {
+            o.accessLog = true;
         } else if (a == "--max-connections") {
             const std::string v = value();
             const auto n = zb::parseWholeNumber(v);
@@ -177,6 +182,7 @@ zb::ServerConfig serverConfig(const Options& opt) {
     config.plainHttpOffLoopback = opt.plainHttp;
     config.trustedProxy = opt.trustedProxy;
     config.maxConnections = opt.maxConnections;
+    config.accessLog = opt.accessLog;
     return config;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -22,41 +23,92 @@ std::string timestamp() {
     return buf;
 }
 
-// `text` through `put`, one byte at a time, cut after `limit` characters (at a character start).
+// The length of the valid UTF-8 character at the start of `text` (no overlong form, no surrogate,
+// none above U+10FFFF), or 0 when it starts none.
+std::size_t utf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((byte(i) & 0xC0u) != 0x80u) return 0;
+    return length;
+}
+
+void appendHex(std::string& out, unsigned char c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    out += hex;
+}
+
+// A control character: C0, DEL, or C1 (U+0080 to U+009F, two bytes in UTF-8).
+bool isControl(std::string_view character) {
+    const auto c = static_cast<unsigned char>(character[0]);
+    return character.size() == 1 ? c < 0x20 || c == 0x7F
+                                 : c == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+}
+
+// `text` cut to at most `limit` bytes as written, "..." after it when cut. It goes through `put` a
+// valid UTF-8 character at a time (never split by the cut), and any other byte as "\xHH", which
+// counts as the four bytes it takes: the bound holds whatever bytes were sent.
 template <class Put> void appendCut(std::string& out, std::string_view text, std::size_t limit, Put put) {
-    std::size_t n = 0;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (n >= limit && (c & 0xC0u) != 0x80u) {
+    const std::size_t start = out.size();
+    while (!text.empty()) {
+        const std::size_t before = out.size();
+        const std::size_t length = utf8Length(text);
+        if (length == 0)
+            appendHex(out, static_cast<unsigned char>(text[0]));
+        else
+            put(text.substr(0, length));
+        if (out.size() - start > limit) {
+            out.resize(before);
             out += "...";
             return;
         }
-        ++n;
-        put(c);
+        text.remove_prefix(std::max<std::size_t>(length, 1));
     }
 }
 
 // A text taken from a request, escaped so that it cannot end its field or forge a line: "\"" and
-// "\\", "\xHH" for a control character, and for an unquoted field a blank too.
+// "\\", "\xHH" for each byte of a control character, and for an unquoted field a blank too.
 void appendEscaped(std::string& out, std::string_view text, std::size_t limit, bool quoted = true) {
-    appendCut(out, text, limit, [&](unsigned char c) {
+    appendCut(out, text, limit, [&](std::string_view character) {
+        const char c = character[0];
         if (c == '"' || c == '\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F || (c == ' ' && !quoted)) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+            out += c;
+        } else if (isControl(character) || (c == ' ' && !quoted)) {
+            for (const char byte : character)
+                appendHex(out, static_cast<unsigned char>(byte));
         } else {
-            out += static_cast<char>(c);
+            out += character;
         }
     });
 }
 
-// The server's own texts: control characters made blanks.
+// The server's own texts: a control character made a blank.
 void appendClean(std::string& out, std::string_view text, std::size_t limit = 160) {
-    appendCut(out, text, limit,
-              [&](unsigned char c) { out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c); });
+    appendCut(out, text, limit, [&](std::string_view character) {
+        if (isControl(character))
+            out += ' ';
+        else
+            out += character;
+    });
 }
 
 // The start of a login's line: mark, address and the account as typed.

@@ -1,12 +1,15 @@
 #pragma once
-// One line per request: UTC time, command, result (status text or row count) and duration. The
+// The server's log: a line per request (for ordinary requests, only when the server is asked to:
+// ServerConfig::accessLog), UTC time, command, result (status text or row count) and duration. The
 // line never holds the query string, the password or the session cookie: only the registered
 // command name and the server's own result text go in. A login's line names the client's address
 // and the account as typed, after a mark: ENTRADA for a login that succeeded, FALHA for one that
 // failed, BLOQUEIO for one refused for the failures before it (LoginThrottle, RefusalLog), so that an
 // operator, or a tool such as fail2ban, can pick out the addresses that guess. Every text taken from
-// a request is escaped ("\"", "\\", "\xHH" for a control character; a blank too outside quotes):
-// each line reads one way, whatever was sent.
+// a request is escaped ("\"", "\\", "\xHH" for each byte of a control character and for each byte
+// that is not part of valid UTF-8; a blank too outside quotes): each line reads one way, whatever was
+// sent. Each field is cut to a number of bytes as written (an escaped byte counts as its four), so
+// that a login's line stays within a few hundred bytes whatever the request holds.
 
 #include <chrono>
 #include <cstdint>

@@ -285,7 +285,7 @@ void ZaltServer::answer(HttpExchange& ex, Dispatcher::Outcome out,
         log_.login(reply.newSessionToken.empty() ? AccessLog::Login::Failed : AccessLog::Login::Succeeded,
                    login->client.text, login->request.text("EMPRESA"), login->request.text("USUARIO"),
                    reply.logResult, took);
-    else
+    else if (config_.accessLog)
         log_.request(out.command, reply.logResult, took);
     // A kept reply's body goes out as it is kept, shared with the other requests it answers.
     if (out.kept)

@@ -57,6 +57,9 @@ struct ServerConfig {
     std::filesystem::path database;
     ServerSettings settings;
     AccessLog::Sink logSink; // empty: standard error
+    // A line for every request too, not only for logins, refusals, warnings and errors (which always
+    // have theirs): off unless asked, so that a flood of ordinary requests cannot crowd them out.
+    bool accessLog = false;
     // HTTPS with this certificate and key; none: plain HTTP, which listens only on the loopback
     // unless plainHttpOffLoopback (TLS ends in a proxy in front of the server).
     std::optional<TlsFiles> tls;

@@ -56,6 +56,75 @@ TEST_F(AccessLogLines, FieldsTakenFromARequestAreEscaped) {
         EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
 }
 
+// A field is cut by the bytes it takes as written, whatever bytes were sent: a byte that is not part
+// of valid UTF-8 is written "\xHH" and counts as those four; a valid character is never split.
+TEST_F(AccessLogLines, AFieldIsCutAtSixtyBytesAsWritten) {
+    const std::string a59(59, 'a'), a60(60, 'a');
+    const std::string hex80 = [] {
+        std::string s;
+        for (int i = 0; i < 15; ++i)
+            s += "\\x80";
+        return s;
+    }();
+    struct Case {
+        std::string user;
+        std::string logged; // as USUARIO="..." holds it
+    } cases[] = {
+        {a60, a60},
+        {a60 + "b", a60 + "..."},
+        {a60 + std::string(7900, '\x80'), a60 + "..."},
+        {std::string(7900, '\x80'), hex80 + "..."},
+        {a59 + "\xC3\xA9", a59 + "..."},                                  // "é" takes two bytes: not split
+        {"Jos\xC3\xA9 \xF0\x9F\x98\x80", "Jos\xC3\xA9 \xF0\x9F\x98\x80"}, // valid UTF-8 stays
+        {"a\xC3", "a\\xC3"},                                              // a character cut short
+        {"\xC0\xAF\xE0\x80\xAF", "\\xC0\\xAF\\xE0\\x80\\xAF"},            // overlong forms of "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                              // a surrogate
+        {"\xF4\x90\x80\x80\xFF", "\\xF4\\x90\\x80\\x80\\xFF"},            // beyond U+10FFFF, and 0xFF
+        {"a\xC2\x85"
+         "b",
+         "a\\xC2\\x85b"}, // U+0085, a line break to some readers
+        {std::string(30, '"'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 30; ++i)
+                 s += "\\\"";
+             return s;
+         }()},
+        {std::string(31, '\n'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 15; ++i)
+                 s += "\\x0A";
+             return s + "...";
+         }()},
+    };
+    for (const Case& c : cases) {
+        log_.login(AccessLog::Login::Failed, "198.51.100.7", "100", c.user, "texto", 1ms);
+        EXPECT_EQ(last(),
+                  "FALHA 198.51.100.7 LOGIN EMPRESA=\"100\" USUARIO=\"" + c.logged + "\" \"texto\" 1.000 ms")
+            << c.logged;
+    }
+}
+
+// Whatever a request holds, a login's line stays within a few hundred bytes, and so do the other
+// lines with texts of a request in them.
+TEST_F(AccessLogLines, EveryLineIsBoundedWhateverTheBytes) {
+    for (const std::string unit : {"\x80", "\xFF", "\x01", "\"", "\xC2\x85", "\xF0\x9F\x98\x80", "a"}) {
+        std::string text;
+        while (text.size() < 10'000)
+            text += unit;
+        log_.login(AccessLog::Login::Failed, text, text, text, text, 1ms);
+        log_.loginRefusals(text, text, text, true, 123456);
+        log_.request(text, text, 1ms);
+        log_.error(text, text);
+        log_.notice(text);
+    }
+    for (const std::string& line : lines_) {
+        const bool ofLogin = line.find(" LOGIN ") != std::string::npos;
+        EXPECT_LE(line.size(), ofLogin ? 450u : 600u) << line;
+    }
+}
+
 TEST_F(AccessLogLines, ALoginLineIsMarkedByItsOutcome) {
     struct Case {
         AccessLog::Login outcome;

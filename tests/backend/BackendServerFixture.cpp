@@ -145,6 +145,7 @@ void BackendServerTest::SetUp() {
     config.workers = 32; // room for many test clients running commands at once
     config.database = dbPath_;
     config.settings.fixedDate = kFixtureDate;
+    config.accessLog = true; // the tests read the lines of ordinary requests too
     config.logSink = [this](std::string_view line) {
         std::lock_guard lock(logMutex_);
         log_.emplace_back(line);
