@@ -3,6 +3,7 @@
 
 #include "ServerProcess.h"
 #include "BackendServerFixture.h"
+#include "ZaltVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,19 @@ const StartCase kStarts[] = {
      false,
      2,
      "opção desconhecida: --sem-essa-opcao"},
+    // The version goes to standard output, here brought to the errors read; nothing starts.
+    {"PrintsItsVersion",
+     {"sh", "-c", "exec \"$@\" >&2", "sh"},
+     {"--version"},
+     false,
+     0,
+     std::string("zalt-server ") + zalt::kVersion + "\n"},
+    {"NamesItsVersionOnStart",
+     {},
+     {"--create"},
+     true,
+     std::nullopt,
+     std::string("(versão ") + zalt::kVersion + ", banco "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Starts, BackendServerProcess, ::testing::ValuesIn(kStarts),
