@@ -1,5 +1,7 @@
 // The test helper that runs the real server program: a start is awaited for as long as the process
-// runs, however slow, and a process that ends first ends the wait at once with what it wrote.
+// runs, however slow, and a process that ends first ends the wait at once with what it wrote. The
+// same table holds the program's own ends and starts: a wrong option, --version, the version named
+// by the start-up line.
 
 #include "ServerProcess.h"
 #include "BackendServerFixture.h"
