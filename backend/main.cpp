@@ -3,6 +3,7 @@
 #include "http/ZaltServer.h"
 #include "demo/DemoData.h"
 #include "store/DatabaseFile.h"
+#include "ZaltVersion.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -55,6 +56,7 @@ Opções:
                       ociosa há mais tempo
   --access-log        escreve no stderr também uma linha por pedido comum (sem ela, só os
                       logins, as recusas, os avisos e os erros, que sempre são escritos)
+  --version           mostra a versão
   --help              mostra esta ajuda
 
 Sem --tls-cert e --tls-key, o servidor fala HTTP sem criptografia e só escuta no loopback
@@ -106,6 +108,9 @@ Options parse(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             std::cout << kUsage;
+            std::exit(0);
+        } else if (a == "--version") {
+            std::cout << "zalt-server " << zalt::kVersion << "\n";
             std::exit(0);
         } else if (a == "--listen") {
             o.host = value();
@@ -228,9 +233,9 @@ std::vector<std::string> machineAddresses(bool withIpv6) {
     return found;
 }
 
-// "zalt-server escutando em URL (...)": the URL of the endpoint; on a wildcard address, one of the
-// machine's addresses in it and all of them after it, since 0.0.0.0 or :: is no address a
-// workstation can use. With HTTPS, the workstations must use a name the certificate carries.
+// "zalt-server escutando em URL (... versão V, banco PATH)": the URL of the endpoint; on a wildcard
+// address, one of the machine's addresses in it and all of them after it, since 0.0.0.0 or :: is no
+// address a workstation can use. With HTTPS, the workstations must use a name the certificate carries.
 std::string startLine(const Options& opt, bool https, int port) {
     std::string host = opt.host, note;
     if (isWildcard(opt.host)) {
@@ -243,8 +248,8 @@ std::string startLine(const Options& opt, bool https, int port) {
                (https ? "nas estações, use no url o nome de host que o certificado traz; " : "");
     }
     return "zalt-server escutando em " + std::string(https ? "https" : "http") + "://" + urlHost(host) + ":" +
-           std::to_string(port) + std::string(zb::kEndpointPath) + " (" + note + "banco " + opt.db.string() +
-           ")";
+           std::to_string(port) + std::string(zb::kEndpointPath) + " (" + note + "versão " + zalt::kVersion +
+           ", banco " + opt.db.string() + ")";
 }
 
 void printDemoLogins() {

@@ -1,21 +1,16 @@
-# What cmake --install puts beside the programs (installed by their own folders): the deploy/ folder
-# (the systemd unit and the other files an operator copies into place, whatever files it holds at
-# install time) under <datadir>/zalt-server/. The unit's ExecStart names /usr/local/bin/zalt-server,
-# the default prefix; installed under another prefix, it names that prefix's program.
-set(ZALT_DEPLOY_DIR ${CMAKE_INSTALL_DATADIR}/zalt-server)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/deploy/ DESTINATION ${ZALT_DEPLOY_DIR}
-        PATTERN zalt-server.service EXCLUDE)
-install(CODE "
-  set(bindir \"${CMAKE_INSTALL_BINDIR}\")
-  set(deploydir \"${ZALT_DEPLOY_DIR}\")
-  if(NOT IS_ABSOLUTE \"\${bindir}\")
-    set(bindir \"\${CMAKE_INSTALL_PREFIX}/\${bindir}\")
-  endif()
-  if(NOT IS_ABSOLUTE \"\${deploydir}\")
-    set(deploydir \"\${CMAKE_INSTALL_PREFIX}/\${deploydir}\")
-  endif()
-  file(READ \"${PROJECT_SOURCE_DIR}/deploy/zalt-server.service\" unit)
-  string(REPLACE \"/usr/local/bin/zalt-server \" \"\${bindir}/zalt-server \" unit \"\${unit}\")
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${deploydir}/zalt-server.service\")
-  file(WRITE \"\$ENV{DESTDIR}\${deploydir}/zalt-server.service\" \"\${unit}\")
-")
+# What cmake --install puts beside the programs (installed by their own folders): with the server,
+# every file of the deploy/ folder (the files an operator copies into place, whatever files it holds
+# at install time) under <datadir>/zalt-server/, the systemd unit among them; and the two READMEs,
+# which the unit names as its documentation, under <docdir>. The unit is written at configure time
+# from its template, with the paths of CMAKE_INSTALL_PREFIX: installed elsewhere (cmake --install
+# --prefix), it still names those.
+if(ZALT_SERVER)
+  set(ZALT_DEPLOY_DIR ${CMAKE_INSTALL_DATADIR}/zalt-server)
+  set(ZALT_SERVER_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/zalt-server)
+  set(ZALT_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
+  configure_file(deploy/zalt-server.service.in deploy/zalt-server.service @ONLY)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/deploy/ DESTINATION ${ZALT_DEPLOY_DIR} PATTERN *.in EXCLUDE)
+  install(FILES ${PROJECT_BINARY_DIR}/deploy/zalt-server.service DESTINATION ${ZALT_DEPLOY_DIR})
+endif()
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES backend/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME zalt-server.md)

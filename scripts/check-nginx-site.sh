@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Checks deploy/nginx/zalt-server.conf as shipped (only its certificate paths, log folder and ports
-# changed): nginx -t with a throw-away certificate, then nginx in front of the real server on the
-# loopback. A login through it from 127.0.0.2 must be logged by the server with that address (the
-# address a client writes in its own X-Forwarded-For ignored), a right login must get a Secure
-# cookie over the server's plain HTTP, and nginx's access log must hold no query string.
+# changed, and an RSA certificate added beside its elliptic-curve one): nginx -t with throw-away
+# certificates, then nginx in front of the real server on the loopback. Its handshakes must follow
+# the server's own TLS policy (applyPolicy() in backend/http/TlsIdentity.cpp): the groups X25519,
+# P-256 and P-384 only, in TLS 1.2 ECDHE with AES-GCM or ChaCha20-Poly1305 only, and tickets that
+# live as long as the server's sessions. A login through it from 127.0.0.2 must be logged by the
+# server with that address (the address a client writes in its own X-Forwarded-For ignored), a
+# right login must get a Secure cookie over the server's plain HTTP, and nginx's access log must
+# hold no query string.
 #   scripts/check-nginx-site.sh build/backend/zalt-server
 # Exit 77 (a skip for CTest) when nginx, curl or openssl is missing.
 set -euo pipefail
@@ -28,8 +32,13 @@ trap cleanup EXIT
 fail() { echo "FALHOU: $*" >&2; exit 1; }
 
 host=zalt.exemplo.com.br
+# The site's certificate as the README makes it (P-256), and an RSA one, as a public authority may
+# give, so that the RSA suites (static RSA among them) can be offered at all.
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj "/CN=$host" \
-  -addext "subjectAltName=DNS:$host" -keyout "$work/servidor.key" -out "$work/servidor.crt" 2>/dev/null
+  -addext "subjectAltName=DNS:$host" -keyout "$work/servidor.key" -out "$work/servidor.pem" 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=$host" \
+  -addext "subjectAltName=DNS:$host" -keyout "$work/rsa.key" -out "$work/rsa.pem" 2>/dev/null
+cat "$work/servidor.pem" "$work/rsa.pem" >"$work/confiaveis.pem"
 mkdir -p "$work/logs" "$work/tmp"
 chmod -R a+rX "$work"
 
@@ -47,14 +56,15 @@ done
 
 https_port=$(free_port)
 
-sed -e "s#/etc/zalt-server/servidor\.crt#$work/servidor.crt#" \
+sed -e "s#/etc/zalt-server/servidor\.pem#$work/servidor.pem#" \
     -e "s#/etc/zalt-server/servidor\.key#$work/servidor.key#" \
+    -e "\#^ *ssl_certificate_key $work/servidor\.key;#a\\    ssl_certificate $work/rsa.pem; ssl_certificate_key $work/rsa.key;" \
     -e "s#/var/log/nginx/#$work/logs/#" \
     -e "s#listen 443 ssl;#listen 127.0.0.1:$https_port ssl;#" \
     -e "s#listen \[::\]:443 ssl;##" \
     -e "s#server 127\.0\.0\.1:8080;#server 127.0.0.1:$server_port;#" \
     "$site" >"$work/site.conf"
-for changed in "$work/servidor.crt" "127.0.0.1:$https_port ssl" "127.0.0.1:$server_port;"; do
+for changed in "$work/servidor.pem" "$work/servidor.key;" "$work/rsa.pem" "127.0.0.1:$https_port ssl" "127.0.0.1:$server_port;"; do
   grep -qF "$changed" "$work/site.conf" || fail "o site mudou de forma: $changed não foi posto"
 done
 cat >"$work/nginx.conf" <<CONF
@@ -75,9 +85,45 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
+# The handshakes: what a client offers alone, and whether the site takes it. A refusal counts only
+# beside the taken cases, which show that the client could handshake at all.
+handshakes=(
+  "TLS 1.3, X25519|aceito|-tls1_3 -groups X25519"
+  "TLS 1.3, P-256|aceito|-tls1_3 -groups P-256"
+  "TLS 1.3, P-384|aceito|-tls1_3 -groups P-384"
+  "ffdhe2048 sozinho|recusado|-groups ffdhe2048"
+  "ffdhe8192 sozinho|recusado|-groups ffdhe8192"
+  "X448 sozinho|recusado|-groups X448"
+  "P-521 sozinho|recusado|-groups P-521"
+  "TLS 1.2 ECDHE-ECDSA-AES128-GCM-SHA256|aceito|-tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256"
+  "TLS 1.2 ECDHE-RSA-AES256-GCM-SHA384|aceito|-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384"
+  "TLS 1.2 ECDHE-RSA-CHACHA20-POLY1305|aceito|-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305"
+  "TLS 1.2 CBC ECDHE-ECDSA-AES128-SHA256|recusado|-tls1_2 -cipher ECDHE-ECDSA-AES128-SHA256"
+  "TLS 1.2 CBC ECDHE-RSA-AES256-SHA|recusado|-tls1_2 -cipher ECDHE-RSA-AES256-SHA"
+  "TLS 1.2 RSA estático AES128-GCM-SHA256|recusado|-tls1_2 -cipher AES128-GCM-SHA256"
+  "TLS 1.2 DHE-RSA-AES128-GCM-SHA256|recusado|-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256"
+)
+# openssl s_client: true when the handshake is done.
+handshake() {
+  # shellcheck disable=SC2086 # the options of a row, one word each
+  openssl s_client -connect "127.0.0.1:$https_port" -servername "$host" $1 </dev/null >"$work/handshake.out" 2>&1
+}
+wrong_handshakes=()
+for row in "${handshakes[@]}"; do
+  IFS='|' read -r offered expected options <<<"$row"
+  handshake "$options" && got=aceito || got=recusado
+  printf '  %-8s  %s\n' "$got" "$offered"
+  [[ $got == "$expected" ]] || wrong_handshakes+=("$offered: $got, devia ser $expected")
+done
+[[ ${#wrong_handshakes[@]} -eq 0 ]] || fail "handshakes fora da política do servidor: ${wrong_handshakes[*]}"
+# A TLS 1.2 ticket (handed over during the handshake) lives as long as the server's sessions.
+handshake -tls1_2 || fail "handshake TLS 1.2 recusado"
+grep -q 'TLS session ticket lifetime hint: 3600 ' "$work/handshake.out" ||
+  fail "o ticket não vale 1 hora: $(grep -i 'ticket' "$work/handshake.out")"
+
 # curl from 127.0.0.2 through nginx; prints the reply's headers and body.
 through_nginx() {
-  curl -sS -D - --max-time 60 --interface 127.0.0.2 --cacert "$work/servidor.crt" \
+  curl -sS -D - --max-time 60 --interface 127.0.0.2 --cacert "$work/confiaveis.pem" \
     --resolve "$host:$https_port:127.0.0.1" "$@" \
     "https://$host:$https_port/Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=100&USUARIO=admin&SENHA=$password"
 }
@@ -103,4 +149,4 @@ access="$work/logs/zalt-server.access.log"
 [[ $(grep -c '/Zuvurazev/ZaltEmissao.asp' "$access") -eq 2 ]] || fail "log de acesso inesperado: $(cat "$access")"
 ! grep -qE 'SENHA|zalt-admin|senha-errada|\?' "$access" || fail "o log de acesso guarda a consulta: $(cat "$access")"
 ! grep -qE 'SENHA|zalt-admin|senha-errada' "$work/logs/"*error.log 2>/dev/null || fail "o log de erros guarda a consulta"
-echo "OK: nginx -t, o endereço do cliente, o cookie Secure e o log de acesso sem a consulta"
+echo "OK: nginx -t, os handshakes da política do servidor, o endereço do cliente, o cookie Secure e o log de acesso sem a consulta"

@@ -1,26 +1,56 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the programs need.
-# Idempotent: only the packages that are missing are installed.
-#   scripts/install-deps.sh          build, tests and programs
-#   scripts/install-deps.sh --bench  also the tools of the benchmarks (wrk, xxd)
+# Installs the Debian packages that one machine's role needs. Idempotent: only the packages that are
+# missing are installed.
+#   scripts/install-deps.sh [test]        everything: both programs, every test (scripts/test.sh,
+#                                         scripts/run.sh); the default
+#   scripts/install-deps.sh workstation   build and run the client (cmake -DZALT_SERVER=OFF
+#                                         -DBUILD_TESTING=OFF)
+#   scripts/install-deps.sh server        build and run the server (cmake -DZALT_CLIENT=OFF
+#                                         -DBUILD_TESTING=OFF) and what its deploy/ files use
+#   scripts/install-deps.sh server --proxy   also nginx, for the site of deploy/nginx in front of it
+#   scripts/install-deps.sh --bench       everything, and the tools of the benchmarks (wrk, xxd)
 set -euo pipefail
 
-# libboost1.81-dev: the server's HTTP layer (Boost.Beast/Asio, header-only). libcpp-httplib-dev: HTTP
-# clients and a TLS listener in the tests only. fail2ban, nginx-light, curl, openssl: the tests of the
-# files in deploy/ (fail2ban-regex on the filter, nginx in front of the server).
-packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev libpugixml-dev libcurl4-openssl-dev libcups2-dev
-  libboost1.81-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  cups fonts-liberation poppler-utils xvfb xauth ca-certificates
-  # the tests of the deploy/ files and of the installed server: fail2ban-regex, nginx in front of the
-  # server, its requests (curl), a throw-away certificate (openssl), the systemd unit checked
-  # (systemd-analyze)
-  fail2ban nginx-light curl openssl systemd
-  sqlite3 # the database's copy while the server runs (README: "Backup and restore"), and its test
-)
-if [[ "${1:-}" == "--bench" ]]; then
+usage() {
+  echo "uso: $0 [workstation | server [--proxy] | test] [--bench]" >&2
+  exit 2
+}
+role=test proxy=false bench=false
+for arg in "$@"; do
+  case $arg in
+    workstation | server | test) role=$arg ;;
+    --proxy) proxy=true ;;
+    --bench) bench=true ;;
+    *) usage ;;
+  esac
+done
+[[ $proxy == false || $role == server ]] || usage
+
+# Both programs: the build tools; Boost (header-only: the server's HTTP layer, Boost.Beast/Asio, and
+# the client's whole numbers); OpenSSL (HTTPS in both).
+build=(build-essential cmake ninja-build pkg-config libboost1.81-dev libssl-dev ca-certificates)
+# The client: Qt, HTTP(S) to the server, CUPS's library, the XML replies, the font of its PDFs.
+client=(qt6-base-dev libcurl4-openssl-dev libcups2-dev libpugixml-dev fonts-liberation)
+# The server: SQLite and libsodium; what its deploy/ files and the README's steps use: fail2ban for
+# the filter and jail, with the journal reader of its backend = systemd (python3-systemd) and the
+# firewall of its default ban action (iptables), sqlite3 (the backups), openssl (the certificates).
+server=(libsqlite3-dev libsodium-dev fail2ban python3-systemd iptables sqlite3 openssl)
+# The tests: their libraries (cpp-httplib: HTTP clients and a TLS listener), a CUPS server, PDF text
+# (poppler-utils), a virtual X server (scripts/run.sh and the screenshots too), nginx in front of the
+# server, curl for its requests, and the systemd unit checked (systemd-analyze).
+tests=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  cups poppler-utils xvfb xauth nginx-light curl systemd)
+
+packages=("${build[@]}")
+case $role in
+  workstation) packages+=("${client[@]}") ;;
+  server) packages+=("${server[@]}") ;;
+  test) packages+=("${client[@]}" "${server[@]}" "${tests[@]}") ;;
+esac
+if $proxy; then
+  packages+=(nginx-light)
+fi
+if $bench; then
   packages+=(wrk xxd)
 fi
 
@@ -38,7 +68,7 @@ fi
 if [[ $(id -u) -ne 0 ]]; then
   echo "Faltam pacotes: ${missing[*]}" >&2
   echo "Missing packages: ${missing[*]}" >&2
-  echo "Run this script as root (e.g. sudo $0) to install them." >&2
+  echo "Run this script as root (e.g. sudo $0 $*) to install them." >&2
   exit 1
 fi
 

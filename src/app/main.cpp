@@ -8,10 +8,19 @@
 #include "platform/page/QtPageCanvas.h"
 #include "shell/Contexto.h"
 #include "shell/MDIMenu.h"
+#include "ZaltVersion.h"
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char** argv) {
+    // Before QApplication, which needs a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zaltemissao %s\n", zalt::kVersion);
+            return 0;
+        }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZaltEmissao"));
 

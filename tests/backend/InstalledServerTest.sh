@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# cmake --install of the build tree into a temporary prefix: the server, the client and its desktop
-# entry (when the client was built), every file of deploy/ with the unit naming the installed server;
-# then the installed server, started on a new database, answers the client's version check.
-#   InstalledServerTest.sh CMAKE BUILD_DIR SOURCE_DIR
+# cmake --install of the build tree into a staging folder (DESTDIR): the server, the client and its
+# desktop entry (when the client was built), every file of deploy/ with the unit naming the server of
+# the configured prefix, the READMEs that the unit names as its documentation; every installed file
+# listed in the install manifest. Then both programs say their version, the installed server,
+# started on a new database, answers the client's version check, and the README's uninstall (the
+# manifest's files removed, then the folders of ours) leaves nothing of ours under the prefix.
+#   InstalledServerTest.sh CMAKE BUILD_DIR SOURCE_DIR INSTALL_PREFIX DOC_DIR VERSION
 set -euo pipefail
-cmake=$1 build=$2 source=$3
+cmake=$1 build=$2 source=$3 installed=$4 docdir=$5 version=$6
 work=$(mktemp -d)
 server_pid=
+# Every rule of the project is in CMake's default component: naming it installs them all, and the
+# manifest goes to install_manifest_Unspecified.txt, leaving the install_manifest.txt of a real
+# install of this build (the README's uninstall reads it) as it was.
+manifest=$build/install_manifest_Unspecified.txt
 cleanup() {
   if [[ -n $server_pid ]]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
   fi
-  rm -rf "$work"
+  rm -rf "$work" "$manifest"
 }
 trap cleanup EXIT
 fail() {
@@ -20,29 +27,57 @@ fail() {
   exit 1
 }
 
-prefix=$work/prefixo
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+root=$work/raiz
+prefix=$root$installed
+DESTDIR=$root "$cmake" --install "$build" --component Unspecified >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "cmake --install"; }
 
 [[ -x $prefix/bin/zalt-server ]] || fail "bin/zalt-server não foi instalado"
+programs=(zalt-server)
 if [[ -x $build/src/app/zaltemissao ]]; then
   [[ -x $prefix/bin/zaltemissao ]] || fail "bin/zaltemissao não foi instalado"
   grep -qx 'Exec=zaltemissao' "$prefix/share/applications/zaltemissao.desktop" ||
     fail "share/applications/zaltemissao.desktop falta ou não abre o zaltemissao"
+  programs+=(zaltemissao)
 fi
 while IFS= read -r -d '' file; do
-  [[ -f $prefix/share/zalt-server/$file ]] || fail "deploy/$file não foi instalado em share/zalt-server"
+  [[ -f $prefix/share/zalt-server/${file%.in} ]] || fail "deploy/$file não foi instalado em share/zalt-server"
 done < <(cd "$source/deploy" && find . -type f -printf '%P\0')
+
+# The manifest names every file installed, and only those (by their paths without DESTDIR).
+[[ -f $manifest ]] || fail "cmake --install não escreveu $manifest"
+sed "s|^|$root|" "$manifest" >"$work/manifesto"
+listed=$(sort "$work/manifesto")
+found=$(find "$root" ! -type d | sort)
+[[ $listed == "$found" ]] || fail "o manifesto e os arquivos instalados diferem:
+$(diff <(echo "$listed") <(echo "$found"))"
+
+# The unit names the server of the configured prefix and the installed READMEs; systemd-analyze
+# checks it as if that prefix were the staging folder's.
 unit=$prefix/share/zalt-server/zalt-server.service
-grep -q "^ExecStart=$prefix/bin/zalt-server " "$unit" || fail "o ExecStart da unidade não é $prefix/bin/zalt-server"
+grep -q "^ExecStart=$installed/bin/zalt-server " "$unit" || fail "o ExecStart da unidade não é $installed/bin/zalt-server"
+documentation=$(sed -n 's/^Documentation=//p' "$unit")
+[[ $documentation == "file://$docdir/README.md file://$docdir/zalt-server.md" ]] ||
+  fail "Documentation= inesperado: $documentation"
+for url in $documentation; do
+  [[ -f $root${url#file://} ]] || fail "a documentação ${url#file://} não foi instalada"
+done
 if systemd-analyze --version >/dev/null 2>&1; then
-  systemd-analyze verify "$unit" || fail "systemd-analyze verify recusou a unidade"
+  sed "s|^ExecStart=$installed/|ExecStart=$prefix/|" "$unit" >"$work/zalt-server.service"
+  systemd-analyze verify "$work/zalt-server.service" || fail "systemd-analyze verify recusou a unidade"
   systemd-analyze verify "$prefix"/share/zalt-server/zalt-server-backup.{service,timer} ||
     fail "systemd-analyze verify recusou a cópia de segurança (zalt-server-backup.service e .timer)"
 fi
 # verify checks no program a unit runs: those of the copy are the system's (sqlite3 among them).
 for program in $(sed -n 's|^ExecStart=\([^ ]*\).*|\1|p' "$prefix/share/zalt-server/zalt-server-backup.service"); do
   [[ -x $program ]] || fail "zalt-server-backup.service executa $program, que não existe"
+done
+
+# Both programs say the version without a display and without starting.
+for program in "${programs[@]}"; do
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version) ||
+    fail "$program --version terminou com erro"
+  [[ $said == "$program $version" ]] || fail "$program --version disse: $said"
 done
 
 "$prefix/bin/zalt-server" --port 0 --db "$work/banco/zalt.db" --create 2>"$work/server.log" &
@@ -58,4 +93,16 @@ done
 reply=$(curl -s --max-time 60 "$url?comando=VERSAO_ZALT_EMISSAO") || fail "o servidor instalado não respondeu"
 [[ $reply == *'<PRINCIPAL COMANDO="VERSAO_ZALT_EMISSAO" STATUS="OK">'* ]] ||
   fail "resposta inesperada do servidor instalado: $reply"
-echo "instalado em $prefix; o servidor instalado respondeu"
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+server_pid=
+
+# The README's uninstall, under the staging folder: the manifest's files leave no file behind, then
+# the folders of ours go.
+xargs -d '\n' rm -f <"$work/manifesto"
+left=$(find "$root" ! -type d)
+[[ -z $left ]] || fail "os arquivos do manifesto removidos, ficaram: $left"
+rm -rf "$prefix/share/zalt-server" "$root$docdir"
+left=$(find "$root" -iname '*zalt*')
+[[ -z $left ]] || fail "a desinstalação deixou: $left"
+echo "instalado em $root e desinstalado; o servidor instalado respondeu"

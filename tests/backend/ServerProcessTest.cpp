@@ -1,8 +1,11 @@
 // The test helper that runs the real server program: a start is awaited for as long as the process
-// runs, however slow, and a process that ends first ends the wait at once with what it wrote.
+// runs, however slow, and a process that ends first ends the wait at once with what it wrote. The
+// same table holds the program's own ends and starts: a wrong option, --version, the version named
+// by the start-up line.
 
 #include "ServerProcess.h"
 #include "BackendServerFixture.h"
+#include "ZaltVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,19 @@ const StartCase kStarts[] = {
      false,
      2,
      "opção desconhecida: --sem-essa-opcao"},
+    // The version goes to standard output, here brought to the errors read; nothing starts.
+    {"PrintsItsVersion",
+     {"sh", "-c", "exec \"$@\" >&2", "sh"},
+     {"--version"},
+     false,
+     0,
+     std::string("zalt-server ") + zalt::kVersion + "\n"},
+    {"NamesItsVersionOnStart",
+     {},
+     {"--create"},
+     true,
+     std::nullopt,
+     std::string("(versão ") + zalt::kVersion + ", banco "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Starts, BackendServerProcess, ::testing::ValuesIn(kStarts),
