@@ -4,7 +4,7 @@
 
 namespace zalt::backend {
 
-ConnectionCap::ConnectionCap(std::size_t loops) {
+ConnectionCap::ConnectionCap(std::size_t loops, std::chrono::milliseconds grace) : grace_(grace) {
     for (std::size_t i = 0; i < std::max<std::size_t>(loops, 1); ++i)
         lists_.push_back(std::make_unique<IdleList>());
 }
@@ -60,23 +60,32 @@ std::size_t ConnectionCap::idle() const {
     return n;
 }
 
+ConnectionCap::IdleList* ConnectionCap::longestIdle(std::chrono::steady_clock::time_point& since) const {
+    IdleList* oldest = nullptr;
+    for (auto& list : lists_) {
+        std::lock_guard lock(list->mutex);
+        if (list->oldest && (!oldest || list->oldest->since_ < since)) {
+            oldest = list.get();
+            since = list->oldest->since_;
+        }
+    }
+    return oldest;
+}
+
 ConnectionCap::Room ConnectionCap::makeRoom() {
     if (!full()) return Room::Free;
     if (evicting_.load()) return Room::EvictionPending;
     for (;;) {
-        IdleList* oldest = nullptr;
         std::chrono::steady_clock::time_point since;
-        for (auto& list : lists_) {
-            std::lock_guard lock(list->mutex);
-            if (list->oldest && (!oldest || list->oldest->since_ < since)) {
-                oldest = list.get();
-                since = list->oldest->since_;
-            }
-        }
+        IdleList* oldest = longestIdle(since);
         if (!oldest) return Room::NoneIdle;
+        if (since + grace_ > std::chrono::steady_clock::now()) {
+            evictableAt_ = since + grace_;
+            return Room::NotYet;
+        }
         std::lock_guard lock(oldest->mutex);
         Member* member = oldest->oldest;
-        if (!member) continue; // it began a request meanwhile: look again
+        if (!member || member->since_ != since) continue; // it began a request meanwhile: look again
         unlink(*oldest, *member);
         evicting_.store(true);
         member->evict();
@@ -87,11 +96,8 @@ ConnectionCap::Room ConnectionCap::makeRoom() {
 bool ConnectionCap::roomMayCome() const {
     if (!full()) return true;
     if (evicting_.load()) return false;
-    for (const auto& list : lists_) {
-        std::lock_guard lock(list->mutex);
-        if (list->oldest) return true;
-    }
-    return false;
+    std::chrono::steady_clock::time_point since;
+    return longestIdle(since) && since + grace_ <= std::chrono::steady_clock::now();
 }
 
 bool ConnectionCap::waitFor(Wait what) {

@@ -8,7 +8,9 @@
 // nothing of a request in hand) is listed on its loop's idle list, the longest idle first; at the
 // cap the longest idle of every loop is asked to close (Member::evict()), one at a time: its loop
 // looks whether a byte of its client has arrived meanwhile, and either closes it (counted out once its
-// socket is closed) or declines. The listener waits for room, or for a descriptor after a shortage,
+// socket is closed) or declines. A connection idle for less than a moment (the grace) is not asked:
+// a client's next bytes a moment behind its last ones (its hello after the connection, its request
+// after the handshake) do not race an eviction, however fast new connections come. The listener waits for room, or for a descriptor after a shortage,
 // and is woken (onWake()) when one may have come.
 //
 // From any thread. The loops add and remove their idle connections (once a request at most, under a
@@ -46,8 +48,10 @@ public:
         bool linked_ = false;
     };
 
+    static constexpr std::chrono::milliseconds kGrace{100};
+
     // One idle list per loop.
-    explicit ConnectionCap(std::size_t loops = 1);
+    explicit ConnectionCap(std::size_t loops = 1, std::chrono::milliseconds grace = kGrace);
     ConnectionCap(const ConnectionCap&) = delete;
     ConnectionCap& operator=(const ConnectionCap&) = delete;
 
@@ -74,9 +78,12 @@ public:
         EvictionStarted, // the longest idle was asked to close: wait for it
         EvictionPending, // one asked before has not closed or declined yet: wait for it
         NoneIdle,        // at the cap with none idle: wait until one falls idle or goes
+        NotYet,          // at the cap, the longest idle within its grace: wait until evictableAt()
     };
     // Room for one more connection, or what was done to make it.
     Room makeRoom();
+    // After NotYet: when the longest idle may be asked to close.
+    std::chrono::steady_clock::time_point evictableAt() const { return evictableAt_; }
 
     enum class Wait { Room, Descriptor };
     // Who is woken (once, from any thread) when what the listener waits for may have come.
@@ -97,6 +104,8 @@ private:
     static void unlink(IdleList& list, Member& member);
     bool full() const { return max_ > 0 && open_.load() >= max_; }
     bool roomMayCome() const;
+    // The list whose longest idle has waited the longest, and since when; none when none is idle.
+    IdleList* longestIdle(std::chrono::steady_clock::time_point& since) const;
     // Wakes the listener if it waits for one of these.
     void wakeFor(int waits);
 
@@ -104,7 +113,9 @@ private:
     static constexpr int kRoom = 1;
     static constexpr int kDescriptor = 2;
 
+    const std::chrono::milliseconds grace_;
     std::size_t max_ = 0;
+    std::chrono::steady_clock::time_point evictableAt_; // the listener's
     std::atomic<std::size_t> open_{0};
     std::vector<std::unique_ptr<IdleList>> lists_;
     std::atomic<bool> evicting_{false}; // a connection was asked to close and has not closed or declined

@@ -56,7 +56,7 @@ bool shortage(const error_code& ec) {
 
 Listener::Listener(std::vector<asio::io_context*> loops, ConnectionCap& cap, Admit admit)
     : loops_(std::move(loops)), cap_(cap), admit_(std::move(admit)), acceptor_(*loops_.front()),
-      pause_(*loops_.front()) {
+      retry_(*loops_.front()) {
     cap_.onWake([this] { asio::post(acceptor_.get_executor(), [this] { resume(); }); });
 }
 
@@ -64,6 +64,7 @@ int Listener::bind(const std::string& host, int port) {
     try {
         openAndBind(acceptor_, listenEndpoint(*loops_.front(), host, port));
         acceptor_.listen(asio::socket_base::max_listen_connections);
+        acceptor_.non_blocking(true);
         const int bound = acceptor_.local_endpoint().port();
         accept();
         return bound;
@@ -79,27 +80,26 @@ void Listener::close() {
     state_ = State::Closed;
     error_code ignored;
     acceptor_.close(ignored);
-    pause_.cancel();
+    retry_.cancel();
 }
 
+// Waits for a client in the listen queue, then for room for it, and only then takes its descriptor:
+// the connections' descriptors stay within the cap.
 void Listener::accept() {
     if (!acceptor_.is_open()) return;
     state_ = State::Accepting;
-    const std::size_t loop = nextLoop_++ % loops_.size();
-    acceptor_.async_accept(*loops_[loop], [this, loop](const error_code& ec, tcp::socket socket) {
+    acceptor_.async_wait(tcp::acceptor::wait_read, [this](const error_code& ec) {
         if (!acceptor_.is_open() || ec == asio::error::operation_aborted) return;
         if (ec) return failed(ec);
-        waiting_.emplace(std::move(socket), loop);
-        admitWaiting();
+        admitWhenRoom();
     });
 }
 
-// Serves the connection accepted last once there is room for it, then accepts the next.
-void Listener::admitWaiting() {
+void Listener::admitWhenRoom() {
     for (;;) {
         const ConnectionCap::Room room = cap_.makeRoom();
         if (room == ConnectionCap::Room::Free) break;
-        if (room != ConnectionCap::Room::EvictionPending)
+        if (room == ConnectionCap::Room::EvictionStarted || room == ConnectionCap::Room::NoneIdle)
             capNotice_.report(notice_, [&] {
                 return "limite de " + std::to_string(cap_.max()) + " conexões atingido" +
                        (room == ConnectionCap::Room::NoneIdle
@@ -107,10 +107,16 @@ void Listener::admitWaiting() {
                             : ": a ociosa há mais tempo foi fechada para dar lugar a uma nova");
             });
         state_ = State::WaitingForRoom;
-        if (cap_.waitFor(ConnectionCap::Wait::Room)) return;
+        if (cap_.waitFor(ConnectionCap::Wait::Room)) {
+            if (room == ConnectionCap::Room::NotYet) retryAt(cap_.evictableAt());
+            return;
+        }
     }
-    auto [socket, loop] = std::move(*waiting_);
-    waiting_.reset();
+    const std::size_t loop = nextLoop_++ % loops_.size();
+    error_code ec;
+    tcp::socket socket = acceptor_.accept(*loops_[loop], ec); // the listening socket does not block
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return accept(); // the client went
+    if (ec) return failed(ec);
     try {
         admit_(std::move(socket), loop);
     } catch (...) {
@@ -122,9 +128,10 @@ void Listener::admitWaiting() {
 void Listener::resume() {
     switch (state_) {
     case State::WaitingForRoom:
-        return admitWaiting();
+        retry_.cancel();
+        return admitWhenRoom();
     case State::Paused:
-        pause_.cancel();
+        retry_.cancel();
         return accept();
     default:
         return; // woken late: already going on
@@ -146,11 +153,17 @@ void Listener::failed(const error_code& ec) {
         });
     state_ = State::Paused;
     cap_.waitFor(ConnectionCap::Wait::Descriptor);
-    pause_.expires_after(kPause);
-    pause_.async_wait([this](const error_code& ec) {
-        if (ec || state_ != State::Paused) return;
+    retryAt(std::chrono::steady_clock::now() + kPause);
+}
+
+// What the cap did not wake the listener for by then, it looks at again.
+void Listener::retryAt(std::chrono::steady_clock::time_point at) {
+    retry_.expires_at(at);
+    retry_.async_wait([this](const error_code& ec) {
+        if (ec || (state_ != State::Paused && state_ != State::WaitingForRoom)) return;
         cap_.stopWaiting();
-        accept();
+        if (state_ == State::Paused) return accept();
+        admitWhenRoom();
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The listening socket of HttpService: accepts one connection at a time on the first loop, hands each
-// to the next loop in turn (admit), and keeps to the connection cap (http/ConnectionCap): a connection
-// accepted at the cap waits for room, the clients after it in the system's listen queue. An accept
+// to the next loop in turn (admit), and keeps to the connection cap (http/ConnectionCap): at the cap a
+// client waits in the system's listen queue until there is room, and its descriptor is taken only
+// then, so the connections' descriptors stay within the cap. An accept
 // that fails for a passing network error is tried again at once; one that fails for want of
 // descriptors, files or buffers pauses accepting until a connection goes, or a short while, and is
 // reported once a minute. An exception while admitting a connection closes that connection alone:
@@ -74,23 +75,23 @@ private:
     enum class State {
         Closed,
         Accepting,      // an accept is under way
-        WaitingForRoom, // a connection accepted at the cap waits for room (waiting_)
+        WaitingForRoom, // a client waits in the listen queue for room at the cap (or a grace to end)
         Paused,         // after accepting failed for want of resources
     };
     void accept();
-    void admitWaiting();
+    void admitWhenRoom();
     void failed(const boost::system::error_code& ec);
     void resume(); // woken by the cap
+    void retryAt(std::chrono::steady_clock::time_point at);
 
     std::vector<boost::asio::io_context*> loops_;
     ConnectionCap& cap_;
     Admit admit_;
     Notice notice_;
     tcp::acceptor acceptor_;
-    boost::asio::steady_timer pause_;
+    boost::asio::steady_timer retry_; // the end of a pause, or of the longest idle's grace
     State state_ = State::Closed;
     std::size_t nextLoop_ = 0;
-    std::optional<std::pair<tcp::socket, std::size_t>> waiting_;
     OccasionalNotice capNotice_, acceptNotice_;
 };
 

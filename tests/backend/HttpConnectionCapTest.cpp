@@ -39,7 +39,7 @@ void enterIdleInTurn(ConnectionCap& cap, std::initializer_list<std::pair<FakeCon
 }
 
 TEST(HttpConnectionCap, AClosingConnectionCountsUntilItsSocketClosesAndOneGivesWayAtATime) {
-    ConnectionCap cap(1);
+    ConnectionCap cap(1, 0ms);
     cap.limit(2);
     FakeConnection a, b;
     cap.opened();
@@ -65,7 +65,7 @@ TEST(HttpConnectionCap, AClosingConnectionCountsUntilItsSocketClosesAndOneGivesW
 }
 
 TEST(HttpConnectionCap, TheLongestIdleOfEveryLoopGivesWayAndADeclineLetsTheNextBeAsked) {
-    ConnectionCap cap(3);
+    ConnectionCap cap(3, 0ms);
     cap.limit(4);
     FakeConnection a, b, c, d;
     for (int i = 0; i < 4; ++i)
@@ -86,8 +86,24 @@ TEST(HttpConnectionCap, TheLongestIdleOfEveryLoopGivesWayAndADeclineLetsTheNextB
     EXPECT_EQ(cap.makeRoom(), Room::NoneIdle);
 }
 
+// A connection idle for a moment only (its client's next bytes may be a moment behind) is not asked
+// to close: the listener is told when it may be, and does not spin meanwhile.
+TEST(HttpConnectionCap, AConnectionJustFallenIdleIsNotAskedToCloseWithinItsGrace) {
+    ConnectionCap cap(1, 1h);
+    cap.limit(1);
+    FakeConnection a;
+    cap.opened();
+    const auto before = std::chrono::steady_clock::now();
+    cap.enterIdle(a, 0);
+    EXPECT_EQ(cap.makeRoom(), Room::NotYet);
+    EXPECT_EQ(a.evictions, 0);
+    EXPECT_GE(cap.evictableAt(), before + 1h);
+    EXPECT_TRUE(cap.waitFor(Wait::Room)) << "room cannot come before the grace ends";
+    cap.leaveIdle(a);
+}
+
 TEST(HttpConnectionCap, TheListenerIsWokenOnceForWhatItWaitsFor) {
-    ConnectionCap cap(2);
+    ConnectionCap cap(2, 0ms);
     cap.limit(1);
     std::atomic<int> wakes{0};
     cap.onWake([&] { ++wakes; });
