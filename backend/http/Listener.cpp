@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -88,14 +89,30 @@ void Listener::close() {
 void Listener::accept() {
     if (!acceptor_.is_open()) return;
     state_ = State::Accepting;
+    if (clientWaiting())
+        return asio::post(acceptor_.get_executor(), [this] {
+            if (state_ == State::Accepting) admitWhenRoom();
+        });
     acceptor_.async_wait(tcp::acceptor::wait_read, [this](const error_code& ec) {
-        if (!acceptor_.is_open() || ec == asio::error::operation_aborted) return;
-        if (ec) return failed(ec);
-        admitWhenRoom();
+        if (!acceptor_.is_open()) return;
+        if (ec && ec != asio::error::operation_aborted) return failed(ec);
+        admitWhenRoom(); // a client came, or one came between the look above and the wait
     });
+    // The loop sees a client come as an edge: one that came between the look and the wait left none.
+    if (clientWaiting()) {
+        error_code ignored;
+        acceptor_.cancel(ignored);
+    }
+}
+
+// Looks without waiting.
+bool Listener::clientWaiting() {
+    pollfd listening{acceptor_.native_handle(), POLLIN, 0};
+    return ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN) != 0;
 }
 
 void Listener::admitWhenRoom() {
+    if (!acceptor_.is_open()) return;
     for (;;) {
         const ConnectionCap::Room room = cap_.makeRoom();
         if (room == ConnectionCap::Room::Free) break;
