@@ -48,7 +48,7 @@ public:
         bool linked_ = false;
     };
 
-    static constexpr std::chrono::milliseconds kGrace{100};
+    static constexpr std::chrono::milliseconds kGrace{50};
 
     // One idle list per loop.
     explicit ConnectionCap(std::size_t loops = 1, std::chrono::milliseconds grace = kGrace);
