@@ -21,14 +21,22 @@
 // first byte to its last header byte, 8 KiB for the request line and the headers together (431 beyond it),
 // a time limit on writing one reply, and no request body at all: a request that announces one
 // (Content-Length above zero, or chunked; "Expect: 100-continue" gets no "100 Continue") is answered
-// 413 from its headers alone and the connection is closed without the body being kept.
+// 413 from its headers alone and the connection is closed without the body being kept. A limit that
+// has passed holds however the connection's operations interleave: nothing more of it runs, and it
+// closes.
 //
-// Connections at once: at most limitConnections()'s figure. At the cap a new connection takes the
-// place of the one idle the longest (a keep-alive connection between requests, or one whose client has
-// sent nothing of its handshake yet), which is closed; a connection inside a request is never cut for
-// another. When none is idle, new clients wait in the system's listen queue until one is. Accepting
-// that fails for want of descriptors or buffers waits for a connection to go (or a short while), and
-// is reported once a minute.
+// Connections at once: at most limitConnections()'s figure, each counted until its socket is closed
+// (closing ones too), so the cap bounds their descriptors. At the cap a new connection takes the place
+// of the one idle the longest (waiting for its client with nothing of a request in hand, for more than
+// a moment), which is closed if, when its loop looks, not a byte of its client waits unread; a
+// connection inside a request or a handshake is never cut for another. When none is idle, new clients
+// wait in the system's listen queue until one is. Accepting that fails for want of descriptors or
+// buffers waits for a connection to go (or a short while), and is reported once a minute; a passing
+// network error is tried again at once.
+//
+// The parts: http/Listener (accepting), http/ConnectionCap (the count, the idle lists, eviction),
+// http/Connection.h (a connection's life, its one closing state and its one time limit),
+// http/ReplyMemory; this class joins them to the loops and the pools.
 
 #include <chrono>
 #include <cstddef>

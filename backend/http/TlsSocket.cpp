@@ -26,8 +26,8 @@ void clearErrors() {
 
 } // namespace
 
-TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context)
-    : socket_(std::move(socket)), ssl_(SSL_new(context)) {
+TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context, const Deadline& deadline)
+    : socket_(std::move(socket)), deadline_(deadline), ssl_(SSL_new(context)) {
     error_code ignored;
     socket_.native_non_blocking(true, ignored);
     if (ssl_) {
@@ -36,18 +36,36 @@ TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context)
     }
 }
 
-// A connection that goes without a close of its own (the server stopping) still says close_notify
-// when its socket takes it at once; it waits for nothing.
 TlsSocket::~TlsSocket() {
-    if (canShutdown()) {
-        SSL_shutdown(ssl_);
-        ERR_clear_error();
-    }
     SSL_free(ssl_);
 }
 
 bool TlsSocket::canShutdown() const {
-    return ssl_ && established_ && !broken_ && !closing_;
+    return ssl_ && established_ && !broken_ && !shutdownStarted_;
+}
+
+void TlsSocket::cancel() {
+    stopped_ = true;
+    error_code ignored;
+    socket_.cancel(ignored);
+}
+
+bool TlsSocket::hasBufferedBytes() const {
+    return ssl_ && (SSL_pending(ssl_) > 0 || SSL_has_pending(ssl_) == 1);
+}
+
+// It waits for nothing.
+void TlsSocket::close() {
+    if (!socket_.is_open()) return;
+    if (canShutdown()) {
+        shutdownStarted_ = true;
+        clearErrors();
+        SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
+    error_code ignored;
+    socket_.shutdown(socket_type::shutdown_both, ignored);
+    socket_.close(ignored);
 }
 
 TlsSocket::Step TlsSocket::handshakeStep() {

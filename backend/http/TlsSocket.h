@@ -6,7 +6,10 @@
 // the read and write buffers between records), a writing one its reply until written.
 //
 // Used by one thread at a time (its loop's); its operations complete on that loop, never inside the
-// call that starts them. Time limits are the caller's: cancel() ends a pending wait.
+// call that starts them. Each step (an OpenSSL call) and each wait first checks the connection's time
+// limit (http/Deadline): once it has passed, the operation fails (timed_out) and tries nothing more.
+
+#include "http/Deadline.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -27,8 +30,9 @@ public:
     using executor_type = socket_type::executor_type;
     using error_code = boost::system::error_code;
 
-    // A server's side of a handshake yet to come, with the context's certificate and settings.
-    TlsSocket(socket_type socket, SSL_CTX* context);
+    // A server's side of a handshake yet to come, with the context's certificate and settings, its
+    // operations under `deadline` (which outlives it).
+    TlsSocket(socket_type socket, SSL_CTX* context, const Deadline& deadline);
     ~TlsSocket();
     TlsSocket(const TlsSocket&) = delete;
     TlsSocket& operator=(const TlsSocket&) = delete;
@@ -53,10 +57,20 @@ public:
     // Sends close_notify, without waiting for the client's. The client learns that the stream ends
     // there and not cut short, and the session stays in the TLS 1.2 cache (OpenSSL drops the
     // session of a connection that ends without it). Only when canShutdown(); the socket stays open.
+    // After cancel() too: it is the one operation a closing connection still runs.
     template <class Handler> void async_shutdown(Handler&& handler) {
-        closing_ = true;
-        run([this] { return shutdownStep(); }, std::forward<Handler>(handler));
+        shutdownStarted_ = true;
+        run([this] { return shutdownStep(); }, std::forward<Handler>(handler), true);
     }
+
+    // The connection closes: the waits in progress end (operation_aborted), and nothing but
+    // close_notify runs from now on, not even a step whose wait had already ended.
+    void cancel();
+    // Whether decrypted bytes, or a record not yet decrypted, wait in OpenSSL's buffers.
+    bool hasBufferedBytes() const;
+    // Closes the socket; a session that could still say close_notify (the connection goes without
+    // a close of its own: the server stopping) says it first if the socket takes it at once.
+    void close();
 
     // Decrypted bytes into the first buffer of the sequence: at least one, or an error.
     template <class Buffers, class Handler> void async_read_some(const Buffers& buffers, Handler&& handler) {
@@ -106,10 +120,16 @@ private:
     Step writeStep(const Pieces& pieces);
     Step outcome(int result, std::size_t bytes);
 
-    // Tries the step; where OpenSSL would block, waits for the socket and tries again. The handler
-    // gets (error, bytes): posted when the first try ends it, so it never runs inside this call.
-    template <class Attempt, class Handler> void run(Attempt attempt, Handler&& handler, bool first = true) {
-        const Step step = attempt();
+    // Tries the step; where OpenSSL would block, waits for the socket and tries again. Before each
+    // try, the time limit and cancel() are checked (close_notify's steps heed only the limit). The
+    // handler gets (error, bytes): posted when the first try ends it, so it never runs inside this call.
+    template <class Attempt, class Handler>
+    void run(Attempt attempt, Handler&& handler, bool closeNotify = false, bool first = true) {
+        Step step;
+        if (const error_code refused = deadline_.refusal((stopped_ && !closeNotify) || !socket_.is_open()))
+            step.ec = refused;
+        else
+            step = attempt();
         if (step.wait == Wait::None) {
             auto done = [handler = std::forward<Handler>(handler), step]() mutable {
                 std::move(handler)(step.ec, step.bytes);
@@ -121,18 +141,20 @@ private:
             return;
         }
         socket_.async_wait(step.wait == Wait::Read ? socket_type::wait_read : socket_type::wait_write,
-                           [this, attempt = std::move(attempt),
-                            handler = std::forward<Handler>(handler)](error_code ec) mutable {
+                           [this, attempt = std::move(attempt), handler = std::forward<Handler>(handler),
+                            closeNotify](error_code ec) mutable {
                                if (ec) return std::move(handler)(ec, std::size_t{0});
-                               run(std::move(attempt), std::move(handler), false);
+                               run(std::move(attempt), std::move(handler), closeNotify, false);
                            });
     }
     socket_type socket_;
+    const Deadline& deadline_;
     SSL* ssl_ = nullptr;
     unsigned char firstByte_ = 0;
     bool established_ = false; // the handshake is through
     bool broken_ = false;      // a failure of the session or its socket: no close_notify any more
-    bool closing_ = false;     // close_notify started
+    bool shutdownStarted_ = false; // close_notify started
+    bool stopped_ = false;         // cancel(): only close_notify from now on
 };
 
 } // namespace zalt::backend

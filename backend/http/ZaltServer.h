@@ -34,9 +34,6 @@ namespace zalt::backend {
 
 inline constexpr std::string_view kEndpointPath = "/Zuvurazev/ZaltEmissao.asp";
 inline constexpr std::string_view kSessionCookie = "ZALTSESSAO";
-// Every command is a GET with its keys in the URL: a request that announces a body of more than this
-// many bytes is answered 413 from its headers, and the body is never read.
-inline constexpr std::size_t kMaxRequestBody = 0;
 // A command whose recent runs took less than this runs on the event loop that read it, so a cheap
 // request on that loop waits about this long at most behind it while the estimate holds.
 inline constexpr std::chrono::microseconds kQuickCommand{500};

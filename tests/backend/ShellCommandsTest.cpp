@@ -285,11 +285,11 @@ TEST_F(BackendShell, TheCommandKeyAndNameMayBeSpelledInAnyCase) {
     EXPECT_EQ(other->status, 404);
 }
 
-// Every request is a GET with its keys in the URL; a body larger than the cap (the server takes
-// none) is refused (413) instead of being kept in memory, whatever the path.
+// Every request is a GET with its keys in the URL; a body of any size (the server takes none) is
+// refused (413) instead of being kept in memory, whatever the path.
 TEST_F(BackendShell, RequestBodiesAboveTheCapAreRefused) {
     httplib::Client raw("127.0.0.1", server().boundPort());
-    for (const std::size_t size : {kMaxRequestBody + 1, kMaxRequestBody + 16, std::size_t{8 * 1024 + 1}})
+    for (const std::size_t size : {std::size_t{1}, std::size_t{16}, std::size_t{8 * 1024 + 1}})
         for (const std::string& path : {std::string(kEndpointPath), std::string("/qualquer")}) {
             auto post = raw.Post(path, std::string(size, 'a'), "application/octet-stream");
             ASSERT_TRUE(post) << path << " " << size;

@@ -1,0 +1,183 @@
+// The connection cap on its own, with fake connections (no sockets), and the listener admitting
+// connections on a loop of its own.
+
+#include "http/ConnectionCap.h"
+#include "http/Listener.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace zalt::backend::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Room = ConnectionCap::Room;
+using Wait = ConnectionCap::Wait;
+
+// A connection as the cap sees it: it counts the times it was asked to close.
+struct FakeConnection : ConnectionCap::Member {
+    void evict() override { ++evictions; }
+    int evictions = 0;
+};
+
+// Idle one after the other, each a little later than the one before (the cap orders them by time).
+void enterIdleInTurn(ConnectionCap& cap, std::initializer_list<std::pair<FakeConnection*, std::size_t>> members) {
+    for (const auto& [member, loop] : members) {
+        std::this_thread::sleep_for(1ms);
+        cap.enterIdle(*member, loop);
+    }
+}
+
+TEST(HttpConnectionCap, AClosingConnectionCountsUntilItsSocketClosesAndOneGivesWayAtATime) {
+    ConnectionCap cap(1, 0ms);
+    cap.limit(2);
+    FakeConnection a, b;
+    cap.opened();
+    cap.opened();
+    EXPECT_EQ(cap.makeRoom(), Room::NoneIdle);
+    enterIdleInTurn(cap, {{&a, 0}, {&b, 0}});
+    EXPECT_EQ(cap.idle(), 2u);
+
+    EXPECT_EQ(cap.makeRoom(), Room::EvictionStarted);
+    EXPECT_EQ(a.evictions, 1);
+    EXPECT_EQ(cap.idle(), 1u) << "the connection asked to close is no longer idle";
+    // Closing, its socket still open: it still counts, and no second connection is asked meanwhile.
+    EXPECT_EQ(cap.open(), 2u);
+    EXPECT_EQ(cap.makeRoom(), Room::EvictionPending);
+    EXPECT_EQ(b.evictions, 0);
+
+    cap.closed(true);
+    EXPECT_EQ(cap.open(), 1u);
+    EXPECT_EQ(cap.makeRoom(), Room::Free);
+    cap.leaveIdle(b);
+    cap.leaveIdle(a); // not listed any more: nothing happens
+    EXPECT_EQ(cap.idle(), 0u);
+}
+
+TEST(HttpConnectionCap, TheLongestIdleOfEveryLoopGivesWayAndADeclineLetsTheNextBeAsked) {
+    ConnectionCap cap(3, 0ms);
+    cap.limit(4);
+    FakeConnection a, b, c, d;
+    for (int i = 0; i < 4; ++i)
+        cap.opened();
+    enterIdleInTurn(cap, {{&a, 1}, {&b, 0}, {&c, 2}, {&d, 0}});
+    cap.leaveIdle(b); // its client began a request
+
+    const auto asked = [&] { return std::vector<int>{a.evictions, b.evictions, c.evictions, d.evictions}; };
+    EXPECT_EQ(cap.makeRoom(), Room::EvictionStarted);
+    EXPECT_EQ(asked(), (std::vector<int>{1, 0, 0, 0}));
+    cap.evictionDeclined(); // a byte of its client had come
+    EXPECT_EQ(cap.makeRoom(), Room::EvictionStarted);
+    EXPECT_EQ(asked(), (std::vector<int>{1, 0, 1, 0}));
+    cap.evictionDeclined();
+    EXPECT_EQ(cap.makeRoom(), Room::EvictionStarted);
+    EXPECT_EQ(asked(), (std::vector<int>{1, 0, 1, 1}));
+    cap.evictionDeclined();
+    EXPECT_EQ(cap.makeRoom(), Room::NoneIdle);
+}
+
+// A connection idle for a moment only (its client's next bytes may be a moment behind) is not asked
+// to close: the listener is told when it may be, and does not spin meanwhile.
+TEST(HttpConnectionCap, AConnectionJustFallenIdleIsNotAskedToCloseWithinItsGrace) {
+    ConnectionCap cap(1, 1h);
+    cap.limit(1);
+    FakeConnection a;
+    cap.opened();
+    const auto before = std::chrono::steady_clock::now();
+    cap.enterIdle(a, 0);
+    EXPECT_EQ(cap.makeRoom(), Room::NotYet);
+    EXPECT_EQ(a.evictions, 0);
+    EXPECT_GE(cap.evictableAt(), before + 1h);
+    EXPECT_TRUE(cap.waitFor(Wait::Room)) << "room cannot come before the grace ends";
+    cap.leaveIdle(a);
+}
+
+TEST(HttpConnectionCap, TheListenerIsWokenOnceForWhatItWaitsFor) {
+    ConnectionCap cap(2, 0ms);
+    cap.limit(1);
+    std::atomic<int> wakes{0};
+    cap.onWake([&] { ++wakes; });
+    FakeConnection a;
+    cap.opened();
+
+    // Waiting for room: a connection falling idle wakes it, once.
+    EXPECT_TRUE(cap.waitFor(Wait::Room));
+    cap.enterIdle(a, 1);
+    cap.leaveIdle(a);
+    cap.enterIdle(a, 1);
+    EXPECT_EQ(wakes, 1);
+    // Room already there when the wait is set: no wait, no wake.
+    EXPECT_FALSE(cap.waitFor(Wait::Room));
+    cap.leaveIdle(a);
+
+    // Paused for a descriptor: only a connection going wakes it.
+    EXPECT_TRUE(cap.waitFor(Wait::Descriptor));
+    cap.enterIdle(a, 1);
+    cap.evictionDeclined();
+    EXPECT_EQ(wakes, 1);
+    cap.leaveIdle(a);
+    cap.closed(false);
+    EXPECT_EQ(wakes, 2);
+    cap.opened();
+    cap.closed(false); // no wait set
+    EXPECT_EQ(wakes, 2);
+}
+
+// An exception while admitting a connection (out of memory, say) closes that connection; the
+// listener goes on accepting. Its loop runs as HttpService runs its loops.
+TEST(HttpListener, AnExceptionWhileAdmittingClosesThatConnectionAndTheNextIsAccepted) {
+    namespace asio = boost::asio;
+    using tcp = asio::ip::tcp;
+    asio::io_context ioc{1};
+    auto work = asio::make_work_guard(ioc);
+    ConnectionCap cap(1);
+    std::atomic<int> admits{0};
+    std::vector<tcp::socket> admitted; // the loop's alone until it stops
+    Listener listener({&ioc}, cap, [&](tcp::socket socket, std::size_t) {
+        if (admits++ == 0) throw std::bad_alloc();
+        admitted.push_back(std::move(socket));
+    });
+    const int port = listener.bind("127.0.0.1", 0);
+    std::thread loop([&] {
+        for (;;) {
+            try {
+                ioc.run();
+                return;
+            } catch (...) {
+            }
+        }
+    });
+
+    asio::io_context clients;
+    const tcp::endpoint server(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    tcp::socket first(clients), second(clients);
+    first.connect(server);
+    char byte = 0;
+    boost::system::error_code ec;
+    asio::read(first, asio::buffer(&byte, 1), ec); // waits until the server closes it
+    EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+
+    second.connect(server);
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (admits < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(admits, 2) << "the next client was not accepted";
+
+    work.reset();
+    ioc.stop();
+    loop.join();
+    listener.close();
+}
+
+} // namespace
+} // namespace zalt::backend::test
