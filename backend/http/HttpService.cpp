@@ -156,8 +156,8 @@ std::size_t HttpService::handlerThreads() const {
 }
 
 void HttpService::useTls(std::shared_ptr<TlsIdentity> identity) {
-    // OpenSSL writes the sockets itself, with write(): a client gone before its reply would raise
-    // SIGPIPE, whose default ends the process. The failed write is enough.
+    // TLS records leave with send(MSG_NOSIGNAL); SIGPIPE is ignored as well, so that no write to a
+    // client gone before its reply can end the process, whatever makes it. The failed write is enough.
     std::signal(SIGPIPE, SIG_IGN);
     std::lock_guard lock(impl_->tlsMutex);
     impl_->tls = std::move(identity);

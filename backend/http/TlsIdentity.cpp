@@ -135,10 +135,9 @@ void applyPolicy(SSL_CTX* ctx) {
     // needs: refused. A client that closes without close_notify ends its connection as if it had
     // sent one: a request's end is its own (the HTTP framing), and its session stays resumable.
     SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION | SSL_OP_IGNORE_UNEXPECTED_EOF);
-    // Idle connections give their read and write buffers back. A write that waits for the socket is
-    // tried again with the same bytes, from where the connection holds them at the time.
-    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE |
-                              SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // Idle connections give their read and write buffers back. A write makes one record per call
+    // (TlsSocket makes a step's records in a loop and sends them together).
+    SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE);
     SSL_CTX_set_read_ahead(ctx, 1);
     // Resumption: tickets (TLS 1.2 and 1.3), and the TLS 1.2 session cache for clients without
     // tickets. A session stays in the cache only when its connection ended with close_notify

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace zalt::backend {
 
@@ -24,6 +26,43 @@ void clearErrors() {
     if (ERR_peek_error() != 0) ERR_clear_error();
 }
 
+// What OpenSSL wrote in the call under way on this thread, every session's output passing here
+// between the call and its flush(): a step's records leave in one send() instead of one write()
+// each, and an idle connection holds no buffer for them.
+std::string& staged() {
+    thread_local std::string bytes;
+    return bytes;
+}
+
+int stageOutput(BIO*, const char* data, std::size_t size, std::size_t* written) {
+    staged().append(data, size);
+    *written = size;
+    return 1;
+}
+
+// OpenSSL flushes after a handshake's flight: the step's flush() sends it.
+long stageControl(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int stageCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO* newStageBio() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "zalt staged output");
+        if (m) {
+            BIO_meth_set_write_ex(m, stageOutput);
+            BIO_meth_set_ctrl(m, stageControl);
+            BIO_meth_set_create(m, stageCreate);
+        }
+        return m;
+    }();
+    return method ? BIO_new(method) : nullptr;
+}
+
 } // namespace
 
 TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context, const Deadline& deadline)
@@ -31,7 +70,8 @@ TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context, const Deadline& deadl
     error_code ignored;
     socket_.native_non_blocking(true, ignored);
     if (ssl_) {
-        SSL_set_fd(ssl_, socket_.native_handle());
+        SSL_set_rfd(ssl_, socket_.native_handle());
+        SSL_set0_wbio(ssl_, newStageBio()); // none: the handshake fails
         SSL_set_accept_state(ssl_);
     }
 }
@@ -54,7 +94,8 @@ bool TlsSocket::hasBufferedBytes() const {
     return ssl_ && (SSL_pending(ssl_) > 0 || SSL_has_pending(ssl_) == 1);
 }
 
-// It waits for nothing.
+// It waits for nothing: close_notify goes out if the socket takes it at once, and what the socket
+// has not taken is dropped with it.
 void TlsSocket::close() {
     if (!socket_.is_open()) return;
     if (canShutdown()) {
@@ -62,17 +103,23 @@ void TlsSocket::close() {
         clearErrors();
         SSL_shutdown(ssl_);
         ERR_clear_error();
+        flush();
     }
+    std::string().swap(unsent_);
+    unsentAt_ = 0;
     error_code ignored;
     socket_.shutdown(socket_type::shutdown_both, ignored);
     socket_.close(ignored);
 }
 
+// The flight goes out before the handshake goes on: a step whose output the socket did not take
+// whole waits for it and is tried again (a finished handshake stays finished).
 TlsSocket::Step TlsSocket::handshakeStep() {
     clearErrors();
-    Step step = outcome(ssl_ ? SSL_do_handshake(ssl_) : -1, 0);
+    const Step step = outcome(ssl_ ? SSL_do_handshake(ssl_) : -1, 0);
     established_ = !step.ec && step.wait == Wait::None;
-    return step;
+    const Step sent = flush(); // a refusal's alert too
+    return step.ec || sent.ok() ? step : sent;
 }
 
 TlsSocket::Step TlsSocket::peekStep() {
@@ -83,30 +130,37 @@ TlsSocket::Step TlsSocket::peekStep() {
     return {error_code(errno, boost::system::system_category()), 0, Wait::None};
 }
 
-// SSL_shutdown() gives 0 once close_notify is out and the client's has not come: the end here.
+// Ends once close_notify is out (a step that waited for the socket finds it so): SSL_shutdown()
+// gives 0 when the client's has not come, which is not waited for.
 TlsSocket::Step TlsSocket::shutdownStep() {
+    if (SSL_get_shutdown(ssl_) & SSL_SENT_SHUTDOWN) return {};
     clearErrors();
     const int result = SSL_shutdown(ssl_);
-    if (result >= 0) return {};
-    const Step step = outcome(result, 0);
-    return step.wait == Wait::Read ? Step{} : step;
+    const Step step = result >= 0 ? Step{} : outcome(result, 0);
+    const Step sent = flush();
+    return step.ec ? step : sent;
 }
 
+// Bytes read go up at once; what the read made OpenSSL write (an alert, an answer to a key update)
+// and the socket did not take goes out first at the next step.
 TlsSocket::Step TlsSocket::readStep(void* data, std::size_t size) {
     clearErrors();
     std::size_t n = 0;
     const int ok = SSL_read_ex(ssl_, data, size, &n);
-    return outcome(ok, n);
+    const Step step = outcome(ok, n);
+    const Step sent = flush();
+    return step.bytes > 0 || step.ec || sent.ok() ? step : sent;
 }
 
-// Records while the socket takes them, up to kStepBytes. OpenSSL sends one record per call
-// (partial writes): a piece of a record or more goes out from where it is, smaller ones are joined
-// first. A record the socket does not take at once is kept by OpenSSL and must be asked for again
-// with the same bytes: the bytes already written are reported, and the next write starts there and
-// makes the same record. Nothing written yet: the step waits for the socket and is tried again.
+// Records up to stepBytes_, so that a client that reads slowly holds here about what its socket
+// takes at a time, not a whole step. OpenSSL makes one record per call (partial writes): a piece of
+// a record or more goes out from where it is, smaller ones are joined first. The step's records are
+// staged and sent together; until the socket has taken them all the step waits and is tried again
+// with the same bytes, and is done then with the bytes it made records of.
 TlsSocket::Step TlsSocket::writeStep(const Pieces& pieces) {
+    if (doneBytes_ > 0) return {{}, std::exchange(doneBytes_, 0), Wait::None};
     // Where a record is joined from small pieces: one per thread, as a step joins a record and hands
-    // it to OpenSSL in the same call (a record asked for again is joined again from the same bytes).
+    // it to OpenSSL in the same call.
     thread_local std::array<char, kRecord> joinedRecord;
     std::size_t piece = 0; // where the next record starts
     std::size_t offset = 0;
@@ -118,7 +172,7 @@ TlsSocket::Step TlsSocket::writeStep(const Pieces& pieces) {
         }
     };
     skipEmpty();
-    while (piece < pieces.count && written < kStepBytes) {
+    while (piece < pieces.count && written < stepBytes_) {
         const auto* start = static_cast<const char*>(pieces.at[piece].data()) + offset;
         std::size_t size = pieces.at[piece].size() - offset;
         if (size < kRecord && piece + 1 < pieces.count) {
@@ -137,6 +191,7 @@ TlsSocket::Step TlsSocket::writeStep(const Pieces& pieces) {
         if (ok != 1) {
             const Step failed = outcome(ok, 0);
             if (written > 0 && !failed.ec) break; // the rest on the next write
+            flush();
             return failed;
         }
         written += n;
@@ -147,7 +202,49 @@ TlsSocket::Step TlsSocket::writeStep(const Pieces& pieces) {
             skipEmpty();
         }
     }
-    return {{}, written, Wait::None};
+    const Step sent = flush();
+    if (sent.ok()) return {{}, written, Wait::None};
+    if (!sent.ec) doneBytes_ = written;
+    return sent;
+}
+
+TlsSocket::Step TlsSocket::flush() {
+    std::string& fresh = staged();
+    if (unsent_.empty() && fresh.empty()) return {};
+    const bool backlog = !unsent_.empty(); // sent first, the new bytes after it
+    if (backlog) {
+        unsent_.append(fresh);
+        fresh.clear();
+    }
+    const std::string& out = backlog ? unsent_ : fresh;
+    std::size_t sent = unsentAt_;
+    while (sent < out.size()) {
+        const ssize_t n = ::send(socket_.native_handle(), out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;
+        } else if (errno != EINTR) {
+            const error_code failed(errno, boost::system::system_category());
+            broken_ = true;
+            std::string().swap(unsent_);
+            unsentAt_ = 0;
+            fresh.clear();
+            return {failed, 0, Wait::None};
+        }
+    }
+    const bool whole = sent == out.size();
+    if (!backlog) {
+        stepBytes_ = whole ? std::min(kStepBytes, 2 * stepBytes_) : std::max(kRecord, sent);
+        if (!whole) unsent_.assign(fresh, sent);
+        fresh.clear();
+    } else if (whole) {
+        std::string().swap(unsent_); // its storage too: a connection at rest holds none
+        unsentAt_ = 0;
+    } else {
+        unsentAt_ = sent;
+    }
+    return {{}, 0, whole ? Wait::None : Wait::Write};
 }
 
 // What an OpenSSL call that returned `result` means for the operation. Its error queue is this

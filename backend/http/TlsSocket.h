@@ -1,9 +1,11 @@
 #pragma once
 // A TLS session of OpenSSL on a connection's own socket, for the event loops: the socket is
-// non-blocking, OpenSSL reads and writes it directly, and where it would block the operation waits
-// for the socket to be readable or writable on the loop, holding no thread. It keeps no buffers of
-// its own: an idle connection holds OpenSSL's session state and nothing more (the context releases
-// the read and write buffers between records), a writing one its reply until written.
+// non-blocking, OpenSSL reads it directly, and where it would block the operation waits for the
+// socket to be readable or writable on the loop, holding no thread. What OpenSSL writes in one call
+// (a handshake's flight, a write's records) is gathered in its thread's buffer and sent with one
+// send(); what the socket does not take at once is kept and goes out first at the next step. An idle
+// connection holds OpenSSL's session state and nothing more (the context releases the read and write
+// buffers between records), a writing one its reply until written.
 //
 // Used by one thread at a time (its loop's); its operations complete on that loop, never inside the
 // call that starts them. Each step (an OpenSSL call) and each wait first checks the connection's time
@@ -17,6 +19,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 typedef struct ssl_st SSL;
@@ -78,9 +81,10 @@ public:
         run([this, first] { return readStep(first.data(), first.size()); }, std::forward<Handler>(handler));
     }
 
-    // Bytes from the start of the sequence, as records of up to 16 KiB, as many as the socket takes at
-    // once (up to kStepBytes), at least one. Small pieces (a reply's head and the start of its body)
-    // are joined into one record instead of one each.
+    // Bytes from the start of the sequence, as records of up to 16 KiB sent together, up to kStepBytes
+    // (fewer after a send the socket did not take whole), at least one; done once the socket has
+    // taken them all. Small pieces (a reply's head and the start of its body) are joined into one
+    // record instead of one each.
     template <class Buffers, class Handler> void async_write_some(const Buffers& buffers, Handler&& handler) {
         run(
             [this, buffers] {
@@ -112,6 +116,7 @@ private:
         error_code ec;
         std::size_t bytes = 0;
         Wait wait = Wait::None;
+        bool ok() const { return !ec && wait == Wait::None; } // ended, and well
     };
     Step handshakeStep();
     Step peekStep();
@@ -119,17 +124,23 @@ private:
     Step readStep(void* data, std::size_t size);
     Step writeStep(const Pieces& pieces);
     Step outcome(int result, std::size_t bytes);
+    // Sends what is left unsent, then what OpenSSL's last call staged (to the thread's buffer): a
+    // step makes one send() of it all. Wait::Write while the socket has not taken all of it.
+    Step flush();
 
-    // Tries the step; where OpenSSL would block, waits for the socket and tries again. Before each
-    // try, the time limit and cancel() are checked (close_notify's steps heed only the limit). The
-    // handler gets (error, bytes): posted when the first try ends it, so it never runs inside this call.
+    // Tries the step, once what the socket did not take before is out; where that or OpenSSL would
+    // block, waits for the socket and tries again. Before each try, the time limit and cancel() are
+    // checked (close_notify's steps heed only the limit). The handler gets (error, bytes): posted when
+    // the first try ends it, so it never runs inside this call.
     template <class Attempt, class Handler>
     void run(Attempt attempt, Handler&& handler, bool closeNotify = false, bool first = true) {
         Step step;
-        if (const error_code refused = deadline_.refusal((stopped_ && !closeNotify) || !socket_.is_open()))
+        if (const error_code refused = deadline_.refusal((stopped_ && !closeNotify) || !socket_.is_open())) {
             step.ec = refused;
-        else
-            step = attempt();
+        } else {
+            const Step sent = flush();
+            step = sent.ok() ? attempt() : sent;
+        }
         if (step.wait == Wait::None) {
             auto done = [handler = std::forward<Handler>(handler), step]() mutable {
                 std::move(handler)(step.ec, step.bytes);
@@ -155,6 +166,12 @@ private:
     bool broken_ = false;      // a failure of the session or its socket: no close_notify any more
     bool shutdownStarted_ = false; // close_notify started
     bool stopped_ = false;         // cancel(): only close_notify from now on
+    // What a write step makes records of at most: kStepBytes, or what the socket took of the last
+    // send it did not take whole (one record at least), doubled again by each send taken whole.
+    std::size_t stepBytes_ = kStepBytes;
+    std::string unsent_;       // what the socket has not taken yet, from unsentAt_ on
+    std::size_t unsentAt_ = 0;
+    std::size_t doneBytes_ = 0; // a write step's bytes, once the socket has taken its records
 };
 
 } // namespace zalt::backend

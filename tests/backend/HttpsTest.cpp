@@ -334,8 +334,8 @@ TEST_F(BackendHttps, PipelinedRequestsAreAnsweredInOrder) {
     }
 }
 
-// OpenSSL writes the socket itself: a reply written to a client that has gone must fail that write
-// alone, not end the process with SIGPIPE.
+// A reply written to a client that has gone must fail that write alone, not end the process with
+// SIGPIPE.
 TEST_F(BackendHttps, ClientsGoneBeforeTheirRepliesCostNothingElse) {
     std::string pipelined;
     for (int i = 0; i < 20; ++i)
