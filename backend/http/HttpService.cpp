@@ -1,5 +1,6 @@
 #include "http/HttpService.h"
 
+#include "http/LoginQueue.h"
 #include "http/ThreadScheduling.h"
 #include "http/TlsIdentity.h"
 #include "http/TlsSocket.h"
@@ -22,6 +23,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -75,6 +77,13 @@ std::string peerAddress(const tcp::socket& socket) {
     beast::error_code ec;
     const tcp::endpoint remote = socket.remote_endpoint(ec);
     return ec ? std::string() : remote.address().to_string();
+}
+
+// Whether the client has closed its side (or reset) the connection: looked at without waiting and
+// without reading, so that bytes it sent meanwhile stay for the parser.
+bool peerHasGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 unsigned orDefault(unsigned n, unsigned fallback) {
@@ -225,10 +234,19 @@ struct HttpService::Impl {
     Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, Place p)
         : limits(l), handler(std::move(h)), place(std::move(p)), loops(makeLoops(loopCount)),
           poolThreads(2 * workerCount + readerCount(workerCount)), workers(workerCount),
-          slowPool(workerCount), readers(readerCount(workerCount)) {
+          logins(loginQueueOptions(l, workerCount)),
+          readers(readerCount(workerCount)) {
         schedule(workers, workerCount);
-        schedule(slowPool, workerCount);
         schedule(readers, readerCount(workerCount));
+    }
+
+    // As many threads hash passwords as there are workers.
+    static LoginQueue::Options loginQueueOptions(const HttpLimits& limits, unsigned threads) {
+        LoginQueue::Options options;
+        options.threads = threads;
+        options.longestWait = limits.loginWait;
+        options.threadStarted = scheduleCallingThread;
+        return options;
     }
 
     // Long reads at once: one fewer than the workers (one per core by default), so that a core stays
@@ -298,7 +316,7 @@ struct HttpService::Impl {
     HttpService::Notice notice;
     std::vector<std::unique_ptr<Loop>> loops;
     std::size_t nextLoop = 0; // the listener's loop only
-    const std::size_t poolThreads;              // of workers, slowPool and readers
+    const std::size_t poolThreads;              // of workers, logins and readers
     tcp::acceptor acceptor{loops.front()->ioc}; // at least one loop
     asio::steady_timer acceptPause{loops.front()->ioc};
     bool accepting = false; // an accept is under way; the listener's loop alone
@@ -306,22 +324,13 @@ struct HttpService::Impl {
     std::optional<std::pair<tcp::socket, Loop*>> waitingForRoom;
     OccasionalNotice capNotice, acceptNotice; // the listener's loop alone
     // Declared after the loops, so destroyed first: what is queued here holds connections whose
-    // sockets belong to the loops. What may take long runs on `workers`, a password hash on `slowPool`,
+    // sockets belong to the loops. What may take long runs on `workers`, a password hash in `logins`,
     // a long read on `readers`.
     asio::thread_pool workers;
-    asio::thread_pool slowPool;
+    LoginQueue logins;
     asio::thread_pool readers;
 
-    asio::thread_pool& poolFor(Placement where) {
-        switch (where) {
-        case Placement::Slow:
-            return slowPool;
-        case Placement::Reads:
-            return readers;
-        default:
-            return workers;
-        }
-    }
+    asio::thread_pool& poolFor(Placement where) { return where == Placement::Reads ? readers : workers; }
 
     // The certificate new HTTPS connections are served with; none: plain HTTP.
     std::shared_ptr<TlsIdentity> tlsIdentity() {
@@ -553,19 +562,38 @@ private:
             if (!elsewhere) return write();
             where = *elsewhere;
         }
+        if (where == Placement::Slow || where == Placement::SlowFirst) return queueLogin(where);
         // Long work would hold up the other connections of this loop: it runs on a pool, the loop
         // goes on with its other connections meanwhile. The pool's thread starts the reply's write
         // itself (nothing else touches the connection until then), so the client does not wait for
         // the loop to wake up, which on a busy host takes a while; what the socket does not take at
         // once, and the next request, the loop carries on with (the write's completion runs there).
         // A TLS stream is used by its loop's thread alone: its reply is written from there.
-        asio::post(service_.poolFor(where), [self = shared_from_this()] {
-            self->handle();
-            if constexpr (kTls)
-                asio::post(self->stream_.get_executor(), [self] { self->write(); });
-            else
-                self->write();
-        });
+        asio::post(service_.poolFor(where), [self = shared_from_this()] { self->handleAndWrite(); });
+    }
+
+    void handleAndWrite(bool busy = false) {
+        handle(false, busy);
+        if constexpr (kTls)
+            asio::post(stream_.get_executor(), [self = shared_from_this()] { self->write(); });
+        else
+            write();
+    }
+
+    // A login waits in the login queue. Turned away there (busy), it is answered at once; its client
+    // gone by its turn, it is closed on its loop, unhashed.
+    void queueLogin(Placement where) {
+        const auto turn = where == Placement::SlowFirst ? LoginQueue::Turn::First : LoginQueue::Turn::Later;
+        service_.logins.push(
+            turn, {.run = [self = shared_from_this()](LoginQueue::Verdict verdict) {
+                       if (verdict != LoginQueue::Verdict::Gone)
+                           return self->handleAndWrite(verdict == LoginQueue::Verdict::Busy);
+                       asio::post(self->stream_.get_executor(), [self] { self->close(); });
+                   },
+                   .wanted = [self = this->weak_from_this()] {
+                       const auto connection = self.lock();
+                       return connection && !peerHasGone(connection->socket().native_handle());
+                   }});
     }
 
     // The request fields of an exchange, as the parser holds them.
@@ -588,10 +616,11 @@ private:
 
     // Runs the handler; a connection holds a thread only while its command runs. On a loop, the
     // handler may send the request to a pool instead: returned, and nothing is answered here.
-    std::optional<Placement> handle(bool onLoop = false) {
+    std::optional<Placement> handle(bool onLoop = false, bool busy = false) {
         const auto& req = parser_->get();
         HttpExchange ex = request();
         ex.onLoop = onLoop;
+        ex.busy = busy;
         try {
             service_.handler(ex);
             if (onLoop && ex.runElsewhere && *ex.runElsewhere != Placement::Loop) return ex.runElsewhere;
@@ -981,10 +1010,11 @@ void HttpService::stop() {
     beast::error_code ignored;
     s.acceptor.close(ignored); // no loop runs any more
     // Commands already running finish (their replies are dropped); those still queued never start.
-    for (asio::thread_pool* pool : {&s.workers, &s.slowPool, &s.readers}) {
+    for (asio::thread_pool* pool : {&s.workers, &s.readers}) {
         pool->stop();
         pool->join();
     }
+    s.logins.stop();
 }
 
 } // namespace zalt::backend

@@ -13,6 +13,7 @@
 #include "http/DescriptorBudget.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
+#include "http/KnownAddresses.h"
 #include "http/LoginThrottle.h"
 #include "http/RefusalLog.h"
 #include "http/TlsIdentity.h"
@@ -34,6 +35,8 @@ namespace zalt::backend {
 
 inline constexpr std::string_view kEndpointPath = "/Zuvurazev/ZaltEmissao.asp";
 inline constexpr std::string_view kSessionCookie = "ZALTSESSAO";
+// A login turned away because it would wait too long for its password hash (HttpLimits::loginWait).
+inline constexpr std::string_view kServerBusyText = "O servidor está ocupado. Tente novamente em instantes.";
 // Every command is a GET with its keys in the URL: a request that announces a body of more than this
 // many bytes is answered 413 from its headers, and the body is never read.
 inline constexpr std::size_t kMaxRequestBody = 0;
@@ -124,6 +127,7 @@ private:
     Placement place(const HttpExchange& request) const;
     ClientAddress clientOf(const HttpExchange& ex) const;
     LoginThrottle::Attempt loginAttempt(const Request& req, const ClientAddress& client) const;
+    Placement loginTurn(const LoginThrottle::Attempt& attempt) const;
 
     ServerConfig config_;
     AccessLog log_;
@@ -135,6 +139,7 @@ private:
     CommandCosts costs_;
     std::optional<ClientAddress> trustedProxy_;
     LoginThrottle loginThrottle_;
+    KnownAddresses knownAddresses_; // where a login succeeded lately: its logins go first
     RefusalLog refusals_;
     std::unique_ptr<HttpService> http_;
     DescriptorBudget descriptors_;
