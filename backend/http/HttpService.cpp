@@ -905,6 +905,10 @@ std::size_t HttpService::idleConnections() const {
     return idle;
 }
 
+std::size_t HttpService::queuedLogins() const {
+    return impl_->logins.queued();
+}
+
 HttpService::~HttpService() {
     stop();
 }

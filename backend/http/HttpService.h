@@ -136,6 +136,8 @@ public:
     // Of those, the ones a new connection at the cap may take the place of (waiting for their client
     // with nothing of a request in hand); 0 without a cap.
     std::size_t idleConnections() const;
+    // Logins waiting in the login queue for a thread to hash their passwords.
+    std::size_t queuedLogins() const;
 
     struct Impl; // the event loops, the listener, the worker pools, the threads
 

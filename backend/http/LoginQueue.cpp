@@ -44,6 +44,11 @@ LoginQueue::Clock::duration LoginQueue::recentRunTime() const {
     return recent_;
 }
 
+std::size_t LoginQueue::queued() const {
+    std::lock_guard lock(mutex_);
+    return first_.size() + later_.size();
+}
+
 void LoginQueue::push(Turn turn, Job job) {
     {
         std::lock_guard lock(mutex_);

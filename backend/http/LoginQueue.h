@@ -53,6 +53,7 @@ public:
     // How long a login pushed now with this turn would wait for a thread.
     Clock::duration expectedWait(Turn turn) const;
     Clock::duration recentRunTime() const;
+    std::size_t queued() const; // waiting for a thread
 
 private:
     Clock::time_point now() const;

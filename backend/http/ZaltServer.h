@@ -104,6 +104,7 @@ public:
     void stop();  // from any thread; closes every connection and waits for running commands
     std::size_t openConnections() const { return http_->openConnections(); }
     std::size_t idleConnections() const { return http_->idleConnections(); }
+    std::size_t queuedLogins() const { return http_->queuedLogins(); }
     // The connections open at once at most, and the descriptor budget it was sized from.
     std::size_t maxConnections() const { return maxConnections_; }
     const DescriptorBudget& descriptors() const { return descriptors_; }
