@@ -507,8 +507,7 @@ TEST_F(BackendLoginThrottleOneWorker, AQueuedLoginWhoseClientHasGoneIsNeverHashe
 }
 
 // No login may wait for the login queue's thread: while it is held, every other is turned away at
-// once, whatever the account, with the server's own text; nothing is checked, logged or counted, so
-// each account still has its four failures checked afterwards.
+// once, whatever the account, with the server's own text; nothing is checked, logged or counted.
 class BackendLoginQueueBusy : public BackendLoginThrottleOneWorker {
 protected:
     void configure(ServerConfig& config) override {
@@ -520,8 +519,7 @@ protected:
 TEST_F(BackendLoginQueueBusy, ALoginThatWouldWaitIsAnsweredBusyAtOnceAndCountsAsNoFailure) {
     RawConnection held(server().boundPort(), 0, "127.0.0.3");
     holdTheLoginPool(held);
-    const char* const users[] = {"admin", "ninguem"};
-    for (const char* user : users)
+    for (const char* user : {"admin", "ninguem"})
         for (int i = 0; i < 6; ++i) {
             RawConnection c(server().boundPort(), 0, "127.0.0.2");
             ASSERT_TRUE(c.send(loginRequest("100", user, i == 0 ? "zalt-admin" : "errada")));
@@ -533,10 +531,7 @@ TEST_F(BackendLoginQueueBusy, ALoginThatWouldWaitIsAnsweredBusyAtOnceAndCountsAs
     EXPECT_FALSE(early) << "the busy answers waited for the login queue";
     EXPECT_EQ(statusOfRaw(early ? early : held.readReply(30s)), "OK");
     EXPECT_EQ(firstLineWith(" 127.0.0.2 "), logLines().size());
-    for (const char* user : users) {
-        failFourTimes("127.0.0.2", user);
-        EXPECT_EQ(loginFrom("127.0.0.2", "100", user, "errada"), waitText(1)) << user;
-    }
+    EXPECT_EQ(server().loginThrottle().entries(), 1u) << "counted beside the held login's address";
 }
 
 // The real program: --trusted-proxy names the proxy whose header counts; an option that is not an

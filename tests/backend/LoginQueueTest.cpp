@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -104,7 +105,9 @@ TEST_F(LoginQueueTurns, ALoginThatWouldWaitLongerThanTheLimitIsTurnedAwayAtOnce)
     queue.push(Turn::First, recording("known"));
     EXPECT_EQ(queue.queued(), 4u);
     release();
-    EXPECT_EQ(records(5), (std::vector<std::string>{"x4:busy", "known:run", "x1:run", "x2:run", "x3:run"}));
+    auto all = records(5); // in any order: two threads take them
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"known:run", "x1:run", "x2:run", "x3:run", "x4:busy"}));
 }
 
 // The estimate is the runs' recent time, not the first guess: logins of a second each, one after the
