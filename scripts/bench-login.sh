@@ -75,7 +75,7 @@ login_from() {
   curl -s --max-time 120 --interface "$1" -o "$work/$1.xml" -w '%{time_total}' \
     "$base?comando=LOGIN&EMPRESA=100&USUARIO=$2&SENHA=zalt-$2" >"$work/$1.time" || true
   local status
-  status=$(sed -n 's/.* STATUS="\([^"]*\)".*/\1/p' "$work/$1.xml" 2>/dev/null)
+  status=$(sed -n 's/.* STATUS="\([^"]*\)".*/\1/p' "$work/$1.xml" 2>/dev/null || true)
   echo "${status:-none}|$(cat "$work/$1.time")"
 }
 # The process's CPU time in clock ticks.

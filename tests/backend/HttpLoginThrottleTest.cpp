@@ -399,7 +399,7 @@ protected:
     }
 };
 
-// A login that waits is answered while the login pool's only thread hashes another password: it
+// A login that waits is answered while the login queue's only thread hashes another password: it
 // needs neither that thread nor a hash of its own.
 TEST_F(BackendLoginThrottleOneWorker, AWaitingLoginIsRefusedWhileTheLoginPoolIsHeld) {
     failFourTimes("127.0.0.2", "admin");
@@ -408,7 +408,7 @@ TEST_F(BackendLoginThrottleOneWorker, AWaitingLoginIsRefusedWhileTheLoginPoolIsH
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1)) << i;
     const auto early = held.readReply(0ms);
-    EXPECT_FALSE(early) << "the refusals waited for the login pool";
+    EXPECT_FALSE(early) << "the refusals waited for the login queue";
     EXPECT_EQ(statusOfRaw(early ? early : held.readReply(30s)), "OK");
 }
 
@@ -444,7 +444,7 @@ protected:
     std::atomic<bool> jumpAfterNextRead_{false};
 };
 
-// Such a login goes to the login pool, whose only thread hashes another password: it is answered
+// Such a login goes to the login queue, whose only thread hashes another password: it is answered
 // after that one, never hashed on the loop.
 TEST_F(BackendLoginThrottleWaitEndsAfterPlacement, ALoginPlacedOnItsLoopIsNeverHashedThere) {
     failFourTimes("127.0.0.2", "admin");
