@@ -257,7 +257,7 @@ void ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
                             std::chrono::steady_clock::time_point started) {
     if (ex.busy) {
         ex.body = refusalReply("LOGIN", kServerBusyText).body;
-        return;
+        return noteBusyLogin();
     }
     const ClientAddress client = clientOf(ex);
     const LoginThrottle::Attempt attempt = loginAttempt(req, client);
@@ -280,6 +280,21 @@ void ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
     }
     const LoginOf login{client, req};
     answer(ex, std::move(out), started, &login);
+}
+
+// Logins turned away busy write no login line (they say nothing of their client): the operator reads
+// of them once a minute at most, with how many there were.
+void ZaltServer::noteBusyLogin() {
+    std::lock_guard lock(busyMutex_);
+    ++busyLogins_;
+    const auto now = std::chrono::steady_clock::now();
+    if (busyNoticed_ && now - *busyNoticed_ < std::chrono::minutes(1)) return;
+    log_.notice("servidor ocupado: " + std::to_string(busyLogins_) +
+                (busyLogins_ == 1 ? " login recusado" : " logins recusados") +
+                " sem verificar a senha, pois esperaria mais de " +
+                std::to_string(config_.limits.loginWait.count()) + " ms na fila de logins");
+    busyNoticed_ = now;
+    busyLogins_ = 0;
 }
 
 // The reply of a dispatched request, its log line, and what its run says of the command's cost.

@@ -128,6 +128,7 @@ private:
     Placement place(const HttpExchange& request) const;
     ClientAddress clientOf(const HttpExchange& ex) const;
     LoginThrottle::Attempt loginAttempt(const Request& req, const ClientAddress& client) const;
+    void noteBusyLogin();
     Placement loginTurn(const LoginThrottle::Attempt& attempt) const;
 
     ServerConfig config_;
@@ -141,6 +142,10 @@ private:
     std::optional<ClientAddress> trustedProxy_;
     LoginThrottle loginThrottle_;
     KnownAddresses knownAddresses_; // where a login succeeded lately: its logins go first
+    // Logins turned away busy since the last line about them, and when that was written.
+    std::mutex busyMutex_;
+    std::size_t busyLogins_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> busyNoticed_;
     RefusalLog refusals_;
     std::unique_ptr<HttpService> http_;
     DescriptorBudget descriptors_;

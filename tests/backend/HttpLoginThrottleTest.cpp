@@ -507,7 +507,8 @@ TEST_F(BackendLoginThrottleOneWorker, AQueuedLoginWhoseClientHasGoneIsNeverHashe
 }
 
 // No login may wait for the login queue's thread: while it is held, every other is turned away at
-// once, whatever the account, with the server's own text; nothing is checked, logged or counted.
+// once, whatever the account, with the server's own text; nothing is checked or counted, and the
+// operator reads one line of it (no more for a minute), naming no client.
 class BackendLoginQueueBusy : public BackendLoginThrottleOneWorker {
 protected:
     void configure(ServerConfig& config) override {
@@ -532,6 +533,14 @@ TEST_F(BackendLoginQueueBusy, ALoginThatWouldWaitIsAnsweredBusyAtOnceAndCountsAs
     EXPECT_EQ(statusOfRaw(early ? early : held.readReply(30s)), "OK");
     EXPECT_EQ(firstLineWith(" 127.0.0.2 "), logLines().size());
     EXPECT_EQ(server().loginThrottle().entries(), 1u) << "counted beside the held login's address";
+    std::vector<std::string> busy;
+    for (std::string& line : logLines())
+        if (line.find("ocupado") != std::string::npos) busy.push_back(std::move(line));
+    ASSERT_EQ(busy.size(), 1u);
+    EXPECT_NE(busy[0].find(" AVISO servidor ocupado: 1 login recusado sem verificar a senha, pois esperaria "
+                           "mais de 0 ms na fila de logins"),
+              std::string::npos)
+        << busy[0];
 }
 
 // The real program: --trusted-proxy names the proxy whose header counts; an option that is not an
