@@ -385,9 +385,9 @@ protected:
         return i;
     }
     // Sends that login on `held` and returns once the server has let it through: the pool's thread is
-    // hashing it.
-    void holdTheLoginPool(RawConnection& held) {
-        const std::string hash = hashPassword("s3nha-lenta", HashCost{16, 64u << 20});
+    // hashing it (for about a second at 16 passes, here).
+    void holdTheLoginPool(RawConnection& held, unsigned long long passes = 16) {
+        const std::string hash = hashPassword("s3nha-lenta", HashCost{passes, 64u << 20});
         store().write([&](Connection& c) {
             insertUser(c, UserRow{10096, 100, 100, "lento", "Teste", hash});
         });
@@ -474,7 +474,7 @@ TEST_F(BackendLoginThrottleOneWorker, AKnownWorkstationsLoginsGoAheadOfTheQueued
     for (int i = 0; i < 3; ++i)
         queue("127.0.0.2", "inventado" + std::to_string(i), "errada");
     queue("127.0.0.5", "ninguem", "errada");
-    queue("127.0.0.5", "faturista", "zalt-faturista");
+    queue("127.0.0.5", "admin", "zalt-admin"); // another user than before
     std::vector<std::string> statuses;
     for (auto& c : queued)
         statuses.push_back(statusOfRaw(c->readReply(30s)));
@@ -483,7 +483,7 @@ TEST_F(BackendLoginThrottleOneWorker, AKnownWorkstationsLoginsGoAheadOfTheQueued
     EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
     const std::size_t others = firstLineWith(" FALHA 127.0.0.2 ");
     EXPECT_LT(firstLineWith(" FALHA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"ninguem\""), others);
-    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"faturista\""), others);
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\""), others);
     EXPECT_LT(others, logLines().size());
 }
 
@@ -504,6 +504,40 @@ TEST_F(BackendLoginThrottleOneWorker, AQueuedLoginWhoseClientHasGoneIsNeverHashe
     for (const std::string& line : logLines())
         EXPECT_EQ(line.find("inventado-saiu"), std::string::npos) << line;
     EXPECT_EQ(firstLineWith(" 127.0.0.2 "), logLines().size());
+}
+
+// A flood from 200 addresses (127.0.2.x), three wrong logins each for made-up users, queued behind
+// the held login; then a workstation never seen and one that logged in before. The flood's client
+// gives up and closes its connections: the known workstation is answered first, the never-seen one
+// next, and none of the flood's logins is hashed (scripts/bench-login.sh times the same with 19
+// each and the real hash cost).
+TEST_F(BackendLoginThrottleOneWorker, AFloodThatGivesUpLeavesNothingToHashAndTheWorkstationsAreAnswered) {
+    ASSERT_EQ(loginFrom("127.0.0.5", "100", "faturista", "zalt-faturista"), "OK");
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held, 96); // held for several seconds, while the flood comes and goes
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int a = 1; a <= 200; ++a)
+        for (int i = 0; i < 3; ++i) {
+            flood.push_back(
+                std::make_unique<RawConnection>(server().boundPort(), 0, "127.0.2." + std::to_string(a)));
+            ASSERT_TRUE(flood.back()->send(loginRequest("100", "inventado" + std::to_string(i), "errada")));
+        }
+    waitUntilQueued(flood.size());
+    RawConnection neverSeen(server().boundPort(), 0, "127.0.0.6");
+    ASSERT_TRUE(neverSeen.send(loginRequest("100", "faturista", "zalt-faturista")));
+    waitUntilQueued(flood.size() + 1);
+    RawConnection known(server().boundPort(), 0, "127.0.0.5"); // another user than before
+    ASSERT_TRUE(known.send(loginRequest("100", "admin", "zalt-admin")));
+    waitUntilQueued(flood.size() + 2);
+    flood.clear();
+    ASSERT_FALSE(held.readReply(0ms)) << "the held login ended before the flood gave up";
+    EXPECT_EQ(statusOfRaw(known.readReply(30s)), "OK");
+    EXPECT_EQ(statusOfRaw(neverSeen.readReply(30s)), "OK");
+    EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\""),
+              firstLineWith(" ENTRADA 127.0.0.6 "));
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.6 "), logLines().size());
+    EXPECT_EQ(firstLineWith(" FALHA 127.0.2."), logLines().size()) << "a login of the flood was hashed";
 }
 
 // No login may wait for the login queue's thread: while it is held, every other is turned away at
