@@ -194,12 +194,11 @@ bool ZaltServer::reloadTls() {
 
 // LOGIN hashes a password (a fifth of a second at the interactive cost): the login queue, a known
 // workstation's ahead of the others, unless it waits out repeated failures (LoginThrottle), which is
-// refused at once on the loop. A command
-// that may write runs on the workers whatever its recent runs cost, and so does one with an upkeep (a
-// write, due at any run): a write waits for the writer's turn and a sync to disk, which on a loop
-// every connection of the loop would wait for. A read whose reply is kept, or whose recent runs were quick,
-// stays on its loop; a long read goes to the readers' pool, any other to the workers. Requests that
-// name no registered command are answered at once on the loop.
+// refused at once on the loop. A command that may write runs on the workers whatever its recent runs
+// cost, and so does one with an upkeep (a write, due at any run): a write waits for the writer's turn
+// and a sync to disk, which on a loop every connection of the loop would wait for. A read whose reply
+// is kept, or whose recent runs were quick, stays on its loop; a long read goes to the readers' pool,
+// any other to the workers. Requests that name no registered command are answered at once on the loop.
 Placement ZaltServer::place(const HttpExchange& request) const {
     const std::string name = requestedCommand(request.target);
     if (isLogin(name)) {
