@@ -17,14 +17,23 @@
 #      --trusted-proxy 127.0.0.1, its resident memory at the start, after 100,000 logins of made-up
 #      user names, each from a client of its own named in X-Forwarded-For (so no address limit stops
 #      them: three entries each, the cap of 100,000 entries is reached), and after 100,000 more.
+#   4. A flood spread over many addresses (BENCH_ONLY=spread alone): zalt-server --demo, a workstation
+#      logs in from 127.0.0.2 (so it is known), then BENCH_SPREAD addresses (127.0.2.1...) each open
+#      19 connections at once, each a wrong login for a made-up user (no address goes past its
+#      allowance), held for BENCH_SPREAD_HOLD seconds and then closed. One second in, the known
+#      workstation (127.0.0.2, 100/faturista) and a never-seen one (127.0.0.3, 100/admin) log in at
+#      once: their answers and seconds. Then the server's cores busy over the second that begins 3 s
+#      after the flood's connections closed, and its peak resident memory.
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-login.sh
 #   BENCH_HAMMER=30 BENCH_LOGINS=60 scripts/bench-login.sh
+#   BENCH_ONLY=spread BENCH_SERVER=/path/to/older/zalt-server scripts/bench-login.sh
 #
 # Environment: BUILD_TYPE (RelWithDebInfo), BUILD_DIR (build, or build-<type>), BENCH_SCALE (60),
 # BENCH_HAMMER (20 seconds), BENCH_CONNECTIONS (16), BENCH_LOGINS (40), BENCH_NAMES (100000),
-# BENCH_SERVER (another zalt-server to measure in parts 2 and 3, an older commit's for instance).
+# BENCH_SPREAD (200 addresses), BENCH_SPREAD_HOLD (10 seconds), BENCH_ONLY (spread: part 4 alone),
+# BENCH_SERVER (another zalt-server to measure in parts 2 to 4, an older commit's for instance).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +44,9 @@ HAMMER=${BENCH_HAMMER:-20}
 CONNECTIONS=${BENCH_CONNECTIONS:-16}
 LOGINS=${BENCH_LOGINS:-40}
 NAMES=${BENCH_NAMES:-100000}
+SPREAD=${BENCH_SPREAD:-200}
+SPREAD_HOLD=${BENCH_SPREAD_HOLD:-10}
+ONLY=${BENCH_ONLY:-}
 
 scripts/install-deps.sh --bench
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
@@ -54,6 +66,56 @@ start_server() {
   port=${url#http://127.0.0.1:}
   port=${port%%/*}
 }
+
+# ---- 4. a flood spread over many addresses, two workstations beside it ----------------------------
+# login_from ADDRESS USER: "<status>|<seconds>" of a login with the demo password
+# (none: no answer within 120 s).
+login_from() {
+  rm -f "$work/$1.xml"
+  curl -s --max-time 120 --interface "$1" -o "$work/$1.xml" -w '%{time_total}' \
+    "$base?comando=LOGIN&EMPRESA=100&USUARIO=$2&SENHA=zalt-$2" >"$work/$1.time" || true
+  local status
+  status=$(sed -n 's/.* STATUS="\([^"]*\)".*/\1/p' "$work/$1.xml" 2>/dev/null || true)
+  echo "${status:-none}|$(cat "$work/$1.time")"
+}
+# The process's CPU time in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$server_pid/stat"; }
+spread_flood() {
+  start_server "$work/spread.db" "$work/spread.log"
+  [[ $(login_from 127.0.0.2 faturista) == OK* ]] || { echo "the workstation's first login failed" >&2; exit 1; }
+  "$BENCH_BIN" spread --port "$port" --addresses "$SPREAD" --each 19 --hold "$SPREAD_HOLD" >"$work/spread.out" &
+  local flood_pid=$!
+  sleep 1
+  login_from 127.0.0.2 faturista >"$work/known.out" &
+  local known_pid=$!
+  login_from 127.0.0.3 admin >"$work/unknown.out" &
+  local unknown_pid=$!
+  wait "$flood_pid"
+  sleep 3
+  local before_ticks
+  before_ticks=$(cpu_ticks)
+  sleep 1
+  spread_cores=$(awk -v a="$before_ticks" -v b="$(cpu_ticks)" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.2f", (b - a) / hz }')
+  wait "$known_pid" "$unknown_pid"
+  spread_rss=$(awk '/^VmHWM:/ { print $2 }' "/proc/$server_pid/status")
+  read -r _ spread_checked _ spread_busy _ spread_refused _ spread_unanswered <"$work/spread.out"
+  IFS='|' read -r known_status known_seconds <"$work/known.out"
+  IFS='|' read -r unknown_status unknown_seconds <"$work/unknown.out"
+  stop_demo_server
+  echo
+  echo "A flood from $SPREAD addresses (127.0.2.x), 19 wrong logins each at once, closed after $SPREAD_HOLD s:"
+  printf '  %s checked, %s refused busy, %s refused for the failures before, %s unanswered when closed\n' \
+    "$spread_checked" "$spread_busy" "$spread_refused" "$spread_unanswered"
+  printf '  a known workstation (127.0.0.2):     "%s" in %s s\n' "$known_status" "$known_seconds"
+  printf '  a never-seen workstation (127.0.0.3): "%s" in %s s\n' "$unknown_status" "$unknown_seconds"
+  printf '  cores busy 3 s after the flood closed: %s (peak RSS %s KiB; machine load %s)\n' \
+    "$spread_cores" "$spread_rss" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+if [[ $ONLY == spread ]]; then
+  spread_flood
+  exit 0
+fi
 
 # ---- 1. guesses in 10 minutes, the limits run faster -----------------------------------------------
 seconds=$(awk -v s="$SCALE" 'BEGIN { printf "%.1f", 600 / s }')
@@ -158,3 +220,5 @@ echo "Server RSS, logins of made-up names each from its own client (X-Forwarded-
 printf '  at the start:            %7s KiB\n' "$rss_start"
 printf '  after %7s names:      %7s KiB (%s checked)\n' "$NAMES" "$rss_first" "$flood1_checked"
 printf '  after %7s more:       %7s KiB (%s checked)\n' "$NAMES" "$rss_second" "$flood2_checked"
+
+spread_flood

@@ -26,6 +26,7 @@
 #include "http/ConnectionCap.h"
 #include "http/Deadline.h"
 #include "http/HttpService.h"
+#include "http/LoginQueue.h"
 #include "http/ReplyMemory.h"
 #include "http/TlsIdentity.h"
 #include "http/TlsSocket.h"
@@ -46,6 +47,7 @@
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -69,6 +71,13 @@ struct Loop {
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{ioc.get_executor()};
 };
 
+// Whether the client has closed its side of the connection (or reset it): looked at without waiting
+// and without reading, so that bytes it sent meanwhile stay for the parser.
+inline bool peerHasGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // What the connections of a service share. Outlives the loops (and so every connection).
 class ConnectionHost {
 public:
@@ -82,7 +91,9 @@ public:
     ConnectionCap cap;
     std::atomic<std::size_t> live{0}; // connections not yet gone (closed, and no work of theirs queued)
 
+    // Workers or Reads; a login waits in the login queue instead (queueLogin()).
     virtual boost::asio::thread_pool& poolFor(Placement where) = 0;
+    virtual void queueLogin(LoginQueue::Turn turn, LoginQueue::Job job) = 0;
 
 protected:
     ~ConnectionHost() = default;
@@ -391,17 +402,42 @@ private:
         // itself (nothing else touches the connection until then), so the client does not wait for
         // the loop to wake up, which on a busy host takes a while; what the socket does not take at
         // once, and the next request, the loop carries on with (the write's completion runs there).
-        // A TLS stream is used by its loop's thread alone: its reply is written from there. A
-        // connection closing meanwhile (the server stopping) runs no command.
+        // A TLS stream is used by its loop's thread alone: its reply is written from there.
         waitForCommand();
-        boost::asio::post(host_.poolFor(where), [self = shared_from_this(), ex = std::move(ex)]() mutable {
-            if (self->closing()) return;
-            self->runHandler(ex);
-            if constexpr (kTls)
-                boost::asio::post(self->loop_.ioc, [self, ex = std::move(ex)]() mutable { self->answer(ex); });
-            else
-                self->answer(ex);
-        });
+        if (where == Placement::Slow || where == Placement::SlowFirst) return queueLogin(where, std::move(ex));
+        boost::asio::post(host_.poolFor(where),
+                          [self = shared_from_this(), ex = std::move(ex)]() mutable { self->handleAndWrite(ex); });
+    }
+
+    // A command off the loop, then its reply. A connection closing meanwhile (the server stopping)
+    // runs no command. `busy`: a login the login queue turned away.
+    void handleAndWrite(HttpExchange& ex, bool busy = false) {
+        if (closing()) return;
+        ex.busy = busy;
+        runHandler(ex);
+        if constexpr (kTls)
+            boost::asio::post(loop_.ioc, [self = shared_from_this(), ex = std::move(ex)]() mutable { self->answer(ex); });
+        else
+            answer(ex);
+    }
+
+    // A login waits in the login queue. Turned away there (busy), it is answered at once; its client
+    // gone by its turn, it is closed on its loop, unhashed.
+    void queueLogin(Placement where, HttpExchange ex) {
+        using Verdict = LoginQueue::Verdict;
+        const auto turn = where == Placement::SlowFirst ? LoginQueue::Turn::First : LoginQueue::Turn::Later;
+        host_.queueLogin(
+            turn, {.run = [self = shared_from_this(), ex = std::move(ex)](Verdict verdict) mutable {
+                       if (verdict != Verdict::Gone) return self->handleAndWrite(ex, verdict == Verdict::Busy);
+                       boost::asio::post(self->loop_.ioc, [self] { self->close(); });
+                   },
+                   .wanted = [self = weak_from_this()] {
+                       const auto connection = self.lock();
+                       // The socket is its own until run(): while its command is out the loop closes it
+                       // nowhere (no read, no limit, not idle) and run's reference holds off the destructor.
+                       return connection && !connection->closing() &&
+                              !peerHasGone(connection->socket().native_handle());
+                   }});
     }
 
     // The request fields of an exchange, as the parser holds them.

@@ -2,6 +2,7 @@
 
 #include "http/Connection.h"
 #include "http/Listener.h"
+#include "http/LoginQueue.h"
 #include "http/ThreadScheduling.h"
 #include "http/TlsIdentity.h"
 
@@ -19,7 +20,7 @@
 #include <thread>
 #include <utility>
 
-// The service joins its parts: the loops and their threads, the pools, the listener
+// The service joins its parts: the loops and their threads, the pools, the login queue, the listener
 // (http/Listener), the connection cap (http/ConnectionCap) and the connections (http/Connection.h).
 
 namespace zalt::backend {
@@ -78,11 +79,19 @@ struct HttpService::Impl final : ConnectionHost {
     Impl(HttpLimits l, unsigned loopCount, unsigned workerCount, Handler h, Place p)
         : ConnectionHost(l, std::move(h), std::move(p), loopCount), loops(makeLoops(loopCount)),
           listener(contextsOf(loops), cap, [this](tcp::socket socket, std::size_t loop) { admit(std::move(socket), loop); }),
-          poolThreads(2 * workerCount + readerCount(workerCount)), workers(workerCount), slowPool(workerCount),
-          readers(readerCount(workerCount)) {
+          poolThreads(2 * workerCount + readerCount(workerCount)), workers(workerCount),
+          logins(loginQueueOptions(l, workerCount)), readers(readerCount(workerCount)) {
         schedule(workers, workerCount);
-        schedule(slowPool, workerCount);
         schedule(readers, readerCount(workerCount));
+    }
+
+    // As many threads hash passwords as there are workers.
+    static LoginQueue::Options loginQueueOptions(const HttpLimits& limits, unsigned threads) {
+        LoginQueue::Options options;
+        options.threads = threads;
+        options.longestWait = limits.loginWait;
+        options.threadStarted = scheduleCallingThread;
+        return options;
     }
 
     // A connection accepted, on its loop.
@@ -97,16 +106,9 @@ struct HttpService::Impl final : ConnectionHost {
             std::make_shared<Connection<PlainSocket>>(std::move(socket), *this, loop)->start();
     }
 
-    asio::thread_pool& poolFor(Placement where) override {
-        switch (where) {
-        case Placement::Slow:
-            return slowPool;
-        case Placement::Reads:
-            return readers;
-        default:
-            return workers;
-        }
-    }
+    asio::thread_pool& poolFor(Placement where) override { return where == Placement::Reads ? readers : workers; }
+
+    void queueLogin(LoginQueue::Turn turn, LoginQueue::Job job) override { logins.push(turn, std::move(job)); }
 
     // The certificate new HTTPS connections are served with; none: plain HTTP.
     std::shared_ptr<TlsIdentity> tlsIdentity() {
@@ -116,12 +118,12 @@ struct HttpService::Impl final : ConnectionHost {
 
     std::vector<std::unique_ptr<Loop>> loops;
     Listener listener; // on the first loop
-    const std::size_t poolThreads; // of workers, slowPool and readers
+    const std::size_t poolThreads; // of workers, logins and readers
     // Declared after the loops, so destroyed first: what is queued here holds connections whose
-    // sockets belong to the loops. What may take long runs on `workers`, a password hash on `slowPool`,
+    // sockets belong to the loops. What may take long runs on `workers`, a password hash in `logins`,
     // a long read on `readers`.
     asio::thread_pool workers;
-    asio::thread_pool slowPool;
+    LoginQueue logins;
     asio::thread_pool readers;
 
     std::mutex tlsMutex;
@@ -171,6 +173,10 @@ std::size_t HttpService::idleConnections() const {
     return impl_->cap.idle();
 }
 
+std::size_t HttpService::queuedLogins() const {
+    return impl_->logins.queued();
+}
+
 int HttpService::bind(const std::string& host, int port) {
     return impl_->listener.bind(host, port);
 }
@@ -217,10 +223,11 @@ void HttpService::stop() {
         t.join();
     s.listener.close(); // no loop runs any more
     // Commands already running finish (their replies are dropped); those still queued never start.
-    for (asio::thread_pool* pool : {&s.workers, &s.slowPool, &s.readers}) {
+    for (asio::thread_pool* pool : {&s.workers, &s.readers}) {
         pool->stop();
         pool->join();
     }
+    s.logins.stop();
 }
 
 } // namespace zalt::backend

@@ -7,10 +7,12 @@
 // one runs on the loop that read it (handing it to another thread and back would cost more than the
 // request itself), any other on a pool of workers (one per core by default), so that a long command
 // holds up neither the other connections of its loop nor a cheap request on them while a worker is
-// free; a password hash runs on a second pool of the same size, so that a crowd of logins cannot
-// take every worker; a long read runs on a third, one thread smaller, so that however many long
-// reads arrive at once they leave a core to the loops and a write never queues behind them. Every
-// thread competes for the CPU at the process's own priority (http/ThreadScheduling).
+// free; a password hash waits in the login queue (LoginQueue), whose threads are as many, so that a
+// crowd of logins cannot take every worker (a known workstation's first, none longer than
+// HttpLimits::loginWait, none whose client has gone); a long read runs on a third pool, one thread
+// smaller, so that however many long reads arrive at once they leave a core to the loops and a write
+// never queues behind them. Every thread competes for the CPU at the process's own priority
+// (http/ThreadScheduling).
 //
 // A connection reads its next request only once its reply is written: pipelined requests are
 // answered in order, and a client that does not read its reply holds that one reply and nothing
@@ -59,6 +61,9 @@ struct HttpLimits {
     std::chrono::milliseconds requestTimeout{10'000}; // first byte of a request to its last header byte
     std::chrono::milliseconds idleTimeout{120'000};   // keep-alive connection waiting for its next request
     std::chrono::milliseconds writeTimeout{30'000};   // one whole reply
+    // A login that would wait longer for a thread to hash its password is turned away at once
+    // (HttpExchange::busy).
+    std::chrono::milliseconds loginWait{2'000};
 };
 
 enum class Placement; // below
@@ -72,6 +77,9 @@ struct HttpExchange {
     std::string_view peer;         // the address the connection comes from, as its socket says it
     std::string_view forwardedProto; // the last X-Forwarded-Proto header, or empty
     bool onLoop = false;             // the handler runs on an event loop (Placement::Loop)
+    // A login the login queue turned away, for it would wait too long: the handler answers that the
+    // server is busy, and hashes nothing.
+    bool busy = false;
 
     int status = 200;
     std::string contentType = "text/xml; charset=utf-8";
@@ -87,16 +95,17 @@ struct HttpExchange {
 
 // Where a request's handler runs.
 enum class Placement {
-    Loop,    // quick: on the event loop that read it
-    Workers, // may take long
-    Slow,    // a password hash: the second pool
-    Reads,   // may take long and writes nothing: the third pool, a thread fewer than the workers
+    Loop,      // quick: on the event loop that read it
+    Workers,   // may take long
+    Slow,      // a password hash: the login queue
+    SlowFirst, // the same, ahead of every Slow one (a known workstation's login)
+    Reads,     // may take long and writes nothing: the third pool, a thread fewer than the workers
 };
 
 // How many threads; 0: one per core.
 struct HttpThreads {
     unsigned loops = 0;   // event loops that read and write the connections
-    unsigned workers = 0; // threads that run the handlers (as many for the slow ones, one fewer for reads)
+    unsigned workers = 0; // threads that run the handlers (as many for the logins, one fewer for reads)
 };
 
 class HttpService {
@@ -136,6 +145,8 @@ public:
     // Of those, the ones a new connection at the cap may take the place of (waiting for their client
     // with nothing of a request in hand); 0 without a cap.
     std::size_t idleConnections() const;
+    // Logins waiting in the login queue for a thread to hash their passwords.
+    std::size_t queuedLogins() const;
 
     struct Impl; // the event loops, the listener, the worker pools, the threads
 

@@ -38,6 +38,8 @@ struct LoginLimits {
     std::chrono::milliseconds firstWait{1000}; // doubles with each further failure
     std::chrono::milliseconds longestWait{15 * 60 * 1000};
     std::size_t maxEntries = 100'000;
+    // An address a login succeeded from within this time is a known workstation (KnownAddresses).
+    std::chrono::hours knownFor{30 * 24};
     std::function<Clock::time_point()> clock; // empty: the steady clock (tests drive their own)
 };
 

@@ -58,9 +58,9 @@ std::optional<ClientAddress> trustedProxyOf(const std::string& text) {
 }
 
 // A login whose wait has longer than this left is refused on its loop; one closer to its end goes
-// to the login pool, which refuses it there, unhashed, if the wait has not ended meanwhile. A wait
+// to the login queue, which refuses it there, unhashed, if the wait has not ended meanwhile. A wait
 // that ends between the placement and the check on the loop (a success elsewhere forgets it) sends
-// the login on to the login pool (serveLogin).
+// the login on to the login queue (serveLogin).
 constexpr std::chrono::milliseconds kLoopRefusalMargin{10};
 
 } // namespace
@@ -87,6 +87,7 @@ ZaltServer::ZaltServer(ServerConfig config)
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
       dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand),
       trustedProxy_(trustedProxyOf(config_.trustedProxy)), loginThrottle_(config_.loginLimits),
+      knownAddresses_(config_.loginLimits),
       refusals_(log_, config_.loginLimits.clock, config_.loginLimits.maxEntries) {
     registerAllCommands(registry_, sessions_, config_.settings);
     const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
@@ -191,19 +192,19 @@ bool ZaltServer::reloadTls() {
     }
 }
 
-// LOGIN hashes a password (a fifth of a second at the interactive cost): the slow pool, unless it
-// waits out repeated failures (LoginThrottle), which is refused at once on the loop. A command
-// that may write runs on the workers whatever its recent runs cost, and so does one with an upkeep (a
-// write, due at any run): a write waits for the writer's turn and a sync to disk, which on a loop
-// every connection of the loop would wait for. A read whose reply is kept, or whose recent runs were quick,
-// stays on its loop; a long read goes to the readers' pool, any other to the workers. Requests that
-// name no registered command are answered at once on the loop.
+// LOGIN hashes a password (a fifth of a second at the interactive cost): the login queue, a known
+// workstation's ahead of the others, unless it waits out repeated failures (LoginThrottle), which is
+// refused at once on the loop. A command that may write runs on the workers whatever its recent runs
+// cost, and so does one with an upkeep (a write, due at any run): a write waits for the writer's turn
+// and a sync to disk, which on a loop every connection of the loop would wait for. A read whose reply
+// is kept, or whose recent runs were quick, stays on its loop; a long read goes to the readers' pool,
+// any other to the workers. Requests that name no registered command are answered at once on the loop.
 Placement ZaltServer::place(const HttpExchange& request) const {
     const std::string name = requestedCommand(request.target);
     if (isLogin(name)) {
         const Request req = requestOf(request.target, request.cookie);
-        const auto wait = loginThrottle_.waitOf(loginAttempt(req, clientOf(request)));
-        return wait > kLoopRefusalMargin ? Placement::Loop : Placement::Slow;
+        const LoginThrottle::Attempt attempt = loginAttempt(req, clientOf(request));
+        return loginThrottle_.waitOf(attempt) > kLoopRefusalMargin ? Placement::Loop : loginTurn(attempt);
     }
     const CommandDef* def = name.empty() ? nullptr : registry_.find(name);
     if (!def) return Placement::Loop;
@@ -225,6 +226,11 @@ LoginThrottle::Attempt ZaltServer::loginAttempt(const Request& req, const Client
     return {loginThrottle_, req.text("EMPRESA"), req.text("USUARIO"), client.network};
 }
 
+// By the address alone, whatever the account: the order tells nothing of which accounts exist.
+Placement ZaltServer::loginTurn(const LoginThrottle::Attempt& attempt) const {
+    return knownAddresses_.known(attempt.address()) ? Placement::SlowFirst : Placement::Slow;
+}
+
 void ZaltServer::serve(HttpExchange& ex) {
     // The path ends at the first "?"; everything after it is the query, "?" and "=" included.
     const std::size_t mark = ex.target.find('?');
@@ -241,12 +247,17 @@ void ZaltServer::serve(HttpExchange& ex) {
     serveLogin(ex, req, started);
 }
 
-// Checked again here, where it counts: a login that began to wait while it was queued is refused
-// too, and one let through counts as a failure until it succeeds. A login placed on a loop was
-// waiting then; if its wait has ended since (a success elsewhere forgot the failures), it goes to
-// the login pool: a password is never hashed on a loop.
+// A login the login queue turned away is answered that the server is busy: not checked, no failure
+// of the account. Otherwise the wait is checked again here, where it counts: a login that began to
+// wait while it was queued is refused too, and one let through counts as a failure until it
+// succeeds. A login placed on a loop was waiting then; if its wait has ended since (a success
+// elsewhere forgot the failures), it goes to the login queue: a password is never hashed on a loop.
 void ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
                             std::chrono::steady_clock::time_point started) {
+    if (ex.busy) {
+        ex.body = refusalReply("LOGIN", kServerBusyText).body;
+        return noteBusyLogin();
+    }
     const ClientAddress client = clientOf(ex);
     const LoginThrottle::Attempt attempt = loginAttempt(req, client);
     if (const auto wait = ex.onLoop ? loginThrottle_.waiting(attempt) : loginThrottle_.admitOrWait(attempt)) {
@@ -258,13 +269,31 @@ void ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
         return;
     }
     if (ex.onLoop) {
-        ex.runElsewhere = Placement::Slow;
+        ex.runElsewhere = loginTurn(attempt);
         return;
     }
     Dispatcher::Outcome out = dispatcher_.dispatch(req);
-    if (!out.served().newSessionToken.empty()) loginThrottle_.succeeded(attempt);
+    if (!out.served().newSessionToken.empty()) {
+        loginThrottle_.succeeded(attempt);
+        knownAddresses_.succeeded(attempt.address());
+    }
     const LoginOf login{client, req};
     answer(ex, std::move(out), started, &login);
+}
+
+// Logins turned away busy write no login line (they say nothing of their client): the operator reads
+// of them once a minute at most, with how many there were.
+void ZaltServer::noteBusyLogin() {
+    std::lock_guard lock(busyMutex_);
+    ++busyLogins_;
+    const auto now = std::chrono::steady_clock::now();
+    if (busyNoticed_ && now - *busyNoticed_ < std::chrono::minutes(1)) return;
+    log_.notice("servidor ocupado: " + std::to_string(busyLogins_) +
+                (busyLogins_ == 1 ? " login recusado" : " logins recusados") +
+                " sem verificar a senha, pois esperaria mais de " +
+                std::to_string(config_.limits.loginWait.count()) + " ms na fila de logins");
+    busyNoticed_ = now;
+    busyLogins_ = 0;
 }
 
 // The reply of a dispatched request, its log line, and what its run says of the command's cost.

@@ -13,6 +13,7 @@
 #include "http/DescriptorBudget.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
+#include "http/KnownAddresses.h"
 #include "http/LoginThrottle.h"
 #include "http/RefusalLog.h"
 #include "http/TlsIdentity.h"
@@ -34,6 +35,8 @@ namespace zalt::backend {
 
 inline constexpr std::string_view kEndpointPath = "/Zuvurazev/ZaltEmissao.asp";
 inline constexpr std::string_view kSessionCookie = "ZALTSESSAO";
+// A login turned away because it would wait too long for its password hash (HttpLimits::loginWait).
+inline constexpr std::string_view kServerBusyText = "O servidor está ocupado. Tente novamente em instantes.";
 // A command whose recent runs took less than this runs on the event loop that read it, so a cheap
 // request on that loop waits about this long at most behind it while the estimate holds.
 inline constexpr std::chrono::microseconds kQuickCommand{500};
@@ -101,6 +104,7 @@ public:
     void stop();  // from any thread; closes every connection and waits for running commands
     std::size_t openConnections() const { return http_->openConnections(); }
     std::size_t idleConnections() const { return http_->idleConnections(); }
+    std::size_t queuedLogins() const { return http_->queuedLogins(); }
     // The connections open at once at most, and the descriptor budget it was sized from.
     std::size_t maxConnections() const { return maxConnections_; }
     const DescriptorBudget& descriptors() const { return descriptors_; }
@@ -124,6 +128,8 @@ private:
     Placement place(const HttpExchange& request) const;
     ClientAddress clientOf(const HttpExchange& ex) const;
     LoginThrottle::Attempt loginAttempt(const Request& req, const ClientAddress& client) const;
+    void noteBusyLogin();
+    Placement loginTurn(const LoginThrottle::Attempt& attempt) const;
 
     ServerConfig config_;
     AccessLog log_;
@@ -135,6 +141,11 @@ private:
     CommandCosts costs_;
     std::optional<ClientAddress> trustedProxy_;
     LoginThrottle loginThrottle_;
+    KnownAddresses knownAddresses_; // where a login succeeded lately: its logins go first
+    // Logins turned away busy since the last line about them, and when that was written.
+    std::mutex busyMutex_;
+    std::size_t busyLogins_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> busyNoticed_;
     RefusalLog refusals_;
     std::unique_ptr<HttpService> http_;
     DescriptorBudget descriptors_;

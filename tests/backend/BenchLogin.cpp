@@ -14,6 +14,11 @@
 //     connections from 127.0.0.1, which the server must trust as its proxy: each names a client of
 //     its own in X-Forwarded-For (10.x.y.z, from F on), so that no address limit stops them. Prints
 //     "CHECKED <c> REFUSED <r>".
+//   zalt-bench-login spread --port P --addresses N --each K --hold S
+//     A flood spread over many addresses: from each of N loopback addresses (127.0.2.1,
+//     127.0.2.2...), K connections at once, each sending one wrong login for a made-up user; after S
+//     seconds every connection still waiting for its reply is closed. Prints "CHECKED <c> BUSY <b>
+//     REFUSED <r> UNANSWERED <u>" (busy: refused because the server was too busy to hash it).
 
 #include "BenchOptions.h"
 #include "RawHttpClient.h"
@@ -22,12 +27,22 @@
 #include "http/ZaltServer.h"
 #include "store/Passwords.h"
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,7 +58,8 @@ using namespace std::chrono_literals;
 [[noreturn]] void usage() {
     std::fprintf(stderr, "Uso: zalt-bench-login make-db --db CAMINHO\n"
                          "     zalt-bench-login guesses --addresses N --seconds S --scale K\n"
-                         "     zalt-bench-login flood --port P --names N --first F --connections C\n");
+                         "     zalt-bench-login flood --port P --names N --first F --connections C\n"
+                         "     zalt-bench-login spread --port P --addresses N --each K --hold S\n");
     std::exit(2);
 }
 
@@ -140,9 +156,63 @@ int flood(zb::test::BenchOptions& o) {
     return 0;
 }
 
+// One event loop drives every connection of the spread flood: thousands of them at once.
+struct SpreadClient {
+    explicit SpreadClient(boost::asio::io_context& ioc) : socket(ioc) {}
+    boost::asio::ip::tcp::socket socket;
+    std::string request;
+    boost::beast::flat_buffer buffer;
+    boost::beast::http::response<boost::beast::http::string_body> reply;
+};
+
+int spread(zb::test::BenchOptions& o) {
+    namespace asio = boost::asio;
+    namespace http = boost::beast::http;
+    using tcp = asio::ip::tcp;
+    const int addresses = std::max(1, std::atoi(o["addresses"].c_str()));
+    const int each = std::max(1, std::atoi(o["each"].c_str()));
+    const tcp::endpoint server(asio::ip::make_address("127.0.0.1"),
+                               static_cast<unsigned short>(std::atoi(o["port"].c_str())));
+    asio::io_context ioc;
+    long checked = 0, busy = 0, refused = 0, answered = 0;
+    std::vector<std::unique_ptr<SpreadClient>> clients;
+    for (int a = 1; a <= addresses; ++a)
+        for (int k = 0; k < each; ++k) {
+            auto& c = *clients.emplace_back(std::make_unique<SpreadClient>(ioc));
+            c.request = loginRequest("inventado-" + std::to_string(a) + "-" + std::to_string(k));
+            c.socket.open(tcp::v4());
+            c.socket.bind(tcp::endpoint(asio::ip::make_address("127.0.2." + std::to_string(a)), 0));
+            c.socket.async_connect(server, [&](boost::system::error_code ec) {
+                if (ec) return;
+                asio::async_write(c.socket, asio::buffer(c.request), [&](boost::system::error_code ec, std::size_t) {
+                    if (ec) return;
+                    http::async_read(c.socket, c.buffer, c.reply, [&](boost::system::error_code ec, std::size_t) {
+                        if (ec) return;
+                        ++answered;
+                        const std::string& body = c.reply.body();
+                        if (body.find("Usuário ou senha inválidos.") != std::string::npos) ++checked;
+                        if (body.find("ocupado") != std::string::npos) ++busy;
+                        if (body.find("Muitas tentativas") != std::string::npos) ++refused;
+                        c.socket.close();
+                    });
+                });
+            });
+        }
+    asio::steady_timer hold(
+        ioc, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::atof(o["hold"].c_str()))));
+    hold.async_wait([&](boost::system::error_code) {
+        for (auto& c : clients)
+            c->socket.close();
+    });
+    ioc.run();
+    std::printf("CHECKED %ld BUSY %ld REFUSED %ld UNANSWERED %ld\n", checked, busy, refused,
+                static_cast<long>(clients.size()) - answered);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     return zb::test::runBenchMode(argc, argv,
-                                  {{"make-db", &makeDb}, {"guesses", &guesses}, {"flood", &flood}}, &usage);
+                                  {{"make-db", &makeDb}, {"guesses", &guesses}, {"flood", &flood}, {"spread", &spread}}, &usage);
 }

@@ -1,7 +1,9 @@
 // Repeated wrong logins through the real server, on a clock the test drives, from several loopback
 // addresses (Linux routes all of 127.0.0.0/8 on lo): one account, an unknown one, one address over
 // many accounts, X-Forwarded-For from the trusted proxy only, the cap on entries, and a refusal that
-// costs no password hash (answered while the login pool is held, and after a queue of attempts).
+// costs no password hash (answered while the login queue is held, and after a queue of attempts).
+// The login queue: a known workstation's logins first, a login that would wait too long turned away
+// as busy (no failure of its account), a login whose client has gone never hashed.
 
 #include "BackendServerFixture.h"
 #include "RawHttpClient.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace zalt::backend::test {
@@ -359,17 +362,32 @@ TEST_F(BackendLoginThrottleBehindProxy, ForwardedHttpsMakesTheCookieSecureOnlyFr
     }
 }
 
-// One thread in the login pool, held by a login whose password hash takes about a second (here).
+// One thread in the login queue, held by a login whose password hash takes about a second (here);
+// however slow the host, no login queued behind it is turned away as busy.
 class BackendLoginThrottleOneWorker : public BackendLoginThrottle {
 protected:
     void configure(ServerConfig& config) override {
         BackendLoginThrottle::configure(config);
         config.workers = 1;
+        config.limits.loginWait = 1h;
+    }
+    void waitUntilQueued(std::size_t logins) {
+        for (int i = 0; i < 3000 && server().queuedLogins() < logins; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(server().queuedLogins(), logins);
+    }
+    // The index of the first log line holding `text` (the lines' count when none does).
+    std::size_t firstLineWith(std::string_view text) {
+        const auto lines = logLines();
+        std::size_t i = 0;
+        while (i < lines.size() && lines[i].find(text) == std::string::npos)
+            ++i;
+        return i;
     }
     // Sends that login on `held` and returns once the server has let it through: the pool's thread is
-    // hashing it.
-    void holdTheLoginPool(RawConnection& held) {
-        const std::string hash = hashPassword("s3nha-lenta", HashCost{16, 64u << 20});
+    // hashing it (for about a second at 16 passes, here).
+    void holdTheLoginPool(RawConnection& held, unsigned long long passes = 16) {
+        const std::string hash = hashPassword("s3nha-lenta", HashCost{passes, 64u << 20});
         store().write([&](Connection& c) {
             insertUser(c, UserRow{10096, 100, 100, "lento", "Teste", hash});
         });
@@ -381,7 +399,7 @@ protected:
     }
 };
 
-// A login that waits is answered while the login pool's only thread hashes another password: it
+// A login that waits is answered while the login queue's only thread hashes another password: it
 // needs neither that thread nor a hash of its own.
 TEST_F(BackendLoginThrottleOneWorker, AWaitingLoginIsRefusedWhileTheLoginPoolIsHeld) {
     failFourTimes("127.0.0.2", "admin");
@@ -390,7 +408,7 @@ TEST_F(BackendLoginThrottleOneWorker, AWaitingLoginIsRefusedWhileTheLoginPoolIsH
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1)) << i;
     const auto early = held.readReply(0ms);
-    EXPECT_FALSE(early) << "the refusals waited for the login pool";
+    EXPECT_FALSE(early) << "the refusals waited for the login queue";
     EXPECT_EQ(statusOfRaw(early ? early : held.readReply(30s)), "OK");
 }
 
@@ -426,7 +444,7 @@ protected:
     std::atomic<bool> jumpAfterNextRead_{false};
 };
 
-// Such a login goes to the login pool, whose only thread hashes another password: it is answered
+// Such a login goes to the login queue, whose only thread hashes another password: it is answered
 // after that one, never hashed on the loop.
 TEST_F(BackendLoginThrottleWaitEndsAfterPlacement, ALoginPlacedOnItsLoopIsNeverHashedThere) {
     failFourTimes("127.0.0.2", "admin");
@@ -438,6 +456,125 @@ TEST_F(BackendLoginThrottleWaitEndsAfterPlacement, ALoginPlacedOnItsLoopIsNeverH
     const auto heldReply = held.readReply(0ms);
     EXPECT_TRUE(heldReply) << "answered before the login the pool was hashing: hashed on its loop";
     EXPECT_EQ(statusOfRaw(heldReply ? heldReply : held.readReply(30s)), "OK");
+}
+
+// Logins queued behind the held one, from an address never seen to succeed; then two from a
+// workstation that logged in before, one of them for an account that does not exist: the workstation's
+// go first, both alike, so the order tells nothing of which accounts exist.
+TEST_F(BackendLoginThrottleOneWorker, AKnownWorkstationsLoginsGoAheadOfTheQueuedOthersWhateverTheAccount) {
+    ASSERT_EQ(loginFrom("127.0.0.5", "100", "faturista", "zalt-faturista"), "OK");
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held);
+    std::vector<std::unique_ptr<RawConnection>> queued;
+    const auto queue = [&](const char* from, std::string_view user, std::string_view password) {
+        queued.push_back(std::make_unique<RawConnection>(server().boundPort(), 0, from));
+        ASSERT_TRUE(queued.back()->send(loginRequest("100", user, password)));
+        waitUntilQueued(queued.size());
+    };
+    for (int i = 0; i < 3; ++i)
+        queue("127.0.0.2", "inventado" + std::to_string(i), "errada");
+    queue("127.0.0.5", "ninguem", "errada");
+    queue("127.0.0.5", "admin", "zalt-admin"); // another user than before
+    std::vector<std::string> statuses;
+    for (auto& c : queued)
+        statuses.push_back(statusOfRaw(c->readReply(30s)));
+    const std::string failed(kLoginFailedText);
+    EXPECT_EQ(statuses, (std::vector<std::string>{failed, failed, failed, failed, "OK"}));
+    EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
+    const std::size_t others = firstLineWith(" FALHA 127.0.0.2 ");
+    EXPECT_LT(firstLineWith(" FALHA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"ninguem\""), others);
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\""), others);
+    EXPECT_LT(others, logLines().size());
+}
+
+// A login queued behind the held one whose client closes its connection meanwhile: dropped in its
+// turn, unhashed (no line, no failure counted), and the next login is answered.
+TEST_F(BackendLoginThrottleOneWorker, AQueuedLoginWhoseClientHasGoneIsNeverHashed) {
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held);
+    {
+        RawConnection leaving(server().boundPort(), 0, "127.0.0.2");
+        ASSERT_TRUE(leaving.send(loginRequest("100", "inventado-saiu", "errada")));
+        waitUntilQueued(1);
+    }
+    RawConnection next(server().boundPort(), 0, "127.0.0.4");
+    ASSERT_TRUE(next.send(loginRequest("100", "faturista", "zalt-faturista")));
+    EXPECT_EQ(statusOfRaw(next.readReply(30s)), "OK");
+    EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
+    for (const std::string& line : logLines())
+        EXPECT_EQ(line.find("inventado-saiu"), std::string::npos) << line;
+    EXPECT_EQ(firstLineWith(" 127.0.0.2 "), logLines().size());
+}
+
+// A flood from 200 addresses (127.0.2.x), three wrong logins each for made-up users, queued behind
+// the held login; then a workstation never seen and one that logged in before. The flood's client
+// gives up and closes its connections: the known workstation is answered first, the never-seen one
+// next, and none of the flood's logins is hashed (scripts/bench-login.sh times the same with 19
+// each and the real hash cost).
+TEST_F(BackendLoginThrottleOneWorker, AFloodThatGivesUpLeavesNothingToHashAndTheWorkstationsAreAnswered) {
+    ASSERT_EQ(loginFrom("127.0.0.5", "100", "faturista", "zalt-faturista"), "OK");
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held, 96); // held for several seconds, while the flood comes and goes
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (int a = 1; a <= 200; ++a)
+        for (int i = 0; i < 3; ++i) {
+            flood.push_back(
+                std::make_unique<RawConnection>(server().boundPort(), 0, "127.0.2." + std::to_string(a)));
+            ASSERT_TRUE(flood.back()->send(loginRequest("100", "inventado" + std::to_string(i), "errada")));
+        }
+    waitUntilQueued(flood.size());
+    RawConnection neverSeen(server().boundPort(), 0, "127.0.0.6");
+    ASSERT_TRUE(neverSeen.send(loginRequest("100", "faturista", "zalt-faturista")));
+    waitUntilQueued(flood.size() + 1);
+    RawConnection known(server().boundPort(), 0, "127.0.0.5"); // another user than before
+    ASSERT_TRUE(known.send(loginRequest("100", "admin", "zalt-admin")));
+    waitUntilQueued(flood.size() + 2);
+    flood.clear();
+    ASSERT_FALSE(held.readReply(0ms)) << "the held login ended before the flood gave up";
+    EXPECT_EQ(statusOfRaw(known.readReply(30s)), "OK");
+    EXPECT_EQ(statusOfRaw(neverSeen.readReply(30s)), "OK");
+    EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\""),
+              firstLineWith(" ENTRADA 127.0.0.6 "));
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.6 "), logLines().size());
+    EXPECT_EQ(firstLineWith(" FALHA 127.0.2."), logLines().size()) << "a login of the flood was hashed";
+}
+
+// No login may wait for the login queue's thread: while it is held, every other is turned away at
+// once, whatever the account, with the server's own text; nothing is checked or counted, and the
+// operator reads one line of it (no more for a minute), naming no client.
+class BackendLoginQueueBusy : public BackendLoginThrottleOneWorker {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendLoginThrottleOneWorker::configure(config);
+        config.limits.loginWait = 0ms;
+    }
+};
+
+TEST_F(BackendLoginQueueBusy, ALoginThatWouldWaitIsAnsweredBusyAtOnceAndCountsAsNoFailure) {
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held);
+    for (const char* user : {"admin", "ninguem"})
+        for (int i = 0; i < 6; ++i) {
+            RawConnection c(server().boundPort(), 0, "127.0.0.2");
+            ASSERT_TRUE(c.send(loginRequest("100", user, i == 0 ? "zalt-admin" : "errada")));
+            const auto reply = c.readReply(30s);
+            ASSERT_EQ(statusOfRaw(reply), kServerBusyText) << user << " " << i;
+            EXPECT_NE(reply->body.find("<PRINCIPAL COMANDO=\"LOGIN\" STATUS="), std::string::npos) << reply->body;
+        }
+    const auto early = held.readReply(0ms);
+    EXPECT_FALSE(early) << "the busy answers waited for the login queue";
+    EXPECT_EQ(statusOfRaw(early ? early : held.readReply(30s)), "OK");
+    EXPECT_EQ(firstLineWith(" 127.0.0.2 "), logLines().size());
+    EXPECT_EQ(server().loginThrottle().entries(), 1u) << "counted beside the held login's address";
+    std::vector<std::string> busy;
+    for (std::string& line : logLines())
+        if (line.find("ocupado") != std::string::npos) busy.push_back(std::move(line));
+    ASSERT_EQ(busy.size(), 1u);
+    EXPECT_NE(busy[0].find(" AVISO servidor ocupado: 1 login recusado sem verificar a senha, pois esperaria "
+                           "mais de 0 ms na fila de logins"),
+              std::string::npos)
+        << busy[0];
 }
 
 // The real program: --trusted-proxy names the proxy whose header counts; an option that is not an
