@@ -7,6 +7,7 @@
 
 #include "BackendServerFixture.h"
 #include "RawHttpClient.h"
+#include "ServerProcess.h"
 #include "TlsTestClient.h"
 
 #include "http/HttpService.h"
@@ -27,6 +28,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -45,10 +47,10 @@ using std::chrono::milliseconds;
 struct TestIdentity {
     TempDir dir;
     zalt::test::TestAuthority authority;
+    TlsFiles files{dir.path() / "servidor.pem", dir.path() / "servidor.key"};
     std::shared_ptr<TlsIdentity> identity;
     TestIdentity() {
         const zalt::test::PemPair pair = authority.issue();
-        const TlsFiles files{dir.path() / "servidor.pem", dir.path() / "servidor.key"};
         zalt::test::writeTextFile(files.certificate, pair.certificate);
         zalt::test::writeTextFile(files.key, pair.key);
         identity = TlsIdentity::load(files);
@@ -383,69 +385,82 @@ private:
     std::thread thread_;
 };
 
-// The server's connection sockets: this process's descriptors whose local end is the server's port,
-// the listening one aside. The test's own client sockets in the same process have ports of their
-// own, and the server's other descriptors (its loops', its certificate files') do not change with
-// connections, so this is the part of the process's descriptors that the cap bounds, exactly.
-std::size_t serverConnectionSockets(int port) {
-    DIR* fds = ::opendir("/proc/self/fd");
-    if (!fds) return 0;
-    std::size_t count = 0;
-    while (const dirent* entry = ::readdir(fds)) {
-        const int fd = std::atoi(entry->d_name);
-        if (entry->d_name[0] == '.' || fd == ::dirfd(fds)) continue;
-        sockaddr_in local{};
-        socklen_t size = sizeof local;
-        int listening = 0;
-        socklen_t flagSize = sizeof listening;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 &&
-            local.sin_family == AF_INET && ntohs(local.sin_port) == port &&
-            ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagSize) == 0 && !listening)
-            ++count;
-    }
-    ::closedir(fds);
-    return count;
-}
-
-// Two loops and a cap of 4 under 200 silent connections re-opened as fast as the server closes them:
+// Two loops and a cap of 2 under 200 silent connections re-opened as fast as the server closes them:
 // each new one takes the place of the longest idle. A client that sends its ClientHello, and its
 // request with the handshake's end (plain: its request), as soon as it is connected is never idle
-// once they have arrived, and is served every time. The server's connection sockets stay within the
-// cap and one more, the connection accepted last, waiting for room: a connection being closed counts
-// until its socket is.
-TEST(BackendConnectionLife,
-     UnderAChurnOfSilentConnectionsAtTheCapEveryClientIsServedAndTheSocketsStayWithin) {
-    constexpr std::size_t kCap = 4;
+// once they have arrived, and is served every time.
+TEST(BackendConnectionLife, UnderAChurnOfSilentConnectionsAtTheCapAClientWhoseBytesHaveArrivedIsServed) {
+    constexpr std::size_t kCap = 2;
     constexpr std::size_t kSilent = 200;
     constexpr int kTries = 100;
     for (const bool tls : {true, false}) {
         SCOPED_TRACE(tls ? "HTTPS" : "plain");
         LoopService service(tls, farLimits(), 2, kCap);
-        std::atomic<bool> sampling{true};
-        std::atomic<std::size_t> peak{0};
-        std::thread sampler([&] {
-            while (sampling) {
-                peak = std::max(peak.load(), serverConnectionSockets(service.port()));
-                std::this_thread::sleep_for(2ms);
-            }
-        });
-        {
-            SilentChurn churn(service.port(), kSilent);
-            EXPECT_TRUE(eventually([&] { return churn.reopened() >= kSilent; })) << "no churn";
-            std::vector<std::string> failures;
-            for (int i = 0; i < kTries; ++i) {
-                Client client(service, 0, request("/quem"));
-                const auto reply = client.ready() ? client.readReply(10s) : std::nullopt;
-                if (!reply || reply->status != 200)
-                    failures.push_back("try " + std::to_string(i) + ": " +
-                                       (client.ready() ? "no reply" : client.failure()));
-            }
-            EXPECT_TRUE(failures.empty())
-                << failures.size() << " of " << kTries << " not served, first " << failures.front();
+        SilentChurn churn(service.port(), kSilent);
+        ASSERT_TRUE(eventually([&] { return churn.reopened() >= kSilent; })) << "no churn";
+        std::vector<std::string> failures;
+        for (int i = 0; i < kTries; ++i) {
+            Client client(service, 0, request("/quem"));
+            const auto reply = client.ready() ? client.readReply(10s) : std::nullopt;
+            if (!reply || reply->status != 200)
+                failures.push_back("try " + std::to_string(i) + ": " +
+                                   (client.ready() ? "no reply" : client.failure()));
         }
-        sampling = false;
-        sampler.join();
-        EXPECT_LE(peak.load(), kCap + 1) << "connection sockets open at once";
+        EXPECT_TRUE(failures.empty())
+            << failures.size() << " of " << kTries << " not served, first " << failures.front();
+    }
+}
+
+// The descriptors a process holds: its /proc/PID/fd, listed in one read of the folder (the listing
+// is as good as a snapshot).
+std::size_t descriptorsOf(pid_t pid) {
+    DIR* fds = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!fds) return 0;
+    std::size_t count = 0;
+    while (const dirent* entry = ::readdir(fds))
+        if (entry->d_name[0] != '.') ++count;
+    ::closedir(fds);
+    return count;
+}
+
+// The real program with --max-connections 4 under the same churn: its descriptors stay within those
+// open once it serves, the cap, and the one connection accepted last, waiting for room. A connection
+// being closed to make room counts until its socket is closed; the reserve kept for the database
+// and a certificate read again is never touched.
+TEST(BackendConnectionLife, UnderAChurnOfSilentConnectionsTheServersDescriptorsStayWithinTheCap) {
+    constexpr std::size_t kCap = 4;
+    constexpr std::size_t kSilent = 200;
+    constexpr auto kChurn = 3s;
+    const TestIdentity& identity = testIdentity();
+    for (const bool tls : {true, false}) {
+        SCOPED_TRACE(tls ? "HTTPS" : "plain");
+        TempDir dir;
+        const auto db = dir.path() / "zalt.db";
+        std::filesystem::copy_file(demoDatabaseTemplate(), db);
+        std::vector<std::string> options = {"--max-connections", std::to_string(kCap)};
+        if (tls)
+            options.insert(options.end(), {"--tls-cert", identity.files.certificate.string(), "--tls-key",
+                                           identity.files.key.string()});
+        ServerProcess server(db, options);
+        const int port = server.waitForPort();
+        ASSERT_GT(port, 0) << server.errors();
+        // Served once, and that connection gone: what the server holds without connections.
+        {
+            RawConnection first(port);
+            ASSERT_TRUE(first.connected());
+        }
+        std::this_thread::sleep_for(200ms);
+        const std::size_t atStart = descriptorsOf(server.pid());
+        ASSERT_GT(atStart, 0u);
+
+        std::size_t peak = atStart;
+        {
+            SilentChurn churn(port, kSilent);
+            for (const auto end = Clock::now() + kChurn; Clock::now() < end; std::this_thread::sleep_for(1ms))
+                peak = std::max(peak, descriptorsOf(server.pid()));
+            EXPECT_GE(churn.reopened(), kSilent) << "no churn";
+        }
+        EXPECT_LE(peak, atStart + kCap + 1) << "descriptors: " << atStart << " with no connection";
     }
 }
 
