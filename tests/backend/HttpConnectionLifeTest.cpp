@@ -3,7 +3,8 @@
 // request that arrives on a connection closed to make room at the cap runs only if it is answered;
 // the request and write time limits close their connection even when they pass while its loop is
 // busy and its bytes are waiting; at a small cap, under a churn of silent connections, a client whose
-// hello or request has arrived is served every time, and the server's sockets stay within the cap.
+// hello or request has arrived is served every time, and the real program's descriptors stay within
+// the cap.
 
 #include "BackendServerFixture.h"
 #include "RawHttpClient.h"
@@ -399,15 +400,15 @@ TEST(BackendConnectionLife, UnderAChurnOfSilentConnectionsAtTheCapAClientWhoseBy
         SilentChurn churn(service.port(), kSilent);
         ASSERT_TRUE(eventually([&] { return churn.reopened() >= kSilent; })) << "no churn";
         std::vector<std::string> failures;
-        for (int i = 0; i < kTries; ++i) {
+        // A failed try waits for its reply: three are enough.
+        for (int i = 0; i < kTries && failures.size() < 3; ++i) {
             Client client(service, 0, request("/quem"));
             const auto reply = client.ready() ? client.readReply(10s) : std::nullopt;
             if (!reply || reply->status != 200)
                 failures.push_back("try " + std::to_string(i) + ": " +
                                    (client.ready() ? "no reply" : client.failure()));
         }
-        EXPECT_TRUE(failures.empty())
-            << failures.size() << " of " << kTries << " not served, first " << failures.front();
+        EXPECT_TRUE(failures.empty()) << "not served: " << failures.front();
     }
 }
 
@@ -444,7 +445,7 @@ TEST(BackendConnectionLife, UnderAChurnOfSilentConnectionsTheServersDescriptorsS
         ServerProcess server(db, options);
         const int port = server.waitForPort();
         ASSERT_GT(port, 0) << server.errors();
-        // Served once, and that connection gone: what the server holds without connections.
+        // What the server holds without connections, once a first one has come and gone.
         {
             RawConnection first(port);
             ASSERT_TRUE(first.connected());
