@@ -135,9 +135,10 @@ private:
 };
 
 // A client of the service in its protocol; over HTTPS, connected with the handshake done.
-// `firstRequest` goes out as soon as the client can send it: plain, right after connecting; over
-// HTTPS, in the same write as the handshake's end, the ClientHello made before connecting. Only the
-// server can then be late to see what its client sent.
+// `firstRequest` leaves as early as a client can send it: plain, with the TCP handshake; over HTTPS,
+// in the same write as the handshake's end, the ClientHello made before connecting and sent with the
+// TCP handshake. Only the server can then be late to see what its client sent, however late the
+// test's thread runs.
 class Client {
 public:
     explicit Client(const LoopService& service, int receiveBuffer = 0, const std::string& firstRequest = {}) {
@@ -148,15 +149,15 @@ public:
             options.sentWithHandshake = firstRequest;
             tls_ = std::make_unique<TlsConnection>(service.port(), options);
         } else {
-            raw_ = std::make_unique<RawConnection>(service.port(), receiveBuffer);
-            if (!firstRequest.empty() && !raw_->send(firstRequest)) failure_ = "the request was not sent";
+            raw_ =
+                std::make_unique<RawConnection>(service.port(), receiveBuffer, std::string(), firstRequest);
         }
     }
 
-    bool ready() const { return tls_ ? tls_->handshakeDone() : raw_->connected() && failure_.empty(); }
+    bool ready() const { return tls_ ? tls_->handshakeDone() : raw_->connected(); }
     std::string failure() const {
         if (tls_) return tls_->handshakeDone() ? "" : "handshake: " + tls_->failure();
-        return raw_->connected() ? failure_ : "connect";
+        return raw_->connected() ? "" : "connect";
     }
     bool send(std::string_view bytes) { return tls_ ? tls_->send(bytes) : raw_->send(bytes); }
     // Over HTTPS a TLS record per byte (one write of OpenSSL each), plain a TCP segment per byte.
@@ -179,7 +180,6 @@ public:
 private:
     std::unique_ptr<TlsConnection> tls_;
     std::unique_ptr<RawConnection> raw_;
-    std::string failure_;
 };
 
 // Polls a condition of the server's own progress until `deadline`.
@@ -393,7 +393,7 @@ private:
 TEST(BackendConnectionLife, UnderAChurnOfSilentConnectionsAtTheCapAClientWhoseBytesHaveArrivedIsServed) {
     constexpr std::size_t kCap = 2;
     constexpr std::size_t kSilent = 200;
-    constexpr int kTries = 100;
+    constexpr int kTries = 200;
     for (const bool tls : {true, false}) {
         SCOPED_TRACE(tls ? "HTTPS" : "plain");
         LoopService service(tls, farLimits(), 2, kCap);

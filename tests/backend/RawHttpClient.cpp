@@ -15,7 +15,7 @@ namespace zalt::backend::test {
 
 using Clock = std::chrono::steady_clock;
 
-int connectToLoopback(int port, int receiveBuffer, const std::string& from) {
+int connectToLoopback(int port, int receiveBuffer, const std::string& from, std::string_view firstBytes) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -25,9 +25,16 @@ int connectToLoopback(int port, int receiveBuffer, const std::string& from) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto connected = [&] {
+        if (firstBytes.empty())
+            return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const ssize_t sent = ::sendto(fd, firstBytes.data(), firstBytes.size(), MSG_FASTOPEN | MSG_NOSIGNAL,
+                                      reinterpret_cast<sockaddr*>(&address), sizeof address);
+        return sent == static_cast<ssize_t>(firstBytes.size());
+    };
     if ((!from.empty() && (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
                            ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)) ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        !connected()) {
         ::close(fd);
         return -1;
     }
@@ -38,8 +45,10 @@ int connectToLoopback(int port, int receiveBuffer, const std::string& from) {
     return fd;
 }
 
-RawConnection::RawConnection(int port, int receiveBuffer, const std::string& from)
-    : fd_(connectToLoopback(port, receiveBuffer, from)), connected_(fd_ >= 0), ended_(!connected_) {}
+RawConnection::RawConnection(int port, int receiveBuffer, const std::string& from,
+                             std::string_view firstBytes)
+    : fd_(connectToLoopback(port, receiveBuffer, from, firstBytes)), connected_(fd_ >= 0),
+      ended_(!connected_) {}
 
 RawConnection::~RawConnection() {
     if (fd_ >= 0) ::close(fd_);

@@ -86,11 +86,19 @@ TlsConnection::TlsConnection(int port, const TlsClientOptions& options) : d_(std
         failure_ = lastError(); // no ClientHello to send
         return;
     }
-    d_->fd = connectToLoopback(port, options.receiveBuffer);
+    // With a request to send with the handshake's end, the ClientHello leaves with the connection's own
+    // handshake.
+    char* hello = nullptr;
+    const long helloSize = BIO_get_mem_data(out, &hello);
+    const bool helloFirst = !options.sentWithHandshake.empty();
+    d_->fd = connectToLoopback(port, options.receiveBuffer, {},
+                               helloFirst ? std::string_view(hello, static_cast<std::size_t>(helloSize))
+                                          : std::string_view());
     if (d_->fd < 0) {
         failure_ = "connect";
         return;
     }
+    if (helloFirst) (void)BIO_reset(out);
     setReceiveTimeout(d_->fd, std::chrono::seconds(5));
     const auto flush = [this, out] {
         char* data = nullptr;
