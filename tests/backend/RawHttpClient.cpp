@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace zalt::backend::test {
@@ -26,11 +27,15 @@ int connectToLoopback(int port, int receiveBuffer, const std::string& from, std:
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const auto connected = [&] {
-        if (firstBytes.empty())
-            return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        const ssize_t sent = ::sendto(fd, firstBytes.data(), firstBytes.size(), MSG_FASTOPEN | MSG_NOSIGNAL,
-                                      reinterpret_cast<sockaddr*>(&address), sizeof address);
-        return sent == static_cast<ssize_t>(firstBytes.size());
+        const auto* to = reinterpret_cast<sockaddr*>(&address);
+        if (firstBytes.empty()) return ::connect(fd, to, sizeof address) == 0;
+        const auto size = static_cast<ssize_t>(firstBytes.size());
+        if (::sendto(fd, firstBytes.data(), firstBytes.size(), MSG_FASTOPEN | MSG_NOSIGNAL, to,
+                     sizeof address) == size)
+            return true;
+        // Fast Open turned off on this host (net.ipv4.tcp_fastopen): sent as soon as connected.
+        return errno == EOPNOTSUPP && ::connect(fd, to, sizeof address) == 0 &&
+               ::send(fd, firstBytes.data(), firstBytes.size(), MSG_NOSIGNAL) == size;
     };
     if ((!from.empty() && (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
                            ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)) ||
