@@ -20,8 +20,10 @@
 // records or pieces; while a command runs there is none.
 //
 // Idle: while it waits for its client with nothing of a request in hand (after its acceptance, after
-// its handshake, between requests) the connection is on the cap's idle list. Asked to make room,
-// its loop closes it only if no byte of its client waits in the socket or in OpenSSL's buffers.
+// its handshake, between requests) the connection is on the cap's idle list, and waits by looking
+// at its client's first byte without taking it. Asked to make room, its loop closes it only if no
+// byte of its client waits in the socket or in OpenSSL's buffers. Its grace at the cap runs from its
+// client's connect for one just accepted (the kernel's count), from now otherwise.
 
 #include "http/ConnectionCap.h"
 #include "http/Deadline.h"
@@ -47,8 +49,11 @@
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -117,6 +122,13 @@ public:
         socket_.cancel(ignored);
     }
     bool hasBufferedBytes() const { return false; }
+    // Waits for a byte of the client in the socket without taking it. The handler gets (error, 1).
+    template <class Handler> void async_peek(Handler&& handler) {
+        if (const error_code refused = deadline_.refusal(stopped_))
+            return refuse(refused, std::forward<Handler>(handler));
+        socket_.async_receive(boost::asio::buffer(&peekedByte_, 1), socket_type::message_peek,
+                              std::forward<Handler>(handler));
+    }
     void close() {
         error_code ignored;
         socket_.shutdown(socket_type::shutdown_both, ignored);
@@ -140,6 +152,7 @@ private:
     socket_type socket_;
     const Deadline& deadline_;
     bool stopped_ = false;
+    unsigned char peekedByte_ = 0;
 };
 
 template <class Stream>
@@ -178,7 +191,7 @@ public:
             if constexpr (kTls)
                 self->awaitFirstByte();
             else
-                self->awaitRequest();
+                self->awaitRequest(self->quietSinceConnected());
         });
     }
 
@@ -262,11 +275,23 @@ private:
     // ---- idle
 
     // Waiting for its client with nothing of a request in hand: at the connection cap, the connection
-    // idle the longest gives way to a new one.
-    void enterIdle() {
+    // idle the longest gives way to a new one. `quietFor`: how long its client has sent nothing
+    // already (its grace at the cap is that much shorter).
+    void enterIdle(std::chrono::milliseconds quietFor = {}) {
         if (host_.cap.max() == 0) return;
         idle_ = true;
-        host_.cap.enterIdle(*this, loop_.index);
+        host_.cap.enterIdle(*this, loop_.index, quietFor);
+    }
+
+    // Just accepted: how long ago its client connected (or last sent a byte), as the kernel saw it,
+    // the time it spent in the listen queue included. Once a connection, at the cap only.
+    std::chrono::milliseconds quietSinceConnected() {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (host_.cap.max() == 0 ||
+            ::getsockopt(socket().native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+            return {};
+        return std::chrono::milliseconds(info.tcpi_last_data_recv);
     }
     void leaveIdle() {
         if (!std::exchange(idle_, false)) return;
@@ -300,12 +325,12 @@ private:
     // would fill the log.
     void awaitFirstByte() {
         limitTo(limits().requestTimeout);
-        enterIdle();
-        stream_.async_peek_first([self = shared_from_this()](const error_code& ec, std::size_t) {
+        enterIdle(quietSinceConnected());
+        stream_.async_peek([self = shared_from_this()](const error_code& ec, std::size_t) {
             if (self->closing()) return;
             self->leaveIdle();
             if (ec) return self->close();
-            const unsigned char first = self->stream_.firstByte();
+            const unsigned char first = self->stream_.peekedByte();
             if (first == kTlsHandshakeRecord) return self->handshake();
             if (first >= 'A' && first <= 'Z') return self->answerPlainHttp(); // "GET /..."
             self->close();
@@ -331,16 +356,27 @@ private:
 
     // ---- a request
 
-    // Between requests: wait for the first bytes of the next one under the idle limit.
-    void awaitRequest() {
+    // Between requests: wait for the first bytes of the next one under the idle limit. `quietFor`: as
+    // enterIdle()'s, for a plain connection just accepted.
+    void awaitRequest(std::chrono::milliseconds quietFor = {}) {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         parser_->body_limit(0); // no request has a body (refused from its head, onHeader())
         headerBytes_ = 0;
         if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
         limitTo(limits().idleTimeout);
-        enterIdle();
-        readMore(&Connection::startRequest);
+        if (stream_.hasBufferedBytes()) return readMore(&Connection::startRequest); // in OpenSSL's buffer
+        enterIdle(quietFor);
+        // Its first byte is looked at, not taken: until the handler below takes the connection off the
+        // idle list, the client's bytes stay in the socket, where an eviction looks for them. A read
+        // would take them at once, or on its loop's next turn, and hand them over only a turn later:
+        // an eviction looking in between would find nothing and cut a request that had arrived.
+        stream_.async_peek([self = shared_from_this()](const error_code& ec, std::size_t) {
+            if (self->closing()) return;
+            self->leaveIdle();
+            if (ec) return self->close(); // closed by the client, or a time limit
+            self->readMore(&Connection::startRequest);
+        });
     }
 
     // From the first byte of a request to its last header byte, one time limit in all.
@@ -354,7 +390,6 @@ private:
         stream_.async_read_some(buffer_.prepare(std::min(room, kReadSize)),
                                 [self = shared_from_this(), then](const error_code& ec, std::size_t n) {
                                     if (self->closing()) return;
-                                    self->leaveIdle();
                                     if (ec) return self->close(); // closed by the client, or a time limit
                                     self->buffer_.commit(n);
                                     ((*self).*then)();

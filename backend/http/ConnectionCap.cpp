@@ -15,11 +15,12 @@ void ConnectionCap::closed(bool evicted) {
     wakeFor(kRoom | kDescriptor);
 }
 
-void ConnectionCap::enterIdle(Member& member, std::size_t loop) {
+void ConnectionCap::enterIdle(Member& member, std::size_t loop, std::chrono::milliseconds quietFor) {
     IdleList& list = *lists_[loop % lists_.size()];
     {
         std::lock_guard lock(list.mutex);
         member.since_ = std::chrono::steady_clock::now();
+        member.graceEnds_ = member.since_ - quietFor + grace_;
         member.older_ = list.newest;
         member.newer_ = nullptr;
         (list.newest ? list.newest->newer_ : list.oldest) = &member;
@@ -60,13 +61,15 @@ std::size_t ConnectionCap::idle() const {
     return n;
 }
 
-ConnectionCap::IdleList* ConnectionCap::longestIdle(std::chrono::steady_clock::time_point& since) const {
+ConnectionCap::IdleList* ConnectionCap::longestIdle(std::chrono::steady_clock::time_point& since,
+                                                    std::chrono::steady_clock::time_point& graceEnds) const {
     IdleList* oldest = nullptr;
     for (auto& list : lists_) {
         std::lock_guard lock(list->mutex);
         if (list->oldest && (!oldest || list->oldest->since_ < since)) {
             oldest = list.get();
             since = list->oldest->since_;
+            graceEnds = list->oldest->graceEnds_;
         }
     }
     return oldest;
@@ -76,11 +79,11 @@ ConnectionCap::Room ConnectionCap::makeRoom() {
     if (!full()) return Room::Free;
     if (evicting_.load()) return Room::EvictionPending;
     for (;;) {
-        std::chrono::steady_clock::time_point since;
-        IdleList* oldest = longestIdle(since);
+        std::chrono::steady_clock::time_point since, graceEnds;
+        IdleList* oldest = longestIdle(since, graceEnds);
         if (!oldest) return Room::NoneIdle;
-        if (since + grace_ > std::chrono::steady_clock::now()) {
-            evictableAt_ = since + grace_;
+        if (graceEnds > std::chrono::steady_clock::now()) {
+            evictableAt_ = graceEnds;
             return Room::NotYet;
         }
         std::lock_guard lock(oldest->mutex);
@@ -96,8 +99,8 @@ ConnectionCap::Room ConnectionCap::makeRoom() {
 bool ConnectionCap::roomMayCome() const {
     if (!full()) return true;
     if (evicting_.load()) return false;
-    std::chrono::steady_clock::time_point since;
-    return longestIdle(since) && since + grace_ <= std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point since, graceEnds;
+    return longestIdle(since, graceEnds) && graceEnds <= std::chrono::steady_clock::now();
 }
 
 bool ConnectionCap::waitFor(Wait what) {

@@ -8,10 +8,16 @@
 // nothing of a request in hand) is listed on its loop's idle list, the longest idle first; at the
 // cap the longest idle of every loop is asked to close (Member::evict()), one at a time: its loop
 // looks whether a byte of its client has arrived meanwhile, and either closes it (counted out once its
-// socket is closed) or declines. A connection idle for less than a moment (the grace) is not asked:
-// a client's next bytes a moment behind its last ones (its hello after the connection, its request
-// after the handshake) do not race an eviction, however fast new connections come. The listener waits for room, or for a descriptor after a shortage,
-// and is woken (onWake()) when one may have come.
+// socket is closed) or declines. A connection whose client sent something, or connected, less than a
+// moment ago (the grace) is not asked: a client's next bytes a moment behind its last ones (its hello
+// after the connection, its request after the handshake) do not race an eviction, however fast new
+// connections come. The grace runs from what the client last did, not from when the server got to
+// the connection: one just accepted after a wait in the listen queue longer than the grace has had
+// its moment there, and is asked at once if nothing of its client has come. So at the cap, under a
+// churn of silent connections, a newcomer waits about one grace in the queue rather than a grace per
+// silent connection ahead of it divided by the cap (5 s for 200 at a cap of 2); a grace counted from
+// acceptance, or none for the silent ones, would bring back one or the other of these. The listener
+// waits for room, or for a descriptor after a shortage, and is woken (onWake()) when one may have come.
 //
 // From any thread. The loops add and remove their idle connections (once a request at most, under a
 // lock per loop that no other thread takes but to evict, so nothing is allocated and nothing waits).
@@ -41,7 +47,8 @@ public:
 
     private:
         friend class ConnectionCap;
-        std::chrono::steady_clock::time_point since_;
+        std::chrono::steady_clock::time_point since_; // fell idle: orders the idle list
+        std::chrono::steady_clock::time_point graceEnds_;
         Member* older_ = nullptr;
         Member* newer_ = nullptr;
         std::size_t list_ = 0;
@@ -64,7 +71,9 @@ public:
     void opened() { open_.fetch_add(1); }
     // Its socket is closed. `evicted`: it was closing for want of room (evict()).
     void closed(bool evicted);
-    void enterIdle(Member& member, std::size_t loop);
+    // `quietFor`: how long before now its client last sent a byte, or connected (a connection just
+    // accepted, as the kernel saw it); its grace ends that long sooner.
+    void enterIdle(Member& member, std::size_t loop, std::chrono::milliseconds quietFor = {});
     void leaveIdle(Member& member); // also when it is not listed
     // The connection asked to close was no longer idle, or was gone already.
     void evictionDeclined();
@@ -104,8 +113,10 @@ private:
     static void unlink(IdleList& list, Member& member);
     bool full() const { return max_ > 0 && open_.load() >= max_; }
     bool roomMayCome() const;
-    // The list whose longest idle has waited the longest, and since when; none when none is idle.
-    IdleList* longestIdle(std::chrono::steady_clock::time_point& since) const;
+    // The list whose longest idle has waited the longest, since when, and when its grace ends; none
+    // when none is idle.
+    IdleList* longestIdle(std::chrono::steady_clock::time_point& since,
+                          std::chrono::steady_clock::time_point& graceEnds) const;
     // Wakes the listener if it waits for one of these.
     void wakeFor(int waits);
 

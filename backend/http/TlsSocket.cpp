@@ -123,7 +123,7 @@ TlsSocket::Step TlsSocket::handshakeStep() {
 }
 
 TlsSocket::Step TlsSocket::peekStep() {
-    const ssize_t n = ::recv(socket_.native_handle(), &firstByte_, 1, MSG_PEEK);
+    const ssize_t n = ::recv(socket_.native_handle(), &peekedByte_, 1, MSG_PEEK);
     if (n > 0) return {{}, 1, Wait::None};
     if (n == 0) return {boost::asio::error::eof, 0, Wait::None};
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {{}, 0, Wait::Read};

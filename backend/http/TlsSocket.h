@@ -47,12 +47,13 @@ public:
         run([this] { return handshakeStep(); }, std::forward<Handler>(handler));
     }
 
-    // Before the handshake: waits for the client's first byte and looks at it without taking it
-    // (firstByte()), so that what is not TLS can be told apart. The handler gets (error, 1).
-    template <class Handler> void async_peek_first(Handler&& handler) {
+    // Waits for a byte of the client in the socket and looks at it without taking it (peekedByte()):
+    // before the handshake, so that what is not TLS can be told apart; between requests, so that the
+    // bytes stay where an eviction looks for them. The handler gets (error, 1).
+    template <class Handler> void async_peek(Handler&& handler) {
         run([this] { return peekStep(); }, std::forward<Handler>(handler));
     }
-    unsigned char firstByte() const { return firstByte_; }
+    unsigned char peekedByte() const { return peekedByte_; }
 
     // Whether close_notify can still be sent: the handshake is through, nothing failed since, and
     // no close_notify was sent or started.
@@ -161,7 +162,7 @@ private:
     socket_type socket_;
     const Deadline& deadline_;
     SSL* ssl_ = nullptr;
-    unsigned char firstByte_ = 0;
+    unsigned char peekedByte_ = 0;
     bool established_ = false; // the handshake is through
     bool broken_ = false;      // a failure of the session or its socket: no close_notify any more
     bool shutdownStarted_ = false; // close_notify started

@@ -86,20 +86,43 @@ TEST(HttpConnectionCap, TheLongestIdleOfEveryLoopGivesWayAndADeclineLetsTheNextB
     EXPECT_EQ(cap.makeRoom(), Room::NoneIdle);
 }
 
-// A connection idle for a moment only (its client's next bytes may be a moment behind) is not asked
-// to close: the listener is told when it may be, and does not spin meanwhile.
-TEST(HttpConnectionCap, AConnectionJustFallenIdleIsNotAskedToCloseWithinItsGrace) {
-    ConnectionCap cap(1, 1h);
-    cap.limit(1);
-    FakeConnection a;
-    cap.opened();
-    const auto before = std::chrono::steady_clock::now();
-    cap.enterIdle(a, 0);
-    EXPECT_EQ(cap.makeRoom(), Room::NotYet);
-    EXPECT_EQ(a.evictions, 0);
-    EXPECT_GE(cap.evictableAt(), before + 1h);
-    EXPECT_TRUE(cap.waitFor(Wait::Room)) << "room cannot come before the grace ends";
-    cap.leaveIdle(a);
+// A connection whose client sent something, or connected, a moment ago only (its next bytes may be a
+// moment behind) is not asked to close: the listener is told when it may be, and does not spin
+// meanwhile. The grace runs from what the client last did: one quiet for longer already (a
+// connection that waited in the listen queue) is asked at once.
+TEST(HttpConnectionCap, AConnectionWhoseClientWasQuietLessThanTheGraceIsNotAskedToClose) {
+    constexpr auto kGrace = 1h;
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds quietFor;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"fallen idle just now", 0ms, false},
+        {"quiet for less than the grace", kGrace - 1min, false},
+        {"quiet for longer than the grace", kGrace + 1min, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionCap cap(1, kGrace);
+        cap.limit(1);
+        FakeConnection a;
+        cap.opened();
+        const auto before = std::chrono::steady_clock::now();
+        cap.enterIdle(a, 0, c.quietFor);
+        const auto after = std::chrono::steady_clock::now();
+        if (c.asked) {
+            EXPECT_EQ(cap.makeRoom(), Room::EvictionStarted);
+            EXPECT_EQ(a.evictions, 1);
+            continue;
+        }
+        EXPECT_EQ(cap.makeRoom(), Room::NotYet);
+        EXPECT_EQ(a.evictions, 0);
+        EXPECT_GE(cap.evictableAt(), before - c.quietFor + kGrace);
+        EXPECT_LE(cap.evictableAt(), after - c.quietFor + kGrace);
+        EXPECT_TRUE(cap.waitFor(Wait::Room)) << "room cannot come before the grace ends";
+        cap.leaveIdle(a);
+    }
 }
 
 TEST(HttpConnectionCap, TheListenerIsWokenOnceForWhatItWaitsFor) {

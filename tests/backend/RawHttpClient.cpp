@@ -9,13 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace zalt::backend::test {
 
 using Clock = std::chrono::steady_clock;
 
-int connectToLoopback(int port, int receiveBuffer, const std::string& from) {
+int connectToLoopback(int port, int receiveBuffer, const std::string& from, std::string_view firstBytes) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -25,9 +26,20 @@ int connectToLoopback(int port, int receiveBuffer, const std::string& from) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto connected = [&] {
+        const auto* to = reinterpret_cast<sockaddr*>(&address);
+        if (firstBytes.empty()) return ::connect(fd, to, sizeof address) == 0;
+        const auto size = static_cast<ssize_t>(firstBytes.size());
+        if (::sendto(fd, firstBytes.data(), firstBytes.size(), MSG_FASTOPEN | MSG_NOSIGNAL, to,
+                     sizeof address) == size)
+            return true;
+        // Fast Open turned off on this host (net.ipv4.tcp_fastopen): sent as soon as connected.
+        return errno == EOPNOTSUPP && ::connect(fd, to, sizeof address) == 0 &&
+               ::send(fd, firstBytes.data(), firstBytes.size(), MSG_NOSIGNAL) == size;
+    };
     if ((!from.empty() && (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
                            ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)) ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        !connected()) {
         ::close(fd);
         return -1;
     }
@@ -38,8 +50,10 @@ int connectToLoopback(int port, int receiveBuffer, const std::string& from) {
     return fd;
 }
 
-RawConnection::RawConnection(int port, int receiveBuffer, const std::string& from)
-    : fd_(connectToLoopback(port, receiveBuffer, from)), connected_(fd_ >= 0), ended_(!connected_) {}
+RawConnection::RawConnection(int port, int receiveBuffer, const std::string& from,
+                             std::string_view firstBytes)
+    : fd_(connectToLoopback(port, receiveBuffer, from, firstBytes)), connected_(fd_ >= 0),
+      ended_(!connected_) {}
 
 RawConnection::~RawConnection() {
     if (fd_ >= 0) ::close(fd_);

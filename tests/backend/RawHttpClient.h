@@ -18,8 +18,11 @@ struct RawReply {
 
 // A TCP socket connected to 127.0.0.1:port (from the local address `from` when given), with Nagle off
 // and sends that give up after 5 s; receiveBuffer above 0: its receive buffer, set before connecting.
-// -1 when it could not connect.
-int connectToLoopback(int port, int receiveBuffer = 0, const std::string& from = {});
+// firstBytes, when given, leave with the connection's handshake (TCP Fast Open's connect: the system
+// sends them as the connection is made, however late this thread runs next). -1 when it could not
+// connect.
+int connectToLoopback(int port, int receiveBuffer = 0, const std::string& from = {},
+                      std::string_view firstBytes = {});
 
 // The first whole reply at the start of `pending` (status line, headers, Content-Length bytes of
 // body), taken out of it; none while it is not all there.
@@ -28,7 +31,8 @@ std::optional<RawReply> takeReply(std::string& pending);
 // The same, `receive(deadline)` adding what arrives to `pending` until the reply is whole; none when
 // it returns false first (the end of the connection or of the time).
 template <class Receive>
-std::optional<RawReply> readReplyInto(std::string& pending, std::chrono::milliseconds within, Receive receive) {
+std::optional<RawReply> readReplyInto(std::string& pending, std::chrono::milliseconds within,
+                                      Receive receive) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
         if (auto reply = takeReply(pending)) return reply;
@@ -42,7 +46,9 @@ public:
     // client that does not read leaves the server's reply in the server. from: the loopback address
     // the connection comes from ("127.0.0.2": Linux routes all of 127.0.0.0/8 on lo), or the
     // system's choice when empty.
-    explicit RawConnection(int port, int receiveBuffer = 0, const std::string& from = {});
+    // firstBytes: sent with the connection's handshake (connectToLoopback).
+    explicit RawConnection(int port, int receiveBuffer = 0, const std::string& from = {},
+                           std::string_view firstBytes = {});
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;

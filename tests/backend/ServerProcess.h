@@ -34,6 +34,7 @@ public:
     // errors read to the end; none when it listens instead (it runs on), or was waited for already.
     std::optional<int> waitForExit();
     std::string errors();
+    pid_t pid() const { return pid_; }
 
 private:
     void readErrors();

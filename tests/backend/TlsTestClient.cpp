@@ -45,13 +45,6 @@ struct TlsConnection::Impl {
 };
 
 TlsConnection::TlsConnection(int port, const TlsClientOptions& options) : d_(std::make_unique<Impl>()) {
-    d_->fd = connectToLoopback(port);
-    if (d_->fd < 0) {
-        failure_ = "connect";
-        return;
-    }
-    setReceiveTimeout(d_->fd, std::chrono::seconds(5));
-
     d_->ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_verify(d_->ctx, SSL_VERIFY_PEER, nullptr);
     if (!options.authorityPem.empty()) {
@@ -80,15 +73,64 @@ TlsConnection::TlsConnection(int port, const TlsClientOptions& options) : d_(std
         SSL_CTX_set_alpn_protos(d_->ctx, reinterpret_cast<const unsigned char*>(options.alpn.data()),
                                 static_cast<unsigned>(options.alpn.size()));
     d_->ssl = SSL_new(d_->ctx);
-    SSL_set_fd(d_->ssl, d_->fd);
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(d_->ssl), "127.0.0.1");
     if (options.resume) SSL_set_session(d_->ssl, options.resume.get());
-    if (SSL_connect(d_->ssl) == 1) {
-        done_ = true;
-    } else {
+    // What OpenSSL writes goes to memory until connected and, with a request to send with the
+    // handshake's end, until that request is written too.
+    BIO* out = BIO_new(BIO_s_mem());
+    BIO* nothingIn = BIO_new(BIO_s_mem());
+    BIO_set_mem_eof_return(nothingIn, -1); // reading it waits for more
+    SSL_set_bio(d_->ssl, nothingIn, out);
+    if (const int made = SSL_connect(d_->ssl);
+        made != -1 || SSL_get_error(d_->ssl, made) != SSL_ERROR_WANT_READ) {
+        failure_ = lastError(); // no ClientHello to send
+        return;
+    }
+    // With a request to send with the handshake's end, the ClientHello leaves with the connection's own
+    // handshake.
+    char* hello = nullptr;
+    const long helloSize = BIO_get_mem_data(out, &hello);
+    const bool helloFirst = !options.sentWithHandshake.empty();
+    d_->fd = connectToLoopback(port, options.receiveBuffer, {},
+                               helloFirst ? std::string_view(hello, static_cast<std::size_t>(helloSize))
+                                          : std::string_view());
+    if (d_->fd < 0) {
+        failure_ = "connect";
+        return;
+    }
+    if (helloFirst) (void)BIO_reset(out);
+    setReceiveTimeout(d_->fd, std::chrono::seconds(5));
+    const auto flush = [this, out] {
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(out, &data);
+        const bool sent =
+            size <= 0 || ::send(d_->fd, data, static_cast<std::size_t>(size), MSG_NOSIGNAL) == size;
+        (void)BIO_reset(out);
+        return sent;
+    };
+    if (!flush()) {
+        failure_ = "the ClientHello was not sent";
+        return;
+    }
+    SSL_set0_rbio(d_->ssl, BIO_new_socket(d_->fd, BIO_NOCLOSE));
+    if (options.sentWithHandshake.empty()) {
+        BIO_up_ref(SSL_get_rbio(d_->ssl));
+        SSL_set0_wbio(d_->ssl, SSL_get_rbio(d_->ssl)); // the rest of the handshake straight to the socket
+    }
+    if (SSL_connect(d_->ssl) != 1) {
         failure_ = lastError();
         if (failure_.empty()) failure_ = "the handshake ended";
+        return;
     }
+    done_ = true;
+    if (options.sentWithHandshake.empty()) return;
+    std::size_t written = 0;
+    done_ = SSL_write_ex(d_->ssl, options.sentWithHandshake.data(), options.sentWithHandshake.size(),
+                         &written) == 1 &&
+            flush();
+    BIO_up_ref(SSL_get_rbio(d_->ssl));
+    SSL_set0_wbio(d_->ssl, SSL_get_rbio(d_->ssl));
+    if (!done_) failure_ = "the handshake's end was not sent";
 }
 
 TlsConnection::~TlsConnection() = default;

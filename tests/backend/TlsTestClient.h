@@ -26,6 +26,11 @@ struct TlsClientOptions {
     std::string tls12Ciphers; // TLS 1.2 suites offered (with the client's security level lowered)
     bool noTickets = false;   // asks for no session ticket: resumption by session ID only
     std::string alpn;         // protocols offered, in ALPN's wire form ("\x08http/1.1")
+    int receiveBuffer = 0;    // the socket's receive buffer in bytes, set before connecting; 0: the system's
+    // Sent with the handshake's last flight, in the same write: a request there as soon as the
+    // handshake ends. The ClientHello is then made before connecting and leaves with the TCP
+    // handshake (connectToLoopback's firstBytes).
+    std::string sentWithHandshake;
 };
 
 class TlsConnection {
