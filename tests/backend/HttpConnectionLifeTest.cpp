@@ -432,6 +432,7 @@ TEST(BackendConnectionLife, UnderAChurnOfSilentConnectionsTheServersDescriptorsS
     constexpr std::size_t kCap = 4;
     constexpr std::size_t kSilent = 200;
     constexpr auto kChurn = 3s;
+    constexpr auto kLongest = 60s;
     const TestIdentity& identity = testIdentity();
     for (const bool tls : {true, false}) {
         SCOPED_TRACE(tls ? "HTTPS" : "plain");
@@ -454,12 +455,17 @@ TEST(BackendConnectionLife, UnderAChurnOfSilentConnectionsTheServersDescriptorsS
         const std::size_t atStart = descriptorsOf(server.pid());
         ASSERT_GT(atStart, 0u);
 
+        // At least kChurn, and until every silent connection has been closed once: on a loaded host
+        // the churn may be slow to start.
         std::size_t peak = atStart;
         {
             SilentChurn churn(port, kSilent);
-            for (const auto end = Clock::now() + kChurn; Clock::now() < end; std::this_thread::sleep_for(1ms))
+            const auto start = Clock::now();
+            while ((Clock::now() < start + kChurn || churn.reopened() < kSilent) && Clock::now() < start + kLongest) {
                 peak = std::max(peak, descriptorsOf(server.pid()));
-            EXPECT_GE(churn.reopened(), kSilent) << "no churn";
+                std::this_thread::sleep_for(1ms);
+            }
+            EXPECT_GE(churn.reopened(), kSilent) << "no churn; the server wrote:\n" << server.errors();
         }
         EXPECT_LE(peak, atStart + kCap + 1) << "descriptors: " << atStart << " with no connection";
     }
