@@ -366,6 +366,7 @@ private:
         if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
         limitTo(limits().idleTimeout);
         if (stream_.hasBufferedBytes()) return readMore(&Connection::startRequest); // in OpenSSL's buffer
+        if (host_.cap.max() == 0) return readMore(&Connection::startRequest); // no cap: nothing evicts, read at once
         enterIdle(quietFor);
         // Its first byte is looked at, not taken: until the handler below takes the connection off the
         // idle list, the client's bytes stay in the socket, where an eviction looks for them. A read
