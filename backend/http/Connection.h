@@ -19,9 +19,9 @@
 // while the connection waits. A request's head has requestTimeout from its first byte, whatever its
 // records or pieces; while a command runs there is none.
 //
-// Idle: while it waits for its client with nothing of a request in hand (after its acceptance, after
-// its handshake, between requests) the connection is on the cap's idle list, and waits by looking
-// at its client's first byte without taking it. Asked to make room, its loop closes it only if no
+// Idle: with a cap, while it waits for its client with nothing of a request in hand (after its
+// acceptance, after its handshake, between requests) the connection is on the cap's idle list, and
+// waits by looking at its client's first byte without taking it (without a cap it reads at once). Asked to make room, its loop closes it only if no
 // byte of its client waits in the socket or in OpenSSL's buffers. Its grace at the cap runs from its
 // client's connect for one just accepted (the kernel's count), from now otherwise.
 

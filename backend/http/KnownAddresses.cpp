@@ -4,10 +4,6 @@ namespace zalt::backend {
 
 KnownAddresses::KnownAddresses(LoginLimits limits) : limits_(std::move(limits)) {}
 
-KnownAddresses::Clock::time_point KnownAddresses::now() const {
-    return limits_.clock ? limits_.clock() : Clock::now();
-}
-
 // The oldest go when they are too old or too many.
 void KnownAddresses::forgetOld(Clock::time_point now) {
     while (!byAge_.empty() &&
@@ -19,7 +15,7 @@ void KnownAddresses::forgetOld(Clock::time_point now) {
 
 void KnownAddresses::succeeded(std::uint64_t address) {
     std::lock_guard lock(mutex_);
-    const auto at = now();
+    const auto at = limits_.now();
     if (const auto it = entries_.find(address); it != entries_.end()) {
         it->second->second = at;
         byAge_.splice(byAge_.end(), byAge_, it->second);
@@ -32,7 +28,7 @@ void KnownAddresses::succeeded(std::uint64_t address) {
 bool KnownAddresses::known(std::uint64_t address) const {
     std::lock_guard lock(mutex_);
     const auto it = entries_.find(address);
-    return it != entries_.end() && it->second->second + limits_.knownFor > now();
+    return it != entries_.end() && it->second->second + limits_.knownFor > limits_.now();
 }
 
 std::size_t KnownAddresses::size() const {

@@ -29,7 +29,6 @@ public:
     std::size_t size() const;
 
 private:
-    Clock::time_point now() const;
     void forgetOld(Clock::time_point now);
 
     const LoginLimits limits_;

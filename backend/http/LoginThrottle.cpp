@@ -36,10 +36,6 @@ LoginThrottle::LoginThrottle(LoginLimits limits) : limits_(std::move(limits)) {
     crypto_shorthash_keygen(hashKey_);
 }
 
-LoginThrottle::Clock::time_point LoginThrottle::now() const {
-    return limits_.clock ? limits_.clock() : Clock::now();
-}
-
 // Fixed-size keys, whatever was typed; keyed with a secret of this process, so that nobody can pick
 // names that fall on an account's key.
 std::uint64_t LoginThrottle::key(char kind, std::string_view text) const {
@@ -92,13 +88,13 @@ LoginThrottle::Wait LoginThrottle::waiting(const Attempt& attempt, Clock::time_p
 
 LoginThrottle::Wait LoginThrottle::waiting(const Attempt& attempt) const {
     std::lock_guard lock(mutex_);
-    return waiting(attempt, now());
+    return waiting(attempt, limits_.now());
 }
 
 // The clock is read under the lock: the failures are counted in the order of their times.
 LoginThrottle::Wait LoginThrottle::admitOrWait(const Attempt& attempt) {
     std::lock_guard lock(mutex_);
-    const auto at = now();
+    const auto at = limits_.now();
     if (const Wait wait = waiting(attempt, at)) return wait;
     count(attempt.address_, limits_.addressAttempts, at);
     const Entry& account = count(attempt.account_, limits_.accountAttempts, at);

@@ -41,6 +41,8 @@ struct LoginLimits {
     // An address a login succeeded from within this time is a known workstation (KnownAddresses).
     std::chrono::hours knownFor{30 * 24};
     std::function<Clock::time_point()> clock; // empty: the steady clock (tests drive their own)
+
+    Clock::time_point now() const { return clock ? clock() : Clock::now(); }
 };
 
 // "Muitas tentativas de login sem sucesso. Tente novamente em 8 segundos.": the wait in whole seconds,
@@ -97,7 +99,6 @@ private:
         std::list<std::uint64_t>::iterator age;
     };
 
-    Clock::time_point now() const;
     std::uint64_t key(char kind, std::string_view text) const;
     Clock::duration waitAfter(int failures, int attempts) const;
     Clock::duration waitLeft(const Entry* entry, int attempts, Clock::time_point now) const;
