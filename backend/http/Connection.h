@@ -61,6 +61,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -483,15 +484,20 @@ private:
         ex.method = req.method_string();
         ex.target = req.target();
         ex.cookie = req[boost::beast::http::field::cookie];
-        // A proxy appends to the last of these headers: that one holds the address it saw.
-        const auto [first, last] = req.equal_range("X-Forwarded-For");
-        for (auto field = first; field != last; ++field)
-            ex.forwardedFor = field->value();
+        // A proxy appends to the last of these headers: that one holds what it saw.
+        ex.forwardedFor = lastValue(req, "X-Forwarded-For");
         ex.peer = peer_;
-        const auto [firstProto, lastProto] = req.equal_range("X-Forwarded-Proto");
-        for (auto field = firstProto; field != lastProto; ++field)
-            ex.forwardedProto = field->value();
+        ex.forwardedProto = lastValue(req, "X-Forwarded-Proto");
         return ex;
+    }
+
+    // The value of the last header of that name, or empty.
+    template <class Fields> static std::string_view lastValue(const Fields& fields, std::string_view name) {
+        std::string_view value;
+        const auto [first, last] = fields.equal_range(name);
+        for (auto field = first; field != last; ++field)
+            value = field->value();
+        return value;
     }
 
     // Runs the handler; a connection holds a thread only while its command runs. A handler that
