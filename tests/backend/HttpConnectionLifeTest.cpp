@@ -280,7 +280,7 @@ TEST(BackendConnectionLife, ARequestOnAConnectionClosedToMakeRoomRunsOnlyIfItIsA
 TEST(BackendConnectionLife, ATimeLimitThatPassedWhileTheLoopWasBusyStillClosesItsConnection) {
     constexpr milliseconds kLimit = 1s;
     constexpr milliseconds kHeldPast = 300ms; // how long the loop stays held past the limit
-    constexpr milliseconds kMargin = 3s;      // the connection is gone by the limit and this
+    constexpr milliseconds kMargin = 3s;      // the connection is gone by the hold's end and this
     // A head that never ends: the rest of "GET" and a header, 6,000 bytes in all.
     const std::string headRest = [] {
         std::string head = "ET /quem HTTP/1.1\r\nHost: a\r\nX-Campo: ";
@@ -317,6 +317,8 @@ TEST(BackendConnectionLife, ATimeLimitThatPassedWhileTheLoopWasBusyStillClosesIt
         const auto held = kLimit + kHeldPast;
         ASSERT_TRUE(holder.send(request("/segura/" + std::to_string(held.count()))));
         ASSERT_TRUE(eventually([&] { return service.holdsBegun() == 1; }));
+        // The loop goes on by then, past the limit: later if a loaded host began the hold late.
+        const auto goesOn = Clock::now() + held;
         if (c.write) {
             EXPECT_FALSE(client.readReply(untilThen(started + held - 100ms))) << "the whole reply came";
         } else {
@@ -325,8 +327,8 @@ TEST(BackendConnectionLife, ATimeLimitThatPassedWhileTheLoopWasBusyStillClosesIt
         }
 
         EXPECT_TRUE(
-            waitUntil(started + kLimit + kMargin, [&] { return service.http().openConnections() == 1; }))
-            << "the connection is still open " << kMargin.count() << " ms after its limit";
+            waitUntil(goesOn + kMargin, [&] { return service.http().openConnections() == 1; }))
+            << "the connection is still open " << kMargin.count() << " ms after its limit and the hold";
     }
 }
 

@@ -52,9 +52,15 @@ protected:
                 },
                 {}};
     }
-    void waitUntilHeld(int threads) {
-        for (int i = 0; i < 3000 && held_ < threads; ++i)
+    // Polls `done` until it holds, for as long as a loaded host may take to run the queue's threads.
+    template <class F> static bool eventually(F done) {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(1ms);
+        return done();
+    }
+    void waitUntilHeld(int threads) {
+        eventually([&] { return held_ >= threads; });
         ASSERT_EQ(held_, threads);
     }
     void release() { release_.set_value(); }
@@ -123,8 +129,8 @@ TEST_F(LoginQueueTurns, TheEstimateFollowsTheTimeTheRunsTook) {
                                  {}});
         ran.get_future().wait();
     }
-    for (int i = 0; i < 3000 && queue.recentRunTime() < 900ms; ++i)
-        std::this_thread::sleep_for(1ms); // the last run's time is counted once its job is done
+    // The last run's time is counted once its job is done.
+    eventually([&] { return queue.recentRunTime() >= 900ms; });
     EXPECT_GE(queue.recentRunTime(), 900ms);
     EXPECT_LE(queue.recentRunTime(), 1s);
     queue.push(Turn::Later, holding(0s));
@@ -157,8 +163,7 @@ TEST_F(LoginQueueTurns, StopDropsTheQueuedLoginsAndLetsTheRunningOneFinish) {
     waitUntilHeld(1);
     queue.push(Turn::Later, recording("queued"));
     std::thread stopping([&] { queue.stop(); });
-    for (int i = 0; i < 3000 && queue.queued() > 0; ++i)
-        std::this_thread::sleep_for(1ms);
+    eventually([&] { return queue.queued() == 0; }); // the stop has taken the queued login
     release();
     stopping.join();
     queue.push(Turn::First, recording("after"));
