@@ -76,6 +76,10 @@ ConnectionCap::IdleList* ConnectionCap::longestIdle(std::chrono::steady_clock::t
 }
 
 ConnectionCap::Room ConnectionCap::makeRoom() {
+    return lastRoom_ = findRoom();
+}
+
+ConnectionCap::Room ConnectionCap::findRoom() {
     if (!full()) return Room::Free;
     if (evicting_.load()) return Room::EvictionPending;
     for (;;) {
@@ -96,11 +100,15 @@ ConnectionCap::Room ConnectionCap::makeRoom() {
     }
 }
 
+// Whether makeRoom() would now answer otherwise than it did. A connection that fell idle after a
+// NoneIdle and before the wait was set wakes no one, even within its grace: then makeRoom() is asked
+// again, and answers NotYet with the time to look again.
 bool ConnectionCap::roomMayCome() const {
     if (!full()) return true;
     if (evicting_.load()) return false;
     std::chrono::steady_clock::time_point since, graceEnds;
-    return longestIdle(since, graceEnds) && graceEnds <= std::chrono::steady_clock::now();
+    if (!longestIdle(since, graceEnds)) return false;
+    return lastRoom_ == Room::NoneIdle || graceEnds <= std::chrono::steady_clock::now();
 }
 
 bool ConnectionCap::waitFor(Wait what) {

@@ -112,6 +112,7 @@ private:
     };
     static void unlink(IdleList& list, Member& member);
     bool full() const { return max_ > 0 && open_.load() >= max_; }
+    Room findRoom();
     bool roomMayCome() const;
     // The list whose longest idle has waited the longest, since when, and when its grace ends; none
     // when none is idle.
@@ -127,6 +128,7 @@ private:
     const std::chrono::milliseconds grace_;
     std::size_t max_ = 0;
     std::chrono::steady_clock::time_point evictableAt_; // the listener's
+    Room lastRoom_ = Room::Free;                        // makeRoom()'s last answer; the listener's
     std::atomic<std::size_t> open_{0};
     std::vector<std::unique_ptr<IdleList>> lists_;
     std::atomic<bool> evicting_{false}; // a connection was asked to close and has not closed or declined

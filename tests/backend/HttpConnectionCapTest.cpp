@@ -156,6 +156,25 @@ TEST(HttpConnectionCap, TheListenerIsWokenOnceForWhatItWaitsFor) {
     EXPECT_EQ(wakes, 2);
 }
 
+// At the cap with none idle, a connection that falls idle before the listener's wait is set woke no
+// one: the wait is not set, so the listener asks again (and hears when to look next), even though
+// the connection's grace has not ended.
+TEST(HttpConnectionCap, AConnectionFallenIdleBeforeTheWaitIsSetIsNotMissed) {
+    ConnectionCap cap(1, 1h);
+    cap.limit(1);
+    std::atomic<int> wakes{0};
+    cap.onWake([&] { ++wakes; });
+    FakeConnection a;
+    cap.opened();
+    EXPECT_EQ(cap.makeRoom(), Room::NoneIdle);
+    cap.enterIdle(a, 0); // before the wait: nothing to wake
+    EXPECT_FALSE(cap.waitFor(Wait::Room)) << "the listener would wait for a wake that never comes";
+    EXPECT_EQ(cap.makeRoom(), Room::NotYet);
+    EXPECT_TRUE(cap.waitFor(Wait::Room)) << "within the grace, the listener waits (for its timer)";
+    EXPECT_EQ(wakes, 0);
+    cap.leaveIdle(a);
+}
+
 // An exception while admitting a connection (out of memory, say) closes that connection; the
 // listener goes on accepting. Its loop runs as HttpService runs its loops.
 TEST(HttpListener, AnExceptionWhileAdmittingClosesThatConnectionAndTheNextIsAccepted) {
