@@ -20,10 +20,11 @@
 // records or pieces; while a command runs there is none.
 //
 // Idle: with a cap, while it waits for its client with nothing of a request in hand (after its
-// acceptance, after its handshake, between requests) the connection is on the cap's idle list, and
-// waits by looking at its client's first byte without taking it (without a cap it reads at once). Asked to make room, its loop closes it only if no
-// byte of its client waits in the socket or in OpenSSL's buffers. Its grace at the cap runs from its
-// client's connect for one just accepted (the kernel's count), from now otherwise.
+// acceptance, after its handshake, between requests) the connection is on the cap's idle list. Its
+// client's bytes go from the socket to the parser in one turn of its loop (read_or_wait()), so asked
+// to make room, its loop closes it only if no byte of its client waits in the socket or in OpenSSL's
+// buffers: a request that has arrived is never cut. Its grace at the cap runs from its client's
+// connect for one just accepted (the kernel's count), from now otherwise.
 
 #include "http/ConnectionCap.h"
 #include "http/Deadline.h"
@@ -58,6 +59,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,13 +125,6 @@ public:
         socket_.cancel(ignored);
     }
     bool hasBufferedBytes() const { return false; }
-    // Waits for a byte of the client in the socket without taking it. The handler gets (error, 1).
-    template <class Handler> void async_peek(Handler&& handler) {
-        if (const error_code refused = deadline_.refusal(stopped_))
-            return refuse(refused, std::forward<Handler>(handler));
-        socket_.async_receive(boost::asio::buffer(&peekedByte_, 1), socket_type::message_peek,
-                              std::forward<Handler>(handler));
-    }
     void close() {
         error_code ignored;
         socket_.shutdown(socket_type::shutdown_both, ignored);
@@ -139,6 +134,26 @@ public:
     template <class Buffers, class Handler> void async_read_some(const Buffers& buffers, Handler&& handler) {
         if (const error_code refused = deadline_.refusal(stopped_)) return refuse(refused, std::forward<Handler>(handler));
         socket_.async_read_some(buffers, std::forward<Handler>(handler));
+    }
+    // As TlsSocket's: the handler runs inside this call where bytes (or an error) are at hand at once,
+    // and in the turn that reads them after a wait; asio's read would take them in one turn and hand
+    // them over in the next.
+    template <class Handler> void read_or_wait(boost::asio::mutable_buffer buffer, Handler&& handler) {
+        if (const error_code refused = deadline_.refusal(stopped_)) return std::move(handler)(refused, std::size_t{0});
+        ssize_t n;
+        do
+            n = ::recv(socket_.native_handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n > 0) return std::move(handler)(error_code{}, static_cast<std::size_t>(n));
+        if (n == 0) return std::move(handler)(boost::asio::error::eof, std::size_t{0});
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return std::move(handler)(error_code(errno, boost::system::system_category()), std::size_t{0});
+        // After EAGAIN the socket's next byte is a new edge for the loop's epoll.
+        socket_.async_wait(socket_type::wait_read,
+                           [this, buffer, handler = std::forward<Handler>(handler)](const error_code& ec) mutable {
+                               if (ec) return std::move(handler)(ec, std::size_t{0});
+                               read_or_wait(buffer, std::move(handler));
+                           });
     }
     template <class Buffers, class Handler> void async_write_some(const Buffers& buffers, Handler&& handler) {
         if (const error_code refused = deadline_.refusal(stopped_)) return refuse(refused, std::forward<Handler>(handler));
@@ -153,7 +168,6 @@ private:
     socket_type socket_;
     const Deadline& deadline_;
     bool stopped_ = false;
-    unsigned char peekedByte_ = 0;
 };
 
 template <class Stream>
@@ -357,8 +371,9 @@ private:
 
     // ---- a request
 
-    // Between requests: wait for the first bytes of the next one under the idle limit. `quietFor`: as
-    // enterIdle()'s, for a plain connection just accepted.
+    // Between requests: wait for the first bytes of the next one under the idle limit, idle unless
+    // some already wait in OpenSSL's buffer. `quietFor`: as enterIdle()'s, for a plain connection
+    // just accepted.
     void awaitRequest(std::chrono::milliseconds quietFor = {}) {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
@@ -366,18 +381,12 @@ private:
         headerBytes_ = 0;
         if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
         limitTo(limits().idleTimeout);
-        if (stream_.hasBufferedBytes()) return readMore(&Connection::startRequest); // in OpenSSL's buffer
-        if (host_.cap.max() == 0) return readMore(&Connection::startRequest); // no cap: nothing evicts, read at once
-        enterIdle(quietFor);
-        // Its first byte is looked at, not taken: until the handler below takes the connection off the
-        // idle list, the client's bytes stay in the socket, where an eviction looks for them. A read
-        // would take them at once, or on its loop's next turn, and hand them over only a turn later:
-        // an eviction looking in between would find nothing and cut a request that had arrived.
-        stream_.async_peek([self = shared_from_this()](const error_code& ec, std::size_t) {
-            if (self->closing()) return;
-            self->leaveIdle();
-            if (ec) return self->close(); // closed by the client, or a time limit
-            self->readMore(&Connection::startRequest);
+        if (!stream_.hasBufferedBytes()) enterIdle(quietFor);
+        // Taken by read_or_wait(): the bytes that end the wait reach the parser in the turn that reads
+        // them, so that until this connection is off the idle list they are in the socket or in
+        // OpenSSL's buffers, where an eviction looks for them (bytesWaiting()).
+        stream_.read_or_wait(readRoom(), [self = shared_from_this()](const error_code& ec, std::size_t n) {
+            self->received(ec, n, &Connection::startRequest);
         });
     }
 
@@ -387,15 +396,24 @@ private:
         parseBuffered();
     }
 
+    // The rest of a request's head: each read's completion is posted, so that a client sending its
+    // head a byte at a time takes turns with the loop's other connections.
     void readMore(void (Connection::*then)()) {
-        const std::size_t room = buffer_.max_size() - buffer_.size();
-        stream_.async_read_some(buffer_.prepare(std::min(room, kReadSize)),
-                                [self = shared_from_this(), then](const error_code& ec, std::size_t n) {
-                                    if (self->closing()) return;
-                                    if (ec) return self->close(); // closed by the client, or a time limit
-                                    self->buffer_.commit(n);
-                                    ((*self).*then)();
-                                });
+        stream_.async_read_some(readRoom(), [self = shared_from_this(), then](const error_code& ec, std::size_t n) {
+            self->received(ec, n, then);
+        });
+    }
+
+    boost::asio::mutable_buffer readRoom() {
+        return buffer_.prepare(std::min(buffer_.max_size() - buffer_.size(), kReadSize));
+    }
+
+    void received(const error_code& ec, std::size_t n, void (Connection::*then)()) {
+        if (closing()) return;
+        leaveIdle();
+        if (ec) return close(); // closed by the client, or a time limit
+        buffer_.commit(n);
+        (this->*then)();
     }
 
     // The parser takes whole lines and keeps what it took; the limit counts every byte of the

@@ -8,11 +8,12 @@
 // buffers between records), a writing one its reply until written.
 //
 // Used by one thread at a time (its loop's); its operations complete on that loop, never inside the
-// call that starts them. Each step (an OpenSSL call) and each wait first checks the connection's time
+// call that starts them (but read_or_wait()). Each step (an OpenSSL call) and each wait first checks the connection's time
 // limit (http/Deadline): once it has passed, the operation fails (timed_out) and tries nothing more.
 
 #include "http/Deadline.h"
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/system/error_code.hpp>
@@ -47,9 +48,8 @@ public:
         run([this] { return handshakeStep(); }, std::forward<Handler>(handler));
     }
 
-    // Waits for a byte of the client in the socket and looks at it without taking it (peekedByte()):
-    // before the handshake, so that what is not TLS can be told apart; between requests, so that the
-    // bytes stay where an eviction looks for them. The handler gets (error, 1).
+    // Before the handshake: waits for a byte of the client in the socket and looks at it without
+    // taking it (peekedByte()), so that what is not TLS can be told apart. The handler gets (error, 1).
     template <class Handler> void async_peek(Handler&& handler) {
         run([this] { return peekStep(); }, std::forward<Handler>(handler));
     }
@@ -80,6 +80,15 @@ public:
     template <class Buffers, class Handler> void async_read_some(const Buffers& buffers, Handler&& handler) {
         const auto first = *boost::asio::buffer_sequence_begin(buffers);
         run([this, first] { return readStep(first.data(), first.size()); }, std::forward<Handler>(handler));
+    }
+    // As async_read_some, but where bytes (or an error) are at hand at once the handler runs inside
+    // this call, and after a wait in the same turn that reads them: the client's bytes never sit
+    // between the socket and the caller while the loop turns (where an eviction would not see them),
+    // and a request already there costs no turn of the loop. For the caller's own continuation, not
+    // a composed operation's.
+    template <class Handler> void read_or_wait(boost::asio::mutable_buffer buffer, Handler&& handler) {
+        run([this, buffer] { return readStep(buffer.data(), buffer.size()); }, std::forward<Handler>(handler),
+            false, Completion::Direct);
     }
 
     // Bytes from the start of the sequence, as records of up to 16 KiB sent together, up to kStepBytes
@@ -129,12 +138,16 @@ private:
     // step makes one send() of it all. Wait::Write while the socket has not taken all of it.
     Step flush();
 
+    // How the handler is called when the first try ends the operation: posted, so that it never runs
+    // inside the call that started it (asio's rule), or directly (read_or_wait()). After a wait it
+    // is called directly, from the wait's completion.
+    enum class Completion { Posted, Direct };
+
     // Tries the step, once what the socket did not take before is out; where that or OpenSSL would
     // block, waits for the socket and tries again. Before each try, the time limit and cancel() are
-    // checked (close_notify's steps heed only the limit). The handler gets (error, bytes): posted when
-    // the first try ends it, so it never runs inside this call.
+    // checked (close_notify's steps heed only the limit). The handler gets (error, bytes).
     template <class Attempt, class Handler>
-    void run(Attempt attempt, Handler&& handler, bool closeNotify = false, bool first = true) {
+    void run(Attempt attempt, Handler&& handler, bool closeNotify = false, Completion first = Completion::Posted) {
         Step step;
         if (const error_code refused = deadline_.refusal((stopped_ && !closeNotify) || !socket_.is_open())) {
             step.ec = refused;
@@ -146,7 +159,7 @@ private:
             auto done = [handler = std::forward<Handler>(handler), step]() mutable {
                 std::move(handler)(step.ec, step.bytes);
             };
-            if (first)
+            if (first == Completion::Posted)
                 boost::asio::post(socket_.get_executor(), std::move(done));
             else
                 done();
@@ -156,7 +169,7 @@ private:
                            [this, attempt = std::move(attempt), handler = std::forward<Handler>(handler),
                             closeNotify](error_code ec) mutable {
                                if (ec) return std::move(handler)(ec, std::size_t{0});
-                               run(std::move(attempt), std::move(handler), closeNotify, false);
+                               run(std::move(attempt), std::move(handler), closeNotify, Completion::Direct);
                            });
     }
     socket_type socket_;
