@@ -34,6 +34,14 @@ unsigned orDefault(unsigned n, unsigned fallback) {
     return n > 0 ? n : std::max(1u, fallback);
 }
 
+// One event loop per two cores, at least one. A loop with more connections finds more of them ready
+// each time it wakes, so it sleeps and wakes less often per request: a loop per core spent more CPU per
+// request on waking alone, and lost requests per second to it, where the loops share the host with
+// their clients or other programs. The commands have the pools, on every core.
+unsigned defaultLoops(unsigned cores) {
+    return std::max(1u, (cores + 1) / 2);
+}
+
 // Each loop's reactor (its epoll, timer and wake-up descriptors) is made here, so that the
 // descriptors the service takes are all taken once it is built.
 std::vector<std::unique_ptr<Loop>> makeLoops(unsigned n) {
@@ -137,7 +145,7 @@ struct HttpService::Impl final : ConnectionHost {
 
 HttpService::HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place) {
     const unsigned cores = std::thread::hardware_concurrency();
-    impl_ = std::make_unique<Impl>(limits, orDefault(threads.loops, cores), orDefault(threads.workers, cores),
+    impl_ = std::make_unique<Impl>(limits, orDefault(threads.loops, defaultLoops(cores)), orDefault(threads.workers, cores),
                                    std::move(handler), std::move(place));
 }
 

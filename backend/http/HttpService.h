@@ -2,7 +2,7 @@
 // The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio, plain or over TLS
 // (OpenSSL through Asio's SSL stream, useTls()). A connection costs
 // memory only: while it waits for its next request, or while a request trickles in, it holds no
-// thread. Event loops (one per core by default, each on its own thread) read and write the
+// thread. Event loops (one per two cores by default, each on its own thread) read and write the
 // connections; each connection stays on one loop. The caller places each complete request: a quick
 // one runs on the loop that read it (handing it to another thread and back would cost more than the
 // request itself), any other on a pool of workers (one per core by default), so that a long command
@@ -102,10 +102,10 @@ enum class Placement {
     Reads,     // may take long and writes nothing: the third pool, a thread fewer than the workers
 };
 
-// How many threads; 0: one per core.
+// How many threads; 0: the default.
 struct HttpThreads {
-    unsigned loops = 0;   // event loops that read and write the connections
-    unsigned workers = 0; // threads that run the handlers (as many for the logins, one fewer for reads)
+    unsigned loops = 0;   // event loops that read and write the connections (one per two cores)
+    unsigned workers = 0; // threads that run the handlers (one per core; as many for the logins, one fewer for reads)
 };
 
 class HttpService {

@@ -44,7 +44,7 @@ inline constexpr std::chrono::microseconds kQuickCommand{500};
 struct ServerConfig {
     std::string host = "127.0.0.1";
     int port = 8080;   // 0: any free port (see boundPort())
-    int threads = 0;   // event loops that serve the connections; 0: one per core
+    int threads = 0;   // event loops that serve the connections; 0: one per two cores
     int workers = 0;   // threads that run the commands; 0: one per core
     HttpLimits limits; // header size, read, idle and write timeouts per connection
     // Connections open at once; 0, or more than the descriptor limit leaves room for: as many as it
