@@ -12,7 +12,7 @@
 #      BENCH_READ_ROUNDS times, a row each;
 #   2. the first command of BENCH_COMMANDS again, by the same 32 busy connections while 1,000 idle
 #      keep-alive connections stay open beside them (zalt-bench-load idle);
-#   3. head of line: the first command of BENCH_COMMANDS by one connection per core (as many as the
+#   3. head of line: the first command of BENCH_COMMANDS by one connection per core (more than the
 #      server's event loops, so that some share a loop with a heavy client), p99 alone and then beside
 #      BENCH_HEAVY clients of sel_duplicata on BENCH_DOCUMENTS documents (none served from the kept
 #      replies), and the ratio of the two p99s; for reference, the same beside as many processes
