@@ -139,7 +139,8 @@ public:
     // and in the turn that reads them after a wait; asio's read would take them in one turn and hand
     // them over in the next.
     template <class Handler> void read_or_wait(boost::asio::mutable_buffer buffer, Handler&& handler) {
-        if (const error_code refused = deadline_.refusal(stopped_)) return std::move(handler)(refused, std::size_t{0});
+        if (const error_code refused = deadline_.refusal(stopped_))
+            return std::move(handler)(refused, std::size_t{0});
         ssize_t n;
         do
             n = ::recv(socket_.native_handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -149,11 +150,11 @@ public:
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return std::move(handler)(error_code(errno, boost::system::system_category()), std::size_t{0});
         // After EAGAIN the socket's next byte is a new edge for the loop's epoll.
-        socket_.async_wait(socket_type::wait_read,
-                           [this, buffer, handler = std::forward<Handler>(handler)](const error_code& ec) mutable {
-                               if (ec) return std::move(handler)(ec, std::size_t{0});
-                               read_or_wait(buffer, std::move(handler));
-                           });
+        socket_.async_wait(socket_type::wait_read, [this, buffer, handler = std::forward<Handler>(handler)](
+                                                       const error_code& ec) mutable {
+            if (ec) return std::move(handler)(ec, std::size_t{0});
+            read_or_wait(buffer, std::move(handler));
+        });
     }
     template <class Buffers, class Handler> void async_write_some(const Buffers& buffers, Handler&& handler) {
         if (const error_code refused = deadline_.refusal(stopped_)) return refuse(refused, std::forward<Handler>(handler));
@@ -399,9 +400,10 @@ private:
     // The rest of a request's head: each read's completion is posted, so that a client sending its
     // head a byte at a time takes turns with the loop's other connections.
     void readMore(void (Connection::*then)()) {
-        stream_.async_read_some(readRoom(), [self = shared_from_this(), then](const error_code& ec, std::size_t n) {
-            self->received(ec, n, then);
-        });
+        stream_.async_read_some(readRoom(),
+                                [self = shared_from_this(), then](const error_code& ec, std::size_t n) {
+                                    self->received(ec, n, then);
+                                });
     }
 
     boost::asio::mutable_buffer readRoom() {

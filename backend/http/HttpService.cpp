@@ -145,8 +145,8 @@ struct HttpService::Impl final : ConnectionHost {
 
 HttpService::HttpService(HttpLimits limits, HttpThreads threads, Handler handler, Place place) {
     const unsigned cores = std::thread::hardware_concurrency();
-    impl_ = std::make_unique<Impl>(limits, orDefault(threads.loops, defaultLoops(cores)), orDefault(threads.workers, cores),
-                                   std::move(handler), std::move(place));
+    impl_ = std::make_unique<Impl>(limits, orDefault(threads.loops, defaultLoops(cores)),
+                                   orDefault(threads.workers, cores), std::move(handler), std::move(place));
 }
 
 HttpService::~HttpService() {

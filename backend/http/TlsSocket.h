@@ -8,8 +8,9 @@
 // buffers between records), a writing one its reply until written.
 //
 // Used by one thread at a time (its loop's); its operations complete on that loop, never inside the
-// call that starts them (but read_or_wait()). Each step (an OpenSSL call) and each wait first checks the connection's time
-// limit (http/Deadline): once it has passed, the operation fails (timed_out) and tries nothing more.
+// call that starts them (but read_or_wait()). Each step (an OpenSSL call) and each wait first checks
+// the connection's time limit (http/Deadline): once it has passed, the operation fails (timed_out)
+// and tries nothing more.
 
 #include "http/Deadline.h"
 
@@ -147,7 +148,8 @@ private:
     // block, waits for the socket and tries again. Before each try, the time limit and cancel() are
     // checked (close_notify's steps heed only the limit). The handler gets (error, bytes).
     template <class Attempt, class Handler>
-    void run(Attempt attempt, Handler&& handler, bool closeNotify = false, Completion first = Completion::Posted) {
+    void run(Attempt attempt, Handler&& handler, bool closeNotify = false,
+             Completion first = Completion::Posted) {
         Step step;
         if (const error_code refused = deadline_.refusal((stopped_ && !closeNotify) || !socket_.is_open())) {
             step.ec = refused;
