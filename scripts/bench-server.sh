@@ -183,8 +183,8 @@ descriptor_bench() {
   make_certificates "$fd_tls"
   prlimit --nofile="$limit:$limit" "$SERVER_BIN" --demo --listen 127.0.0.1 --port 0 --db "$work/fd.db" \
     --tls-cert "$fd_tls/server.pem" --tls-key "$fd_tls/server.key" >/dev/null 2>"$work/fd-server.log" &
-  tls_server_pid=$!
-  fd_port=$(port_of "$work/fd-server.log" "$tls_server_pid") || exit 1
+  tls_server_pids+=("$!") # stopped by cleanup
+  fd_port=$(port_of "$work/fd-server.log" "${tls_server_pids[-1]}") || exit 1
   fd_base="https://127.0.0.1:$fd_port/Zuvurazev/ZaltEmissao.asp"
   alone=$(fd_logins "$fd_base" "$fd_tls/ca.pem" "$logins")
   "$LOAD_BIN" idle --port "$fd_port" --connections "$idle" --seconds 600 --ca "$fd_tls/ca.pem" \
