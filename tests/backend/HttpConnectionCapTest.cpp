@@ -31,6 +31,17 @@ struct FakeConnection : ConnectionCap::Member {
 };
 
 // Idle one after the other, each a little later than the one before (the cap orders them by time).
+// A cap of one connection, that one open, counting the listener's wakes.
+struct CapOfOne {
+    CapOfOne(std::size_t loops, std::chrono::milliseconds grace) : cap(loops, grace) {
+        cap.limit(1);
+        cap.onWake([this] { ++wakes; });
+        cap.opened();
+    }
+    ConnectionCap cap;
+    std::atomic<int> wakes{0};
+};
+
 void enterIdleInTurn(ConnectionCap& cap, std::initializer_list<std::pair<FakeConnection*, std::size_t>> members) {
     for (const auto& [member, loop] : members) {
         std::this_thread::sleep_for(1ms);
@@ -126,12 +137,9 @@ TEST(HttpConnectionCap, AConnectionWhoseClientWasQuietLessThanTheGraceIsNotAsked
 }
 
 TEST(HttpConnectionCap, TheListenerIsWokenOnceForWhatItWaitsFor) {
-    ConnectionCap cap(2, 0ms);
-    cap.limit(1);
-    std::atomic<int> wakes{0};
-    cap.onWake([&] { ++wakes; });
+    CapOfOne full(2, 0ms);
+    auto& [cap, wakes] = full;
     FakeConnection a;
-    cap.opened();
 
     // Waiting for room: a connection falling idle wakes it, once.
     EXPECT_TRUE(cap.waitFor(Wait::Room));
@@ -160,12 +168,9 @@ TEST(HttpConnectionCap, TheListenerIsWokenOnceForWhatItWaitsFor) {
 // one: the wait is not set, so the listener asks again (and hears when to look next), even though
 // the connection's grace has not ended.
 TEST(HttpConnectionCap, AConnectionFallenIdleBeforeTheWaitIsSetIsNotMissed) {
-    ConnectionCap cap(1, 1h);
-    cap.limit(1);
-    std::atomic<int> wakes{0};
-    cap.onWake([&] { ++wakes; });
+    CapOfOne full(1, 1h);
+    auto& [cap, wakes] = full;
     FakeConnection a;
-    cap.opened();
     EXPECT_EQ(cap.makeRoom(), Room::NoneIdle);
     cap.enterIdle(a, 0); // before the wait: nothing to wake
     EXPECT_FALSE(cap.waitFor(Wait::Room)) << "the listener would wait for a wake that never comes";
