@@ -37,8 +37,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
-if [[ $BUILD_TYPE == RelWithDebInfo ]]; then BUILD_DIR=${BUILD_DIR:-build}; else BUILD_DIR=${BUILD_DIR:-build-${BUILD_TYPE,,}}; fi
+source scripts/lib/bench-build.sh
 SCALE=${BENCH_SCALE:-60}
 HAMMER=${BENCH_HAMMER:-20}
 CONNECTIONS=${BENCH_CONNECTIONS:-16}

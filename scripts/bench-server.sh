@@ -82,9 +82,7 @@ BENCH_COMMANDS=(
   'sel_duplicata|comando=sel_duplicata&ID_EMP_ZALT=${COMPANY}&ID_TIP_DOC=1,201,202,203,262,341,342,361&ID_PES_CLI=&ID_ETB_ZALT=&DT_VNC_DE=&DT_VNC_ATE=&DT_EMS_DE=&DT_EMS_ATE=&ID_PES_USU=${USER_CODE}&ServerName=${SRV}'
 )
 
-BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
-# The tests' build folder is RelWithDebInfo: another type gets a folder of its own (build-release...).
-if [[ $BUILD_TYPE == RelWithDebInfo ]]; then BUILD_DIR=${BUILD_DIR:-build}; else BUILD_DIR=${BUILD_DIR:-build-${BUILD_TYPE,,}}; fi
+source scripts/lib/bench-build.sh
 HEAVY_COUNTS=${BENCH_HEAVY:-2 4}
 CORES=$(nproc)
 SPINNERS=${BENCH_SPINNERS:-$((2 * CORES))}
