@@ -25,6 +25,10 @@ std::string cookieValue(std::string_view header, std::string_view name) {
 
 namespace {
 
+// What the operator does when the descriptor limit is too low for the server to start.
+constexpr const char* kRaiseDescriptorLimit =
+    "\nAumente o limite de descritores de arquivo (LimitNOFILE= na unidade do systemd, ulimit -n).";
+
 // The command a request names, decoded as the dispatcher decodes it (the first command key counts),
 // so that an encoded spelling cannot pass a login's hash off as a quick command.
 std::string requestedCommand(std::string_view target) {
@@ -101,7 +105,7 @@ ZaltServer::ZaltServer(ServerConfig config)
                                  std::to_string(http_->handlerThreads()) +
                                  " conexões ao banco (uma por thread que atende pedidos), com o limite de "
                                  "descritores de arquivo em " +
-                                 std::to_string(measureDescriptors().limit) + ".");
+                                 std::to_string(measureDescriptors().limit) + "." + kRaiseDescriptorLimit);
     }
     maxConnections_ = sizeConnectionCap();
     http_->limitConnections(maxConnections_);
@@ -124,8 +128,7 @@ std::size_t ZaltServer::sizeConnectionCap() {
             ") não deixa lugar para conexões: " + std::to_string(budget.inUse) +
             " já estão abertos (o banco de dados de cada thread, os registros, os laços de "
             "eventos) e " +
-            std::to_string(budget.reserve) +
-            " ficam de reserva.\nAumente-o (LimitNOFILE= na unidade do systemd, ulimit -n).");
+            std::to_string(budget.reserve) + " ficam de reserva." + kRaiseDescriptorLimit);
     std::size_t cap = fits;
     if (config_.maxConnections > fits)
         log_.notice("--max-connections " + std::to_string(config_.maxConnections) +
