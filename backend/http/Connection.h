@@ -7,34 +7,40 @@
 // next one, its head, its command (on the loop or on a pool), its reply; then the close.
 //
 // One closing state. Whatever ends the connection (a time limit, the client gone, a request refused
-// or asking to close, eviction at the cap, the server stopping) calls close(), on the loop: from that
-// moment the connection is closing (closing(), readable from any thread), every read, write and wait
-// in progress is cancelled or finds it closing and does nothing else, nothing that arrives is parsed
-// or run, a queued command does not start; then, in this one place, close_notify (HTTPS, within a
-// short limit), the wait that lets the client read a refusal (lingering), and the socket's close,
-// which is when the connection stops counting against the cap.
+// or asking to close, eviction at the cap) calls close(), on the loop: from that moment the connection
+// is closing (closing(), readable from any thread), every read, write and wait in progress is
+// cancelled or finds it closing and does nothing else, nothing that arrives is parsed or run, a queued
+// command does not start; then, in this one place, close_notify (HTTPS, within a short limit), the
+// wait that lets the client read a refusal (lingering), and the socket's close, which is when the
+// connection stops counting against the cap. The server's stop ends the loops instead: a connection
+// still open then is closed as it goes (its destructor), close_notify said if the socket takes it at
+// once, without lingering.
 //
 // One time limit (http/Deadline), plain and TLS alike: each phase sets it (limitTo()); the streams
 // refuse every step and wait once it has passed, and a timer closes the connection when it passes
 // while the connection waits. A request's head has requestTimeout from its first byte, whatever its
 // records or pieces; while a command runs there is none.
 //
-// Idle: with a cap, while it waits for its client with nothing of a request in hand (after its
-// acceptance, after its handshake, between requests) the connection is on the cap's idle list. Its
-// client's bytes go from the socket to the parser in one turn of its loop (read_or_wait()), so asked
-// to make room, its loop closes it only if no byte of its client waits in the socket or in OpenSSL's
-// buffers: a request that has arrived is never cut. Its grace at the cap runs from its client's
-// connect for one just accepted (the kernel's count), from now otherwise.
+// Idle (waitIdle()): waiting for its client with nothing of a request in hand (after its acceptance,
+// after its handshake, between requests), under the idle limit (the request limit before the
+// handshake), and with a cap on the cap's idle list. The wait ends in the turn of its loop that takes
+// its client's first bytes from the socket, over TLS whether OpenSSL can decrypt anything of them yet
+// or not: a record begun is a request begun, under the request limit. So an idle connection's client
+// has sent nothing but what still waits in the socket, and asked to make room its loop closes it only
+// if not a byte waits there: a request that has arrived is never cut. Its grace at the cap runs from
+// its client's connect for one just accepted (the kernel's count), from the moment it fell idle
+// otherwise; an eviction asked during one idle spell does not close it in a later one.
 
 #include "http/ConnectionCap.h"
 #include "http/Deadline.h"
 #include "http/HttpService.h"
 #include "http/LoginQueue.h"
+#include "http/PlainSocket.h"
 #include "http/ReplyMemory.h"
+#include "http/SocketLook.h"
 #include "http/TlsIdentity.h"
 #include "http/TlsSocket.h"
 
-#include <boost/asio/append.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -52,14 +58,12 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,13 +82,6 @@ struct Loop {
     boost::asio::io_context ioc{1};
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{ioc.get_executor()};
 };
-
-// Whether the client has closed its side of the connection (or reset it): looked at without waiting
-// and without reading, so that bytes it sent meanwhile stay for the parser.
-inline bool peerHasGone(int fd) {
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
 
 // What the connections of a service share. Outlives the loops (and so every connection).
 class ConnectionHost {
@@ -105,70 +102,6 @@ public:
 
 protected:
     ~ConnectionHost() = default;
-};
-
-// A plain connection's socket, with TlsSocket's checks: each read and write is refused once the
-// connection's time limit has passed, or once it closes (cancel()).
-class PlainSocket {
-public:
-    using socket_type = boost::asio::ip::tcp::socket;
-    using executor_type = socket_type::executor_type;
-    using error_code = boost::system::error_code;
-
-    PlainSocket(socket_type socket, const Deadline& deadline) : socket_(std::move(socket)), deadline_(deadline) {}
-
-    executor_type get_executor() { return socket_.get_executor(); }
-    socket_type& socket() { return socket_; }
-    void cancel() {
-        stopped_ = true;
-        error_code ignored;
-        socket_.cancel(ignored);
-    }
-    bool hasBufferedBytes() const { return false; }
-    void close() {
-        error_code ignored;
-        socket_.shutdown(socket_type::shutdown_both, ignored);
-        socket_.close(ignored);
-    }
-
-    template <class Buffers, class Handler> void async_read_some(const Buffers& buffers, Handler&& handler) {
-        if (const error_code refused = deadline_.refusal(stopped_)) return refuse(refused, std::forward<Handler>(handler));
-        socket_.async_read_some(buffers, std::forward<Handler>(handler));
-    }
-    // As TlsSocket's: the handler runs inside this call where bytes (or an error) are at hand at once,
-    // and in the turn that reads them after a wait; asio's read would take them in one turn and hand
-    // them over in the next.
-    template <class Handler> void read_or_wait(boost::asio::mutable_buffer buffer, Handler&& handler) {
-        if (const error_code refused = deadline_.refusal(stopped_))
-            return std::move(handler)(refused, std::size_t{0});
-        ssize_t n;
-        do
-            n = ::recv(socket_.native_handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-        while (n < 0 && errno == EINTR);
-        if (n > 0) return std::move(handler)(error_code{}, static_cast<std::size_t>(n));
-        if (n == 0) return std::move(handler)(boost::asio::error::eof, std::size_t{0});
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return std::move(handler)(error_code(errno, boost::system::system_category()), std::size_t{0});
-        // After EAGAIN the socket's next byte is a new edge for the loop's epoll.
-        socket_.async_wait(socket_type::wait_read, [this, buffer, handler = std::forward<Handler>(handler)](
-                                                       const error_code& ec) mutable {
-            if (ec) return std::move(handler)(ec, std::size_t{0});
-            read_or_wait(buffer, std::move(handler));
-        });
-    }
-    template <class Buffers, class Handler> void async_write_some(const Buffers& buffers, Handler&& handler) {
-        if (const error_code refused = deadline_.refusal(stopped_)) return refuse(refused, std::forward<Handler>(handler));
-        socket_.async_write_some(buffers, std::forward<Handler>(handler));
-    }
-
-private:
-    template <class Handler> void refuse(const error_code& ec, Handler&& handler) {
-        boost::asio::post(socket_.get_executor(), boost::asio::append(std::forward<Handler>(handler), ec, std::size_t{0}));
-    }
-
-    socket_type socket_;
-    const Deadline& deadline_;
-    bool stopped_ = false;
 };
 
 template <class Stream>
@@ -193,7 +126,7 @@ public:
           buffer_(host.limits.maxHeaderBytes + kReadSize) {
         counted();
     }
-    // The server stopping leaves connections open: closed here, close_notify said if the socket takes it.
+    // The server's stop leaves connections open: closed here, close_notify said if the socket takes it.
     ~Connection() {
         leaveIdle();
         closeSocket();
@@ -290,14 +223,27 @@ private:
 
     // ---- idle
 
-    // Waiting for its client with nothing of a request in hand: at the connection cap, the connection
-    // idle the longest gives way to a new one. `quietFor`: how long its client has sent nothing
-    // already (its grace at the cap is that much shorter).
-    void enterIdle(std::chrono::milliseconds quietFor = {}) {
+    // Idle: waiting for its client with nothing of a request in hand, under `limit`. At the
+    // connection cap, the connection idle the longest gives way to a new one. `quietFor`: how long its
+    // client has sent nothing already (its grace at the cap is that much shorter). The wait ends, and
+    // the connection leaves idle (leaveIdle()), in the turn that takes its client's first bytes from
+    // the socket, whatever they are.
+    void waitIdle(std::chrono::milliseconds limit, std::chrono::milliseconds quietFor = {}) {
+        limitTo(limit);
         if (host_.cap.max() == 0) return;
         idle_ = true;
         host_.cap.enterIdle(*this, loop_.index, quietFor);
     }
+
+    void leaveIdle() {
+        if (!std::exchange(idle_, false)) return;
+        host_.cap.leaveIdle(*this);
+    }
+
+    // Something of its client's next request is in hand: in the parser's buffer, or in OpenSSL's
+    // (decrypted, or a record begun). Its client's bytes still in the socket are not: the wait reads
+    // them at once.
+    bool requestBegun() const { return buffer_.size() > 0 || stream_.hasBufferedBytes(); }
 
     // Just accepted: how long ago its client connected (or last sent a byte), as the kernel saw it,
     // the time it spent in the listen queue included. Once a connection, at the cap only.
@@ -309,27 +255,20 @@ private:
             return {};
         return std::chrono::milliseconds(info.tcpi_last_data_recv);
     }
-    void leaveIdle() {
-        if (!std::exchange(idle_, false)) return;
-        host_.cap.leaveIdle(*this);
-    }
 
-    // Closed if, when its loop looks, it is still idle and nothing of its client waits: not a byte in
-    // the socket (a ClientHello or a request not read yet), nor in OpenSSL's buffers.
-    void evict() override {
-        boost::asio::post(loop_.ioc, [self = weak_from_this(), &cap = host_.cap] {
+    // Closed if, when its loop looks, it is still in the idle spell it was asked in and nothing of its
+    // client has come: neither a request begun nor a byte in the socket (a ClientHello or a request
+    // not read yet).
+    void evict(std::uint64_t spell) override {
+        boost::asio::post(loop_.ioc, [self = weak_from_this(), spell, &cap = host_.cap] {
             const auto connection = self.lock();
-            if (connection && connection->idle_ && !connection->bytesWaiting()) {
+            if (connection && connection->idle_ && connection->idleSpell() == spell &&
+                !connection->requestBegun() && socket_look::bytesWaiting(connection->socket().native_handle()) == 0) {
                 connection->evicted_ = true; // counted out of the cap's eviction when its socket closes
                 return connection->close();
             }
             cap.evictionDeclined();
         });
-    }
-
-    bool bytesWaiting() {
-        int n = 0;
-        return stream_.hasBufferedBytes() || (::ioctl(socket().native_handle(), FIONREAD, &n) == 0 && n > 0);
     }
 
     // ---- HTTPS: the first byte and the handshake
@@ -340,8 +279,7 @@ private:
     // (answerPlainHttp); anything else is closed. A failed handshake is not logged: every scanner
     // would fill the log.
     void awaitFirstByte() {
-        limitTo(limits().requestTimeout);
-        enterIdle(quietSinceConnected());
+        waitIdle(limits().requestTimeout, quietSinceConnected());
         stream_.async_peek([self = shared_from_this()](const error_code& ec, std::size_t) {
             if (self->closing()) return;
             self->leaveIdle();
@@ -372,20 +310,16 @@ private:
 
     // ---- a request
 
-    // Between requests: wait for the first bytes of the next one under the idle limit, idle unless
-    // some already wait in OpenSSL's buffer. `quietFor`: as enterIdle()'s, for a plain connection
-    // just accepted.
+    // Between requests: idle under the idle limit until the first bytes of the next one, unless some
+    // are in hand already. `quietFor`: as waitIdle()'s, for a plain connection just accepted.
     void awaitRequest(std::chrono::milliseconds quietFor = {}) {
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
-        parser_->body_limit(0); // no request has a body (refused from its head, onHeader())
-        headerBytes_ = 0;
-        if (buffer_.size() > 0) return startRequest(); // a pipelined request is already here
-        limitTo(limits().idleTimeout);
-        if (!stream_.hasBufferedBytes()) enterIdle(quietFor);
-        // Taken by read_or_wait(): the bytes that end the wait reach the parser in the turn that reads
-        // them, so that until this connection is off the idle list they are in the socket or in
-        // OpenSSL's buffers, where an eviction looks for them (bytesWaiting()).
+        newParser();
+        scanned_ = 0;
+        if (requestBegun()) return startRequest(); // pipelined, or a record of it begun
+        waitIdle(limits().idleTimeout, quietFor);
+        // Taken by read_or_wait(): the bytes that end the wait reach this connection in the turn that
+        // takes them from the socket (over TLS, decrypted or not: then none reach the parser yet), so
+        // that until it is off the idle list they are in the socket, where an eviction looks for them.
         stream_.read_or_wait(readRoom(), [self = shared_from_this()](const error_code& ec, std::size_t n) {
             self->received(ec, n, &Connection::startRequest);
         });
@@ -394,6 +328,7 @@ private:
     // From the first byte of a request to its last header byte, one time limit in all.
     void startRequest() {
         limitTo(limits().requestTimeout);
+        if (buffer_.size() == 0) return readMore(&Connection::parseBuffered); // a record begun
         parseBuffered();
     }
 
@@ -418,19 +353,33 @@ private:
         (this->*then)();
     }
 
-    // The parser takes whole lines and keeps what it took; the limit counts every byte of the
-    // request line and headers together, however they were split on the way.
+    void newParser() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
+        parser_->body_limit(0); // no request has a body (refused from its head, onHeader())
+        parsed_ = 0;
+    }
+
+    // The head stays in the buffer until it is whole. Beast's parser, given a head in pieces, puts a
+    // line it could not finish aside until the head's end arrives: a line that turns out malformed in
+    // a later piece would wait for that end (or the time limit). So once a line has ended since the
+    // last look, the head is parsed again from its start, and a malformed line is refused as soon as it
+    // ends, however it was split. The limit counts the request line and headers together.
     void parseBuffered() {
+        const auto data = buffer_.cdata();
+        const char* bytes = static_cast<const char*>(data.data());
+        if (std::memchr(bytes + scanned_, '\n', data.size() - scanned_)) newParser();
+        scanned_ = data.size();
         error_code ec;
-        const std::size_t used = parser_->put(buffer_.data(), ec);
-        buffer_.consume(used);
-        headerBytes_ += used;
+        parsed_ += parser_->put(boost::asio::buffer(bytes + parsed_, data.size() - parsed_), ec);
         if (ec == boost::beast::http::error::need_more) ec = {};
         const bool done = parser_->is_header_done();
-        if (!ec && (headerBytes_ > limits().maxHeaderBytes ||
-                    (!done && headerBytes_ + buffer_.size() > limits().maxHeaderBytes)))
+        if (!ec && (done ? parsed_ : data.size()) > limits().maxHeaderBytes)
             ec = boost::beast::http::error::header_limit;
-        if (ec || done) return onHeader(ec);
+        if (ec || done) {
+            buffer_.consume(parsed_); // what follows the head is the next request's
+            return onHeader(ec);
+        }
         readMore(&Connection::parseBuffered);
     }
 
@@ -466,8 +415,8 @@ private:
                           [self = shared_from_this(), ex = std::move(ex)]() mutable { self->handleAndWrite(ex); });
     }
 
-    // A command off the loop, then its reply. A connection closing meanwhile (the server stopping)
-    // runs no command. `busy`: a login the login queue turned away.
+    // A command off the loop, then its reply; none for a connection that has begun to close. `busy`:
+    // a login the login queue turned away.
     void handleAndWrite(HttpExchange& ex, bool busy = false) {
         if (closing()) return;
         ex.busy = busy;
@@ -493,7 +442,7 @@ private:
                        // The socket is its own until run(): while its command is out the loop closes it
                        // nowhere (no read, no limit, not idle) and run's reference holds off the destructor.
                        return connection && !connection->closing() &&
-                              !peerHasGone(connection->socket().native_handle());
+                              !socket_look::peerHasGone(connection->socket().native_handle());
                    }});
     }
 
@@ -668,7 +617,8 @@ private:
     boost::beast::http::response<boost::beast::http::span_body<const char>> reply_; // its body: ownBody_ or *sharedBody_
     std::string ownBody_;
     std::shared_ptr<const std::string> sharedBody_;
-    std::size_t headerBytes_ = 0; // of the request being read, taken by the parser
+    std::size_t parsed_ = 0;  // of the buffer, taken by the parser
+    std::size_t scanned_ = 0; // of the buffer, looked at for a line's end
     std::unique_ptr<std::array<char, 4096>> scratch_;
     std::size_t discarded_ = 0;
     std::size_t heldBytes_ = 0; // of the reply's body, counted in the host's ReplyMemory

@@ -19,6 +19,7 @@ void ConnectionCap::enterIdle(Member& member, std::size_t loop, std::chrono::mil
     IdleList& list = *lists_[loop % lists_.size()];
     {
         std::lock_guard lock(list.mutex);
+        ++member.spell_;
         member.since_ = std::chrono::steady_clock::now();
         member.graceEnds_ = member.since_ - quietFor + grace_;
         member.older_ = list.newest;
@@ -95,7 +96,7 @@ ConnectionCap::Room ConnectionCap::findRoom() {
         if (!member || member->since_ != since) continue; // it began a request meanwhile: look again
         unlink(*oldest, *member);
         evicting_.store(true);
-        member->evict();
+        member->evict(member->spell_);
         return Room::EvictionStarted;
     }
 }

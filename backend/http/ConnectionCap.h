@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,16 +38,20 @@ public:
     // A connection as the cap sees it.
     class Member {
     public:
-        // Asked, under the cap's lock (the member cannot go meanwhile), to close if it is still idle
-        // when its loop looks; it then closes (closed(true) once its socket is) or declines
-        // (evictionDeclined()). Returns at once.
-        virtual void evict() = 0;
+        // Asked, under the cap's lock (the member cannot go meanwhile), to close if it is still in
+        // the idle spell `spell` (idleSpell()) when its loop looks; it then closes (closed(true) once
+        // its socket is) or declines (evictionDeclined()). Returns at once. A member that has left
+        // that spell and fallen idle again since is in a new one, with a grace of its own.
+        virtual void evict(std::uint64_t spell) = 0;
 
     protected:
         ~Member() = default;
+        // Its idle spells so far: the one it is in, or was in last. Its loop's to read.
+        std::uint64_t idleSpell() const { return spell_; }
 
     private:
         friend class ConnectionCap;
+        std::uint64_t spell_ = 0;
         std::chrono::steady_clock::time_point since_; // fell idle: orders the idle list
         std::chrono::steady_clock::time_point graceEnds_;
         Member* older_ = nullptr;

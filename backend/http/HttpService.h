@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP/1.1 side of the server, event-driven on Boost.Beast over Boost.Asio, plain or over TLS
-// (OpenSSL through Asio's SSL stream, useTls()). A connection costs
-// memory only: while it waits for its next request, or while a request trickles in, it holds no
-// thread. Event loops (one per two cores by default, each on its own thread) read and write the
+// (OpenSSL on the connection's own socket, http/TlsSocket; useTls()). A connection costs memory
+// only: while it waits for its next request, or while a request trickles in, it holds no thread.
+// Event loops (one per two cores by default, each on its own thread) read and write the
 // connections; each connection stays on one loop. The caller places each complete request: a quick
 // one runs on the loop that read it (handing it to another thread and back would cost more than the
 // request itself), any other on a pool of workers (one per core by default), so that a long command
@@ -138,7 +138,9 @@ public:
     int bind(const std::string& host, int port);
     void start(); // serves on threads of its own; returns at once
     void run();   // start(), then waits until stop()
-    void stop();  // from any thread; closes every connection, waits for running handlers
+    // From any thread: ends the loops (a connection still open is closed as it goes, close_notify
+    // said if its socket takes it at once), drops the commands queued, waits for those running.
+    void stop();
 
     // Connections accepted and not yet gone (closed and no work of theirs still queued).
     std::size_t openConnections() const;

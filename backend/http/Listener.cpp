@@ -1,11 +1,11 @@
 #include "http/Listener.h"
 
 #include "http/HttpService.h"
+#include "http/SocketLook.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -105,10 +105,8 @@ void Listener::accept() {
     }
 }
 
-// Looks without waiting.
 bool Listener::clientWaiting() {
-    pollfd listening{acceptor_.native_handle(), POLLIN, 0};
-    return ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN) != 0;
+    return socket_look::readable(acceptor_.native_handle());
 }
 
 void Listener::admitWhenRoom() {

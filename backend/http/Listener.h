@@ -79,7 +79,7 @@ private:
         Paused,         // after accepting failed for want of resources
     };
     void accept();
-    bool clientWaiting(); // in the listen queue
+    bool clientWaiting(); // in the listen queue (looked at without waiting)
     void admitWhenRoom();
     void failed(const boost::system::error_code& ec);
     void resume(); // woken by the cap

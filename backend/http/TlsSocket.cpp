@@ -1,5 +1,7 @@
 #include "http/TlsSocket.h"
 
+#include "http/SocketLook.h"
+
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
 
@@ -28,14 +30,21 @@ void clearErrors() {
 
 // What OpenSSL wrote in the call under way on this thread, every session's output passing here
 // between the call and its flush(): a step's records leave in one send() instead of one write()
-// each, and an idle connection holds no buffer for them.
+// each, and an idle connection holds no buffer for them. A step stages TlsSocket::kMaxStaged at
+// most, so this buffer never grows beyond it whatever a client makes OpenSSL answer.
 std::string& staged() {
     thread_local std::string bytes;
     return bytes;
 }
 
-int stageOutput(BIO*, const char* data, std::size_t size, std::size_t* written) {
-    staged().append(data, size);
+int stageOutput(BIO* bio, const char* data, std::size_t size, std::size_t* written) {
+    BIO_clear_retry_flags(bio);
+    std::string& out = staged();
+    if (out.size() + size > TlsSocket::kMaxStaged) {
+        BIO_set_retry_write(bio); // tried again once the socket has taken the step's bytes
+        return 0;
+    }
+    out.append(data, size);
     *written = size;
     return 1;
 }
@@ -45,22 +54,74 @@ long stageControl(BIO*, int command, long, void*) {
     return command == BIO_CTRL_FLUSH ? 1 : 0;
 }
 
-int stageCreate(BIO* bio) {
+// From the socket, within the step's allowance (TlsSocket::Intake).
+int takeInput(BIO* bio, char* data, std::size_t size, std::size_t* read) {
+    BIO_clear_retry_flags(bio);
+    auto& intake = *static_cast<TlsSocket::Intake*>(BIO_get_data(bio));
+    if (intake.left == 0) {
+        intake.spent = true;
+        BIO_set_retry_read(bio);
+        return 0;
+    }
+    ssize_t n;
+    do
+        n = ::recv(intake.fd, data, std::min(size, intake.left), 0);
+    while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        intake.left -= static_cast<std::size_t>(n);
+        intake.taken += static_cast<std::size_t>(n);
+        *read = static_cast<std::size_t>(n);
+        return 1;
+    }
+    if (n == 0)
+        intake.ended = true;
+    else if (errno == EAGAIN || errno == EWOULDBLOCK)
+        BIO_set_retry_read(bio);
+    return 0; // the end, or a failure: errno says which
+}
+
+// The end of the client's side, as a socket's BIO tells it: OpenSSL takes it for a close_notify
+// (SSL_OP_IGNORE_UNEXPECTED_EOF), not for a failed connection.
+long inputControl(BIO* bio, int command, long, void*) {
+    if (command == BIO_CTRL_EOF) return static_cast<TlsSocket::Intake*>(BIO_get_data(bio))->ended ? 1 : 0;
+    return 0;
+}
+
+int markInitialised(BIO* bio) {
     BIO_set_init(bio, 1);
     return 1;
 }
 
+BIO_METHOD* newMethod(const char* name) {
+    return BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, name);
+}
+
 BIO* newStageBio() {
     static BIO_METHOD* const method = [] {
-        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "zalt staged output");
+        BIO_METHOD* m = newMethod("zalt staged output");
         if (m) {
             BIO_meth_set_write_ex(m, stageOutput);
             BIO_meth_set_ctrl(m, stageControl);
-            BIO_meth_set_create(m, stageCreate);
+            BIO_meth_set_create(m, markInitialised);
         }
         return m;
     }();
     return method ? BIO_new(method) : nullptr;
+}
+
+BIO* newInputBio(TlsSocket::Intake& intake) {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* m = newMethod("zalt socket input");
+        if (m) {
+            BIO_meth_set_read_ex(m, takeInput);
+            BIO_meth_set_ctrl(m, inputControl);
+            BIO_meth_set_create(m, markInitialised);
+        }
+        return m;
+    }();
+    BIO* bio = method ? BIO_new(method) : nullptr;
+    if (bio) BIO_set_data(bio, &intake);
+    return bio;
 }
 
 } // namespace
@@ -69,9 +130,10 @@ TlsSocket::TlsSocket(socket_type socket, SSL_CTX* context, const Deadline& deadl
     : socket_(std::move(socket)), deadline_(deadline), ssl_(SSL_new(context)) {
     error_code ignored;
     socket_.native_non_blocking(true, ignored);
+    intake_.fd = socket_.native_handle();
     if (ssl_) {
-        SSL_set_rfd(ssl_, socket_.native_handle());
-        SSL_set0_wbio(ssl_, newStageBio()); // none: the handshake fails
+        SSL_set0_rbio(ssl_, newInputBio(intake_)); // none of either: the handshake fails
+        SSL_set0_wbio(ssl_, newStageBio());
         SSL_set_accept_state(ssl_);
     }
 }
@@ -123,11 +185,14 @@ TlsSocket::Step TlsSocket::handshakeStep() {
 }
 
 TlsSocket::Step TlsSocket::peekStep() {
-    const ssize_t n = ::recv(socket_.native_handle(), &peekedByte_, 1, MSG_PEEK);
-    if (n > 0) return {{}, 1, Wait::None};
-    if (n == 0) return {boost::asio::error::eof, 0, Wait::None};
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {{}, 0, Wait::Read};
-    return {error_code(errno, boost::system::system_category()), 0, Wait::None};
+    const socket_look::FirstByte first = socket_look::firstByte(socket_.native_handle());
+    if (first.byte) {
+        peekedByte_ = *first.byte;
+        return {{}, 1, Wait::None};
+    }
+    if (first.ended) return {boost::asio::error::eof, 0, Wait::None};
+    if (first.error) return {error_code(first.error, boost::system::system_category()), 0, Wait::None};
+    return {{}, 0, Wait::Read};
 }
 
 // Ends once close_notify is out (a step that waited for the socket finds it so): SSL_shutdown()
@@ -142,14 +207,17 @@ TlsSocket::Step TlsSocket::shutdownStep() {
 }
 
 // Bytes read go up at once; what the read made OpenSSL write (an alert, an answer to a key update)
-// and the socket did not take goes out first at the next step.
-TlsSocket::Step TlsSocket::readStep(void* data, std::size_t size) {
+// and the socket did not take goes out first at the next step, before anything more is read.
+TlsSocket::Step TlsSocket::readStep(void* data, std::size_t size, Until until) {
     clearErrors();
     std::size_t n = 0;
     const int ok = SSL_read_ex(ssl_, data, size, &n);
     const Step step = outcome(ok, n);
     const Step sent = flush();
-    return step.bytes > 0 || step.ec || sent.ok() ? step : sent;
+    if (step.bytes > 0 || step.ec) return step;
+    if (sent.ec) return sent;
+    if (until == Until::Taken && intake_.taken > 0) return {}; // begun: none decrypted yet
+    return sent.ok() ? step : sent;
 }
 
 // Records up to stepBytes_, so that a client that reads slowly holds here about what its socket
@@ -254,8 +322,8 @@ TlsSocket::Step TlsSocket::outcome(int result, std::size_t bytes) {
     const int error = ssl_ ? SSL_get_error(ssl_, result) : SSL_ERROR_SSL;
     clearErrors();
     switch (error) {
-    case SSL_ERROR_WANT_READ:
-        return {{}, 0, Wait::Read};
+    case SSL_ERROR_WANT_READ: // the socket is empty, or the step took its allowance
+        return {{}, 0, intake_.spent ? Wait::Turn : Wait::Read};
     case SSL_ERROR_WANT_WRITE:
         return {{}, 0, Wait::Write};
     case SSL_ERROR_ZERO_RETURN: // the client's close_notify

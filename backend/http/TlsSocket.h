@@ -1,16 +1,28 @@
 #pragma once
 // A TLS session of OpenSSL on a connection's own socket, for the event loops: the socket is
-// non-blocking, OpenSSL reads it directly, and where it would block the operation waits for the
-// socket to be readable or writable on the loop, holding no thread. What OpenSSL writes in one call
-// (a handshake's flight, a write's records) is gathered in its thread's buffer and sent with one
-// send(); what the socket does not take at once is kept and goes out first at the next step. An idle
-// connection holds OpenSSL's session state and nothing more (the context releases the read and write
-// buffers between records), a writing one its reply until written.
+// non-blocking, and where OpenSSL would block the operation waits for the socket to be readable or
+// writable on the loop, holding no thread. An idle connection holds OpenSSL's session state and
+// nothing more (the context releases the read and write buffers between records), a writing one its
+// reply until written.
+//
+// OpenSSL reaches the socket through two BIOs of ours, so that no client takes more than its share of
+// the loop or of memory, whatever it sends:
+// - Input: one step (an OpenSSL call) takes kReadStepBytes from the socket at most; a step that has
+//   taken them and needs more ends there, and the operation goes on in a later turn of the loop
+//   (posted), after the loop's other connections. A client sending records that make no bytes for
+//   the caller (key updates, one after the other) holds its loop for one step's bytes at a time, and
+//   the time limit is checked before each step.
+// - Output: what OpenSSL writes in one step (a handshake's flight, a write's records, its answers to
+//   what it read) is gathered in its thread's buffer and sent with one send(); what the socket does
+//   not take is kept, and the next step waits for the socket to take it before it reads or writes
+//   anything more. One step stages kMaxStaged at most: beyond it OpenSSL is told to try again, and
+//   the operation waits for the socket. A client that makes the server write and never reads is then
+//   held by the socket's buffers, and its connection by its time limit.
 //
 // Used by one thread at a time (its loop's); its operations complete on that loop, never inside the
-// call that starts them (but read_or_wait()). Each step (an OpenSSL call) and each wait first checks
-// the connection's time limit (http/Deadline): once it has passed, the operation fails (timed_out)
-// and tries nothing more.
+// call that starts them (but read_or_wait()). Each step and each wait first checks the connection's
+// time limit (http/Deadline): once it has passed, the operation fails (timed_out) and tries nothing
+// more.
 
 #include "http/Deadline.h"
 
@@ -80,16 +92,20 @@ public:
     // Decrypted bytes into the first buffer of the sequence: at least one, or an error.
     template <class Buffers, class Handler> void async_read_some(const Buffers& buffers, Handler&& handler) {
         const auto first = *boost::asio::buffer_sequence_begin(buffers);
-        run([this, first] { return readStep(first.data(), first.size()); }, std::forward<Handler>(handler));
+        run([this, first] { return readStep(first.data(), first.size(), Until::Decrypted); },
+            std::forward<Handler>(handler));
     }
-    // As async_read_some, but where bytes (or an error) are at hand at once the handler runs inside
-    // this call, and after a wait in the same turn that reads them: the client's bytes never sit
-    // between the socket and the caller while the loop turns (where an eviction would not see them),
-    // and a request already there costs no turn of the loop. For the caller's own continuation, not
-    // a composed operation's.
+    // The wait for a client's next bytes: ends as soon as a step has taken any from the socket,
+    // decrypted or not (a record begun, or one that makes no bytes for the caller), with the bytes
+    // decrypted so far (none, or more) or an error; a caller that got none reads on with
+    // async_read_some. Where the bytes (or an error) are at hand at once the handler runs inside this
+    // call, and after a wait in the same turn that reads them: the client's bytes never sit between
+    // the socket and the caller while the loop turns (where an eviction would not see them), and a
+    // request already there costs no turn of the loop. For the caller's own continuation, not a
+    // composed operation's.
     template <class Handler> void read_or_wait(boost::asio::mutable_buffer buffer, Handler&& handler) {
-        run([this, buffer] { return readStep(buffer.data(), buffer.size()); }, std::forward<Handler>(handler),
-            false, Completion::Direct);
+        run([this, buffer] { return readStep(buffer.data(), buffer.size(), Until::Taken); },
+            std::forward<Handler>(handler), false, Completion::Direct);
     }
 
     // Bytes from the start of the sequence, as records of up to 16 KiB sent together, up to kStepBytes
@@ -109,11 +125,32 @@ public:
             std::forward<Handler>(handler));
     }
 
-private:
     static constexpr std::size_t kRecord = 16 * 1024; // the largest TLS record's payload
     // What one write writes at most before the loop goes on with its other connections: a reply of
     // a few records in one go, a long one in turns.
     static constexpr std::size_t kStepBytes = 8 * kRecord;
+    // What one step takes from the socket at most: a request's head or a whole record in one step.
+    static constexpr std::size_t kReadStepBytes = kRecord + 1024;
+    // What one step stages at most: a write step's records (up to kStepBytes and one more record,
+    // each with its header and tag), or what a read step's input makes OpenSSL answer.
+    static constexpr std::size_t kMaxStaged = kStepBytes + 2 * kRecord;
+
+    // The socket's side of the session, as the input BIO sees it: this step's allowance and what it
+    // took. The BIO's own, but reset at each step.
+    struct Intake {
+        int fd = -1;
+        std::size_t left = 0;  // what the step may still take
+        std::size_t taken = 0; // what it took
+        bool spent = false;    // it wanted more than its allowance
+        bool ended = false;    // the client closed its side
+        void newStep() {
+            left = kReadStepBytes;
+            taken = 0;
+            spent = false;
+        }
+    };
+
+private:
 
     // The first pieces of a write's buffer sequence (a reply's head comes in a few dozen): more
     // than these are left to the next write.
@@ -122,7 +159,9 @@ private:
         std::size_t count = 0;
     };
 
-    enum class Wait { None, Read, Write };
+    // What an operation waits for before its next step: the socket, or its next turn of the loop
+    // (Turn: its step took its allowance).
+    enum class Wait { None, Read, Write, Turn };
     struct Step {
         error_code ec;
         std::size_t bytes = 0;
@@ -132,7 +171,10 @@ private:
     Step handshakeStep();
     Step peekStep();
     Step shutdownStep();
-    Step readStep(void* data, std::size_t size);
+    // Until::Decrypted: until some bytes are decrypted; Until::Taken: until some are taken from the
+    // socket.
+    enum class Until { Decrypted, Taken };
+    Step readStep(void* data, std::size_t size, Until until);
     Step writeStep(const Pieces& pieces);
     Step outcome(int result, std::size_t bytes);
     // Sends what is left unsent, then what OpenSSL's last call staged (to the thread's buffer): a
@@ -145,8 +187,9 @@ private:
     enum class Completion { Posted, Direct };
 
     // Tries the step, once what the socket did not take before is out; where that or OpenSSL would
-    // block, waits for the socket and tries again. Before each try, the time limit and cancel() are
-    // checked (close_notify's steps heed only the limit). The handler gets (error, bytes).
+    // block, waits for the socket and tries again; where the step took its allowance, tries again in
+    // a later turn of the loop. Before each try, the time limit and cancel() are checked
+    // (close_notify's steps heed only the limit). The handler gets (error, bytes).
     template <class Attempt, class Handler>
     void run(Attempt attempt, Handler&& handler, bool closeNotify = false,
              Completion first = Completion::Posted) {
@@ -155,6 +198,7 @@ private:
             step.ec = refused;
         } else {
             const Step sent = flush();
+            intake_.newStep();
             step = sent.ok() ? attempt() : sent;
         }
         if (step.wait == Wait::None) {
@@ -167,15 +211,18 @@ private:
                 done();
             return;
         }
+        auto again = [this, attempt = std::move(attempt), handler = std::forward<Handler>(handler),
+                      closeNotify](error_code ec = {}) mutable {
+            if (ec) return std::move(handler)(ec, std::size_t{0});
+            run(std::move(attempt), std::move(handler), closeNotify, Completion::Direct);
+        };
+        if (step.wait == Wait::Turn) return boost::asio::post(socket_.get_executor(), std::move(again));
         socket_.async_wait(step.wait == Wait::Read ? socket_type::wait_read : socket_type::wait_write,
-                           [this, attempt = std::move(attempt), handler = std::forward<Handler>(handler),
-                            closeNotify](error_code ec) mutable {
-                               if (ec) return std::move(handler)(ec, std::size_t{0});
-                               run(std::move(attempt), std::move(handler), closeNotify, Completion::Direct);
-                           });
+                           std::move(again));
     }
     socket_type socket_;
     const Deadline& deadline_;
+    Intake intake_;
     SSL* ssl_ = nullptr;
     unsigned char peekedByte_ = 0;
     bool established_ = false; // the handshake is through

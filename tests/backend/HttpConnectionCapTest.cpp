@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <thread>
 #include <vector>
@@ -24,10 +25,16 @@ using namespace std::chrono_literals;
 using Room = ConnectionCap::Room;
 using Wait = ConnectionCap::Wait;
 
-// A connection as the cap sees it: it counts the times it was asked to close.
+// A connection as the cap sees it: it counts the times it was asked to close, and keeps the idle
+// spell of the last ask.
 struct FakeConnection : ConnectionCap::Member {
-    void evict() override { ++evictions; }
+    void evict(std::uint64_t spell) override {
+        ++evictions;
+        askedIn = spell;
+    }
+    using ConnectionCap::Member::idleSpell;
     int evictions = 0;
+    std::uint64_t askedIn = 0;
 };
 
 // Idle one after the other, each a little later than the one before (the cap orders them by time).
@@ -67,10 +74,17 @@ TEST(HttpConnectionCap, AClosingConnectionCountsUntilItsSocketClosesAndOneGivesW
     EXPECT_EQ(cap.makeRoom(), Room::EvictionPending);
     EXPECT_EQ(b.evictions, 0);
 
+    // Asked in the spell it is in; one that served a request and fell idle again before its loop
+    // looked is in another, which the ask does not end.
+    EXPECT_EQ(a.askedIn, a.idleSpell());
+    cap.enterIdle(a, 0);
+    EXPECT_NE(a.askedIn, a.idleSpell());
+
     cap.closed(true);
     EXPECT_EQ(cap.open(), 1u);
     EXPECT_EQ(cap.makeRoom(), Room::Free);
     cap.leaveIdle(b);
+    cap.leaveIdle(a);
     cap.leaveIdle(a); // not listed any more: nothing happens
     EXPECT_EQ(cap.idle(), 0u);
 }

@@ -155,32 +155,47 @@ TEST_F(BackendHttpScheduling, APipelinedRequestWaitsForTheLongCommandBeforeIt) {
     EXPECT_EQ(second->body, "/depois");
 }
 
-// The estimate behind the placement: runs in order, and whether the command is quick after each.
-TEST(BackendCommandCosts, ACommandIsQuickWhileItsRecentRunsWere) {
+// The mark behind the placement: runs in order, with the time between them, and whether the command
+// is quick after them. Quick runs never bring a command seen slow back sooner, however many; time does.
+TEST(BackendCommandCosts, ACommandIsQuickOnlyOnceItsSlowestRecentRunWasQuick) {
     using us = std::chrono::microseconds;
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    struct Run {
+        us took;
+        CommandCosts::Clock::duration after{}; // since the run before
+    };
     const auto slowThenQuick = [](std::size_t quickRuns) {
-        std::vector<us> runs{us(20'000)};
-        runs.insert(runs.end(), quickRuns, us(40));
+        std::vector<Run> runs{{us(400'000)}};
+        runs.insert(runs.end(), quickRuns, Run{us(40), std::chrono::milliseconds(100)});
         return runs;
     };
     struct Case {
         const char* what;
-        std::vector<us> runs;
+        std::vector<Run> runs;
+        CommandCosts::Clock::duration askedAfter; // since the last run
         bool quick;
     };
     const Case cases[] = {
-        {"never measured", {}, false},
-        {"one quick run", {us(40)}, true},
-        {"one slow run", {us(20'000)}, false},
-        {"quick, paused once by the system", {us(40), us(40), us(5'000)}, true}, // 160 us
-        {"quick, then slow three times running", {us(40), us(5'000), us(5'000), us(5'000)}, false},
-        {"slow, then a few quick runs", slowThenQuick(4), false},
-        {"slow, then many quick runs", slowThenQuick(40), true},
+        {"never measured", {}, {}, false},
+        {"one quick run", {{us(40)}}, {}, true},
+        {"one slow run", {{us(20'000)}}, {}, false},
+        {"quick, then slow once", {{us(40)}, {us(5'000)}}, {}, false},
+        {"slow, then 200 quick runs over 20 s", slowThenQuick(200), {}, false},
+        {"slow 400 ms, a minute ago", {{us(400'000)}}, minutes(1), false},
+        {"slow 400 ms, five minutes ago", {{us(400'000)}}, minutes(5), true},
+        {"slow 5 ms, then quick runs for two minutes", {{us(5'000)}, {us(40), minutes(1)}, {us(40), minutes(1)}},
+         {}, true},
+        {"quick for long, then slow", {{us(40)}, {us(40), minutes(10)}, {us(3'000), seconds(1)}}, seconds(1), false},
     };
     for (const Case& c : cases) {
-        CommandCosts costs(us(500));
-        for (const us run : c.runs)
-            costs.record("sel_duplicata", run);
+        CommandCosts::Clock::time_point now{};
+        CommandCosts costs(us(500), [&now] { return now; });
+        for (const Run& run : c.runs) {
+            now += run.after;
+            costs.record("sel_duplicata", run.took);
+        }
+        now += c.askedAfter;
         EXPECT_EQ(costs.isQuick("sel_duplicata"), c.quick) << c.what;
         EXPECT_FALSE(costs.isQuick("sel_filiais")) << c.what << ": another command";
     }
