@@ -10,6 +10,7 @@
 #include "RawHttpClient.h"
 #include "ServerProcess.h"
 #include "TlsTestClient.h"
+#include "support/UnderSanitizer.h"
 
 #include "http/HttpService.h"
 #include "http/TlsIdentity.h"
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -194,6 +196,14 @@ template <class F> bool eventually(F condition) {
     return waitUntil(Clock::now() + 30s, condition);
 }
 
+std::size_t residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtoul(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
 milliseconds untilThen(Clock::time_point when) {
     return std::max(0ms, std::chrono::duration_cast<milliseconds>(when - Clock::now()));
 }
@@ -329,6 +339,94 @@ TEST(BackendConnectionLife, ATimeLimitThatPassedWhileTheLoopWasBusyStillClosesIt
         EXPECT_TRUE(
             waitUntil(goesOn + kMargin, [&] { return service.http().openConnections() == 1; }))
             << "the connection is still open " << kMargin.count() << " ms after its limit and the hold";
+    }
+}
+
+// ---- one client's share of its loop ------------------------------------------------------------
+
+TlsClientOptions trustingTestIdentity(int receiveBuffer = 0) {
+    TlsClientOptions options;
+    options.authorityPem = testIdentity().authority.certificatePem();
+    options.receiveBuffer = receiveBuffer;
+    return options;
+}
+
+// One loop; a client that floods it with TLS 1.3 key updates (200,000 of them, 5 MB, made beforehand),
+// asking the server to update its own keys too or not, and never reads. Beside it a neighbour asks a
+// cheap request every 20 ms: each is answered within a second however the flood goes, the flood's
+// connection is closed at the request limit (its bytes began a request that never comes), and the
+// server's memory does not hold the answers it could not send (the flooder's small receive buffer
+// is full at once).
+TEST(BackendConnectionLife, AKeyUpdateFloodThatNeverReadsLeavesTheLoopToItsNeighbourAndIsClosedAtTheRequestLimit) {
+    constexpr milliseconds kRequestLimit = 2s;
+    constexpr milliseconds kMargin = 3s;
+    constexpr std::size_t kUpdates = 200'000;
+    for (const bool askServer : {true, false}) {
+        SCOPED_TRACE(askServer ? "asking for the server's update" : "not asking");
+        HttpLimits limits = farLimits();
+        limits.requestTimeout = kRequestLimit;
+        LoopService service(true, limits, 1, 0);
+        Client neighbour(service);
+        ASSERT_TRUE(neighbour.ask("/quem")) << neighbour.failure();
+        TlsConnection flooder(service.port(), trustingTestIdentity(4096));
+        ASSERT_TRUE(flooder.handshakeDone()) << flooder.failure();
+        const std::string flood = flooder.keyUpdates(kUpdates, askServer);
+        ASSERT_GT(flood.size(), kUpdates * 20);
+        const std::size_t residentBefore = residentKiB();
+
+        const auto began = Clock::now();
+        std::thread flooding([&] { flooder.sendRaw(flood, 500ms); });
+        milliseconds slowest{0};
+        std::size_t residentPeak = residentBefore;
+        bool answered = true; // every time, within a second
+        while (Clock::now() < began + kRequestLimit + kMargin) {
+            const auto asked = Clock::now();
+            if (answered) answered = neighbour.send(request("/quem")) && neighbour.readReply(1s).has_value();
+            slowest = std::max(slowest, std::chrono::duration_cast<milliseconds>(Clock::now() - asked));
+            residentPeak = std::max(residentPeak, residentKiB());
+            std::this_thread::sleep_for(20ms);
+        }
+        flooding.join();
+        EXPECT_TRUE(answered) << "the neighbour waited more than a second (slowest before: " << slowest.count()
+                              << " ms)";
+        EXPECT_EQ(service.http().openConnections(), 1u) << "the flood's connection is still open after "
+                                                         << (kRequestLimit + kMargin).count() << " ms";
+        if (!zalt::test::kUnderSanitizer)
+            EXPECT_LT(residentPeak, residentBefore + 2 * 1024)
+                << "RSS " << residentBefore << " KiB, during the flood " << residentPeak << " KiB";
+    }
+}
+
+// A TLS record begun after the handshake (its header and 1 byte, or 40, of a longer record) is a
+// request begun: two such connections at a cap of two are closed at the request limit, not the idle
+// limit, and a newcomer waiting for room is served then.
+TEST(BackendConnectionLife, ABegunRecordIsABegunRequestClosedAtTheRequestLimit) {
+    constexpr milliseconds kRequestLimit = 1s;
+    constexpr milliseconds kMargin = 4s;
+    for (const std::size_t begun : {std::size_t{1}, std::size_t{40}}) {
+        SCOPED_TRACE(std::to_string(begun) + " bytes of the record");
+        HttpLimits limits = farLimits();
+        limits.requestTimeout = kRequestLimit;
+        LoopService service(true, limits, 1, 2);
+        // Application data, 200 bytes announced.
+        const std::string record = std::string("\x17\x03\x03\x00\xc8", 5) + std::string(begun, '\x5a');
+        std::vector<std::unique_ptr<TlsConnection>> holders;
+        for (int i = 0; i < 2; ++i) {
+            holders.push_back(std::make_unique<TlsConnection>(service.port(), trustingTestIdentity()));
+            ASSERT_TRUE(holders.back()->handshakeDone()) << holders.back()->failure();
+        }
+        ASSERT_TRUE(eventually([&] { return service.http().idleConnections() == 2; }));
+        const auto sent = Clock::now();
+        for (auto& holder : holders)
+            ASSERT_TRUE(holder->sendRaw(record));
+        ASSERT_TRUE(eventually([&] { return service.http().idleConnections() == 0; }))
+            << "a begun record left its connection idle";
+
+        Client newcomer(service, 0, request("/quem"));
+        const auto reply = newcomer.ready() ? newcomer.readReply(kRequestLimit + kMargin) : std::nullopt;
+        EXPECT_TRUE(reply && reply->status == 200) << "the newcomer was not served: " << newcomer.failure();
+        for (auto& holder : holders)
+            EXPECT_TRUE(holder->endsWithin(untilThen(sent + kRequestLimit + kMargin)));
     }
 }
 

@@ -319,6 +319,34 @@ TEST_F(BackendRequestLimits, RequestLinesAndHeadersAbove8KiBAreRefusedWith431) {
     }
 }
 
+// A malformed head longer than one read (4 KiB) is refused with 400 as soon as the line that makes it
+// malformed has ended, well before the request limit (10 s), whichever of its pieces holds the fault.
+TEST_F(BackendRequestLimits, AMalformedHeadIsRefusedWith400AsSoonAsItsBadLineEndsWhateverItsLength) {
+    const std::string target = "/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009";
+    const std::string start = "GET " + target + " HTTP/1.1\r\nHost: a\r\n";
+    struct Case {
+        const char* what;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"a 5,000-byte line with a bare line feed", std::string(5000, 'A') + "\n"},
+        {"a 4,097-byte line, then an empty one", std::string(4096, 'A') + "\n\n"},
+        {"an 8,000-byte line with a bare line feed", std::string(8000, 'A') + "\n"},
+        {"a header without a colon in the second piece", start + std::string(5000, 'x') + "\r\n"},
+        {"a good header, then a bare line feed in the second piece",
+         start + "X-Longo: " + std::string(5000, 'y') + "\r\nX-Outro: z\n"},
+    };
+    for (const Case& c : cases) {
+        RawConnection conn(server().boundPort());
+        ASSERT_TRUE(conn.connected());
+        ASSERT_TRUE(conn.send(c.head)) << c.what;
+        const auto r = conn.readReply(5s);
+        ASSERT_TRUE(r) << c.what << ": no reply";
+        EXPECT_EQ(r->status, 400) << c.what;
+        EXPECT_TRUE(conn.endsWithin(5s)) << c.what;
+    }
+}
+
 // Nothing announces a body in this protocol: the refusal comes from the headers alone, while the
 // client has not sent a byte of its body, and no "100 Continue" invites it.
 TEST_F(BackendRequestLimits, ARequestAnnouncingABodyIsRefusedWith413BeforeTheBodyIsSent) {

@@ -6,10 +6,12 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zalt::backend::test {
 
@@ -184,6 +186,39 @@ std::optional<RawReply> TlsConnection::get(const std::string& query, const std::
     request += "\r\n";
     if (!send(request)) return std::nullopt;
     return readReply(std::chrono::seconds(10));
+}
+
+std::string TlsConnection::keyUpdates(std::size_t count, bool askServer) {
+    if (!done_) return {};
+    BIO* socketSide = SSL_get_wbio(d_->ssl);
+    BIO_up_ref(socketSide);
+    BIO* made = BIO_new(BIO_s_mem());
+    SSL_set0_wbio(d_->ssl, made);
+    for (std::size_t i = 0; i < count; ++i)
+        if (SSL_key_update(d_->ssl, askServer ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED) != 1 ||
+            SSL_do_handshake(d_->ssl) != 1)
+            break;
+    ERR_clear_error();
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(made, &data);
+    std::string records(data, static_cast<std::size_t>(std::max(0L, size)));
+    SSL_set0_wbio(d_->ssl, socketSide);
+    return records;
+}
+
+bool TlsConnection::sendRaw(std::string_view bytes, std::chrono::milliseconds stalledFor) {
+    if (d_->fd < 0) return false;
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(d_->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        pollfd writable{d_->fd, POLLOUT, 0};
+        if (::poll(&writable, 1, static_cast<int>(stalledFor.count())) == 0) return false;
+    }
+    return true;
 }
 
 bool TlsConnection::endsWithin(std::chrono::milliseconds within) {

@@ -60,6 +60,14 @@ public:
     // True when the server ends the connection within the time.
     bool endsWithin(std::chrono::milliseconds within);
 
+    // TLS 1.3 key updates, `count` of them, asking the server to update its own keys too or not,
+    // as the records to send (sendRaw()); the session's keys are updated as if they were sent.
+    std::string keyUpdates(std::size_t count, bool askServer);
+    // Bytes straight to the socket, outside the session (a record's beginning, key updates made
+    // beforehand), as fast as it takes them; reads nothing. False once the socket has taken no more
+    // for the time given, or has failed.
+    bool sendRaw(std::string_view bytes, std::chrono::milliseconds stalledFor = std::chrono::seconds(5));
+
 private:
     // Reads what arrives before the deadline; false at the end of the connection or of the time.
     bool receive(std::chrono::steady_clock::time_point deadline);
