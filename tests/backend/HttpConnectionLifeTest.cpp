@@ -10,6 +10,7 @@
 #include "RawHttpClient.h"
 #include "ServerProcess.h"
 #include "TlsTestClient.h"
+#include "support/ResidentMemory.h"
 #include "support/UnderSanitizer.h"
 
 #include "http/HttpService.h"
@@ -31,7 +32,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -43,6 +43,7 @@ namespace zalt::backend::test {
 namespace {
 
 using namespace std::chrono_literals;
+using zalt::test::residentKiB;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -194,14 +195,6 @@ template <class F> bool waitUntil(Clock::time_point deadline, F condition) {
 }
 template <class F> bool eventually(F condition) {
     return waitUntil(Clock::now() + 30s, condition);
-}
-
-std::size_t residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtoul(line.c_str() + 6, nullptr, 10);
-    return 0;
 }
 
 milliseconds untilThen(Clock::time_point when) {

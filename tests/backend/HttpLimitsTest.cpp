@@ -5,6 +5,7 @@
 #include "BackendServerFixture.h"
 #include "FinanceDocumentSeed.h"
 #include "RawHttpClient.h"
+#include "support/ResidentMemory.h"
 #include "support/UnderSanitizer.h"
 
 #include "commands/ShellCommands.h"
@@ -16,13 +17,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 namespace zalt::backend::test {
 namespace {
 
 using namespace std::chrono_literals;
+using zalt::test::residentKiB;
 using Clock = std::chrono::steady_clock;
 
 const std::string kVersionRequest =
@@ -34,14 +35,6 @@ template <class F> bool eventually(F condition) {
     for (const auto end = Clock::now() + 60s; Clock::now() < end; std::this_thread::sleep_for(20ms))
         if (condition()) return true;
     return condition();
-}
-
-std::size_t residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtoul(line.c_str() + 6, nullptr, 10);
-    return 0;
 }
 
 // ---- many connections -------------------------------------------------------------------------
