@@ -42,6 +42,22 @@
 #      held (each answered once where the server answers it, held either way), then BENCH_FD_LOGINS
 #      logins one after the other, each on a new connection: the median time of a login, or "never
 #      served" when none came within 20 s.
+#   9. one client's share (BENCH_ONLY=fairness only), for this tree's server and BENCH_BEFORE's when
+#      given, each on the same database on a port of its own (zalt-bench-load keyupdate, begun and
+#      placement):
+#      - key-update floods over HTTPS: one client sending TLS 1.3 key updates back to back for
+#        BENCH_FLOOD_SECONDS and never reading, asking for the server's own update and then not;
+#        then four asking at once: the slowest and p99 of a workstation's cheap requests on 8
+#        keep-alive connections meanwhile, the slowest on a new connection, and the server's RSS
+#        before, at its peak and 15 s after the floods ended; nginx against the same floods (a
+#        static file for the cheap request);
+#      - begun records over HTTPS: a server at --max-connections 4 held by 4 connections that each
+#        sent a record's header and 1 (then 40) bytes of it: when the last of them was closed, and
+#        when a login on a new connection was answered;
+#      - placement that a client trains: plain, one sel_duplicata of BENCH_DOCUMENTS documents, 200
+#        that find nothing, then 8 of the documents at once beside 8 connections asking
+#        sel_dados_empresa one after the other: the slowest and p99 of those, and how long the 8
+#        took (each request a key of its own: no kept reply).
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
@@ -54,6 +70,9 @@
 #   BENCH_ONLY=https BENCH_READ_ROUNDS=5 BENCH_BEFORE=/srv/main/build-release/backend/zalt-server \
 #     BUILD_TYPE=Release scripts/bench-server.sh
 #   BENCH_ONLY=descriptors scripts/bench-server.sh   # the descriptor limit (8) alone
+#   # one client's share (9), this tree against main's build, heavy reads of 20,000 documents:
+#   BENCH_ONLY=fairness BENCH_DOCUMENTS=20000 BENCH_BEFORE=/srv/main/build/backend/zalt-server \
+#     scripts/bench-server.sh
 #   # another build of the server, e.g. an older commit's in a worktree of its own:
 #   BENCH_SERVER=/work/old/build-release/backend/zalt-server BUILD_TYPE=Release scripts/bench-server.sh
 #
@@ -68,7 +87,7 @@
 # spinning processes, twice the cores), BENCH_SERVER / BENCH_SEED / BENCH_LOAD (the zalt-server,
 # zalt-bench-seed and zalt-bench-load binaries to run instead of this tree's; the seed opens the
 # database itself, so a seed newer than the server brings the server's database to its own schema),
-# BENCH_FD_LIMIT (128), BENCH_FD_IDLE (200), BENCH_FD_LOGINS (5).
+# BENCH_FD_LIMIT (128), BENCH_FD_IDLE (200), BENCH_FD_LOGINS (5), BENCH_FLOOD_SECONDS (20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -635,6 +654,108 @@ fi
 if [[ ${BENCH_ONLY:-} == https ]]; then
   https_bench
   print_https
+  exit 0
+fi
+
+# ---- 9. one client's share --------------------------------------------------------------------
+FLOOD_SECONDS=${BENCH_FLOOD_SECONDS:-20}
+fair_pid=""
+# start_fair LABEL BIN [options]: a server of BIN on the benchmark's database and a port of its own,
+# with the options given; sets fair_pid and fair_port.
+start_fair() {
+  local label=$1 bin=$2
+  shift 2
+  "$bin" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" "$@" >/dev/null 2>"$work/fair-$label.log" &
+  fair_pid=$!
+  tls_server_pids+=("$fair_pid")
+  fair_port=$(port_of "$work/fair-$label.log" "$fair_pid") || exit 1
+}
+stop_fair() {
+  kill "$fair_pid" && wait "$fair_pid" 2>/dev/null || true
+  fair_pid=""
+}
+# flood_run LABEL PORT PIDS-COMMAND TARGET ASK FLOODERS: a row of flood_rows.
+flood_rows=()
+flood_run() {
+  local label=$1 port=$2 pids=$3 target=$4 ask=$5 flooders=$6 before peak now load_pid
+  before=$(rss_of $($pids))
+  peak=$before
+  "$LOAD_BIN" keyupdate --port "$port" --ca "$tls/ca.pem" --target "$target" --ask "$ask" \
+    --flooders "$flooders" --seconds "$FLOOD_SECONDS" >"$work/flood.out" &
+  load_pid=$!
+  while kill -0 "$load_pid" 2>/dev/null; do
+    now=$(rss_of $($pids))
+    ((now > peak)) && peak=$now
+    sleep 0.2
+  done
+  wait "$load_pid" || { echo "zalt-bench-load keyupdate failed" >&2; exit 1; }
+  sleep 15
+  flood_rows+=("$label $ask $flooders $(cat "$work/flood.out") $before $peak $(rss_of $($pids))")
+}
+begun_rows=()
+placement_rows=()
+fair_server() {
+  local label=$1 bin=$2 bytes fair_cookie quick heavy
+  local version="/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009"
+  local login="/Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"
+  start_fair "$label" "$bin" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key"
+  flood_run "$label" "$fair_port" "echo $fair_pid" "$version" yes 1
+  flood_run "$label" "$fair_port" "echo $fair_pid" "$version" no 1
+  flood_run "$label" "$fair_port" "echo $fair_pid" "$version" yes 4
+  stop_fair
+  for bytes in 1 40; do
+    start_fair "$label" "$bin" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" --max-connections 4
+    begun_rows+=("$label $bytes $("$LOAD_BIN" begun --port "$fair_port" --ca "$tls/ca.pem" --connections 4 \
+      --bytes "$bytes" --target "$login")")
+    stop_fair
+  done
+  start_fair "$label" "$bin"
+  curl -s -D "$work/fair-login.headers" -o /dev/null "http://127.0.0.1:$fair_port$login"
+  fair_cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/fair-login.headers" | tr -d '\r')
+  [[ -n "$fair_cookie" ]] || { echo "login failed ($label)" >&2; exit 1; }
+  heavy=$(query_of sel_duplicata)
+  quick=${heavy/ID_PES_CLI=/ID_PES_CLI=999999999}
+  placement_rows+=("$label $("$LOAD_BIN" placement --port "$fair_port" --cookie "$fair_cookie" --heavy "$heavy" \
+    --quick "$quick" --cheap "$(query_of sel_dados_empresa)")")
+  stop_fair
+}
+fairness_bench() {
+  fair_server after "$SERVER_BIN"
+  [[ -z ${BENCH_BEFORE:-} ]] || fair_server before "$BENCH_BEFORE"
+  echo 'VERSAO_ZALT_EMISSAO' >"$work/nginx/www/static/quick.xml"
+  flood_run nginx "$nginx_tls_port" nginx_pids /static/quick.xml yes 1
+  flood_run nginx "$nginx_tls_port" nginx_pids /static/quick.xml no 1
+  flood_run nginx "$nginx_tls_port" nginx_pids /static/quick.xml yes 4
+}
+print_fairness() {
+  local r label ask flooders slowest p99 fresh updates connections before peak after bytes closed newcomer status took
+  echo
+  echo "Key-update floods of ${FLOOD_SECONDS} s over HTTPS (asking for the server's update or not), a workstation's" \
+    "cheap request meanwhile on 8 kept connections and on a new one every 0.5 s; RSS in KiB:"
+  printf '  %-7s %-4s %8s %11s %9s %12s %12s %11s %9s %9s %10s\n' server ask flooders "slowest ms" "p99 ms" \
+    "new conn ms" "key updates" connections "RSS before" "RSS peak" "RSS +15 s"
+  for r in "${flood_rows[@]}"; do
+    read -r label ask flooders slowest p99 fresh updates connections before peak after <<<"$r"
+    printf '  %-7s %-4s %8s %11s %9s %12s %12s %11s %9s %9s %10s\n' "$label" "$ask" "$flooders" "$slowest" "$p99" \
+      "$fresh" "$updates" "$connections" "$before" "$peak" "$after"
+  done
+  echo "Begun records: 4 connections at --max-connections 4, each a record's header and some bytes of it;" \
+    "seconds until the last was closed, until a login on a new connection was answered (\"-\": never, 130 s):"
+  for r in "${begun_rows[@]}"; do
+    read -r label bytes closed newcomer status <<<"$r"
+    printf '  %-7s %2s bytes: closed after %s s, login answered after %s s (status %s)\n' "$label" "$bytes" \
+      "$closed" "$newcomer" "$status"
+  done
+  echo "Trained placement: 1 sel_duplicata of $DOCUMENTS documents, 200 that find nothing, then 8 at once;" \
+    "sel_dados_empresa on 8 connections meanwhile:"
+  for r in "${placement_rows[@]}"; do
+    read -r label slowest p99 took <<<"$r"
+    printf '  %-7s slowest %s ms, p99 %s ms (the 8 took %s s)\n' "$label" "$slowest" "$p99" "$took"
+  done
+}
+if [[ ${BENCH_ONLY:-} == fairness ]]; then
+  fairness_bench
+  print_fairness
   exit 0
 fi
 

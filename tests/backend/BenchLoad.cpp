@@ -13,6 +13,27 @@
 //     --unanswered keep, the N connections open at once, and those the server does not answer
 //     (within 10 s; a server out of descriptors leaves them in its listen queue) are held too:
 //     "READY N <answered>".
+//   zalt-bench-load keyupdate --port P --ca FILE --target T --ask yes|no --flooders N --seconds S
+//     Over HTTPS: 8 keep-alive connections (a workstation's) ask GET T every 50 ms, and every 0.5 s a
+//     new connection asks it once, while N clients flood the server with TLS 1.3 key updates (asking
+//     for the server's own update, or not), made 2,000 at a time and sent back to back, and never
+//     read; a flooder whose connection the server ends connects again. After S seconds the floods
+//     stop, the probes go on for a second, and it prints "<slowest ms> <p99 ms> of the kept
+//     connections' replies, <slowest ms> of the new connections', <key updates sent> <flood
+//     connections>". A reply that does not come within 30 s counts as 30 s.
+//   zalt-bench-load begun --port P --ca FILE --connections N --bytes B --target T
+//     Over HTTPS: N connections each send, after their handshake, the 5-byte header of a 200-byte
+//     record and B bytes of it, then nothing; a newcomer then asks GET T (a login, say), on a new
+//     connection each try until one is answered (each try waits 5 s for its handshake, 130 s in
+//     all). Prints "<s until the last of the N was closed> <s until the newcomer's reply> <its
+//     status>" ("-" where it never came).
+//   zalt-bench-load placement --port P --cookie C --heavy Q --quick Q --cheap Q [--train 200]
+//     [--heavy-clients 8] [--cheap-clients 8]
+//     Plain HTTP. One run of the heavy query Q, then --train runs of the quick one (each with a key
+//     of its own, BENCH_N, so that none is a kept reply), then --heavy-clients runs of the heavy one
+//     at once (each a key of its own) while --cheap-clients connections ask the cheap query one
+//     after the other. Prints "<slowest ms> <p99 ms> of the cheap replies meanwhile, <s> the heavy
+//     runs took".
 
 #include "BenchOptions.h"
 #include "RawHttpClient.h"
@@ -43,7 +64,12 @@ using namespace std::chrono_literals;
     std::fprintf(stderr, "Uso: zalt-bench-load generate --port P --cookie C --query Q --orders ARQUIVO "
                          "--clients N --seconds S\n"
                          "     zalt-bench-load idle --port P --connections N --seconds S [--ca ARQUIVO] "
-                         "[--unanswered keep]\n");
+                         "[--unanswered keep]\n"
+                         "     zalt-bench-load keyupdate --port P --ca ARQUIVO --target T --ask yes|no "
+                         "--flooders N --seconds S\n"
+                         "     zalt-bench-load begun --port P --ca ARQUIVO --connections N --bytes B --target T\n"
+                         "     zalt-bench-load placement --port P --cookie C --heavy Q --quick Q --cheap Q "
+                         "[--train N] [--heavy-clients N] [--cheap-clients N]\n");
     std::exit(2);
 }
 
@@ -142,12 +168,202 @@ template <class Connect> int holdIdle(zalt::backend::test::BenchOptions& o, Conn
     return 0;
 }
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+zalt::backend::test::TlsClientOptions trusting(const std::string& authority, int receiveBuffer = 0) {
+    zalt::backend::test::TlsClientOptions options;
+    options.authorityPem = authority;
+    options.receiveBuffer = receiveBuffer;
+    return options;
+}
+
 int idle(zalt::backend::test::BenchOptions& o) {
     const int port = std::atoi(o["port"].c_str());
     if (o["ca"].empty()) return holdIdle(o, [port] { return std::make_unique<RawConnection>(port); });
-    std::ifstream in(o["ca"]);
-    const std::string authority((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return holdIdle(o, [&] { return std::make_unique<TlsConnection>(port, zalt::backend::test::TlsClientOptions{authority}); });
+    const std::string authority = fileText(o["ca"]);
+    return holdIdle(o, [&] { return std::make_unique<TlsConnection>(port, trusting(authority)); });
+}
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Latencies gathered by several threads.
+class Latencies {
+public:
+    void add(double ms) {
+        std::lock_guard lock(mutex_);
+        all_.push_back(ms);
+    }
+    double slowest() {
+        std::lock_guard lock(mutex_);
+        return all_.empty() ? 0 : *std::max_element(all_.begin(), all_.end());
+    }
+    double p99() {
+        std::lock_guard lock(mutex_);
+        return percentile(all_, 0.99);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<double> all_;
+};
+
+int keyUpdateFlood(zalt::backend::test::BenchOptions& o) {
+    const int port = std::atoi(o["port"].c_str());
+    const std::string authority = fileText(o["ca"]);
+    const std::string probe = "GET " + o["target"] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const bool ask = o["ask"] == "yes";
+    const int flooders = std::max(1, std::atoi(o["flooders"].c_str()));
+    const auto floodFor = std::chrono::seconds(std::atoi(o["seconds"].c_str()));
+    constexpr auto kReplyWait = 30s;
+
+    std::atomic<bool> flooding{true}, probing{true};
+    std::atomic<long> updates{0}, connections{0};
+    Latencies kept, fresh;
+    // One probe's request and reply on its connection, or kReplyWait when none came.
+    const auto ask1 = [&](TlsConnection& c, Latencies& into) {
+        const auto t0 = Clock::now();
+        const bool answered = c.handshakeDone() && c.send(probe) && c.readReply(kReplyWait).has_value();
+        into.add(answered ? msSince(t0) : std::chrono::duration<double, std::milli>(kReplyWait).count());
+        return answered;
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            auto c = std::make_unique<TlsConnection>(port, trusting(authority));
+            while (probing) {
+                if (!ask1(*c, kept)) c = std::make_unique<TlsConnection>(port, trusting(authority));
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+    threads.emplace_back([&] {
+        while (probing) {
+            const auto t0 = Clock::now();
+            TlsConnection c(port, trusting(authority));
+            if (!ask1(c, fresh)) fresh.add(msSince(t0));
+            std::this_thread::sleep_for(500ms);
+        }
+    });
+    std::vector<std::thread> floods;
+    for (int i = 0; i < flooders; ++i)
+        floods.emplace_back([&] {
+            while (flooding) {
+                TlsConnection c(port, trusting(authority, 4096));
+                ++connections;
+                if (!c.handshakeDone()) continue;
+                while (flooding) {
+                    if (!c.sendRaw(c.keyUpdates(2000, ask), 1s)) {
+                        if (c.endsWithin(0ms)) break; // closed by the server: connect again
+                        continue;                    // the server reads nothing more for now
+                    }
+                    updates += 2000;
+                }
+            }
+        });
+    std::this_thread::sleep_for(floodFor);
+    flooding = false;
+    for (auto& t : floods)
+        t.join();
+    std::this_thread::sleep_for(1s);
+    probing = false;
+    for (auto& t : threads)
+        t.join();
+    std::printf("%.1f %.1f %.1f %ld %ld\n", kept.slowest(), kept.p99(), fresh.slowest(), updates.load(),
+                connections.load());
+    return 0;
+}
+
+int begunRecords(zalt::backend::test::BenchOptions& o) {
+    const int port = std::atoi(o["port"].c_str());
+    const std::string authority = fileText(o["ca"]);
+    const int count = std::max(1, std::atoi(o["connections"].c_str()));
+    const std::size_t bytes = static_cast<std::size_t>(std::max(0, std::atoi(o["bytes"].c_str())));
+    const std::string record = std::string("\x17\x03\x03\x00\xc8", 5) + std::string(bytes, 'Z');
+    std::vector<std::unique_ptr<TlsConnection>> holders;
+    for (int i = 0; i < count; ++i) {
+        holders.push_back(std::make_unique<TlsConnection>(port, trusting(authority)));
+        if (!holders.back()->handshakeDone() || !holders.back()->sendRaw(record)) {
+            std::fprintf(stderr, "zalt-bench-load: conexão %d falhou\n", i);
+            return 1;
+        }
+    }
+    const auto t0 = Clock::now();
+    std::string newcomer = "-", status = "-";
+    std::thread asking([&] {
+        const std::string request = "GET " + o["target"] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        while (Clock::now() - t0 < 130s) {
+            TlsConnection c(port, trusting(authority));
+            if (!c.handshakeDone() || !c.send(request)) continue;
+            if (const auto reply = c.readReply(30s)) {
+                newcomer = std::to_string(msSince(t0) / 1000);
+                status = std::to_string(reply->status);
+                return;
+            }
+        }
+    });
+    std::string closed = "-";
+    bool allClosed = true;
+    for (auto& h : holders)
+        allClosed = h->endsWithin(std::chrono::duration_cast<std::chrono::milliseconds>(t0 + 130s - Clock::now())) &&
+                    allClosed;
+    if (allClosed) closed = std::to_string(msSince(t0) / 1000);
+    asking.join();
+    std::printf("%s %s %s\n", closed.c_str(), newcomer.c_str(), status.c_str());
+    return 0;
+}
+
+int trainedPlacement(zalt::backend::test::BenchOptions& o) {
+    const int port = std::atoi(o["port"].c_str());
+    const std::string cookie = o["cookie"];
+    const auto number = [&](const char* key, int fallback) {
+        return o[key].empty() ? fallback : std::max(1, std::atoi(o[key].c_str()));
+    };
+    const int train = number("train", 200), heavyClients = number("heavy-clients", 8),
+              cheapClients = number("cheap-clients", 8);
+    std::atomic<int> key{0};
+    // One request of the query on the connection, with a key of its own.
+    const auto run = [&](RawConnection& c, const std::string& query) {
+        return c.send(request(query + "&BENCH_N=" + std::to_string(key++), cookie)) && c.readReply(120s);
+    };
+    {
+        RawConnection c(port);
+        if (!run(c, o["heavy"])) return 1;
+        for (int i = 0; i < train; ++i)
+            if (!run(c, o["quick"])) return 1;
+    }
+    std::atomic<bool> heavyDone{false};
+    Latencies cheap;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < cheapClients; ++i)
+        readers.emplace_back([&] {
+            RawConnection c(port);
+            const std::string asked = request(o["cheap"], cookie);
+            while (!heavyDone) {
+                const auto t0 = Clock::now();
+                if (!c.send(asked) || !c.readReply(120s)) return;
+                cheap.add(msSince(t0));
+            }
+        });
+    std::this_thread::sleep_for(200ms);
+    const auto t0 = Clock::now();
+    std::vector<std::thread> heavy;
+    for (int i = 0; i < heavyClients; ++i)
+        heavy.emplace_back([&] {
+            RawConnection c(port);
+            run(c, o["heavy"]);
+        });
+    for (auto& t : heavy)
+        t.join();
+    const double took = msSince(t0) / 1000;
+    heavyDone = true;
+    for (auto& t : readers)
+        t.join();
+    std::printf("%.1f %.1f %.2f\n", cheap.slowest(), cheap.p99(), took);
+    return 0;
 }
 
 } // namespace
@@ -156,5 +372,9 @@ int main(int argc, char** argv) {
     // A connection the server has closed (timed out, or given way at its connection cap) fails its
     // next write, and must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    return zalt::backend::test::runBenchMode(argc, argv, {{"generate", &generate}, {"idle", &idle}}, &usage);
+    return zalt::backend::test::runBenchMode(argc, argv, {{"generate", &generate},
+                                                           {"idle", &idle},
+                                                           {"keyupdate", &keyUpdateFlood},
+                                                           {"begun", &begunRecords},
+                                                           {"placement", &trainedPlacement}}, &usage);
 }
