@@ -16,8 +16,10 @@ CommandCosts::CommandCosts(std::chrono::nanoseconds quick, std::function<Clock::
 
 std::uint64_t CommandCosts::markOf(std::chrono::nanoseconds took, Clock::time_point at) const {
     using std::chrono::duration_cast;
-    const auto micros = std::clamp<std::int64_t>(duration_cast<std::chrono::microseconds>(took).count(), 0, kHalf);
-    const auto seconds = std::clamp<std::int64_t>(duration_cast<std::chrono::seconds>(at - start_).count(), 0, kHalf);
+    const auto micros =
+        std::clamp<std::int64_t>(duration_cast<std::chrono::microseconds>(took).count(), 0, kHalf);
+    const auto seconds =
+        std::clamp<std::int64_t>(duration_cast<std::chrono::seconds>(at - start_).count(), 0, kHalf);
     return static_cast<std::uint64_t>(micros) << 32 | static_cast<std::uint64_t>(seconds);
 }
 
@@ -25,9 +27,8 @@ std::chrono::nanoseconds CommandCosts::worth(std::uint64_t mark, Clock::time_poi
     const auto took = std::chrono::microseconds(mark >> 32);
     const auto set = start_ + std::chrono::seconds(mark & kHalf);
     const double halvings = std::chrono::duration<double>(at - set) / kHalfLife;
-    return std::chrono::nanoseconds(
-        static_cast<std::int64_t>(static_cast<double>(std::chrono::nanoseconds(took).count()) *
-                                  std::exp2(-std::max(0.0, halvings))));
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(
+        static_cast<double>(std::chrono::nanoseconds(took).count()) * std::exp2(-std::max(0.0, halvings))));
 }
 
 bool CommandCosts::isQuick(std::string_view command) const {

@@ -263,7 +263,8 @@ private:
         boost::asio::post(loop_.ioc, [self = weak_from_this(), spell, &cap = host_.cap] {
             const auto connection = self.lock();
             if (connection && connection->idle_ && connection->idleSpell() == spell &&
-                !connection->requestBegun() && socket_look::bytesWaiting(connection->socket().native_handle()) == 0) {
+                !connection->requestBegun() &&
+                socket_look::bytesWaiting(connection->socket().native_handle()) == 0) {
                 connection->evicted_ = true; // counted out of the cap's eviction when its socket closes
                 return connection->close();
             }

@@ -26,7 +26,8 @@ public:
     using executor_type = socket_type::executor_type;
     using error_code = boost::system::error_code;
 
-    PlainSocket(socket_type socket, const Deadline& deadline) : socket_(std::move(socket)), deadline_(deadline) {}
+    PlainSocket(socket_type socket, const Deadline& deadline)
+        : socket_(std::move(socket)), deadline_(deadline) {}
 
     executor_type get_executor() { return socket_.get_executor(); }
     socket_type& socket() { return socket_; }
@@ -44,7 +45,8 @@ public:
     }
 
     template <class Buffers, class Handler> void async_read_some(const Buffers& buffers, Handler&& handler) {
-        if (const error_code refused = deadline_.refusal(stopped_)) return refuse(refused, std::forward<Handler>(handler));
+        if (const error_code refused = deadline_.refusal(stopped_))
+            return refuse(refused, std::forward<Handler>(handler));
         socket_.async_read_some(buffers, std::forward<Handler>(handler));
     }
     // As TlsSocket's: the handler runs inside this call where bytes (or an error) are at hand at once,
@@ -69,13 +71,15 @@ public:
         });
     }
     template <class Buffers, class Handler> void async_write_some(const Buffers& buffers, Handler&& handler) {
-        if (const error_code refused = deadline_.refusal(stopped_)) return refuse(refused, std::forward<Handler>(handler));
+        if (const error_code refused = deadline_.refusal(stopped_))
+            return refuse(refused, std::forward<Handler>(handler));
         socket_.async_write_some(buffers, std::forward<Handler>(handler));
     }
 
 private:
     template <class Handler> void refuse(const error_code& ec, Handler&& handler) {
-        boost::asio::post(socket_.get_executor(), boost::asio::append(std::forward<Handler>(handler), ec, std::size_t{0}));
+        boost::asio::post(socket_.get_executor(),
+                          boost::asio::append(std::forward<Handler>(handler), ec, std::size_t{0}));
     }
 
     socket_type socket_;

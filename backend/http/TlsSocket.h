@@ -151,7 +151,6 @@ public:
     };
 
 private:
-
     // The first pieces of a write's buffer sequence (a reply's head comes in a few dozen): more
     // than these are left to the next write.
     struct Pieces {

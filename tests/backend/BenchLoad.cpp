@@ -61,15 +61,16 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "Uso: zalt-bench-load generate --port P --cookie C --query Q --orders ARQUIVO "
-                         "--clients N --seconds S\n"
-                         "     zalt-bench-load idle --port P --connections N --seconds S [--ca ARQUIVO] "
-                         "[--unanswered keep]\n"
-                         "     zalt-bench-load keyupdate --port P --ca ARQUIVO --target T --ask yes|no "
-                         "--flooders N --seconds S\n"
-                         "     zalt-bench-load begun --port P --ca ARQUIVO --connections N --bytes B --target T\n"
-                         "     zalt-bench-load placement --port P --cookie C --heavy Q --quick Q --cheap Q "
-                         "[--train N] [--heavy-clients N] [--cheap-clients N]\n");
+    std::fprintf(stderr,
+                 "Uso: zalt-bench-load generate --port P --cookie C --query Q --orders ARQUIVO "
+                 "--clients N --seconds S\n"
+                 "     zalt-bench-load idle --port P --connections N --seconds S [--ca ARQUIVO] "
+                 "[--unanswered keep]\n"
+                 "     zalt-bench-load keyupdate --port P --ca ARQUIVO --target T --ask yes|no "
+                 "--flooders N --seconds S\n"
+                 "     zalt-bench-load begun --port P --ca ARQUIVO --connections N --bytes B --target T\n"
+                 "     zalt-bench-load placement --port P --cookie C --heavy Q --quick Q --cheap Q "
+                 "[--train N] [--heavy-clients N] [--cheap-clients N]\n");
     std::exit(2);
 }
 
@@ -258,7 +259,7 @@ int keyUpdateFlood(zalt::backend::test::BenchOptions& o) {
                 while (flooding) {
                     if (!c.sendRaw(c.keyUpdates(2000, ask), 1s)) {
                         if (c.endsWithin(0ms)) break; // closed by the server: connect again
-                        continue;                    // the server reads nothing more for now
+                        continue;                     // the server reads nothing more for now
                     }
                     updates += 2000;
                 }
@@ -308,8 +309,9 @@ int begunRecords(zalt::backend::test::BenchOptions& o) {
     std::string closed = "-";
     bool allClosed = true;
     for (auto& h : holders)
-        allClosed = h->endsWithin(std::chrono::duration_cast<std::chrono::milliseconds>(t0 + 130s - Clock::now())) &&
-                    allClosed;
+        allClosed =
+            h->endsWithin(std::chrono::duration_cast<std::chrono::milliseconds>(t0 + 130s - Clock::now())) &&
+            allClosed;
     if (allClosed) closed = std::to_string(msSince(t0) / 1000);
     asking.join();
     std::printf("%s %s %s\n", closed.c_str(), newcomer.c_str(), status.c_str());
@@ -372,9 +374,11 @@ int main(int argc, char** argv) {
     // A connection the server has closed (timed out, or given way at its connection cap) fails its
     // next write, and must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    return zalt::backend::test::runBenchMode(argc, argv, {{"generate", &generate},
-                                                           {"idle", &idle},
-                                                           {"keyupdate", &keyUpdateFlood},
-                                                           {"begun", &begunRecords},
-                                                           {"placement", &trainedPlacement}}, &usage);
+    return zalt::backend::test::runBenchMode(argc, argv,
+                                             {{"generate", &generate},
+                                              {"idle", &idle},
+                                              {"keyupdate", &keyUpdateFlood},
+                                              {"begun", &begunRecords},
+                                              {"placement", &trainedPlacement}},
+                                             &usage);
 }

@@ -350,7 +350,8 @@ TlsClientOptions trustingTestIdentity(int receiveBuffer = 0) {
 // connection is closed at the request limit (its bytes began a request that never comes), and the
 // server's memory does not hold the answers it could not send (the flooder's small receive buffer
 // is full at once).
-TEST(BackendConnectionLife, AKeyUpdateFloodThatNeverReadsLeavesTheLoopToItsNeighbourAndIsClosedAtTheRequestLimit) {
+TEST(BackendConnectionLife,
+     AKeyUpdateFloodThatNeverReadsLeavesTheLoopToItsNeighbourAndIsClosedAtTheRequestLimit) {
     constexpr milliseconds kRequestLimit = 2s;
     constexpr milliseconds kMargin = 3s;
     constexpr std::size_t kUpdates = 200'000;
@@ -380,10 +381,10 @@ TEST(BackendConnectionLife, AKeyUpdateFloodThatNeverReadsLeavesTheLoopToItsNeigh
             std::this_thread::sleep_for(20ms);
         }
         flooding.join();
-        EXPECT_TRUE(answered) << "the neighbour waited more than a second (slowest before: " << slowest.count()
-                              << " ms)";
-        EXPECT_EQ(service.http().openConnections(), 1u) << "the flood's connection is still open after "
-                                                         << (kRequestLimit + kMargin).count() << " ms";
+        EXPECT_TRUE(answered) << "the neighbour waited more than a second (slowest before: "
+                              << slowest.count() << " ms)";
+        EXPECT_EQ(service.http().openConnections(), 1u)
+            << "the flood's connection is still open after " << (kRequestLimit + kMargin).count() << " ms";
         if (!zalt::test::kUnderSanitizer)
             EXPECT_LT(residentPeak, residentBefore + 2 * 1024)
                 << "RSS " << residentBefore << " KiB, during the flood " << residentPeak << " KiB";

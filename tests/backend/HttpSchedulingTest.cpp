@@ -184,9 +184,14 @@ TEST(BackendCommandCosts, ACommandIsQuickOnlyOnceItsSlowestRecentRunWasQuick) {
         {"slow, then 200 quick runs over 20 s", slowThenQuick(200), {}, false},
         {"slow 400 ms, a minute ago", {{us(400'000)}}, minutes(1), false},
         {"slow 400 ms, five minutes ago", {{us(400'000)}}, minutes(5), true},
-        {"slow 5 ms, then quick runs for two minutes", {{us(5'000)}, {us(40), minutes(1)}, {us(40), minutes(1)}},
-         {}, true},
-        {"quick for long, then slow", {{us(40)}, {us(40), minutes(10)}, {us(3'000), seconds(1)}}, seconds(1), false},
+        {"slow 5 ms, then quick runs for two minutes",
+         {{us(5'000)}, {us(40), minutes(1)}, {us(40), minutes(1)}},
+         {},
+         true},
+        {"quick for long, then slow",
+         {{us(40)}, {us(40), minutes(10)}, {us(3'000), seconds(1)}},
+         seconds(1),
+         false},
     };
     for (const Case& c : cases) {
         CommandCosts::Clock::time_point now{};

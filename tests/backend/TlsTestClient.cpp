@@ -195,7 +195,8 @@ std::string TlsConnection::keyUpdates(std::size_t count, bool askServer) {
     BIO* made = BIO_new(BIO_s_mem());
     SSL_set0_wbio(d_->ssl, made);
     for (std::size_t i = 0; i < count; ++i)
-        if (SSL_key_update(d_->ssl, askServer ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED) != 1 ||
+        if (SSL_key_update(d_->ssl, askServer ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED) !=
+                1 ||
             SSL_do_handshake(d_->ssl) != 1)
             break;
     ERR_clear_error();
