@@ -55,7 +55,7 @@
 #        sent a record's header and 1 (then 40) bytes of it: when the last of them was closed, and
 #        when a login on a new connection was answered;
 #      - placement that a client trains: plain, one sel_duplicata of BENCH_DOCUMENTS documents, 200
-#        that find nothing, then 8 of the documents at once beside 8 connections asking
+#        that find nothing (quickly), then 8 of the documents at once beside 8 connections asking
 #        sel_dados_empresa one after the other: the slowest and p99 of those, and how long the 8
 #        took (each request a key of its own: no kept reply).
 # Loopback only; everything it starts is stopped at the end.
@@ -713,8 +713,9 @@ fair_server() {
   curl -s -D "$work/fair-login.headers" -o /dev/null "http://127.0.0.1:$fair_port$login"
   fair_cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/fair-login.headers" | tr -d '\r')
   [[ -n "$fair_cookie" ]] || { echo "login failed ($label)" >&2; exit 1; }
+  # Quick: a document type no document has (found through an index, in a fraction of a millisecond).
   heavy=$(query_of sel_duplicata)
-  quick=${heavy/ID_PES_CLI=/ID_PES_CLI=999999999}
+  quick=$(sed 's/ID_TIP_DOC=[^&]*/ID_TIP_DOC=7777/' <<<"$heavy")
   placement_rows+=("$label $("$LOAD_BIN" placement --port "$fair_port" --cookie "$fair_cookie" --heavy "$heavy" \
     --quick "$quick" --cheap "$(query_of sel_dados_empresa)")")
   stop_fair
