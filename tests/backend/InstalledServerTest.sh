@@ -52,10 +52,15 @@ found=$(find "$root" ! -type d | sort)
 [[ $listed == "$found" ]] || fail "o manifesto e os arquivos instalados diferem:
 $(diff <(echo "$listed") <(echo "$found"))"
 
-# The unit names the server of the configured prefix and the installed READMEs; systemd-analyze
-# checks it as if that prefix were the staging folder's.
+# Both units run the server of the configured prefix; the server's names the installed READMEs.
+# systemd-analyze checks them as if that prefix were the staging folder's (it refuses a unit whose
+# program does not exist).
 unit=$prefix/share/zalt-server/zalt-server.service
-grep -q "^ExecStart=$installed/bin/zalt-server " "$unit" || fail "o ExecStart da unidade não é $installed/bin/zalt-server"
+backup=$prefix/share/zalt-server/zalt-server-backup.service
+for u in "$unit" "$backup"; do
+  grep -q "^ExecStart=$installed/bin/zalt-server " "$u" || fail "o ExecStart de $(basename "$u") não é $installed/bin/zalt-server"
+  sed "s|^ExecStart=$installed/|ExecStart=$prefix/|" "$u" >"$work/$(basename "$u")"
+done
 documentation=$(sed -n 's/^Documentation=//p' "$unit")
 [[ $documentation == "file://$docdir/README.md file://$docdir/zalt-server.md" ]] ||
   fail "Documentation= inesperado: $documentation"
@@ -63,15 +68,11 @@ for url in $documentation; do
   [[ -f $root${url#file://} ]] || fail "a documentação ${url#file://} não foi instalada"
 done
 if systemd-analyze --version >/dev/null 2>&1; then
-  sed "s|^ExecStart=$installed/|ExecStart=$prefix/|" "$unit" >"$work/zalt-server.service"
   systemd-analyze verify "$work/zalt-server.service" || fail "systemd-analyze verify recusou a unidade"
-  systemd-analyze verify "$prefix"/share/zalt-server/zalt-server-backup.{service,timer} ||
+  cp "$prefix/share/zalt-server/zalt-server-backup.timer" "$work/"
+  systemd-analyze verify "$work"/zalt-server-backup.{service,timer} ||
     fail "systemd-analyze verify recusou a cópia de segurança (zalt-server-backup.service e .timer)"
 fi
-# verify checks no program a unit runs: those of the copy are the system's (sqlite3 among them).
-for program in $(sed -n 's|^ExecStart=\([^ ]*\).*|\1|p' "$prefix/share/zalt-server/zalt-server-backup.service"); do
-  [[ -x $program ]] || fail "zalt-server-backup.service executa $program, que não existe"
-done
 
 # Both programs say the version without a display and without starting.
 for program in "${programs[@]}"; do
