@@ -74,11 +74,14 @@ if systemd-analyze --version >/dev/null 2>&1; then
     fail "systemd-analyze verify recusou a cópia de segurança (zalt-server-backup.service e .timer)"
 fi
 
-# Both programs say the version without a display and without starting.
+# Both programs say the version of this build, the release and the commit (ZaltVersion.h), without a
+# display and without starting.
+built=$(sed -n 's/.*kVersion\[\] = "\(.*\)";/\1/p' "$build/generated/ZaltVersion.h")
+[[ $built =~ ^$version-([0-9a-f]{12}(-modificado)?|sem-git)$ ]] || fail "versão inesperada em ZaltVersion.h: $built"
 for program in "${programs[@]}"; do
   said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version) ||
     fail "$program --version terminou com erro"
-  [[ $said == "$program $version" ]] || fail "$program --version disse: $said"
+  [[ $said == "$program $built" ]] || fail "$program --version disse: $said"
 done
 
 "$prefix/bin/zalt-server" --port 0 --db "$work/banco/zalt.db" --create 2>"$work/server.log" &
