@@ -9,13 +9,11 @@
 #   ReadmeBackupTest.sh SERVER SOURCE_DIR
 set -euo pipefail
 server=$(realpath "$1") source=$2
+source "$source/scripts/lib/readme.sh"       # readme_block
+source "$source/scripts/lib/demo-server.sh" # start_demo_server, stop_demo_server
 work=$(mktemp -d)
-server_pid=
 cleanup() {
-  if [[ -n $server_pid ]]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  stop_demo_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,19 +22,10 @@ fail() {
   exit 1
 }
 
-# The README's block of shell commands that follows the line `heading` and holds `holding`.
-readme_block() {
-  awk -v heading="$1" -v holding="$2" '
-    $0 == heading { seen = 1; next }
-    seen && /^```sh$/ { inside = 1; block = ""; next }
-    inside && /^```$/ { inside = 0; if (index(block, holding)) { printf "%s", block; exit } next }
-    inside { block = block $0 "\n" }
-  ' "$source/README.md"
-}
-manual=$(readme_block '#### Backup and restore' 'runuser -u zalt-server --')
+manual=$(readme_block "$source/README.md" '#### Backup and restore' 'runuser -u zalt-server --')
 [[ -n $manual ]] || fail "o README não tem o passo manual da cópia (runuser -u zalt-server -- ...)"
 # From the upgrade's block, the command that takes the copy (with its continuation lines).
-upgrade=$(readme_block '#### Backup and restore' '--before-upgrade' |
+upgrade=$(readme_block "$source/README.md" '#### Backup and restore' '--before-upgrade' |
   awk '/^runuser -u zalt-server -- zalt-server / { taking = 1 } taking { print } taking && !/\\$/ { exit }')
 [[ -n $upgrade ]] || fail "o passo da atualização do README não faz a cópia com --before-upgrade"
 
@@ -57,17 +46,8 @@ run_readme() {
 
 # The live database, as the README's step 2 makes it (here with the demo data).
 live=$work/var/lib/zalt-server/zalt.db
-"$server" --db "$live" --demo --port 0 >/dev/null 2>"$work/server.log" &
-server_pid=$!
-for _ in $(seq 1200); do
-  grep -q 'escutando em' "$work/server.log" && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q 'escutando em' "$work/server.log" || { cat "$work/server.log" >&2; fail "o servidor não iniciou"; }
-kill "$server_pid"
-wait "$server_pid" 2>/dev/null || true
-server_pid=
+start_demo_server "$server" 0 "$live" "$work/server.log" || fail "o servidor não iniciou"
+stop_demo_server
 companies=$(sqlite3 "$live" 'SELECT COUNT(*) FROM companies')
 
 run_readme "$manual" || { cat "$work/saida" >&2; fail "o passo manual do README falhou"; }
