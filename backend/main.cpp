@@ -57,9 +57,9 @@ Opções:
                       ociosa há mais tempo
   --access-log        escreve no stderr também uma linha por pedido comum (sem ela, só os
                       logins, as recusas, os avisos e os erros, que sempre são escritos)
-  --backup-to PASTA   não atende: copia o banco de --db para PASTA (que já deve existir) como
-                      zalt-AAAAMMDD-HHMMSS.db, verificada, e remove as cópias diárias além
-                      das mais novas; termina com status 0 só quando a cópia foi feita
+  --backup-to PASTA   não atende: faz em PASTA (que já deve existir) uma cópia verificada do
+                      banco de --db, zalt-AAAAMMDD-HHMMSS.db, e remove as cópias diárias
+                      além das mais novas; termina com status 0 só quando a cópia foi feita
   --copies N          com --backup-to, as cópias diárias mantidas (padrão 30)
   --before-upgrade    com --backup-to, a cópia de antes de uma atualização:
                       zalt-antes-da-atualizacao-AAAAMMDD-HHMMSS.db, que nenhuma remoção apaga

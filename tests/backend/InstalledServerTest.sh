@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # cmake --install of the build tree into a staging folder (DESTDIR): the server, the client and its
-# desktop entry (when the client was built), every file of deploy/ with the unit naming the server of
-# the configured prefix, the READMEs that the unit names as its documentation; every installed file
-# listed in the install manifest. Then both programs say their version, the installed server,
-# started on a new database, answers the client's version check, and the README's uninstall (the
-# manifest's files removed, then the folders of ours) leaves nothing of ours under the prefix.
+# desktop entry (when the client was built), every file of deploy/ with the units (the server's, the
+# daily copy's) running the server of the configured prefix, the READMEs that the server's unit names
+# as its documentation; every installed file listed in the install manifest. Then both programs say
+# the version of this build, the installed server, started on a new database, answers the client's
+# version check, and the README's uninstall (the manifest's files removed, then the folders of ours)
+# leaves nothing of ours under the prefix.
 #   InstalledServerTest.sh CMAKE BUILD_DIR SOURCE_DIR INSTALL_PREFIX DOC_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 source=$3 installed=$4 docdir=$5 version=$6
