@@ -111,6 +111,13 @@ std::filesystem::path defaultDatabase() {
     std::exit(2);
 }
 
+// A whole number of 1 or more, or the usage error `refusal` followed by the value.
+std::size_t atLeastOne(const std::string& value, const std::string& refusal) {
+    const auto n = zb::parseWholeNumber(value);
+    if (!n || *n < 1) usageError(refusal + value);
+    return static_cast<std::size_t>(*n);
+}
+
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -153,17 +160,11 @@ Options parse(int argc, char** argv) {
         } else if (a == "--access-log") {
             o.accessLog = true;
         } else if (a == "--max-connections") {
-            const std::string v = value();
-            const auto n = zb::parseWholeNumber(v);
-            if (!n || *n < 1) usageError("número de conexões inválido: " + v);
-            o.maxConnections = static_cast<std::size_t>(*n);
+            o.maxConnections = atLeastOne(value(), "número de conexões inválido: ");
         } else if (a == "--backup-to") {
             o.backupFolder = value();
         } else if (a == "--copies") {
-            const std::string v = value();
-            const auto n = zb::parseWholeNumber(v);
-            if (!n || *n < 1) usageError("número de cópias inválido: " + v);
-            o.copies = static_cast<std::size_t>(*n);
+            o.copies = atLeastOne(value(), "número de cópias inválido: ");
         } else if (a == "--before-upgrade") {
             o.beforeUpgrade = true;
         } else {
