@@ -2,6 +2,7 @@
 
 #include "http/ZaltServer.h"
 #include "demo/DemoData.h"
+#include "store/DatabaseBackup.h"
 #include "store/DatabaseFile.h"
 #include "ZaltVersion.h"
 
@@ -56,6 +57,12 @@ Opções:
                       ociosa há mais tempo
   --access-log        escreve no stderr também uma linha por pedido comum (sem ela, só os
                       logins, as recusas, os avisos e os erros, que sempre são escritos)
+  --backup-to PASTA   não atende: faz em PASTA (que já deve existir) uma cópia verificada do
+                      banco de --db, zalt-AAAAMMDD-HHMMSS.db, e remove as cópias diárias
+                      além das mais novas; termina com status 0 só quando a cópia foi feita
+  --copies N          com --backup-to, as cópias diárias mantidas (padrão 30)
+  --before-upgrade    com --backup-to, a cópia de antes de uma atualização:
+                      zalt-antes-da-atualizacao-AAAAMMDD-HHMMSS.db, que nenhuma remoção apaga
   --version           mostra a versão
   --help              mostra esta ajuda
 
@@ -79,7 +86,13 @@ struct Options {
     std::string trustedProxy;
     std::size_t maxConnections = 0;
     bool accessLog = false;
+    // --backup-to: a copy of the database instead of serving it.
+    std::filesystem::path backupFolder;
+    std::optional<std::size_t> copies;
+    bool beforeUpgrade = false;
 };
+
+constexpr std::size_t kDefaultCopies = 30;
 
 std::filesystem::path defaultDatabase() {
     std::filesystem::path base;
@@ -96,6 +109,13 @@ std::filesystem::path defaultDatabase() {
 [[noreturn]] void usageError(const std::string& text) {
     std::cerr << "zalt-server: " << text << "\nUse --help para ver as opções.\n";
     std::exit(2);
+}
+
+// A whole number of 1 or more, or the usage error `refusal` followed by the value.
+std::size_t atLeastOne(const std::string& value, const std::string& refusal) {
+    const auto n = zb::parseWholeNumber(value);
+    if (!n || *n < 1) usageError(refusal + value);
+    return static_cast<std::size_t>(*n);
 }
 
 Options parse(int argc, char** argv) {
@@ -140,14 +160,21 @@ Options parse(int argc, char** argv) {
         } else if (a == "--access-log") {
             o.accessLog = true;
         } else if (a == "--max-connections") {
-            const std::string v = value();
-            const auto n = zb::parseWholeNumber(v);
-            if (!n || *n < 1) usageError("número de conexões inválido: " + v);
-            o.maxConnections = static_cast<std::size_t>(*n);
+            o.maxConnections = atLeastOne(value(), "número de conexões inválido: ");
+        } else if (a == "--backup-to") {
+            o.backupFolder = value();
+        } else if (a == "--copies") {
+            o.copies = atLeastOne(value(), "número de cópias inválido: ");
+        } else if (a == "--before-upgrade") {
+            o.beforeUpgrade = true;
         } else {
             usageError("opção desconhecida: " + std::string(a));
         }
     }
+    if (o.backupFolder.empty() && (o.copies || o.beforeUpgrade))
+        usageError(std::string(o.copies ? "--copies" : "--before-upgrade") + " só vale com --backup-to");
+    if (!o.backupFolder.empty() && (o.create || o.demo))
+        usageError("--backup-to copia um banco que já existe: não vale com --create nem --demo");
     if (o.db.empty()) o.db = defaultDatabase();
     return o;
 }
@@ -252,6 +279,25 @@ std::string startLine(const Options& opt, bool https, int port) {
            ", banco " + opt.db.string() + ")";
 }
 
+// --backup-to: a line on stderr saying which copy was made, or why none was (exit status 1); and why
+// an old copy could not be removed (exit status 1 too: the folder fills up).
+int backUp(const Options& opt) {
+    const zb::BackupKind kind = opt.beforeUpgrade ? zb::BackupKind::BeforeUpgrade : zb::BackupKind::Daily;
+    try {
+        const zb::BackupResult r =
+            zb::backUpDatabase(opt.db, opt.backupFolder, kind, opt.copies.value_or(kDefaultCopies));
+        std::string line = "zalt-server: cópia de segurança de " + opt.db.string() + " feita e verificada: " +
+                           r.copy.string() + " (esquema na versão " + std::to_string(r.schemaVersion) + ")";
+        if (!r.removed.empty()) line += "; cópias antigas removidas: " + std::to_string(r.removed.size());
+        std::fprintf(stderr, "%s\n", line.c_str());
+        if (r.pruneFailure.empty()) return 0;
+        std::fprintf(stderr, "zalt-server: ERRO ao remover as cópias antigas: %s\n", r.pruneFailure.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zalt-server: cópia de segurança não feita: %s\n", e.what());
+    }
+    return 1;
+}
+
 void printDemoLogins() {
     std::printf("Logins de demonstração (empresa, estabelecimento, usuário, senha, direitos):\n");
     for (const zb::DemoLogin& l : zb::demoLogins()) {
@@ -279,6 +325,7 @@ int main(int argc, char** argv) {
     keepFreedMemory();
     zb::raiseDescriptorLimit();
     const Options opt = parse(argc, argv);
+    if (!opt.backupFolder.empty()) return backUp(opt);
 
     // SIGINT/SIGTERM (stop) and SIGHUP (read the certificate again) are taken by sigwait() below:
     // block them before any thread starts.

@@ -33,13 +33,14 @@ build=(build-essential cmake ninja-build pkg-config libboost1.81-dev libssl-dev 
 client=(qt6-base-dev libcurl4-openssl-dev libcups2-dev libpugixml-dev fonts-liberation)
 # The server: SQLite and libsodium; what its deploy/ files and the README's steps use: fail2ban for
 # the filter and jail, with the journal reader of its backend = systemd (python3-systemd) and the
-# firewall of its default ban action (iptables), sqlite3 (the backups), openssl (the certificates).
-server=(libsqlite3-dev libsodium-dev fail2ban python3-systemd iptables sqlite3 openssl)
+# firewall of its default ban action (iptables), openssl (the certificates).
+server=(libsqlite3-dev libsodium-dev fail2ban python3-systemd iptables openssl)
 # The tests: their libraries (cpp-httplib: HTTP clients and a TLS listener), a CUPS server, PDF text
 # (poppler-utils), a virtual X server (scripts/run.sh and the screenshots too), nginx in front of the
-# server, curl for its requests, and the systemd unit checked (systemd-analyze).
+# server, curl for its requests, the systemd unit checked (systemd-analyze), the sqlite3 program
+# (copies taken beside the server's own, and checked) and git (the version of a build).
 tests=(libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  cups poppler-utils xvfb xauth nginx-light curl systemd)
+  cups poppler-utils xvfb xauth nginx-light curl systemd sqlite3 git)
 
 packages=("${build[@]}")
 case $role in

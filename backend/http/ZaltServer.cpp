@@ -181,7 +181,8 @@ void ZaltServer::stopCertificateWatch() {
 
 bool ZaltServer::reloadTls() {
     if (!config_.tls) {
-        log_.notice("o servidor não usa HTTPS: não há certificado a recarregar");
+        log_.notice("o servidor não usa HTTPS: não há certificado a recarregar aqui. Se um proxy à frente "
+                    "dele faz o HTTPS, o certificado é do proxy: recarregue-o (systemctl reload nginx)");
         return false;
     }
     try {

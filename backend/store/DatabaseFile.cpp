@@ -77,40 +77,6 @@ std::string readOnlyUri(const fs::path& path, bool inWalMode) {
     return uri + (readThroughTheWal ? "?mode=ro&readonly_shm=1" : "?immutable=1");
 }
 
-// A read-only SQLite connection on the file; what SQLite cannot read is reported with the path.
-class ReadOnlyDatabase {
-public:
-    ReadOnlyDatabase(const fs::path& path, bool inWalMode) : path_(path) {
-        if (sqlite3_open_v2(readOnlyUri(path, inWalMode).c_str(), &db_,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~ReadOnlyDatabase() { sqlite3_close(db_); }
-    ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
-    ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
-
-    // The first column of every row of `sql`, as text.
-    std::vector<std::string> column(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) fail();
-        std::vector<std::string> values;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            values.emplace_back(text ? text : "");
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) fail();
-        return values;
-    }
-
-private:
-    [[noreturn]] void fail() const { unreadable(path_, db_ ? sqlite3_errmsg(db_) : "sem memória"); }
-
-    fs::path path_;
-    sqlite3* db_ = nullptr;
-};
-
 bool holds(const std::vector<std::string>& values, std::string_view value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -157,6 +123,41 @@ void requireWritable(const fs::path& path, const std::string& what) {
 
 } // namespace
 
+ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path) : path_(path) {
+    const std::string header = headerOf(path);
+    const bool inWalMode = header.size() >= kHeaderSize && (header[18] == 2 || header[19] == 2);
+    if (sqlite3_open_v2(readOnlyUri(path, inWalMode).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+        const std::string reason = db_ ? sqlite3_errmsg(db_) : "sem memória";
+        sqlite3_close(db_);
+        unreadable(path, reason);
+    }
+    // A database being written may be locked for a moment (the WAL's recovery after a crash).
+    sqlite3_busy_timeout(db_, 10000);
+}
+
+ReadOnlyDatabase::~ReadOnlyDatabase() {
+    sqlite3_close(db_);
+}
+
+std::vector<std::string> ReadOnlyDatabase::column(const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) fail();
+    std::vector<std::string> values;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        values.emplace_back(text ? text : "");
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) fail();
+    return values;
+}
+
+void ReadOnlyDatabase::fail() const {
+    unreadable(path_, db_ ? sqlite3_errmsg(db_) : "sem memória");
+}
+
 DatabaseFile inspectDatabaseFile(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -169,9 +170,8 @@ DatabaseFile inspectDatabaseFile(const fs::path& path) {
     const std::string header = headerOf(path);
     if (header.size() < kHeaderSize || !header.starts_with(kSqliteMagic))
         notOurs(path, "não é um arquivo SQLite");
-    const bool inWalMode = header[18] == 2 || header[19] == 2;
 
-    ReadOnlyDatabase db(path, inWalMode);
+    ReadOnlyDatabase db(path);
     if (db.column("SELECT name FROM sqlite_schema").empty()) return DatabaseFile::Empty;
     const auto tables = db.column(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"

@@ -5,6 +5,10 @@
 // no "-wal" or "-shm" beside it), and so is a database that cannot be written.
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+struct sqlite3;
 
 namespace zalt::backend {
 
@@ -19,6 +23,28 @@ enum class DatabaseFile {
 // program's database, one SQLite cannot read (damaged or cut short), or ours at a schema version
 // above the last migration of this build (upgraded by a newer server).
 DatabaseFile inspectDatabaseFile(const std::filesystem::path& path);
+
+// A connection that only reads the database file at `path`, as inspectDatabaseFile reads it: opened
+// read-only, it never creates the file nor anything beside it. A file in WAL mode is read through its
+// "-wal" and "-shm" when both are there (the "-shm" only read), else as immutable. What SQLite cannot
+// open or read throws StoreError naming the path.
+class ReadOnlyDatabase {
+public:
+    explicit ReadOnlyDatabase(const std::filesystem::path& path);
+    ~ReadOnlyDatabase();
+    ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
+    ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
+
+    // The first column of every row of `sql`, as text.
+    std::vector<std::string> column(const char* sql);
+    sqlite3* handle() const { return db_; }
+
+private:
+    [[noreturn]] void fail() const;
+
+    std::filesystem::path path_;
+    sqlite3* db_ = nullptr;
+};
 
 // Throws StoreError, naming the path and the system's reason, when the server could not write the
 // database at `path`: the file, its "-wal" and "-shm" when present, and the folder they live in (or,

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # cmake --install of the build tree into a staging folder (DESTDIR): the server, the client and its
-# desktop entry (when the client was built), every file of deploy/ with the unit naming the server of
-# the configured prefix, the READMEs that the unit names as its documentation; every installed file
-# listed in the install manifest. Then both programs say their version, the installed server,
-# started on a new database, answers the client's version check, and the README's uninstall (the
-# manifest's files removed, then the folders of ours) leaves nothing of ours under the prefix.
+# desktop entry (when the client was built), every file of deploy/ with the units (the server's, the
+# daily copy's) running the server of the configured prefix, the READMEs that the server's unit names
+# as its documentation; every installed file listed in the install manifest. Then both programs say
+# the version of this build, the installed server, started on a new database, answers the client's
+# version check, and the README's uninstall (the manifest's files removed, then the folders of ours)
+# leaves nothing of ours under the prefix.
 #   InstalledServerTest.sh CMAKE BUILD_DIR SOURCE_DIR INSTALL_PREFIX DOC_DIR VERSION
 set -euo pipefail
 cmake=$1 build=$2 source=$3 installed=$4 docdir=$5 version=$6
@@ -52,10 +53,15 @@ found=$(find "$root" ! -type d | sort)
 [[ $listed == "$found" ]] || fail "o manifesto e os arquivos instalados diferem:
 $(diff <(echo "$listed") <(echo "$found"))"
 
-# The unit names the server of the configured prefix and the installed READMEs; systemd-analyze
-# checks it as if that prefix were the staging folder's.
+# Both units run the server of the configured prefix; the server's names the installed READMEs.
+# systemd-analyze checks them as if that prefix were the staging folder's (it refuses a unit whose
+# program does not exist).
 unit=$prefix/share/zalt-server/zalt-server.service
-grep -q "^ExecStart=$installed/bin/zalt-server " "$unit" || fail "o ExecStart da unidade não é $installed/bin/zalt-server"
+backup=$prefix/share/zalt-server/zalt-server-backup.service
+for u in "$unit" "$backup"; do
+  grep -q "^ExecStart=$installed/bin/zalt-server " "$u" || fail "o ExecStart de $(basename "$u") não é $installed/bin/zalt-server"
+  sed "s|^ExecStart=$installed/|ExecStart=$prefix/|" "$u" >"$work/$(basename "$u")"
+done
 documentation=$(sed -n 's/^Documentation=//p' "$unit")
 [[ $documentation == "file://$docdir/README.md file://$docdir/zalt-server.md" ]] ||
   fail "Documentation= inesperado: $documentation"
@@ -63,21 +69,20 @@ for url in $documentation; do
   [[ -f $root${url#file://} ]] || fail "a documentação ${url#file://} não foi instalada"
 done
 if systemd-analyze --version >/dev/null 2>&1; then
-  sed "s|^ExecStart=$installed/|ExecStart=$prefix/|" "$unit" >"$work/zalt-server.service"
   systemd-analyze verify "$work/zalt-server.service" || fail "systemd-analyze verify recusou a unidade"
-  systemd-analyze verify "$prefix"/share/zalt-server/zalt-server-backup.{service,timer} ||
+  cp "$prefix/share/zalt-server/zalt-server-backup.timer" "$work/"
+  systemd-analyze verify "$work"/zalt-server-backup.{service,timer} ||
     fail "systemd-analyze verify recusou a cópia de segurança (zalt-server-backup.service e .timer)"
 fi
-# verify checks no program a unit runs: those of the copy are the system's (sqlite3 among them).
-for program in $(sed -n 's|^ExecStart=\([^ ]*\).*|\1|p' "$prefix/share/zalt-server/zalt-server-backup.service"); do
-  [[ -x $program ]] || fail "zalt-server-backup.service executa $program, que não existe"
-done
 
-# Both programs say the version without a display and without starting.
+# Both programs say the version of this build, the release and the commit (ZaltVersion.h), without a
+# display and without starting.
+built=$(sed -n 's/.*kVersion\[\] = "\(.*\)";/\1/p' "$build/generated/ZaltVersion.h")
+[[ $built =~ ^$version-([0-9a-f]{12}(-modificado)?|sem-git)$ ]] || fail "versão inesperada em ZaltVersion.h: $built"
 for program in "${programs[@]}"; do
   said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version) ||
     fail "$program --version terminou com erro"
-  [[ $said == "$program $version" ]] || fail "$program --version disse: $said"
+  [[ $said == "$program $built" ]] || fail "$program --version disse: $said"
 done
 
 "$prefix/bin/zalt-server" --port 0 --db "$work/banco/zalt.db" --create 2>"$work/server.log" &

@@ -1,6 +1,7 @@
-// The database copied with the sqlite3 program while the real server generates notas fiscais, as the
-// README's "Backup and restore" copies it, then restored into a new folder: a server started on the
-// copy serves it, with every NF answered before the copy began, and goes on generating.
+// The database copied while the real server generates notas fiscais, by zalt-server --backup-to as the
+// README's "Backup and restore" copies it (and by the sqlite3 program), then restored into a new
+// folder: a server started on the copy serves it, with every NF answered before the copy began, and
+// goes on generating.
 
 #include "BackendEmissionTestSupport.h"
 #include "ServerProcess.h"
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,22 +30,36 @@ constexpr std::size_t kAnsweredAround = 30;
 
 struct CopyCommand {
     const char* name;
-    // The shell command that copies the live database `db` into the new file `copy`.
-    std::string (*command)(const fs::path& db, const fs::path& copy);
+    // Copies the live database `db` into the empty folder `folder`, which then holds the copy alone;
+    // false, with the reason in `said`, when it failed.
+    bool (*copy)(const fs::path& db, const fs::path& folder, std::string& said);
 };
+
+bool bySqlite3(const std::string& command, std::string& said) {
+    said = command;
+    return outputOf(command).has_value();
+}
 
 void PrintTo(const CopyCommand& c, std::ostream* os) {
     *os << c.name;
 }
 
 const CopyCommand kCopies[] = {
+    {"ServerBackupTo",
+     [](const fs::path& db, const fs::path& folder, std::string& said) {
+         ServerProcess backup(db, {"--backup-to", folder.string()});
+         const std::optional<int> status = backup.waitForExit();
+         said = backup.errors();
+         return status == 0;
+     }},
     {"VacuumInto",
-     [](const fs::path& db, const fs::path& copy) {
-         return "sqlite3 '" + db.string() + "' \"VACUUM INTO '" + copy.string() + "'\"";
+     [](const fs::path& db, const fs::path& folder, std::string& said) {
+         return bySqlite3("sqlite3 '" + db.string() + "' \"VACUUM INTO '" + (folder / "zalt.db").string() + "'\"",
+                          said);
      }},
     {"DotBackup",
-     [](const fs::path& db, const fs::path& copy) {
-         return "sqlite3 '" + db.string() + "' '.backup " + copy.string() + "'";
+     [](const fs::path& db, const fs::path& folder, std::string& said) {
+         return bySqlite3("sqlite3 '" + db.string() + "' '.backup " + (folder / "zalt.db").string() + "'", said);
      }},
 };
 
@@ -99,10 +115,10 @@ class BackendServerBackup : public ::testing::TestWithParam<CopyCommand> {};
 TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesServesWhatWasAnsweredBeforeIt) {
     TempDir dir;
     const fs::path live = dir.path() / "servidor" / "zalt.db";
-    const fs::path copy = dir.path() / "copias" / "zalt-copia.db";
+    const fs::path copies = dir.path() / "copias";
     const fs::path restored = dir.path() / "restaurado" / "zalt.db";
-    for (const fs::path& file : {live, copy, restored})
-        fs::create_directories(file.parent_path());
+    for (const fs::path& folder : {live.parent_path(), copies, restored.parent_path()})
+        fs::create_directories(folder);
     fs::copy_file(demoDatabaseTemplate(), live);
     std::vector<std::int64_t> orders;
     {
@@ -121,8 +137,8 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesServesWhatWasAnsweredB
         ASSERT_GT(port, 0) << server.errors();
         GenerationLoad load(port, orders);
         beforeTheCopy = load.answeredOnce(kAnsweredAround);
-        const std::string command = GetParam().command(live, copy);
-        ASSERT_TRUE(outputOf(command)) << command;
+        std::string said;
+        ASSERT_TRUE(GetParam().copy(live, copies, said)) << said;
         // The load goes on after the copy: it was taken in the middle of it.
         const std::size_t answered = load.answeredOnce(beforeTheCopy.size() + kAnsweredAround).size();
         load.stop();
@@ -130,6 +146,9 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesServesWhatWasAnsweredB
         ASSERT_GE(answered, beforeTheCopy.size() + kAnsweredAround) << "the load ended before the copy";
         server.stop();
     }
+    const std::vector<fs::path> made{fs::directory_iterator(copies), fs::directory_iterator()};
+    ASSERT_EQ(made.size(), 1u);
+    const fs::path copy = made.front();
     EXPECT_EQ(outputOf("sqlite3 '" + copy.string() + "' 'PRAGMA integrity_check'"), "ok\n");
 
     // Restored as the README says: the copy alone, in place of the database, nothing beside it.

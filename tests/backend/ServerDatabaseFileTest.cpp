@@ -3,6 +3,7 @@
 // it was (same bytes, no "-wal", "-shm" or folder beside it).
 
 #include "BackendServerFixture.h"
+#include "DatabaseFiles.h"
 #include "ServerProcess.h"
 
 #include "store/Migrations.h"
@@ -11,60 +12,25 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace zalt::backend {
 namespace {
 
 namespace fs = std::filesystem;
+using test::asAUserTheModesBind;
+using test::contentOf;
+using test::otherProgramsDatabase;
 using test::ServerProcess;
+using test::snapshot;
 using test::TempDir;
+using test::writeFile;
 using namespace std::chrono_literals;
-
-std::string contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every file and folder under `dir`, each file with its size and a hash of its bytes.
-std::map<fs::path, std::string> snapshot(const fs::path& dir) {
-    std::map<fs::path, std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (e.is_directory()) {
-            entries[fs::relative(e.path(), dir)] = "folder";
-            continue;
-        }
-        const std::string bytes = contentOf(e.path());
-        entries[fs::relative(e.path(), dir)] =
-            std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
-    }
-    return entries;
-}
-
-// A database of another program, made with SQLite alone (the server's Connection would switch it to
-// WAL): `sql` runs on it, then it is closed.
-void otherProgramsDatabase(const fs::path& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string randomBytes(std::size_t n) {
     std::mt19937 random(37);
@@ -247,12 +213,6 @@ void PrintTo(const Unwritable& c, std::ostream* os) {
 }
 
 class BackendUnwritableDatabase : public ::testing::TestWithParam<Unwritable> {};
-
-// Root may write whatever the modes say: as root the server runs as the user nobody.
-std::vector<std::string> asAUserTheModesBind() {
-    if (geteuid() != 0) return {};
-    return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
-}
 
 TEST_P(BackendUnwritableDatabase, IsRefusedAtStartNamingThePathAndTheReason) {
     const Unwritable& c = GetParam();

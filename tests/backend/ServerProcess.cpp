@@ -78,6 +78,9 @@ void ServerProcess::stop() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    // What it wrote last is read once its standard error ends.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ended_; });
 }
 
 std::optional<int> ServerProcess::waitForExit() {

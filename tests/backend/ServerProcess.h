@@ -28,7 +28,7 @@ public:
     // The port from the start-up line; 0 when the server ended before it listened.
     int waitForPort();
     void killHard(); // SIGKILL, and waits for the process
-    void stop();     // SIGTERM, and waits for the process
+    void stop();     // SIGTERM, and waits for the process and the end of its errors
     void signal(int number); // while it runs
     // The exit status once the process has ended by itself (128 + the signal that ended it), its
     // errors read to the end; none when it listens instead (it runs on), or was waited for already.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,22 @@ const StartCase kStarts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Starts, BackendServerProcess, ::testing::ValuesIn(kStarts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without HTTPS a SIGHUP reloads nothing, and the line says where the certificate is: behind a proxy
+// that does the HTTPS, the proxy's, reloaded there. SIGHUP is taken before the SIGTERM sent after it
+// (the lower signal first), so its line is written before the server stops.
+TEST(BackendServerSignals, SighupWithoutHttpsSaysTheCertificateIsTheProxysToReload) {
+    test::TempDir dir;
+    ServerProcess server(dir.path() / "zalt.db", {"--create"});
+    ASSERT_GT(server.waitForPort(), 0) << server.errors();
+    server.signal(SIGHUP);
+    server.stop();
+    EXPECT_NE(server.errors().find(" AVISO o servidor não usa HTTPS: não há certificado a recarregar aqui. Se um "
+                                   "proxy à frente dele faz o HTTPS, o certificado é do proxy: recarregue-o "
+                                   "(systemctl reload nginx)\n"),
+              std::string::npos)
+        << server.errors();
+}
 
 } // namespace
 } // namespace zalt::backend
