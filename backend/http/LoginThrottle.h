@@ -13,16 +13,16 @@
 // over every account it tries, from its twentieth attempt on.
 //
 // Attempts in flight (let through, not decided yet) are counted apart from failures. An account or an
-// address has an allowance: the failures it may still make before it waits, one at least once a
-// wait is over. An attempt is let through only while its failures and its attempts in flight stay
-// within that allowance; beyond it, it is held back until one of those in flight is decided, and is
-// then decided as if they had come one after another. An account's allowance binds the addresses
-// that failed for it in its run of failures or have an attempt for it in flight, as its wait does: an
-// address new to it is let through. So many attempts at once cannot all be checked
-// before the first of them fails, and a right password is refused only while its account or address
-// really waits out earlier failures. The counts live in memory, at most LoginLimits::maxEntries of
-// them (accounts, addresses and the pairs of both, by a keyed hash of fixed size); the one counted
-// longest ago goes first (a count of attempts in flight dropped so is lost). A restart forgets them.
+// address has an allowance: the failures it may still make before it waits, one at least once a wait
+// is over. An attempt is let through only while its failures and its attempts in flight stay within
+// that allowance; beyond it, it is held back until one of those in flight is decided, and is then
+// decided as if they had come one after another. An account's allowance binds the addresses that
+// failed for it in its run of failures or have an attempt for it in flight, as its wait does: an
+// address new to it is let through. So many attempts at once cannot all be checked before the first
+// of them fails, and a right password is refused only while its account or address really waits out
+// earlier failures. The counts live in memory, at most LoginLimits::maxEntries of them (accounts,
+// addresses and the pairs of both, by a keyed hash of fixed size); the one counted longest ago goes
+// first (a count of attempts in flight dropped so is lost). A restart forgets them.
 
 #include <chrono>
 #include <cstddef>

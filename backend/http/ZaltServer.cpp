@@ -262,13 +262,12 @@ bool ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
     }
     const ClientAddress client = clientOf(ex);
     const LoginThrottle::Attempt attempt = loginAttempt(req, client);
-    LoginThrottle::Admission admission;
-    if (ex.onLoop) {
-        admission = {loginThrottle_.waiting(attempt), true};
-        if (admission.wait.left <= kLoopRefusalMargin) admission.wait = {};
-    } else {
+    // On its loop a login is refused or sent on, never let through.
+    LoginThrottle::Admission admission{{}, true};
+    if (!ex.onLoop)
         admission = loginThrottle_.admit(attempt);
-    }
+    else if (const auto wait = loginThrottle_.waiting(attempt); wait.left > kLoopRefusalMargin)
+        admission.wait = wait;
     if (const auto wait = admission.wait) {
         Reply refusal = refusalReply("LOGIN", loginThrottledText(wait.left));
         refusals_.refused({wait.ofAddress ? attempt.address() : attempt.addressAndAccount(), wait,

@@ -390,6 +390,13 @@ protected:
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(server().queuedLogins(), logins);
     }
+    // Sends a login on a connection of its own (kept in queued_) and returns once it waits in the login
+    // queue, behind those sent before.
+    void queueBehind(const char* from, std::string_view user, std::string_view password) {
+        queued_.push_back(std::make_unique<RawConnection>(server().boundPort(), 0, from));
+        ASSERT_TRUE(queued_.back()->send(loginRequest("100", user, password)));
+        waitUntilQueued(queued_.size());
+    }
     // The index of the first log line holding `text` (the lines' count when none does).
     std::size_t firstLineWith(std::string_view text) {
         const auto lines = logLines();
@@ -408,6 +415,8 @@ protected:
             std::this_thread::sleep_for(10ms);
         ASSERT_GT(server().loginThrottle().entries(), before) << "the held login never started";
     }
+
+    std::vector<std::unique_ptr<RawConnection>> queued_;
 };
 
 // A login that waits is answered while the login queue's only thread hashes another password: it
@@ -476,16 +485,10 @@ TEST_F(BackendLoginThrottleWaitEndsAfterPlacement,
 TEST_F(BackendLoginThrottleOneWorker, TheAddressesTakeTurnsInTheLoginQueue) {
     RawConnection held(server().boundPort(), 0, "127.0.0.3");
     holdTheLoginPool(held);
-    std::vector<std::unique_ptr<RawConnection>> queued;
-    const auto queue = [&](const char* from, std::string_view user, std::string_view password) {
-        queued.push_back(std::make_unique<RawConnection>(server().boundPort(), 0, from));
-        ASSERT_TRUE(queued.back()->send(loginRequest("100", user, password)));
-        waitUntilQueued(queued.size());
-    };
     for (int i = 0; i < 4; ++i)
-        queue("127.0.0.2", "inventado" + std::to_string(i), "errada");
-    queue("127.0.0.4", "faturista", "zalt-faturista");
-    for (auto& c : queued)
+        queueBehind("127.0.0.2", "inventado" + std::to_string(i), "errada");
+    queueBehind("127.0.0.4", "faturista", "zalt-faturista");
+    for (auto& c : queued_)
         EXPECT_NE(statusOfRaw(c->readReply(30s)), "<no reply>");
     EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
     const std::size_t other = firstLineWith(" ENTRADA 127.0.0.4 ");
@@ -502,18 +505,12 @@ TEST_F(BackendLoginThrottleOneWorker, AKnownWorkstationsLoginsGoAheadOfTheQueued
     ASSERT_EQ(loginFrom("127.0.0.5", "100", "faturista", "zalt-faturista"), "OK");
     RawConnection held(server().boundPort(), 0, "127.0.0.3");
     holdTheLoginPool(held);
-    std::vector<std::unique_ptr<RawConnection>> queued;
-    const auto queue = [&](const char* from, std::string_view user, std::string_view password) {
-        queued.push_back(std::make_unique<RawConnection>(server().boundPort(), 0, from));
-        ASSERT_TRUE(queued.back()->send(loginRequest("100", user, password)));
-        waitUntilQueued(queued.size());
-    };
     for (int i = 0; i < 3; ++i)
-        queue("127.0.0.2", "inventado" + std::to_string(i), "errada");
-    queue("127.0.0.5", "ninguem", "errada");
-    queue("127.0.0.5", "admin", "zalt-admin"); // another user than before
+        queueBehind("127.0.0.2", "inventado" + std::to_string(i), "errada");
+    queueBehind("127.0.0.5", "ninguem", "errada");
+    queueBehind("127.0.0.5", "admin", "zalt-admin"); // another user than before
     std::vector<std::string> statuses;
-    for (auto& c : queued)
+    for (auto& c : queued_)
         statuses.push_back(statusOfRaw(c->readReply(30s)));
     const std::string failed(kLoginFailedText);
     EXPECT_EQ(statuses, (std::vector<std::string>{failed, failed, failed, failed, "OK"}));
