@@ -125,8 +125,8 @@ LoginThrottle::Admission LoginThrottle::admit(const Attempt& attempt) {
 namespace {
 
 // An attempt in flight decided. Its count may have gone with its entry, at the cap.
-void landed(int& inFlight) {
-    inFlight = std::max(inFlight - 1, 0);
+void landed(std::int16_t& inFlight) {
+    if (inFlight > 0) --inFlight;
 }
 
 } // namespace

@@ -110,7 +110,7 @@ private:
     // `run` (a pair lasts as long as that run).
     struct Entry {
         int failures = 0;
-        int inFlight = 0;
+        std::int16_t inFlight = 0;   // a few: those being hashed, each on a thread of the login queue
         bool failed = false;         // a pair's
         Clock::time_point last;      // of the last failure
         Clock::time_point forgotten; // the failures are, a window after the end of their wait
