@@ -2,8 +2,9 @@
 // addresses (Linux routes all of 127.0.0.0/8 on lo): one account, an unknown one, one address over
 // many accounts, X-Forwarded-For from the trusted proxy only, the cap on entries, and a refusal that
 // costs no password hash (answered while the login queue is held, and after a queue of attempts).
-// The login queue: a known workstation's logins first, a login that would wait too long turned away
-// as busy (no failure of its account), a login whose client has gone never hashed.
+// Logins sent together, decided as if one came after the other. The login queue: a known
+// workstation's logins first, the addresses taking turns, a login that would wait too long turned
+// away as busy (no failure of its account), a login whose client has gone never hashed.
 
 #include "BackendServerFixture.h"
 #include "RawHttpClient.h"
@@ -611,14 +612,13 @@ TEST_F(BackendLoginQueueBusy, ALoginThatWouldWaitIsAnsweredBusyAtOnceAndCountsAs
         << busy[0];
 }
 
-// Eight threads hash the logins, and the password of "lento" takes long enough that logins sent
-// together are in flight together.
-class BackendLoginThrottleManyWorkers : public BackendLoginThrottle {
+// The same with eight threads in the login queue: with the password of "lento" slow to hash, logins
+// sent together are in flight together.
+class BackendLoginThrottleManyWorkers : public BackendLoginThrottleOneWorker {
 protected:
     void configure(ServerConfig& config) override {
-        BackendLoginThrottle::configure(config);
+        BackendLoginThrottleOneWorker::configure(config);
         config.workers = 8;
-        config.limits.loginWait = 1h;
     }
 };
 
