@@ -24,6 +24,16 @@
 #      workstation (127.0.0.2, 100/faturista) and a never-seen one (127.0.0.3, 100/admin) log in at
 #      once: their answers and seconds. Then the server's cores busy over the second that begins 3 s
 #      after the flood's connections closed, and its peak resident memory.
+#   5. Right passwords at once from one address (BENCH_ONLY=bursts alone): zalt-server --demo; 3
+#      bursts of 8 logins of 100/faturista at once from 127.0.0.5 (a shared account on 8
+#      workstations behind one NAT address), then 2 bursts of 24 at once from 127.0.0.6 over three
+#      accounts (admin, faturista, consulta: an office opening at 8:00): the sessions, the other
+#      answers, and the FALHA and BLOQUEIO lines of those addresses (fail2ban's jail bans at 5).
+#   6. An account holder taking the login queue (BENCH_ONLY=hog alone): zalt-server --demo; the
+#      low-privilege 100/consulta logs in once from 127.0.0.4 (so its address is known) and then
+#      repeats that right login on 64 connections for BENCH_HOG seconds; meanwhile a known
+#      workstation (127.0.0.2, 100/faturista) logs in BENCH_HOG_TRIES times, a second apart: how
+#      many got a session within 5 s, and their answers and seconds.
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-login.sh
@@ -32,8 +42,9 @@
 #
 # Environment: BUILD_TYPE (RelWithDebInfo), BUILD_DIR (build, or build-<type>), BENCH_SCALE (60),
 # BENCH_HAMMER (20 seconds), BENCH_CONNECTIONS (16), BENCH_LOGINS (40), BENCH_NAMES (100000),
-# BENCH_SPREAD (200 addresses), BENCH_SPREAD_HOLD (10 seconds), BENCH_ONLY (spread: part 4 alone),
-# BENCH_SERVER (another zalt-server to measure in parts 2 to 4, an older commit's for instance).
+# BENCH_SPREAD (200 addresses), BENCH_SPREAD_HOLD (10 seconds), BENCH_HOG (25 seconds),
+# BENCH_HOG_TRIES (10), BENCH_ONLY (spread, bursts or hog: that part alone), BENCH_SERVER (another
+# zalt-server to measure in parts 2 to 6, an older commit's for instance).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,6 +56,8 @@ LOGINS=${BENCH_LOGINS:-40}
 NAMES=${BENCH_NAMES:-100000}
 SPREAD=${BENCH_SPREAD:-200}
 SPREAD_HOLD=${BENCH_SPREAD_HOLD:-10}
+HOG=${BENCH_HOG:-25}
+HOG_TRIES=${BENCH_HOG_TRIES:-10}
 ONLY=${BENCH_ONLY:-}
 
 scripts/install-deps.sh --bench
@@ -67,11 +80,11 @@ start_server() {
 }
 
 # ---- 4. a flood spread over many addresses, two workstations beside it ----------------------------
-# login_from ADDRESS USER: "<status>|<seconds>" of a login with the demo password
-# (none: no answer within 120 s).
+# login_from ADDRESS USER [MAX_SECONDS]: "<status>|<seconds>" of a login with the demo password
+# (none: no answer within MAX_SECONDS, 120 by default).
 login_from() {
   rm -f "$work/$1.xml"
-  curl -s --max-time 120 --interface "$1" -o "$work/$1.xml" -w '%{time_total}' \
+  curl -s --max-time "${3:-120}" --interface "$1" -o "$work/$1.xml" -w '%{time_total}' \
     "$base?comando=LOGIN&EMPRESA=100&USUARIO=$2&SENHA=zalt-$2" >"$work/$1.time" || true
   local status
   status=$(sed -n 's/.* STATUS="\([^"]*\)".*/\1/p' "$work/$1.xml" 2>/dev/null || true)
@@ -111,10 +124,66 @@ spread_flood() {
   printf '  cores busy 3 s after the flood closed: %s (peak RSS %s KiB; machine load %s)\n' \
     "$spread_cores" "$spread_rss" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
-if [[ $ONLY == spread ]]; then
-  spread_flood
-  exit 0
-fi
+
+# ---- 5. right passwords at once from one address -----------------------------------------------
+# fail2ban_lines ADDRESS LOG: the FALHA and BLOQUEIO lines of ADDRESS in LOG.
+fail2ban_lines() { grep -cE " (FALHA|BLOQUEIO) ${1//./\\.} " "$2" || true; }
+right_at_once() {
+  start_server "$work/once.db" "$work/once.log"
+  "$BENCH_BIN" burst --port "$port" --from 127.0.0.5 --users faturista --each 8 --bursts 3 >"$work/burst8.out"
+  "$BENCH_BIN" burst --port "$port" --from 127.0.0.6 --users admin,faturista,consulta --each 8 --bursts 2 \
+    >"$work/burst24.out"
+  stop_demo_server
+  echo
+  echo "Right passwords at once from one address (answers: sessions, busy, refused for failures, failed):"
+  local s b r f u
+  read -r _ s _ b _ r _ f _ u <"$work/burst8.out"
+  printf '  3 bursts of 8, one account (127.0.0.5):        %s of 24 sessions, %s busy, %s refused, %s failed; %s FALHA/BLOQUEIO lines\n' \
+    "$s" "$b" "$r" "$f" "$(fail2ban_lines 127.0.0.5 "$work/once.log")"
+  read -r _ s _ b _ r _ f _ u <"$work/burst24.out"
+  printf '  2 bursts of 24, three accounts (127.0.0.6):    %s of 48 sessions, %s busy, %s refused, %s failed; %s FALHA/BLOQUEIO lines\n' \
+    "$s" "$b" "$r" "$f" "$(fail2ban_lines 127.0.0.6 "$work/once.log")"
+  printf '  (machine load %s)\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# ---- 6. an account holder taking the login queue -------------------------------------------------
+hog_beside() {
+  start_server "$work/hog.db" "$work/hog.log"
+  [[ $(login_from 127.0.0.2 faturista) == OK* ]] || { echo "the workstation's first login failed" >&2; exit 1; }
+  [[ $(login_from 127.0.0.4 consulta) == OK* ]] || { echo "the account holder's first login failed" >&2; exit 1; }
+  "$BENCH_BIN" hog --port "$port" --from 127.0.0.4 --user consulta --connections 64 --seconds "$HOG" >"$work/hog.out" &
+  local hog_pid=$! tries=() within=0 status seconds
+  sleep 1
+  for _ in $(seq 1 "$HOG_TRIES"); do
+    IFS='|' read -r status seconds <<<"$(login_from 127.0.0.2 faturista 30)"
+    case $status in
+      *ocupado*) tries+=("ocupado:$seconds") ;;
+      Muitas*) tries+=("recusado:$seconds") ;;
+      *) tries+=("$status:$seconds") ;;
+    esac
+    [[ $status == OK ]] && awk -v s="$seconds" 'BEGIN { exit !(s <= 5) }' && within=$((within + 1))
+    sleep 1
+  done
+  local still=yes
+  kill -0 "$hog_pid" 2>/dev/null || still="no (raise BENCH_HOG)"
+  wait "$hog_pid"
+  stop_demo_server
+  local s b r f
+  read -r _ s _ b _ r _ f <"$work/hog.out"
+  echo
+  echo "An account holder (100/consulta, known) repeating its right login on 64 connections from 127.0.0.4, $HOG s:"
+  printf '  a known workstation (127.0.0.2): a session within 5 s in %s of %s tries (the hog still running after them: %s)\n' \
+    "$within" "$HOG_TRIES" "$still"
+  printf '  its tries (answer:seconds): %s\n' "${tries[*]}"
+  printf '  the account holder: %s sessions, %s busy, %s refused, %s failed (machine load %s)\n' \
+    "$s" "$b" "$r" "$f" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+case $ONLY in
+  spread) spread_flood; exit 0 ;;
+  bursts) right_at_once; exit 0 ;;
+  hog) hog_beside; exit 0 ;;
+esac
 
 # ---- 1. guesses in 10 minutes, the limits run faster -----------------------------------------------
 seconds=$(awk -v s="$SCALE" 'BEGIN { printf "%.1f", 600 / s }')
@@ -221,3 +290,5 @@ printf '  after %7s names:      %7s KiB (%s checked)\n' "$NAMES" "$rss_first" "$
 printf '  after %7s more:       %7s KiB (%s checked)\n' "$NAMES" "$rss_second" "$flood2_checked"
 
 spread_flood
+right_at_once
+hog_beside

@@ -417,26 +417,35 @@ private:
     }
 
     // A command off the loop, then its reply; none for a connection that has begun to close. `busy`:
-    // a login the login queue turned away.
-    void handleAndWrite(HttpExchange& ex, bool busy = false) {
-        if (closing()) return;
+    // a login the login queue turned away. False: a login's handler held it back (runElsewhere),
+    // nothing is answered, and it runs again in a later turn.
+    bool handleAndWrite(HttpExchange& ex, bool busy = false) {
+        if (closing()) return true;
         ex.busy = busy;
         runHandler(ex);
+        if (ex.runElsewhere) {
+            ex.runElsewhere.reset();
+            return false;
+        }
         if constexpr (kTls)
             boost::asio::post(loop_.ioc, [self = shared_from_this(), ex = std::move(ex)]() mutable { self->answer(ex); });
         else
             answer(ex);
+        return true;
     }
 
-    // A login waits in the login queue. Turned away there (busy), it is answered at once; its client
-    // gone by its turn, it is closed on its loop, unhashed.
+    // A login waits in the login queue, in its address's turn (ex.loginOwner). Turned away there
+    // (busy), it is answered at once; held back in its turn, it waits for another; its client gone by
+    // its turn, it is closed on its loop, unhashed.
     void queueLogin(Placement where, HttpExchange ex) {
         using Verdict = LoginQueue::Verdict;
         const auto turn = where == Placement::SlowFirst ? LoginQueue::Turn::First : LoginQueue::Turn::Later;
+        const LoginQueue::Owner owner = ex.loginOwner;
         host_.queueLogin(
             turn, {.run = [self = shared_from_this(), ex = std::move(ex)](Verdict verdict) mutable {
                        if (verdict != Verdict::Gone) return self->handleAndWrite(ex, verdict == Verdict::Busy);
                        boost::asio::post(self->loop_.ioc, [self] { self->close(); });
+                       return true;
                    },
                    .wanted = [self = weak_from_this()] {
                        const auto connection = self.lock();
@@ -444,7 +453,8 @@ private:
                        // nowhere (no read, no limit, not idle) and run's reference holds off the destructor.
                        return connection && !connection->closing() &&
                               !socket_look::peerHasGone(connection->socket().native_handle());
-                   }});
+                   },
+                   .owner = owner});
     }
 
     // The request fields of an exchange, as the parser holds them.

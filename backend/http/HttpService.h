@@ -40,6 +40,8 @@
 // http/Connection.h (a connection's life, its one closing state and its one time limit),
 // http/ReplyMemory; this class joins them to the loops and the pools.
 
+#include "http/LoginQueue.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -89,8 +91,11 @@ struct HttpExchange {
     // many requests (a kept reply).
     std::shared_ptr<const std::string> sharedBody;
     // Set by a handler on a loop that finds the request is not quick after all: nothing is answered
-    // there, and the handler runs again on the pool named.
+    // there, and the handler runs again on the pool named. Set by a login's handler in the login
+    // queue: the login is held back, nothing is answered, and it runs again in a later turn.
     std::optional<Placement> runElsewhere;
+    // Set with runElsewhere Slow or SlowFirst: whose login it is, for its turn in the login queue.
+    LoginQueue::Owner loginOwner;
 };
 
 // Where a request's handler runs.

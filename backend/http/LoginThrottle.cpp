@@ -62,27 +62,43 @@ LoginThrottle::Clock::duration LoginThrottle::waitAfter(int failures, int attemp
 // attempt's reading of the clock must not make one.
 LoginThrottle::Clock::duration LoginThrottle::waitLeft(const Entry* entry, int attempts,
                                                        Clock::time_point now) const {
-    if (!entry) return Clock::duration::zero();
+    if (!entry || entry->forgotten <= now) return Clock::duration::zero();
     const Clock::duration wait = waitAfter(entry->failures, attempts);
     if (wait == Clock::duration::zero()) return wait;
     return std::max(Clock::duration::zero(), entry->last + wait - now);
 }
 
-const LoginThrottle::Entry* LoginThrottle::live(std::uint64_t key, Clock::time_point now) const {
-    const auto it = entries_.find(key);
-    return it == entries_.end() || it->second.forgotten <= now ? nullptr : &it->second;
+// Whether the attempts in flight take what is left of the allowance: the failures before the wait,
+// or one attempt at a time once a wait is over.
+bool LoginThrottle::full(const Entry* entry, int attempts, Clock::time_point now) const {
+    if (!entry) return false;
+    const int failures = entry->forgotten > now ? entry->failures : 0;
+    return entry->inFlight >= std::max(attempts - 1 - failures, 1);
 }
 
-bool LoginThrottle::failedBefore(const Attempt& attempt, const Entry* account) const {
-    const auto pair = entries_.find(attempt.pair_);
-    return account && pair != entries_.end() && pair->second.run == account->run;
+LoginThrottle::Entry* LoginThrottle::find(std::uint64_t key) {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+const LoginThrottle::Entry* LoginThrottle::find(std::uint64_t key) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+// The account's entry when the attempt's address failed for it in its run of failures, which has not
+// been forgotten; otherwise none.
+const LoginThrottle::Entry* LoginThrottle::failedPair(const Attempt& attempt, Clock::time_point now) const {
+    const Entry* account = find(attempt.account_);
+    const Entry* pair = find(attempt.pair_);
+    if (!account || account->forgotten <= now || !pair || !pair->failed || pair->run != account->run)
+        return nullptr;
+    return account;
 }
 
 LoginThrottle::Wait LoginThrottle::waiting(const Attempt& attempt, Clock::time_point now) const {
-    const Entry* account = live(attempt.account_, now);
-    const Wait address{waitLeft(live(attempt.address_, now), limits_.addressAttempts, now), true};
-    const Wait ofAccount{failedBefore(attempt, account) ? waitLeft(account, limits_.accountAttempts, now)
-                                                        : Clock::duration::zero()};
+    const Wait address{waitLeft(find(attempt.address_), limits_.addressAttempts, now), true};
+    const Wait ofAccount{waitLeft(failedPair(attempt, now), limits_.accountAttempts, now)};
     return address ? Wait{std::max(address.left, ofAccount.left), true} : ofAccount;
 }
 
@@ -92,32 +108,63 @@ LoginThrottle::Wait LoginThrottle::waiting(const Attempt& attempt) const {
 }
 
 // The clock is read under the lock: the failures are counted in the order of their times.
-LoginThrottle::Wait LoginThrottle::admitOrWait(const Attempt& attempt) {
+LoginThrottle::Admission LoginThrottle::admit(const Attempt& attempt) {
     std::lock_guard lock(mutex_);
     const auto at = limits_.now();
-    if (const Wait wait = waiting(attempt, at)) return wait;
-    count(attempt.address_, limits_.addressAttempts, at);
-    const Entry& account = count(attempt.account_, limits_.accountAttempts, at);
-    Entry& pair = newest(attempt.pair_, at);
-    pair.run = account.run;
-    pair.forgotten = Clock::time_point::max(); // lasts as long as the account's run
+    if (const Wait wait = waiting(attempt, at)) return {wait};
+    const Entry* pair = find(attempt.pair_);
+    const bool accountBinds = failedPair(attempt, at) || (pair && pair->inFlight > 0);
+    if (full(find(attempt.address_), limits_.addressAttempts, at) ||
+        (accountBinds && full(find(attempt.account_), limits_.accountAttempts, at)))
+        return {{}, true};
+    for (const std::uint64_t key : {attempt.address_, attempt.account_, attempt.pair_})
+        ++newest(key, at).inFlight;
     return {};
 }
 
-void LoginThrottle::succeeded(const Attempt& attempt) {
-    std::lock_guard lock(mutex_);
-    for (const std::uint64_t key : {attempt.account_, attempt.pair_})
-        if (const auto it = entries_.find(key); it != entries_.end()) {
-            byAge_.erase(it->second.age);
-            entries_.erase(it);
-        }
-    // The address's count took this attempt as a failure when it let it through.
-    if (const auto it = entries_.find(attempt.address_); it != entries_.end() && it->second.failures > 0)
-        --it->second.failures;
+namespace {
+
+// An attempt in flight decided. Its count may have gone with its entry, at the cap.
+void landed(std::int16_t& inFlight) {
+    if (inFlight > 0) --inFlight;
 }
 
-// The entry of `key`, now the newest (a new one when none is live); the oldest entries go when there
-// are too many. Those of the attempt being counted are the newest three: they stay.
+} // namespace
+
+void LoginThrottle::failed(const Attempt& attempt) {
+    std::lock_guard lock(mutex_);
+    const auto at = limits_.now();
+    landed(count(attempt.address_, limits_.addressAttempts, at).inFlight);
+    Entry& account = count(attempt.account_, limits_.accountAttempts, at);
+    landed(account.inFlight);
+    Entry& pair = newest(attempt.pair_, at);
+    landed(pair.inFlight);
+    pair.failed = true;
+    pair.run = account.run;
+    pair.forgotten = Clock::time_point::max(); // lasts as long as the account's run
+}
+
+// The account's failures are forgotten: its run of failures ends, and the next failure begins
+// another. Its entry and the pair's go once nothing of them is in flight.
+void LoginThrottle::succeeded(const Attempt& attempt) {
+    std::lock_guard lock(mutex_);
+    if (Entry* address = find(attempt.address_)) landed(address->inFlight);
+    for (const std::uint64_t key : {attempt.account_, attempt.pair_}) {
+        const auto it = entries_.find(key);
+        if (it == entries_.end()) continue;
+        Entry& entry = it->second;
+        landed(entry.inFlight);
+        entry.failures = 0;
+        entry.failed = false;
+        entry.forgotten = Clock::time_point::min();
+        if (entry.inFlight > 0) continue;
+        byAge_.erase(entry.age);
+        entries_.erase(it);
+    }
+}
+
+// The entry of `key`, now the newest (its failures begin anew once forgotten); the oldest entries go
+// when there are too many. Those of the attempt being counted are the newest three: they stay.
 LoginThrottle::Entry& LoginThrottle::newest(std::uint64_t key, Clock::time_point now) {
     auto [it, added] = entries_.try_emplace(key);
     Entry& entry = it->second;

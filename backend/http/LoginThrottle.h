@@ -12,10 +12,17 @@
 // wait. A login that succeeds forgets the account's failures. A client address has the same rule
 // over every account it tries, from its twentieth attempt on.
 //
-// An attempt let through counts as a failure from the moment it is let through, until it succeeds:
-// many attempts at once cannot all pass before the first of them fails. The counts live in memory,
-// at most LoginLimits::maxEntries of them (accounts, addresses and the pairs of both, by a keyed hash
-// of fixed size); the one counted longest ago goes first. A restart forgets them.
+// Attempts in flight (let through, not decided yet) are counted apart from failures. An account or an
+// address has an allowance: the failures it may still make before it waits, one at least once a wait
+// is over. An attempt is let through only while its failures and its attempts in flight stay within
+// that allowance; beyond it, it is held back until one of those in flight is decided, and is then
+// decided as if they had come one after another. An account's allowance binds the addresses that
+// failed for it in its run of failures or have an attempt for it in flight, as its wait does: an
+// address new to it is let through. So many attempts at once cannot all be checked before the first
+// of them fails, and a right password is refused only while its account or address really waits out
+// earlier failures. The counts live in memory, at most LoginLimits::maxEntries of them (accounts,
+// addresses and the pairs of both, by a keyed hash of fixed size); the one counted longest ago goes
+// first (a count of attempts in flight dropped so is lost). A restart forgets them.
 
 #include <chrono>
 #include <cstddef>
@@ -58,7 +65,8 @@ public:
     public:
         Attempt(const LoginThrottle& throttle, std::string_view company, std::string_view user,
                 std::string_view network);
-        // Fixed-size keys: of the address, of the address with the account.
+        // Fixed-size keys: of the account, of the address, of the address with the account.
+        std::uint64_t account() const { return account_; }
         std::uint64_t address() const { return address_; }
         std::uint64_t addressAndAccount() const { return pair_; }
 
@@ -67,34 +75,45 @@ public:
         std::uint64_t account_, address_, pair_;
     };
 
-    // How long an attempt must wait before it is checked (zero: it would be checked now), and
-    // whether its address waits, whatever account it tries (rather than the account for it).
+    // How long an attempt must wait out failures before it is checked (zero: none), and whether its
+    // address waits, whatever account it tries (rather than the account for it).
     struct Wait {
         Clock::duration left = Clock::duration::zero();
         bool ofAddress = false;
         explicit operator bool() const { return left > Clock::duration::zero(); }
     };
 
+    // What becomes of an attempt now: refused for the failures before it (wait); held back, for the
+    // attempts in flight of its account or address take what is left of their allowance, and whether
+    // it would wait depends on how they end; or let through (neither), in flight until failed() or
+    // succeeded().
+    struct Admission {
+        Wait wait;
+        bool held = false;
+        bool admitted() const { return !wait && !held; }
+    };
+
     explicit LoginThrottle(LoginLimits limits);
 
     Wait waiting(const Attempt& attempt) const;
-    Clock::duration waitOf(const Attempt& attempt) const { return waiting(attempt).left; }
-    // The same, and when there is no wait the attempt is let through: counted as a failure of the
-    // account and the address until succeeded() says otherwise.
-    Wait admitOrWait(const Attempt& attempt);
-    Clock::duration admit(const Attempt& attempt) { return admitOrWait(attempt).left; }
-    // The attempt let through logged in: the account's failures are forgotten.
+    Admission admit(const Attempt& attempt);
+    // The attempt let through was checked: a failure of its account and address, or a login that
+    // forgets its account's failures.
+    void failed(const Attempt& attempt);
     void succeeded(const Attempt& attempt);
 
     std::size_t entries() const;
 
 private:
-    // An account's or an address's failures; or a pair's: the address failed for the account during
-    // the account's run of failures `run` (a pair lasts as long as that run).
+    // An account's or an address's failures and attempts in flight; or a pair's: its attempts in
+    // flight, and whether the address failed for the account during the account's run of failures
+    // `run` (a pair lasts as long as that run).
     struct Entry {
         int failures = 0;
+        std::int16_t inFlight = 0;   // a few: those being hashed, each on a thread of the login queue
+        bool failed = false;         // a pair's
         Clock::time_point last;      // of the last failure
-        Clock::time_point forgotten; // the window after the end of its wait
+        Clock::time_point forgotten; // the failures are, a window after the end of their wait
         std::uint64_t run = 0;
         std::list<std::uint64_t>::iterator age;
     };
@@ -102,9 +121,11 @@ private:
     std::uint64_t key(char kind, std::string_view text) const;
     Clock::duration waitAfter(int failures, int attempts) const;
     Clock::duration waitLeft(const Entry* entry, int attempts, Clock::time_point now) const;
+    bool full(const Entry* entry, int attempts, Clock::time_point now) const;
     Wait waiting(const Attempt& attempt, Clock::time_point now) const;
-    const Entry* live(std::uint64_t key, Clock::time_point now) const;
-    bool failedBefore(const Attempt& attempt, const Entry* account) const;
+    Entry* find(std::uint64_t key);
+    const Entry* find(std::uint64_t key) const;
+    const Entry* failedPair(const Attempt& attempt, Clock::time_point now) const;
     Entry& newest(std::uint64_t key, Clock::time_point now);
     Entry& count(std::uint64_t key, int attempts, Clock::time_point now);
 

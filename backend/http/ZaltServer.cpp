@@ -62,9 +62,7 @@ std::optional<ClientAddress> trustedProxyOf(const std::string& text) {
 }
 
 // A login whose wait has longer than this left is refused on its loop; one closer to its end goes
-// to the login queue, which refuses it there, unhashed, if the wait has not ended meanwhile. A wait
-// that ends between the placement and the check on the loop (a success elsewhere forgets it) sends
-// the login on to the login queue (serveLogin).
+// to the login queue, which refuses it there, unhashed, if the wait has not ended meanwhile.
 constexpr std::chrono::milliseconds kLoopRefusalMargin{10};
 
 } // namespace
@@ -196,20 +194,16 @@ bool ZaltServer::reloadTls() {
     }
 }
 
-// LOGIN hashes a password (a fifth of a second at the interactive cost): the login queue, a known
-// workstation's ahead of the others, unless it waits out repeated failures (LoginThrottle), which is
-// refused at once on the loop. A command that may write runs on the workers whatever its recent runs
+// LOGIN hashes a password (a fifth of a second at the interactive cost): its handler runs on the loop
+// first, which refuses it there when it waits out repeated failures (LoginThrottle) and otherwise
+// sends it to the login queue. A command that may write runs on the workers whatever its recent runs
 // cost, and so does one with an upkeep (a write, due at any run): a write waits for the writer's turn
 // and a sync to disk, which on a loop every connection of the loop would wait for. A read whose reply
 // is kept, or whose recent runs were quick, stays on its loop; a long read goes to the readers' pool,
 // any other to the workers. Requests that name no registered command are answered at once on the loop.
 Placement ZaltServer::place(const HttpExchange& request) const {
     const std::string name = requestedCommand(request.target);
-    if (isLogin(name)) {
-        const Request req = requestOf(request.target, request.cookie);
-        const LoginThrottle::Attempt attempt = loginAttempt(req, clientOf(request));
-        return loginThrottle_.waitOf(attempt) > kLoopRefusalMargin ? Placement::Loop : loginTurn(attempt);
-    }
+    if (isLogin(name)) return Placement::Loop;
     const CommandDef* def = name.empty() ? nullptr : registry_.find(name);
     if (!def) return Placement::Loop;
     if (def->writes || def->upkeep) return Placement::Workers;
@@ -246,58 +240,71 @@ void ZaltServer::serve(HttpExchange& ex) {
     }
     const auto started = std::chrono::steady_clock::now();
     const Request req = requestOf(ex.target, ex.cookie);
+    if (!isLogin(req.command()))
+        answer(ex, dispatcher_.dispatch(req), started);
+    else if (!serveLogin(ex, req, started))
+        return; // not answered yet: it waits in the login queue
     ex.headers.emplace_back("Cache-Control", "no-store");
-    if (!isLogin(req.command())) return answer(ex, dispatcher_.dispatch(req), started);
-    serveLogin(ex, req, started);
 }
 
-// A login the login queue turned away is answered that the server is busy: not checked, no failure
-// of the account. Otherwise the wait is checked again here, where it counts: a login that began to
-// wait while it was queued is refused too, and one let through counts as a failure until it
-// succeeds. A login placed on a loop was waiting then; if its wait has ended since (a success
-// elsewhere forgot the failures), it goes to the login queue: a password is never hashed on a loop.
-void ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
+// A login is seen first on the loop that read it: refused there when it waits out repeated failures,
+// sent on to the login queue otherwise, in its address's turn; a password is never hashed on a loop.
+// In its turn the throttle decides again, where it counts: a login that began to wait meanwhile is
+// refused; one whose account or address has its allowance taken by attempts in flight is held back,
+// and runs again once one of those is decided; any other is let through, hashed, and counted as it
+// ends. A login the queue turned away is answered that the server is busy: not checked, no failure.
+// False when nothing was answered (sent on, or held back).
+bool ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
                             std::chrono::steady_clock::time_point started) {
     if (ex.busy) {
         ex.body = refusalReply("LOGIN", kServerBusyText).body;
-        return noteBusyLogin();
+        noteBusyLogin();
+        return true;
     }
     const ClientAddress client = clientOf(ex);
     const LoginThrottle::Attempt attempt = loginAttempt(req, client);
-    if (const auto wait = ex.onLoop ? loginThrottle_.waiting(attempt) : loginThrottle_.admitOrWait(attempt)) {
+    // On its loop a login is refused or sent on, never let through.
+    LoginThrottle::Admission admission{{}, true};
+    if (!ex.onLoop)
+        admission = loginThrottle_.admit(attempt);
+    else if (const auto wait = loginThrottle_.waiting(attempt); wait.left > kLoopRefusalMargin)
+        admission.wait = wait;
+    if (const auto wait = admission.wait) {
         Reply refusal = refusalReply("LOGIN", loginThrottledText(wait.left));
         refusals_.refused({wait.ofAddress ? attempt.address() : attempt.addressAndAccount(), wait,
                            client.text, req.text("EMPRESA"), req.text("USUARIO"), refusal.logResult,
                            std::chrono::steady_clock::now() - started});
         ex.body = std::move(refusal.body);
-        return;
+        return true;
     }
-    if (ex.onLoop) {
+    if (admission.held) {
         ex.runElsewhere = loginTurn(attempt);
-        return;
+        ex.loginOwner = {attempt.address(), attempt.account()};
+        return false;
     }
     Dispatcher::Outcome out = dispatcher_.dispatch(req);
-    if (!out.served().newSessionToken.empty()) {
+    if (out.served().newSessionToken.empty()) {
+        loginThrottle_.failed(attempt);
+    } else {
         loginThrottle_.succeeded(attempt);
         knownAddresses_.succeeded(attempt.address());
     }
     const LoginOf login{client, req};
     answer(ex, std::move(out), started, &login);
+    return true;
 }
 
 // Logins turned away busy write no login line (they say nothing of their client): the operator reads
 // of them once a minute at most, with how many there were.
 void ZaltServer::noteBusyLogin() {
     std::lock_guard lock(busyMutex_);
-    ++busyLogins_;
-    const auto now = std::chrono::steady_clock::now();
-    if (busyNoticed_ && now - *busyNoticed_ < std::chrono::minutes(1)) return;
-    log_.notice("servidor ocupado: " + std::to_string(busyLogins_) +
-                (busyLogins_ == 1 ? " login recusado" : " logins recusados") +
-                " sem verificar a senha, pois esperaria mais de " +
-                std::to_string(config_.limits.loginWait.count()) + " ms na fila de logins");
-    busyNoticed_ = now;
-    busyLogins_ = 0;
+    busyNotice_.report(
+        [this](std::string_view line) { log_.notice(line); },
+        [this] {
+            return "servidor ocupado: login recusado sem verificar a senha, pois esperaria mais de " +
+                   std::to_string(config_.limits.loginWait.count()) +
+                   " ms na fila de logins ou o endereço já ocupa sua parte dela";
+        });
 }
 
 // The reply of a dispatched request, its log line, and what its run says of the command's cost.

@@ -14,6 +14,7 @@
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
 #include "http/KnownAddresses.h"
+#include "http/Listener.h"
 #include "http/LoginThrottle.h"
 #include "http/RefusalLog.h"
 #include "http/TlsIdentity.h"
@@ -117,7 +118,7 @@ private:
     };
 
     void serve(HttpExchange& ex);
-    void serveLogin(HttpExchange& ex, const Request& req, std::chrono::steady_clock::time_point started);
+    bool serveLogin(HttpExchange& ex, const Request& req, std::chrono::steady_clock::time_point started);
     void answer(HttpExchange& ex, Dispatcher::Outcome out, std::chrono::steady_clock::time_point started,
                 const LoginOf* login = nullptr);
     void logTlsIdentity(const TlsIdentity& identity);
@@ -142,10 +143,9 @@ private:
     std::optional<ClientAddress> trustedProxy_;
     LoginThrottle loginThrottle_;
     KnownAddresses knownAddresses_; // where a login succeeded lately: its logins go first
-    // Logins turned away busy since the last line about them, and when that was written.
+    // Logins turned away busy: a line once a minute at most.
     std::mutex busyMutex_;
-    std::size_t busyLogins_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> busyNoticed_;
+    OccasionalNotice busyNotice_;
     RefusalLog refusals_;
     std::unique_ptr<HttpService> http_;
     DescriptorBudget descriptors_;

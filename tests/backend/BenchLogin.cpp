@@ -19,6 +19,15 @@
 //     127.0.2.2...), K connections at once, each sending one wrong login for a made-up user; after S
 //     seconds every connection still waiting for its reply is closed. Prints "CHECKED <c> BUSY <b>
 //     REFUSED <r> UNANSWERED <u>" (busy: refused because the server was too busy to hash it).
+//   zalt-bench-login burst --port P --from ADDRESS --users U1,U2... --each K --bursts B
+//     Right logins at once from one address (an office behind one NAT address opening together): K
+//     connections for each user of company 100 (the demo password), each one login; once all are
+//     answered, a second later, the next burst. Prints "SESSIONS <s> BUSY <b> REFUSED <r> FAILED <f>
+//     UNANSWERED <u>" (refused: for failures before, "Muitas tentativas..."; failed: checked wrong).
+//   zalt-bench-login hog --port P --from ADDRESS --user U --connections C --seconds S
+//     An account holder taking the login queue: C connections from one address, each repeating the
+//     right login of U (company 100, the demo password) for S seconds. Prints "SESSIONS <s> BUSY <b>
+//     REFUSED <r> FAILED <f>".
 
 #include "BenchOptions.h"
 #include "RawHttpClient.h"
@@ -36,6 +45,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -44,8 +54,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,23 +68,60 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "Uso: zalt-bench-login make-db --db CAMINHO\n"
-                         "     zalt-bench-login guesses --addresses N --seconds S --scale K\n"
-                         "     zalt-bench-login flood --port P --names N --first F --connections C\n"
-                         "     zalt-bench-login spread --port P --addresses N --each K --hold S\n");
+    std::fprintf(stderr,
+                 "Uso: zalt-bench-login make-db --db CAMINHO\n"
+                 "     zalt-bench-login guesses --addresses N --seconds S --scale K\n"
+                 "     zalt-bench-login flood --port P --names N --first F --connections C\n"
+                 "     zalt-bench-login spread --port P --addresses N --each K --hold S\n"
+                 "     zalt-bench-login burst --port P --from ENDERECO --users U1,U2 --each K --bursts B\n"
+                 "     zalt-bench-login hog --port P --from ENDERECO --user U --connections C --seconds S\n");
     std::exit(2);
 }
 
-std::string loginRequest(std::string_view user, std::string_view forwardedFor = {}) {
+std::string loginRequest(std::string_view user, std::string_view forwardedFor = {},
+                         std::string_view password = "chute-errado") {
     std::string r = "GET /Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=100&USUARIO=" + std::string(user) +
-                    "&SENHA=chute-errado HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+                    "&SENHA=" + std::string(password) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!forwardedFor.empty()) r += "X-Forwarded-For: " + std::string(forwardedFor) + "\r\n";
     return r + "\r\n";
 }
 
+// A demo user's right login.
+std::string rightLogin(std::string_view user) {
+    return loginRequest(user, {}, "zalt-" + std::string(user));
+}
+
+// What the reply to a login says: a session, a wrong password (checked), a refusal for the failures
+// before it, the server too busy to hash it, anything else.
+enum Answer { kSession, kChecked, kRefused, kBusy, kOther, kAnswers };
+
+Answer answerOf(std::string_view body) {
+    if (body.find("Usuário ou senha inválidos.") != std::string_view::npos) return kChecked;
+    if (body.find("Muitas tentativas") != std::string_view::npos) return kRefused;
+    if (body.find("ocupado") != std::string_view::npos) return kBusy;
+    if (body.find("STATUS=\"OK\"") != std::string_view::npos) return kSession;
+    return kOther;
+}
+
 struct Tally {
-    std::atomic<long> checked{0}, refused{0};
-    void print() const { std::printf("CHECKED %ld REFUSED %ld\n", checked.load(), refused.load()); }
+    std::array<std::atomic<long>, kAnswers> of{};
+    void count(std::string_view body) { ++of[answerOf(body)]; }
+    // Counts the replies given; returns how many logins had none.
+    long countAll(const std::vector<std::optional<std::string>>& bodies) {
+        long unanswered = 0;
+        for (const auto& body : bodies)
+            if (body)
+                count(*body);
+            else
+                ++unanswered;
+        return unanswered;
+    }
+    long operator[](Answer answer) const { return of[answer].load(); }
+    void print() const { std::printf("CHECKED %ld REFUSED %ld\n", (*this)[kChecked], (*this)[kRefused]); }
+    void printRight() const {
+        std::printf("SESSIONS %ld BUSY %ld REFUSED %ld FAILED %ld", (*this)[kSession], (*this)[kBusy],
+                    (*this)[kRefused], (*this)[kChecked]);
+    }
 };
 
 // `clients` connections at once, client t from the address from(t); each sends the requests that
@@ -87,8 +136,7 @@ void attack(int port, int clients, const std::function<std::string(int)>& from,
                 if (!conn.send(*request)) break;
                 const auto reply = conn.readReply(30s);
                 if (!reply) break;
-                if (reply->body.find("Usuário ou senha inválidos.") != std::string::npos) ++tally.checked;
-                if (reply->body.find("Muitas tentativas") != std::string::npos) ++tally.refused;
+                tally.count(reply->body);
             }
         });
     for (auto& t : threads)
@@ -156,57 +204,112 @@ int flood(zb::test::BenchOptions& o) {
     return 0;
 }
 
-// One event loop drives every connection of the spread flood: thousands of them at once.
-struct SpreadClient {
-    explicit SpreadClient(boost::asio::io_context& ioc) : socket(ioc) {}
-    boost::asio::ip::tcp::socket socket;
-    std::string request;
-    boost::beast::flat_buffer buffer;
-    boost::beast::http::response<boost::beast::http::string_body> reply;
+// One login sent at once with the others, from its own connection: its source address and request.
+struct OneLogin {
+    std::string from, request;
 };
 
-int spread(zb::test::BenchOptions& o) {
+// One event loop drives every connection: thousands of them at once.
+struct AtOnceClient {
+    explicit AtOnceClient(boost::asio::io_context& ioc) : socket(ioc) {}
+    boost::asio::ip::tcp::socket socket;
+    boost::beast::flat_buffer buffer;
+    boost::beast::http::response<boost::beast::http::string_body> reply;
+    bool answered = false;
+};
+
+// Sends every login at once, each on a connection of its own; after `hold` every connection still
+// waiting for its reply is closed (sooner, once every login is answered, when `untilAnswered`). The
+// replies' bodies, none for a login left unanswered.
+std::vector<std::optional<std::string>> loginsAtOnce(int port, const std::vector<OneLogin>& logins,
+                                                     std::chrono::duration<double> hold, bool untilAnswered) {
     namespace asio = boost::asio;
     namespace http = boost::beast::http;
     using tcp = asio::ip::tcp;
-    const int addresses = std::max(1, std::atoi(o["addresses"].c_str()));
-    const int each = std::max(1, std::atoi(o["each"].c_str()));
-    const tcp::endpoint server(asio::ip::make_address("127.0.0.1"),
-                               static_cast<unsigned short>(std::atoi(o["port"].c_str())));
+    const tcp::endpoint server(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
     asio::io_context ioc;
-    long checked = 0, busy = 0, refused = 0, answered = 0;
-    std::vector<std::unique_ptr<SpreadClient>> clients;
-    for (int a = 1; a <= addresses; ++a)
-        for (int k = 0; k < each; ++k) {
-            auto& c = *clients.emplace_back(std::make_unique<SpreadClient>(ioc));
-            c.request = loginRequest("inventado-" + std::to_string(a) + "-" + std::to_string(k));
-            c.socket.open(tcp::v4());
-            c.socket.bind(tcp::endpoint(asio::ip::make_address("127.0.2." + std::to_string(a)), 0));
-            c.socket.async_connect(server, [&](boost::system::error_code ec) {
-                if (ec) return;
-                asio::async_write(c.socket, asio::buffer(c.request), [&](boost::system::error_code ec, std::size_t) {
-                    if (ec) return;
-                    http::async_read(c.socket, c.buffer, c.reply, [&](boost::system::error_code ec, std::size_t) {
-                        if (ec) return;
-                        ++answered;
-                        const std::string& body = c.reply.body();
-                        if (body.find("Usuário ou senha inválidos.") != std::string::npos) ++checked;
-                        if (body.find("ocupado") != std::string::npos) ++busy;
-                        if (body.find("Muitas tentativas") != std::string::npos) ++refused;
-                        c.socket.close();
-                    });
-                });
-            });
-        }
-    asio::steady_timer hold(
-        ioc, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::atof(o["hold"].c_str()))));
-    hold.async_wait([&](boost::system::error_code) {
+    asio::steady_timer holding(ioc, std::chrono::duration_cast<Clock::duration>(hold));
+    std::size_t answered = 0;
+    std::vector<std::unique_ptr<AtOnceClient>> clients;
+    for (const OneLogin& login : logins) {
+        auto& c = *clients.emplace_back(std::make_unique<AtOnceClient>(ioc));
+        c.socket.open(tcp::v4());
+        c.socket.bind(tcp::endpoint(asio::ip::make_address(login.from), 0));
+        c.socket.async_connect(server, [&](boost::system::error_code ec) {
+            if (ec) return;
+            asio::async_write(c.socket, asio::buffer(login.request),
+                              [&](boost::system::error_code ec, std::size_t) {
+                                  if (ec) return;
+                                  http::async_read(c.socket, c.buffer, c.reply,
+                                                   [&](boost::system::error_code ec, std::size_t) {
+                                                       if (ec) return;
+                                                       c.answered = true;
+                                                       c.socket.close();
+                                                       if (++answered == clients.size() && untilAnswered)
+                                                           holding.cancel();
+                                                   });
+                              });
+        });
+    }
+    holding.async_wait([&](boost::system::error_code) {
         for (auto& c : clients)
             c->socket.close();
     });
     ioc.run();
-    std::printf("CHECKED %ld BUSY %ld REFUSED %ld UNANSWERED %ld\n", checked, busy, refused,
-                static_cast<long>(clients.size()) - answered);
+    std::vector<std::optional<std::string>> bodies;
+    for (auto& c : clients)
+        bodies.push_back(c->answered ? std::optional(std::move(c->reply.body())) : std::nullopt);
+    return bodies;
+}
+
+int spread(zb::test::BenchOptions& o) {
+    const int addresses = std::max(1, std::atoi(o["addresses"].c_str()));
+    const int each = std::max(1, std::atoi(o["each"].c_str()));
+    std::vector<OneLogin> logins;
+    for (int a = 1; a <= addresses; ++a)
+        for (int k = 0; k < each; ++k)
+            logins.push_back({"127.0.2." + std::to_string(a),
+                              loginRequest("inventado-" + std::to_string(a) + "-" + std::to_string(k))});
+    Tally tally;
+    const long unanswered =
+        tally.countAll(loginsAtOnce(std::atoi(o["port"].c_str()), logins,
+                                    std::chrono::duration<double>(std::atof(o["hold"].c_str())), false));
+    std::printf("CHECKED %ld BUSY %ld REFUSED %ld UNANSWERED %ld\n", tally[kChecked], tally[kBusy],
+                tally[kRefused], unanswered);
+    return 0;
+}
+
+int burst(zb::test::BenchOptions& o) {
+    const int each = std::max(1, std::atoi(o["each"].c_str()));
+    const int bursts = std::max(1, std::atoi(o["bursts"].c_str()));
+    std::vector<OneLogin> logins;
+    std::istringstream users(o["users"]);
+    for (std::string user; std::getline(users, user, ',');)
+        for (int k = 0; k < each; ++k)
+            logins.push_back({o["from"], rightLogin(user)});
+    if (logins.empty()) usage();
+    Tally tally;
+    long unanswered = 0;
+    for (int b = 0; b < bursts; ++b) {
+        if (b > 0) std::this_thread::sleep_for(1s);
+        unanswered += tally.countAll(loginsAtOnce(std::atoi(o["port"].c_str()), logins, 60s, true));
+    }
+    tally.printRight();
+    std::printf(" UNANSWERED %ld\n", unanswered);
+    return 0;
+}
+
+int hog(zb::test::BenchOptions& o) {
+    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(std::atof(o["seconds"].c_str())));
+    const std::string request = rightLogin(o["user"]), from = o["from"];
+    Tally tally;
+    attack(
+        std::atoi(o["port"].c_str()), std::max(1, std::atoi(o["connections"].c_str())),
+        [&](int) { return from; },
+        [&](int) { return Clock::now() < until ? std::optional(request) : std::nullopt; }, tally);
+    tally.printRight();
+    std::printf("\n");
     return 0;
 }
 
@@ -214,5 +317,11 @@ int spread(zb::test::BenchOptions& o) {
 
 int main(int argc, char** argv) {
     return zb::test::runBenchMode(argc, argv,
-                                  {{"make-db", &makeDb}, {"guesses", &guesses}, {"flood", &flood}, {"spread", &spread}}, &usage);
+                                  {{"make-db", &makeDb},
+                                   {"guesses", &guesses},
+                                   {"flood", &flood},
+                                   {"spread", &spread},
+                                   {"burst", &burst},
+                                   {"hog", &hog}},
+                                  &usage);
 }

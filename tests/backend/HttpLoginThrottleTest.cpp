@@ -2,8 +2,9 @@
 // addresses (Linux routes all of 127.0.0.0/8 on lo): one account, an unknown one, one address over
 // many accounts, X-Forwarded-For from the trusted proxy only, the cap on entries, and a refusal that
 // costs no password hash (answered while the login queue is held, and after a queue of attempts).
-// The login queue: a known workstation's logins first, a login that would wait too long turned away
-// as busy (no failure of its account), a login whose client has gone never hashed.
+// Logins sent together, decided as if one came after the other. The login queue: a known
+// workstation's logins first, the addresses taking turns, a login that would wait too long turned
+// away as busy (no failure of its account), a login whose client has gone never hashed.
 
 #include "BackendServerFixture.h"
 #include "RawHttpClient.h"
@@ -81,6 +82,20 @@ protected:
             std::this_thread::sleep_for(10ms);
         }
         return {};
+    }
+    // A user of company 100 whose password (s3nha-lenta) takes that many passes to hash: about a
+    // second at 16, here.
+    void addSlowUser(unsigned long long passes) {
+        const std::string hash = hashPassword("s3nha-lenta", HashCost{passes, 64u << 20});
+        store().write([&](Connection& c) {
+            insertUser(c, UserRow{10096, 100, 100, "lento", "Teste", hash});
+        });
+    }
+    std::size_t linesWith(std::string_view text) {
+        std::size_t n = 0;
+        for (const std::string& line : logLines())
+            n += line.find(text) != std::string::npos;
+        return n;
     }
     std::vector<std::string> blockedLines() {
         std::vector<std::string> out;
@@ -376,6 +391,13 @@ protected:
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(server().queuedLogins(), logins);
     }
+    // Sends a login on a connection of its own (kept in queued_) and returns once it waits in the login
+    // queue, behind those sent before.
+    void queueBehind(const char* from, std::string_view user, std::string_view password) {
+        queued_.push_back(std::make_unique<RawConnection>(server().boundPort(), 0, from));
+        ASSERT_TRUE(queued_.back()->send(loginRequest("100", user, password)));
+        waitUntilQueued(queued_.size());
+    }
     // The index of the first log line holding `text` (the lines' count when none does).
     std::size_t firstLineWith(std::string_view text) {
         const auto lines = logLines();
@@ -387,16 +409,15 @@ protected:
     // Sends that login on `held` and returns once the server has let it through: the pool's thread is
     // hashing it (for about a second at 16 passes, here).
     void holdTheLoginPool(RawConnection& held, unsigned long long passes = 16) {
-        const std::string hash = hashPassword("s3nha-lenta", HashCost{passes, 64u << 20});
-        store().write([&](Connection& c) {
-            insertUser(c, UserRow{10096, 100, 100, "lento", "Teste", hash});
-        });
+        addSlowUser(passes);
         const std::size_t before = server().loginThrottle().entries();
         ASSERT_TRUE(held.send(loginRequest("100", "lento", "s3nha-lenta")));
         for (int i = 0; i < 1000 && server().loginThrottle().entries() == before; ++i)
             std::this_thread::sleep_for(10ms);
         ASSERT_GT(server().loginThrottle().entries(), before) << "the held login never started";
     }
+
+    std::vector<std::unique_ptr<RawConnection>> queued_;
 };
 
 // A login that waits is answered while the login queue's only thread hashes another password: it
@@ -429,8 +450,8 @@ TEST_F(BackendLoginThrottleOneWorker, AttemptsThatBeganToWaitWhileQueuedAreRefus
     EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
 }
 
-// The clock jumps two seconds right after its next reading: a login placed on its loop to be refused
-// (its wait had a second left) finds the wait over when it runs there.
+// The clock jumps two seconds right after its next reading: a login whose wait has a few milliseconds
+// left when its loop looks is not refused there but sent to the login queue, where the wait is over.
 class BackendLoginThrottleWaitEndsAfterPlacement : public BackendLoginThrottleOneWorker {
 protected:
     void configure(ServerConfig& config) override {
@@ -444,18 +465,38 @@ protected:
     std::atomic<bool> jumpAfterNextRead_{false};
 };
 
-// Such a login goes to the login queue, whose only thread hashes another password: it is answered
+// Such a login waits in the login queue, whose only thread hashes another password: it is answered
 // after that one, never hashed on the loop.
-TEST_F(BackendLoginThrottleWaitEndsAfterPlacement, ALoginPlacedOnItsLoopIsNeverHashedThere) {
+TEST_F(BackendLoginThrottleWaitEndsAfterPlacement,
+       ALoginWhoseWaitIsEndingGoesToTheQueueNeverHashedOnItsLoop) {
     failFourTimes("127.0.0.2", "admin");
     RawConnection held(server().boundPort(), 0, "127.0.0.3");
     holdTheLoginPool(held);
+    advance(995ms);
     jumpAfterNextRead_ = true;
     EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), "OK");
     EXPECT_FALSE(jumpAfterNextRead_) << "the clock was not read";
     const auto heldReply = held.readReply(0ms);
     EXPECT_TRUE(heldReply) << "answered before the login the pool was hashing: hashed on its loop";
     EXPECT_EQ(statusOfRaw(heldReply ? heldReply : held.readReply(30s)), "OK");
+}
+
+// Logins from one address queued behind the held one, then one from another address: the addresses
+// take turns, so that one is hashed second, not after all of the first's.
+TEST_F(BackendLoginThrottleOneWorker, TheAddressesTakeTurnsInTheLoginQueue) {
+    RawConnection held(server().boundPort(), 0, "127.0.0.3");
+    holdTheLoginPool(held);
+    for (int i = 0; i < 4; ++i)
+        queueBehind("127.0.0.2", "inventado" + std::to_string(i), "errada");
+    queueBehind("127.0.0.4", "faturista", "zalt-faturista");
+    for (auto& c : queued_)
+        EXPECT_NE(statusOfRaw(c->readReply(30s)), "<no reply>");
+    EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
+    const std::size_t other = firstLineWith(" ENTRADA 127.0.0.4 ");
+    EXPECT_LT(firstLineWith(" FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"inventado0\""), other);
+    EXPECT_LT(other, firstLineWith(" FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"inventado1\""));
+    EXPECT_LT(firstLineWith(" FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"inventado3\""),
+              logLines().size());
 }
 
 // Logins queued behind the held one, from an address never seen to succeed; then two from a
@@ -465,18 +506,12 @@ TEST_F(BackendLoginThrottleOneWorker, AKnownWorkstationsLoginsGoAheadOfTheQueued
     ASSERT_EQ(loginFrom("127.0.0.5", "100", "faturista", "zalt-faturista"), "OK");
     RawConnection held(server().boundPort(), 0, "127.0.0.3");
     holdTheLoginPool(held);
-    std::vector<std::unique_ptr<RawConnection>> queued;
-    const auto queue = [&](const char* from, std::string_view user, std::string_view password) {
-        queued.push_back(std::make_unique<RawConnection>(server().boundPort(), 0, from));
-        ASSERT_TRUE(queued.back()->send(loginRequest("100", user, password)));
-        waitUntilQueued(queued.size());
-    };
     for (int i = 0; i < 3; ++i)
-        queue("127.0.0.2", "inventado" + std::to_string(i), "errada");
-    queue("127.0.0.5", "ninguem", "errada");
-    queue("127.0.0.5", "admin", "zalt-admin"); // another user than before
+        queueBehind("127.0.0.2", "inventado" + std::to_string(i), "errada");
+    queueBehind("127.0.0.5", "ninguem", "errada");
+    queueBehind("127.0.0.5", "admin", "zalt-admin"); // another user than before
     std::vector<std::string> statuses;
-    for (auto& c : queued)
+    for (auto& c : queued_)
         statuses.push_back(statusOfRaw(c->readReply(30s)));
     const std::string failed(kLoginFailedText);
     EXPECT_EQ(statuses, (std::vector<std::string>{failed, failed, failed, failed, "OK"}));
@@ -571,10 +606,50 @@ TEST_F(BackendLoginQueueBusy, ALoginThatWouldWaitIsAnsweredBusyAtOnceAndCountsAs
     for (std::string& line : logLines())
         if (line.find("ocupado") != std::string::npos) busy.push_back(std::move(line));
     ASSERT_EQ(busy.size(), 1u);
-    EXPECT_NE(busy[0].find(" AVISO servidor ocupado: 1 login recusado sem verificar a senha, pois esperaria "
-                           "mais de 0 ms na fila de logins"),
+    EXPECT_NE(busy[0].find(" AVISO servidor ocupado: login recusado sem verificar a senha, pois esperaria "
+                           "mais de 0 ms na fila de logins ou o endereço já ocupa sua parte dela"),
               std::string::npos)
         << busy[0];
+}
+
+// The same with eight threads in the login queue: with the password of "lento" slow to hash, logins
+// sent together are in flight together.
+class BackendLoginThrottleManyWorkers : public BackendLoginThrottleOneWorker {
+protected:
+    void configure(ServerConfig& config) override {
+        BackendLoginThrottleOneWorker::configure(config);
+        config.workers = 8;
+    }
+};
+
+// Eight logins of one account from one address at once (a shared account behind one NAT address): with
+// the right password every one gets a session and nothing is logged for fail2ban; with a wrong one,
+// four are checked and the others are refused for those failures, as one after the other would be.
+TEST_F(BackendLoginThrottleManyWorkers, LoginsSentTogetherAreDecidedAsIfOneCameAfterTheOther) {
+    addSlowUser(4);
+    struct Case {
+        const char* from;
+        const char* password;
+        std::map<std::string, int> statuses;
+        std::size_t failed, refused; // FALHA and BLOQUEIO lines of the address
+    } cases[] = {
+        {"127.0.0.2", "s3nha-lenta", {{"OK", 8}}, 0, 0},
+        {"127.0.0.3", "errada", {{std::string(kLoginFailedText), 4}, {waitText(1), 4}}, 4, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<RawConnection>> together;
+        for (int i = 0; i < 8; ++i) {
+            together.push_back(std::make_unique<RawConnection>(server().boundPort(), 0, c.from));
+            ASSERT_TRUE(together.back()->send(loginRequest("100", "lento", c.password)))
+                << c.from << " " << i;
+        }
+        std::map<std::string, int> statuses;
+        for (auto& connection : together)
+            ++statuses[statusOfRaw(connection->readReply(60s))];
+        EXPECT_EQ(statuses, c.statuses) << c.from;
+        EXPECT_EQ(linesWith(std::string(" FALHA ") + c.from + " "), c.failed) << c.from;
+        EXPECT_EQ(linesWith(std::string(" BLOQUEIO ") + c.from + " "), c.refused) << c.from;
+    }
 }
 
 // The real program: --trusted-proxy names the proxy whose header counts; an option that is not an

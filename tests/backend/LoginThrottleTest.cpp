@@ -1,6 +1,6 @@
 // The rule of LoginThrottle on a clock the test drives: the free failures, the doubling wait and its
 // ceiling, the address that has not failed, a success, the window, an address over many accounts,
-// the account as typed, the cap on entries, many attempts at once, and the refusal's text.
+// the account as typed, the cap on entries, attempts in flight at once, and the refusal's text.
 
 #include "http/LoginThrottle.h"
 
@@ -30,10 +30,12 @@ protected:
     }
     // An attempt that is let through and fails.
     void fail(std::string_view user, std::string_view address) {
-        ASSERT_EQ(throttle_.admit(attempt(user, address)), Clock::duration::zero()) << user << " " << address;
+        const auto mine = attempt(user, address);
+        ASSERT_TRUE(throttle_.admit(mine).admitted()) << user << " " << address;
+        throttle_.failed(mine);
     }
     Clock::duration waitOf(std::string_view user, std::string_view address) {
-        return throttle_.waitOf(attempt(user, address));
+        return throttle_.waiting(attempt(user, address)).left;
     }
 
     Clock::time_point now_ = Clock::time_point() + 24h;
@@ -51,8 +53,8 @@ TEST_F(LoginThrottleRule, FourFailuresAreFreeThenTheWaitDoublesUpToFifteenMinute
         if (expected == 0s) continue;
         // Refused attempts meanwhile count for nothing: the wait runs on as it was.
         now_ += expected / 2;
-        EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")), expected - expected / 2);
-        EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")), expected - expected / 2);
+        EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")).wait.left, expected - expected / 2);
+        EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")).wait.left, expected - expected / 2);
         now_ += expected - expected / 2;
     }
 }
@@ -63,8 +65,8 @@ TEST_F(LoginThrottleRule, AFailureCountedAtALaterTimeMakesNoWaitBeforeTheRuleSet
     now_ += 1s;
     fail("admin", "10.0.0.1");
     now_ -= 1s;
-    EXPECT_EQ(throttle_.admit(attempt("caixa", "10.0.0.1")), Clock::duration::zero());
-    EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")), Clock::duration::zero());
+    EXPECT_TRUE(throttle_.admit(attempt("caixa", "10.0.0.1")).admitted());
+    EXPECT_TRUE(throttle_.admit(attempt("admin", "10.0.0.1")).admitted());
 }
 
 TEST_F(LoginThrottleRule, AnAddressThatHasNotFailedIsCheckedAndItsFailureJoinsTheWait) {
@@ -83,7 +85,7 @@ TEST_F(LoginThrottleRule, ASuccessForgetsTheAccountsFailuresButNotTheAddresss) {
     for (int i = 0; i < 4; ++i)
         fail("admin", "10.0.0.1");
     const auto fromElsewhere = attempt("admin", "10.0.0.2");
-    ASSERT_EQ(throttle_.admit(fromElsewhere), 0s);
+    ASSERT_TRUE(throttle_.admit(fromElsewhere).admitted());
     throttle_.succeeded(fromElsewhere);
     // A new run of failures: four free again from the address that failed before, the wait from one
     // second.
@@ -91,12 +93,12 @@ TEST_F(LoginThrottleRule, ASuccessForgetsTheAccountsFailuresButNotTheAddresss) {
         fail("admin", "10.0.0.1");
     EXPECT_EQ(waitOf("admin", "10.0.0.1"), 1s);
 
-    // The address's count keeps its failures and drops only the attempt that succeeded: with 18
-    // failures and a success, its 19th failure is still free and the wait comes after it.
+    // The address's count keeps its failures: with 18 failures and a success, its 19th failure is
+    // still free and the wait comes after it.
     for (int i = 0; i < 10; ++i)
         fail("usuario" + std::to_string(i), "10.0.0.1");
     const auto mine = attempt("meu", "10.0.0.1");
-    ASSERT_EQ(throttle_.admit(mine), 0s);
+    ASSERT_TRUE(throttle_.admit(mine).admitted());
     throttle_.succeeded(mine);
     fail("outro", "10.0.0.1");
     EXPECT_EQ(waitOf("ninguem", "10.0.0.1"), 1s);
@@ -137,7 +139,7 @@ TEST_F(LoginThrottleRule, TheCompanyCountsByItsValueAndTheUserAsTyped) {
     } cases[] = {{"100", "admin", 1s},  {"0100", "admin", 1s}, {"00100", "admin", 1s}, {"100", "ADMIN", 0s},
                  {"100 ", "admin", 0s}, {"1000", "admin", 0s}, {"10", "0admin", 0s},   {"", "100admin", 0s}};
     for (const Case& c : cases)
-        EXPECT_EQ(throttle_.waitOf(attempt(c.user, "10.0.0.1", c.company)), c.wait)
+        EXPECT_EQ(throttle_.waiting(attempt(c.user, "10.0.0.1", c.company)).left, c.wait)
             << '"' << c.company << "\" \"" << c.user << '"';
 }
 
@@ -149,29 +151,37 @@ TEST_F(LoginThrottleRule, TheEntriesCountedLongestAgoGoFirstAtTheCap) {
     const auto attemptOf = [&](std::string_view user, std::string_view address) {
         return LoginThrottle::Attempt(throttle, "100", user, address);
     };
+    const auto failOf = [&](std::string_view user, std::string_view address) {
+        const auto mine = attemptOf(user, address);
+        ASSERT_TRUE(throttle.admit(mine).admitted()) << user << " " << address;
+        throttle.failed(mine);
+    };
+    const auto waitOf = [&](std::string_view user, std::string_view address) {
+        return throttle.waiting(attemptOf(user, address)).left;
+    };
     for (int i = 0; i < 4; ++i) { // the address, the account and the pair of both: 3 entries
-        ASSERT_EQ(throttle.admit(attemptOf("admin", "10.0.0.1")), 0s);
-        ASSERT_EQ(throttle.admit(attemptOf("faturista", "10.0.0.2")), 0s);
+        failOf("admin", "10.0.0.1");
+        failOf("faturista", "10.0.0.2");
     }
-    ASSERT_EQ(throttle.waitOf(attemptOf("admin", "10.0.0.1")), 1s);
+    ASSERT_EQ(waitOf("admin", "10.0.0.1"), 1s);
     ASSERT_EQ(throttle.entries(), 6u);
     // Made-up names from a third address: two entries each, and one for the address.
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(throttle.admit(attemptOf("inventado" + std::to_string(i), "10.0.0.3")), 0s);
+        failOf("inventado" + std::to_string(i), "10.0.0.3");
     EXPECT_EQ(throttle.entries(), 12u);
-    EXPECT_EQ(throttle.waitOf(attemptOf("admin", "10.0.0.1")), 1s);
-    ASSERT_EQ(throttle.admit(attemptOf("inventado3", "10.0.0.3")), 0s);
+    EXPECT_EQ(waitOf("admin", "10.0.0.1"), 1s);
+    failOf("inventado3", "10.0.0.3");
     EXPECT_EQ(throttle.entries(), 12u);
-    EXPECT_EQ(throttle.waitOf(attemptOf("admin", "10.0.0.1")), 0s) << "the oldest account was not dropped";
-    EXPECT_EQ(throttle.waitOf(attemptOf("faturista", "10.0.0.2")), 1s) << "a newer one was dropped";
+    EXPECT_EQ(waitOf("admin", "10.0.0.1"), 0s) << "the oldest account was not dropped";
+    EXPECT_EQ(waitOf("faturista", "10.0.0.2"), 1s) << "a newer one was dropped";
 
     for (int i = 0; i < 10'000; ++i)
         throttle.admit(attemptOf("flood" + std::to_string(i), "10.0.0.4"));
     EXPECT_EQ(throttle.entries(), 12u);
 }
 
-// Attempts let through count at once: however many come together, four fail before the wait, not as
-// many as were in flight before the first of them failed.
+// Attempts in flight count at once: however many come together, four are let through, not as many as
+// came before the first of them was decided.
 TEST_F(LoginThrottleRule, ManyAttemptsAtOnceGetNoMoreThanTheFreeOnes) {
     std::atomic<int> through{0};
     std::latch start(8);
@@ -181,11 +191,144 @@ TEST_F(LoginThrottleRule, ManyAttemptsAtOnceGetNoMoreThanTheFreeOnes) {
             const auto mine = attempt("admin", "10.0.0.1");
             start.arrive_and_wait();
             for (int i = 0; i < 50; ++i)
-                if (throttle_.admit(mine) == Clock::duration::zero()) ++through;
+                if (throttle_.admit(mine).admitted()) ++through;
         });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(through.load(), 4);
+}
+
+// Logins that come together, run step by step: each attempt let through (in flight until it is decided
+// right or wrong), held back (it is tried again once one in flight is decided, as the login queue
+// does) or refused with a wait. A refusal is what the log marks BLOQUEIO and a wrong attempt let
+// through what it marks FALHA; a held back attempt writes nothing. Whatever came at once is decided
+// as if it had come one after another: right passwords are never refused for attempts in flight, and
+// wrong ones get no more checks than one after the other would.
+TEST_F(LoginThrottleRule, AttemptsInFlightHoldBackTheOthersAndOnlyFailuresRefuse) {
+    enum What { Try, Right, Wrong };
+    enum Outcome { Through, Held, Refused };
+    struct Step {
+        What what;
+        int id;                    // the attempt
+        Outcome outcome = Through; // of a Try
+        Clock::duration wait = 0s; // of a Refused
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> attempts; // user and address, by id
+        int failuresBefore;                                        // of 100/admin from 10.0.0.1
+        std::vector<Step> steps;
+    };
+    const std::pair<std::string, std::string> admin1{"admin", "10.0.0.1"}, admin2{"admin", "10.0.0.2"},
+        caixa1{"caixa", "10.0.0.1"};
+    const Case cases[] = {
+        {"right passwords at once: four in flight, the others held back until one is decided",
+         {admin1, admin1, admin1, admin1, admin1, admin1},
+         0,
+         {{Try, 0},
+          {Try, 1},
+          {Try, 2},
+          {Try, 3},
+          {Try, 4, Held},
+          {Try, 5, Held},
+          {Right, 0},
+          {Try, 4},
+          {Try, 5, Held},
+          {Right, 1},
+          {Try, 5},
+          {Right, 2},
+          {Right, 3},
+          {Right, 4},
+          {Right, 5}}},
+        {"wrong passwords at once: four are checked, the fifth waits as it would one after the other",
+         {admin1, admin1, admin1, admin1, admin1},
+         0,
+         {{Try, 0},
+          {Try, 1},
+          {Try, 2},
+          {Try, 3},
+          {Try, 4, Held},
+          {Wrong, 0},
+          {Try, 4, Held},
+          {Wrong, 1},
+          {Wrong, 2},
+          {Try, 4, Held},
+          {Wrong, 3},
+          {Try, 4, Refused, 1s}}},
+        {"after three failures one at a time: a right password in flight holds back the next, which is then "
+         "let through",
+         {admin1, admin1},
+         3,
+         {{Try, 0}, {Try, 1, Held}, {Right, 0}, {Try, 1}, {Wrong, 1}}},
+        {"after three failures one at a time: a wrong one in flight, and the next waits",
+         {admin1, admin1},
+         3,
+         {{Try, 0}, {Try, 1, Held}, {Wrong, 0}, {Try, 1, Refused, 1s}}},
+        {"the account waits: an address new to it is checked, and its second attempt waits for its first",
+         {admin2, admin2, admin1},
+         4,
+         {{Try, 2, Refused, 1s},
+          {Try, 0},
+          {Try, 1, Held},
+          {Right, 0},
+          {Try, 1},
+          {Try, 2},
+          {Right, 1},
+          {Right, 2}}},
+        {"the account waits: the new address's first attempt fails, its second is refused",
+         {admin2, admin2},
+         4,
+         {{Try, 0}, {Try, 1, Held}, {Wrong, 0}, {Try, 1, Refused, 2s}}},
+        {"another account of the same address is not held back by this one's attempts in flight",
+         {admin1, admin1, admin1, admin1, admin1, caixa1},
+         0,
+         {{Try, 0}, {Try, 1}, {Try, 2}, {Try, 3}, {Try, 4, Held}, {Try, 5}, {Right, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now_ += 24h; // every count of the case before forgotten
+        for (int i = 0; i < c.failuresBefore; ++i)
+            fail("admin", "10.0.0.1");
+        for (const Step& step : c.steps) {
+            const auto& [user, address] = c.attempts[step.id];
+            const auto mine = attempt(user, address);
+            SCOPED_TRACE("attempt " + std::to_string(step.id));
+            if (step.what == Right) {
+                throttle_.succeeded(mine);
+                continue;
+            }
+            if (step.what == Wrong) {
+                throttle_.failed(mine);
+                continue;
+            }
+            const auto admission = throttle_.admit(mine);
+            const Outcome got = admission.wait ? Refused : admission.held ? Held : Through;
+            ASSERT_EQ(got, step.outcome);
+            EXPECT_EQ(admission.wait.left, step.wait);
+        }
+    }
+}
+
+// An address over many accounts: its twentieth attempt waits for the nineteenth in flight; a wrong one
+// makes it wait out its failures, a right one lets it through.
+TEST_F(LoginThrottleRule, AnAddressAtItsLastFreeAttemptHoldsBackTheNext) {
+    for (const bool right : {true, false}) {
+        now_ += 24h;
+        for (int i = 0; i < 18; ++i)
+            fail("inventado" + std::to_string(i), "10.0.0.1");
+        const auto last = attempt("admin", "10.0.0.1"), next = attempt("faturista", "10.0.0.1");
+        ASSERT_TRUE(throttle_.admit(last).admitted());
+        EXPECT_TRUE(throttle_.admit(next).held);
+        if (right)
+            throttle_.succeeded(last);
+        else
+            throttle_.failed(last);
+        const auto admission = throttle_.admit(next);
+        EXPECT_EQ(admission.admitted(), right) << right;
+        EXPECT_EQ(admission.wait.left, right ? 0s : 1s) << right;
+        EXPECT_EQ(admission.wait.ofAddress, !right) << right;
+        if (admission.admitted()) throttle_.succeeded(next);
+    }
 }
 
 TEST(LoginThrottledText, SaysTheWaitInWholeSecondsRoundedUp) {
