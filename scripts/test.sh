@@ -34,8 +34,10 @@ sanitized_tests() {
 
 # A report fails the program that makes it, so its test fails: AddressSanitizer (leaks included)
 # and UndefinedBehaviorSanitizer (-fno-sanitize-recover) stop it at once, ThreadSanitizer makes it
-# exit with an error at its end.
+# exit with an error at its end. ThreadSanitizer leaves aside only the reports it cannot judge, in
+# the tests' client library built without it (tests/tsan-suppressions.txt).
 export UBSAN_OPTIONS="print_stacktrace=1"
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan-suppressions.txt"
 
 sanitized_tests build-asan zalt_tests "-fsanitize=address,undefined -fno-sanitize-recover=undefined" "$@"
 sanitized_tests build-tsan zalt_server_tests "-fsanitize=thread" -L zalt_server_tests "$@"
