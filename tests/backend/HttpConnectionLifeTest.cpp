@@ -354,7 +354,8 @@ TEST(BackendConnectionLife,
      AKeyUpdateFloodThatNeverReadsLeavesTheLoopToItsNeighbourAndIsClosedAtTheRequestLimit) {
     constexpr milliseconds kRequestLimit = 2s;
     constexpr milliseconds kMargin = 3s;
-    constexpr std::size_t kUpdates = 200'000;
+    // Under a sanitizer, where memory is not measured, fewer: making them is slower there.
+    constexpr std::size_t kUpdates = zalt::test::kUnderSanitizer ? 40'000 : 200'000;
     for (const bool askServer : {true, false}) {
         SCOPED_TRACE(askServer ? "asking for the server's update" : "not asking");
         HttpLimits limits = farLimits();
