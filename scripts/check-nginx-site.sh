@@ -65,7 +65,9 @@ mkdir -p "$work/logs" "$work/tmp"
 chmod -R a+rX "$work"
 
 # The server first, on a free port of its own choosing (it names it when it starts).
-"$server" --db "$work/zalt.db" --demo --port 0 --trusted-proxy 127.0.0.1 >"$work/server.out" 2>"$work/server.log" &
+# Its log exists before the server's shell opens it, so that the first look never fails (set -e).
+: >"$work/server.log"
+"$server" --db "$work/zalt.db" --demo --port 0 --trusted-proxy 127.0.0.1 >"$work/server.out" 2>>"$work/server.log" &
 server_pid=$!
 server_port=""
 for _ in $(seq 1 600); do

@@ -16,7 +16,8 @@ url=
 listening_url() {
   local found
   for _ in $(seq 1200); do
-    found=$(sed -n 's|.*escutando em \(https\{0,1\}://127\.0\.0\.1:[0-9]*/[^ ]*\).*|\1|p' "$1")
+    # The log may not exist yet: the server's shell opens it.
+    found=$(sed -n 's|.*escutando em \(https\{0,1\}://127\.0\.0\.1:[0-9]*/[^ ]*\).*|\1|p' "$1" 2>/dev/null || true)
     [[ -n $found ]] && { echo "$found"; return 0; }
     kill -0 "$2" 2>/dev/null || break
     sleep 0.1

@@ -85,7 +85,9 @@ for program in "${programs[@]}"; do
   [[ $said == "$program $built" ]] || fail "$program --version disse: $said"
 done
 
-"$prefix/bin/zalt-server" --port 0 --db "$work/banco/zalt.db" --create 2>"$work/server.log" &
+# The log exists before the server's shell opens it, so that the first look never fails (set -e).
+: >"$work/server.log"
+"$prefix/bin/zalt-server" --port 0 --db "$work/banco/zalt.db" --create 2>>"$work/server.log" &
 server_pid=$!
 url=
 for _ in $(seq 1200); do # two minutes at most, however slow the build
