@@ -230,6 +230,9 @@ if [[ ${BENCH_ONLY:-} == descriptors ]]; then
   exit 0
 fi
 
+# The session cookie ("ZALTSESSAO=...") set in the reply headers saved in file $1.
+cookie_of() { sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$1" | tr -d '\r'; }
+
 # ---- zalt-server on a free port (--port 0: the server picks one and says which) ----------------
 "$SERVER_BIN" --demo --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
   >"$work/server.out" 2>"$work/server.log" &
@@ -239,7 +242,7 @@ base="http://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp"
 
 login_reply=$(curl -s -D "$work/login.headers" \
   "$base?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD")
-cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/login.headers" | tr -d '\r')
+cookie=$(cookie_of "$work/login.headers")
 [[ -n "$cookie" ]] || { echo "login failed: $login_reply" >&2; exit 1; }
 attr() { sed -n "s/.* $1=\"\([^\"]*\)\".*/\1/p" <<<"$login_reply"; }
 ETB=$(attr ID_ETB_ZALT)
@@ -265,7 +268,7 @@ BUSY_ORDERS=2000
   sed -n 's/^BENCH_GEN_ORDER=//p' >"$work/gen-orders"
 gen_login=$(curl -s -D "$work/gen.headers" \
   "$base?comando=LOGIN&EMPRESA=100&USUARIO=filial6001&SENHA=zalt-filial")
-gen_cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/gen.headers" | tr -d '\r')
+gen_cookie=$(cookie_of "$work/gen.headers")
 [[ -n "$gen_cookie" ]] || { echo "login of filial6001 failed: $gen_login" >&2; exit 1; }
 gen_attr() { sed -n "s/.* $1=\"\([^\"]*\)\".*/\1/p" <<<"$gen_login"; }
 gen_query="COMANDO=SP_GERA_NF&ID_ETB_ZALT=$(gen_attr ID_ETB_ZALT)&ID_ORD_FAT={ORDER}&ID_PES=$(gen_attr USERCODE)"
@@ -404,18 +407,28 @@ idle_cost() {
 # The HTTPS servers measured side by side, "label pid port cookie" each: this tree's ("after"), and
 # BENCH_BEFORE's ("before") when given.
 https_servers=()
+# start_side_server LABEL BIN [options]: a server of BIN on the benchmark's database and a port of
+# its own, with the options given (stopped by cleanup, or by stop_side_server); sets side_pid and
+# side_port.
+start_side_server() {
+  local label=$1 bin=$2
+  shift 2
+  "$bin" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" "$@" >/dev/null 2>"$work/side-$label.log" &
+  side_pid=$!
+  tls_server_pids+=("$side_pid")
+  side_port=$(port_of "$work/side-$label.log" "$side_pid") || exit 1
+}
+stop_side_server() {
+  kill "$side_pid" && wait "$side_pid" 2>/dev/null || true
+}
 start_https_server() {
-  local label=$1 bin=$2 pid port cookie
-  "$bin" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
-    --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/tls-$label.log" &
-  pid=$!
-  tls_server_pids+=("$pid")
-  port=$(port_of "$work/tls-$label.log" "$pid") || exit 1
+  local label=$1 cookie
+  start_side_server "$label" "$2" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key"
   curl -s --cacert "$tls/ca.pem" -D "$work/tls-login.headers" -o /dev/null \
-    "https://127.0.0.1:$port/Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"
-  cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/tls-login.headers" | tr -d '\r')
+    "https://127.0.0.1:$side_port/Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"
+  cookie=$(cookie_of "$work/tls-login.headers")
   [[ -n "$cookie" ]] || { echo "login over HTTPS failed ($label)" >&2; exit 1; }
-  https_servers+=("$label $pid $port $cookie")
+  https_servers+=("$label $side_pid $side_port $cookie")
 }
 # The median of the numbers on standard input.
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
@@ -609,16 +622,11 @@ kex_run() {
 }
 # kex_server LABEL BINARY: a zalt-server with the certificate, measured by kex_run, then stopped.
 kex_server() {
-  "$2" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" \
-    --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >/dev/null 2>"$work/kex-server.log" &
-  tls_server_pid=$!
-  local kex_port
-  kex_port=$(port_of "$work/kex-server.log" "$tls_server_pid") || exit 1
-  [[ -s "$work/ffdhe-hello.bin" ]] || record_hello "$kex_port" || exit 1
-  kex_run "$1" "$kex_port" "echo $tls_server_pid" \
-    "https://127.0.0.1:$kex_port/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=01/01/2009"
-  kill "$tls_server_pid" && wait "$tls_server_pid" 2>/dev/null || true
-  tls_server_pid=""
+  start_side_server "$1" "$2" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key"
+  [[ -s "$work/ffdhe-hello.bin" ]] || record_hello "$side_port" || exit 1
+  kex_run "$1" "$side_port" "echo $side_pid" \
+    "https://127.0.0.1:$side_port/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=01/01/2009"
+  stop_side_server
 }
 kex_bench() {
   kex_server server "$SERVER_BIN"
@@ -659,21 +667,6 @@ fi
 
 # ---- 9. one client's share --------------------------------------------------------------------
 FLOOD_SECONDS=${BENCH_FLOOD_SECONDS:-20}
-fair_pid=""
-# start_fair LABEL BIN [options]: a server of BIN on the benchmark's database and a port of its own,
-# with the options given; sets fair_pid and fair_port.
-start_fair() {
-  local label=$1 bin=$2
-  shift 2
-  "$bin" --listen 127.0.0.1 --port 0 --db "$work/zalt.db" "$@" >/dev/null 2>"$work/fair-$label.log" &
-  fair_pid=$!
-  tls_server_pids+=("$fair_pid")
-  fair_port=$(port_of "$work/fair-$label.log" "$fair_pid") || exit 1
-}
-stop_fair() {
-  kill "$fair_pid" && wait "$fair_pid" 2>/dev/null || true
-  fair_pid=""
-}
 # flood_run LABEL PORT PIDS-COMMAND TARGET ASK FLOODERS: a row of flood_rows.
 flood_rows=()
 flood_run() {
@@ -698,27 +691,27 @@ fair_server() {
   local label=$1 bin=$2 bytes fair_cookie quick heavy
   local version="/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009"
   local login="/Zuvurazev/ZaltEmissao.asp?comando=LOGIN&EMPRESA=$COMPANY&USUARIO=$LOGIN_USER&SENHA=$PASSWORD"
-  start_fair "$label" "$bin" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key"
-  flood_run "$label" "$fair_port" "echo $fair_pid" "$version" yes 1
-  flood_run "$label" "$fair_port" "echo $fair_pid" "$version" no 1
-  flood_run "$label" "$fair_port" "echo $fair_pid" "$version" yes 4
-  stop_fair
+  start_side_server "$label" "$bin" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key"
+  flood_run "$label" "$side_port" "echo $side_pid" "$version" yes 1
+  flood_run "$label" "$side_port" "echo $side_pid" "$version" no 1
+  flood_run "$label" "$side_port" "echo $side_pid" "$version" yes 4
+  stop_side_server
   for bytes in 1 40; do
-    start_fair "$label" "$bin" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" --max-connections 4
-    begun_rows+=("$label $bytes $("$LOAD_BIN" begun --port "$fair_port" --ca "$tls/ca.pem" --connections 4 \
+    start_side_server "$label" "$bin" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" --max-connections 4
+    begun_rows+=("$label $bytes $("$LOAD_BIN" begun --port "$side_port" --ca "$tls/ca.pem" --connections 4 \
       --bytes "$bytes" --target "$login")")
-    stop_fair
+    stop_side_server
   done
-  start_fair "$label" "$bin"
-  curl -s -D "$work/fair-login.headers" -o /dev/null "http://127.0.0.1:$fair_port$login"
-  fair_cookie=$(sed -n 's/^[Ss]et-[Cc]ookie: \(ZALTSESSAO=[0-9a-f]*\).*/\1/p' "$work/fair-login.headers" | tr -d '\r')
+  start_side_server "$label" "$bin"
+  curl -s -D "$work/fair-login.headers" -o /dev/null "http://127.0.0.1:$side_port$login"
+  fair_cookie=$(cookie_of "$work/fair-login.headers")
   [[ -n "$fair_cookie" ]] || { echo "login failed ($label)" >&2; exit 1; }
   # Quick: a document type no document has (found through an index, in a fraction of a millisecond).
   heavy=$(query_of sel_duplicata)
   quick=$(sed 's/ID_TIP_DOC=[^&]*/ID_TIP_DOC=7777/' <<<"$heavy")
-  placement_rows+=("$label $("$LOAD_BIN" placement --port "$fair_port" --cookie "$fair_cookie" --heavy "$heavy" \
+  placement_rows+=("$label $("$LOAD_BIN" placement --port "$side_port" --cookie "$fair_cookie" --heavy "$heavy" \
     --quick "$quick" --cheap "$(query_of sel_dados_empresa)")")
-  stop_fair
+  stop_side_server
 }
 fairness_bench() {
   fair_server after "$SERVER_BIN"

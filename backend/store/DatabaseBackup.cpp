@@ -51,13 +51,16 @@ bool isDailyCopyName(const std::string& name) {
     return true;
 }
 
+// What to do about a live database the copy cannot find.
+constexpr char kCheckDb[] = " Confira o --db: o mesmo caminho com que o servidor é iniciado.";
+
 // The live database as the server finds it at start, or a refusal naming it.
 void requireOurDatabase(const fs::path& live) {
     switch (inspectDatabaseFile(live)) {
     case DatabaseFile::Missing:
-        throw StoreError("o banco de dados " + live.string() + " não existe.");
+        throw StoreError("o banco de dados " + live.string() + " não existe." + kCheckDb);
     case DatabaseFile::Empty:
-        throw StoreError("o banco de dados " + live.string() + " está vazio.");
+        throw StoreError("o banco de dados " + live.string() + " está vazio." + kCheckDb);
     case DatabaseFile::Ours:
         return;
     }
@@ -70,9 +73,14 @@ public:
     explicit PartialCopy(const fs::path& folder) : folder_(folder) {
         std::string name = (folder / "zalt-incompleta-XXXXXX").string();
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            const int error = errno;
             throw StoreError("não foi possível criar a cópia na pasta " + folder.string() + ": " +
-                             systemReason(errno));
+                             systemReason(error) +
+                             (error == ENOENT ? ". Crie-a antes, do usuário do servidor (install -d -o "
+                                                "zalt-server -g zalt-server -m 700 PASTA)."
+                                              : ""));
+        }
         path_ = name;
     }
     ~PartialCopy() {

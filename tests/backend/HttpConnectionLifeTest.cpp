@@ -137,6 +137,14 @@ private:
     HttpService service_; // last: its threads stop before the rest goes
 };
 
+// Options of a TLS client that trusts the test authority.
+TlsClientOptions trustingTestIdentity(int receiveBuffer = 0) {
+    TlsClientOptions options;
+    options.authorityPem = testIdentity().authority.certificatePem();
+    options.receiveBuffer = receiveBuffer;
+    return options;
+}
+
 // A client of the service in its protocol; over HTTPS, connected with the handshake done.
 // `firstRequest` leaves as early as a client can send it: plain, with the TCP handshake; over HTTPS,
 // in the same write as the handshake's end, the ClientHello made before connecting and sent with the
@@ -146,9 +154,7 @@ class Client {
 public:
     explicit Client(const LoopService& service, int receiveBuffer = 0, const std::string& firstRequest = {}) {
         if (service.tls()) {
-            TlsClientOptions options;
-            options.authorityPem = testIdentity().authority.certificatePem();
-            options.receiveBuffer = receiveBuffer;
+            TlsClientOptions options = trustingTestIdentity(receiveBuffer);
             options.sentWithHandshake = firstRequest;
             tls_ = std::make_unique<TlsConnection>(service.port(), options);
         } else {
@@ -336,13 +342,6 @@ TEST(BackendConnectionLife, ATimeLimitThatPassedWhileTheLoopWasBusyStillClosesIt
 }
 
 // ---- one client's share of its loop ------------------------------------------------------------
-
-TlsClientOptions trustingTestIdentity(int receiveBuffer = 0) {
-    TlsClientOptions options;
-    options.authorityPem = testIdentity().authority.certificatePem();
-    options.receiveBuffer = receiveBuffer;
-    return options;
-}
 
 // One loop; a client that floods it with TLS 1.3 key updates (200,000 of them, 5 MB, made beforehand),
 // asking the server to update its own keys too or not, and never reads. Beside it a neighbour asks a
