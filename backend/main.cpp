@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <boost/asio/ip/address.hpp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ifaddrs.h>
 #include <iostream>
@@ -23,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zb = zalt::backend;
@@ -63,6 +66,11 @@ Opções:
   --copies N          com --backup-to, as cópias diárias mantidas (padrão 30)
   --before-upgrade    com --backup-to, a cópia de antes de uma atualização:
                       zalt-antes-da-atualizacao-AAAAMMDD-HHMMSS.db, que nenhuma remoção apaga
+  --restore-from CÓPIA
+                      não atende: põe CÓPIA no lugar do banco de --db, depois de verificá-la
+                      como o --backup-to verifica as suas; o banco substituído, com o seu -wal
+                      e -shm, fica de lado na mesma pasta (zalt-substituido-AAAAMMDD-HHMMSS.db).
+                      Recusado enquanto um servidor (ou outro processo) tiver o banco aberto
   --version           mostra a versão
   --help              mostra esta ajuda
 
@@ -90,6 +98,8 @@ struct Options {
     std::filesystem::path backupFolder;
     std::optional<std::size_t> copies;
     bool beforeUpgrade = false;
+    // --restore-from: the copy put in place of the database instead of serving it.
+    std::filesystem::path restoreFrom;
 };
 
 constexpr std::size_t kDefaultCopies = 30;
@@ -167,6 +177,8 @@ Options parse(int argc, char** argv) {
             o.copies = atLeastOne(value(), "número de cópias inválido: ");
         } else if (a == "--before-upgrade") {
             o.beforeUpgrade = true;
+        } else if (a == "--restore-from") {
+            o.restoreFrom = value();
         } else {
             usageError("opção desconhecida: " + std::string(a));
         }
@@ -175,14 +187,16 @@ Options parse(int argc, char** argv) {
         usageError(std::string(o.copies ? "--copies" : "--before-upgrade") + " só vale com --backup-to");
     if (!o.backupFolder.empty() && (o.create || o.demo))
         usageError("--backup-to copia um banco que já existe: não vale com --create nem --demo");
+    if (!o.restoreFrom.empty() && (o.create || o.demo || !o.backupFolder.empty()))
+        usageError("--restore-from não vale com --create, --demo nem --backup-to");
     if (o.db.empty()) o.db = defaultDatabase();
     return o;
 }
 
 // Opens nothing that is not this server's database, and creates one only when asked to: before
 // anything writes to the file (the switch to WAL included), it must be ours and writable, or missing
-// or empty with --create or --demo.
-void checkDatabase(const Options& opt) {
+// or empty with --create or --demo. The schema version it holds (0 when it is new).
+int checkDatabase(const Options& opt) {
     const zb::DatabaseFile file = zb::inspectDatabaseFile(opt.db);
     if (file != zb::DatabaseFile::Ours && !opt.create && !opt.demo)
         throw std::runtime_error(
@@ -192,6 +206,7 @@ void checkDatabase(const Options& opt) {
     zb::requireWritableDatabase(opt.db);
     if (file == zb::DatabaseFile::Missing && opt.db.has_parent_path())
         std::filesystem::create_directories(opt.db.parent_path());
+    return file == zb::DatabaseFile::Ours ? zb::recordedSchemaVersion(opt.db) : 0;
 }
 
 // The certificate and key go together; checked with the other reasons not to start.
@@ -260,10 +275,10 @@ std::vector<std::string> machineAddresses(bool withIpv6) {
     return found;
 }
 
-// "zalt-server escutando em URL (... versão V, banco PATH)": the URL of the endpoint; on a wildcard
+// "zalt-server escutando em URL (... versão V, esquema N, banco PATH)": the URL of the endpoint; on a wildcard
 // address, one of the machine's addresses in it and all of them after it, since 0.0.0.0 or :: is no
 // address a workstation can use. With HTTPS, the workstations must use a name the certificate carries.
-std::string startLine(const Options& opt, bool https, int port) {
+std::string startLine(const Options& opt, bool https, int port, int schema) {
     std::string host = opt.host, note;
     if (isWildcard(opt.host)) {
         const std::vector<std::string> addresses = machineAddresses(opt.host.find(':') != std::string::npos);
@@ -276,24 +291,107 @@ std::string startLine(const Options& opt, bool https, int port) {
     }
     return "zalt-server escutando em " + std::string(https ? "https" : "http") + "://" + urlHost(host) + ":" +
            std::to_string(port) + std::string(zb::kEndpointPath) + " (" + note + "versão " + zalt::kVersion +
-           ", banco " + opt.db.string() + ")";
+           ", esquema " + std::to_string(schema) + ", banco " + opt.db.string() + ")";
+}
+
+// SIGINT and SIGTERM (stop), SIGHUP (read the certificate again; a copy or a restore stops): taken by
+// sigwait(), blocked in every thread before any starts.
+sigset_t takenSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+// --backup-to and --restore-from: a signal (systemctl stop, Ctrl+C) asks the run to stop at its next
+// step, which removes what it made; the process then ends as that signal ends it. Kept for the
+// process's life: the thread that waits for the signal is never joined.
+std::atomic<bool> stopAsked{false};
+std::atomic<int> stopSignal{0};
+
+void watchStopSignals() {
+    std::thread([] {
+        const sigset_t signals = takenSignals();
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) return;
+        stopSignal = signal;
+        stopAsked = true;
+    }).detach();
+}
+
+[[noreturn]] void endAsSignalled(const char* what) {
+    const int signal = stopSignal.load();
+    std::fprintf(stderr, "zalt-server: %s: interrompida pelo sinal %d (SIG%s); os arquivos temporários foram removidos\n",
+                 what, signal, sigabbrev_np(signal));
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+// Writes what a copy or a restore says on its way, one line each.
+void say(const std::string& line) {
+    std::fprintf(stderr, "zalt-server: %s\n", line.c_str());
+}
+
+// "zalt-20991231-023000.db, zalt-20991230-023000.db", the first few names, and how many more.
+std::string namesOf(const std::vector<std::filesystem::path>& paths) {
+    constexpr std::size_t kNamed = 5;
+    std::string text;
+    for (std::size_t i = 0; i < paths.size() && i < kNamed; ++i)
+        text += (i ? ", " : "") + paths[i].filename().string();
+    if (paths.size() > kNamed) text += " e mais " + std::to_string(paths.size() - kNamed);
+    return text;
 }
 
 // --backup-to: a line on stderr saying which copy was made, or why none was (exit status 1); and why
-// an old copy could not be removed (exit status 1 too: the folder fills up).
+// the old copies were not removed (exit status 1 too: the folder fills up).
 int backUp(const Options& opt) {
+    watchStopSignals();
     const zb::BackupKind kind = opt.beforeUpgrade ? zb::BackupKind::BeforeUpgrade : zb::BackupKind::Daily;
     try {
-        const zb::BackupResult r =
-            zb::backUpDatabase(opt.db, opt.backupFolder, kind, opt.copies.value_or(kDefaultCopies));
-        std::string line = "zalt-server: cópia de segurança de " + opt.db.string() + " feita e verificada: " +
-                           r.copy.string() + " (esquema na versão " + std::to_string(r.schemaVersion) + ")";
+        const zb::BackupResult r = zb::backUpDatabase(opt.db, opt.backupFolder, kind,
+                                                      opt.copies.value_or(kDefaultCopies), say, &stopAsked);
+        std::string line = "cópia de segurança de " + opt.db.string() + " feita e verificada: " + r.copy.string() +
+                           " (esquema na versão " + std::to_string(r.schemaVersion) + ")";
         if (!r.removed.empty()) line += "; cópias antigas removidas: " + std::to_string(r.removed.size());
-        std::fprintf(stderr, "%s\n", line.c_str());
-        if (r.pruneFailure.empty()) return 0;
-        std::fprintf(stderr, "zalt-server: ERRO ao remover as cópias antigas: %s\n", r.pruneFailure.c_str());
+        if (!r.later.empty())
+            line += "; nenhuma cópia antiga removida: " + std::to_string(r.later.size()) +
+                    (r.later.size() == 1 ? " cópia tem" : " cópias têm") + " data posterior à desta (" +
+                    namesOf(r.later) +
+                    "): o relógio do sistema esteve adiantado, ou está atrasado agora. Acerte o relógio e tire "
+                    "da pasta as cópias com data posterior: enquanto houver alguma, nenhuma cópia é removida";
+        say(line);
+        if (r.later.empty() && r.pruneFailure.empty()) return 0;
+        if (!r.pruneFailure.empty()) say("ERRO ao remover as cópias antigas: " + r.pruneFailure);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zalt-server: cópia de segurança não feita: %s\n", e.what());
+        if (stopAsked) endAsSignalled("cópia de segurança não feita");
+        say(std::string("cópia de segurança não feita: ") + e.what());
+    }
+    return 1;
+}
+
+// --restore-from: a line on stderr saying what was restored and where the database it replaced went,
+// or why nothing was (exit status 1).
+int restore(const Options& opt) {
+    watchStopSignals();
+    try {
+        const zb::RestoreResult r = zb::restoreDatabase(opt.db, opt.restoreFrom, say, &stopAsked);
+        std::string aside;
+        for (const std::filesystem::path& p : r.setAside)
+            aside += (aside.empty() ? "" : ", ") + p.string();
+        say("banco de dados " + opt.db.string() + " restaurado da cópia " + opt.restoreFrom.string() +
+            " (esquema na versão " + std::to_string(r.schemaVersion) + "); " +
+            (aside.empty() ? "não havia banco no seu lugar" : "o que estava no seu lugar ficou de lado: " + aside));
+        return 0;
+    } catch (const std::exception& e) {
+        if (stopAsked) endAsSignalled("restauração não feita");
+        say(std::string("restauração não feita: ") + e.what());
     }
     return 1;
 }
@@ -325,24 +423,26 @@ int main(int argc, char** argv) {
     keepFreedMemory();
     zb::raiseDescriptorLimit();
     const Options opt = parse(argc, argv);
-    if (!opt.backupFolder.empty()) return backUp(opt);
-
-    // SIGINT/SIGTERM (stop) and SIGHUP (read the certificate again) are taken by sigwait() below:
-    // block them before any thread starts.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
+    const sigset_t signals = takenSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (!opt.backupFolder.empty()) return backUp(opt);
+    if (!opt.restoreFrom.empty()) return restore(opt);
 
     try {
         const zb::ServerConfig config = serverConfig(opt);
         // Every other reason to refuse the start before the database is created: a refused start
         // leaves nothing behind.
         zb::ZaltServer::checkStart(config);
-        checkDatabase(opt);
+        const int found = checkDatabase(opt);
         zb::ZaltServer server(config);
+        const int schema = static_cast<int>(server.store().read([](zb::Connection& c) {
+            auto st = c.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+            st.step();
+            return st.integer(0);
+        }));
+        if (found != 0 && schema != found)
+            std::fprintf(stderr, "zalt-server: banco de dados %s atualizado: esquema %d -> %d\n", opt.db.c_str(),
+                         found, schema);
 
         if (opt.demo) {
             const bool filled = zb::fillDemoData(server.store(), server.settings().today());
@@ -353,7 +453,7 @@ int main(int argc, char** argv) {
         }
 
         server.start();
-        std::fprintf(stderr, "%s\n", startLine(opt, server.https(), server.boundPort()).c_str());
+        std::fprintf(stderr, "%s\n", startLine(opt, server.https(), server.boundPort(), schema).c_str());
         const zb::DescriptorBudget& files = server.descriptors();
         std::fprintf(
             stderr,

@@ -1,5 +1,6 @@
 # Writes ZaltVersion.h (OUTPUT, from TEMPLATE) with the version of this build: the release (RELEASE,
-# project(VERSION ...)) and the commit of SOURCE_DIR it was built from, "1.0-8c77ed2c1a3f", with
+# project(VERSION ...)) and the commit of SOURCE_DIR it was built from, as `git rev-parse --short`
+# abbreviates it (git's own length, 7 hex digits or more: "1.0-8c77ed2"), with
 # "-modificado" when tracked files differ from that commit, or "1.0-sem-git" when SOURCE_DIR is not a
 # git checkout of its own (a copy of the sources, git missing). Run at every build (cmake -P), since a
 # value read at configure time goes stale in an incremental build; the file is rewritten only when its
@@ -8,7 +9,7 @@
 set(ZALT_VERSION "${RELEASE}-sem-git")
 find_program(GIT git)
 if(GIT)
-  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} rev-parse --show-toplevel --short=12 HEAD
+  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} rev-parse --show-toplevel --short HEAD
                   RESULT_VARIABLE failed OUTPUT_VARIABLE found ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT failed)
     string(REPLACE "\n" ";" found "${found}")

@@ -342,8 +342,9 @@ void refusePlainHttpOffLoopback(const ServerConfig& config) {
         throw std::runtime_error(
             "recusado escutar em " + config.host +
             " com HTTP sem criptografia: as senhas e as sessões passariam em claro pela rede.\n"
-            "Use --tls-cert e --tls-key para servir HTTPS, ou --plain-http se o HTTPS termina num proxy "
-            "à frente do servidor.");
+            "Use --tls-cert e --tls-key para servir HTTPS. Se o HTTPS termina num proxy nesta mesma máquina, "
+            "deixe o --listen de fora: o servidor escuta em 127.0.0.1, onde o proxy o alcança. Se o proxy está "
+            "em outra máquina, --plain-http, com a porta alcançável só por ele.");
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "store/Database.h"
 #include "store/Migrations.h"
+#include "store/ScratchFile.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -26,6 +28,9 @@ namespace fs = std::filesystem;
 // when it is in WAL mode.
 constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
 constexpr std::size_t kHeaderSize = 100;
+// How long a read waits for a lock, and in what steps when it can be stopped.
+constexpr int kBusyWaitMs = 10000;
+constexpr int kBusyStepMs = 10;
 // Tables named in the message about another program's database; the rest are counted.
 constexpr std::size_t kTablesNamed = 10;
 
@@ -54,12 +59,7 @@ std::string headerOf(const fs::path& path) {
     return bytes;
 }
 
-// A URI that opens the database only to read it, making no file beside it. In WAL mode SQLite makes
-// a "-wal" and a "-shm" beside the file even to read it, so unless both are there the file is read
-// as immutable (a database closed cleanly is all in its file). With both there (a server runs on it,
-// or was killed), its latest commits may be in the "-wal", so it is read through them, the "-shm"
-// only read (with no other connection on it, SQLite rebuilds the WAL's index in memory instead).
-std::string readOnlyUri(const fs::path& path, bool inWalMode) {
+std::string uriOf(const fs::path& path) {
     std::string uri = "file:";
     for (const char ch : fs::absolute(path).string()) {
         if (ch == '%' || ch == '?' || ch == '#') {
@@ -70,11 +70,28 @@ std::string readOnlyUri(const fs::path& path, bool inWalMode) {
             uri += ch;
         }
     }
-    if (!inWalMode) return uri + "?mode=ro";
-    std::error_code ignored;
-    const bool readThroughTheWal =
-        fs::exists(besideDatabase(path, "-wal"), ignored) && fs::exists(besideDatabase(path, "-shm"), ignored);
-    return uri + (readThroughTheWal ? "?mode=ro&readonly_shm=1" : "?immutable=1");
+    return uri;
+}
+
+// How a database is read without writing anything beside it, by the files SQLite finds there.
+enum class ReadThrough {
+    File,       // nothing outside the file to read: immutable in WAL mode (SQLite would make a "-wal"
+                // and "-shm" even to read it), else read-only
+    WalAndShm,  // a server runs on it, or was killed: its latest commits may be in the "-wal", read
+                // with the "-shm" only read (with no other connection on it, SQLite rebuilds the WAL's
+                // index in memory instead)
+    PrivateCopy // commits in a "-wal" without its "-shm" (a crash's leftover, a "-shm" removed by
+                // hand): SQLite would make a "-shm" beside it to read them, so they are read from a
+                // private copy of the file and its "-wal"
+};
+
+ReadThrough readThrough(const fs::path& path) {
+    std::error_code ec;
+    const fs::path wal = besideDatabase(path, "-wal");
+    if (!fs::exists(wal, ec)) return ReadThrough::File;
+    if (fs::exists(besideDatabase(path, "-shm"), ec)) return ReadThrough::WalAndShm;
+    const auto walSize = fs::file_size(wal, ec);
+    return !ec && walSize == 0 ? ReadThrough::File : ReadThrough::PrivateCopy;
 }
 
 bool holds(const std::vector<std::string>& values, std::string_view value) {
@@ -123,21 +140,61 @@ void requireWritable(const fs::path& path, const std::string& what) {
 
 } // namespace
 
-ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path) : path_(path) {
+ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch) : path_(path) {
     const std::string header = headerOf(path);
     const bool inWalMode = header.size() >= kHeaderSize && (header[18] == 2 || header[19] == 2);
-    if (sqlite3_open_v2(readOnlyUri(path, inWalMode).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                        nullptr) != SQLITE_OK) {
+    std::string uri;
+    int flags = SQLITE_OPEN_URI;
+    switch (readThrough(path)) {
+    case ReadThrough::File:
+        uri = uriOf(path) + (inWalMode ? "?immutable=1" : "?mode=ro");
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case ReadThrough::WalAndShm:
+        uri = uriOf(path) + "?mode=ro&readonly_shm=1";
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case ReadThrough::PrivateCopy:
+        privateCopy_ = std::make_unique<ScratchFile>(scratch.empty() ? fs::temp_directory_path() : scratch,
+                                                     "a cópia particular de " + path.string());
+        privateCopy_->copyFrom(path);
+        privateCopy_->copyFrom(besideDatabase(path, "-wal"), nullptr, "-wal");
+        // Its own: SQLite reads the "-wal" into the file and makes its "-shm" there.
+        uri = uriOf(privateCopy_->path());
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    }
+    if (sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : "sem memória";
         sqlite3_close(db_);
+        db_ = nullptr;
         unreadable(path, reason);
     }
     // A database being written may be locked for a moment (the WAL's recovery after a crash).
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
 }
 
 ReadOnlyDatabase::~ReadOnlyDatabase() {
     sqlite3_close(db_);
+}
+
+bool ReadOnlyDatabase::readsAPrivateCopy() const {
+    return privateCopy_ != nullptr;
+}
+
+void ReadOnlyDatabase::stopWhen(const std::atomic<bool>& stop) {
+    void* flag = const_cast<std::atomic<bool>*>(&stop);
+    sqlite3_progress_handler(
+        db_, 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }, flag);
+    // The same wait for a lock as before, in steps that look at `stop`.
+    sqlite3_busy_handler(
+        db_,
+        [](void* flag, int tries) {
+            if (static_cast<const std::atomic<bool>*>(flag)->load() || tries >= kBusyWaitMs / kBusyStepMs) return 0;
+            sqlite3_sleep(kBusyStepMs);
+            return 1;
+        },
+        flag);
 }
 
 std::vector<std::string> ReadOnlyDatabase::column(const char* sql) {
@@ -158,7 +215,7 @@ void ReadOnlyDatabase::fail() const {
     unreadable(path_, db_ ? sqlite3_errmsg(db_) : "sem memória");
 }
 
-DatabaseFile inspectDatabaseFile(const fs::path& path) {
+DatabaseFile inspectDatabaseFile(const fs::path& path, const fs::path& scratch) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return DatabaseFile::Missing;
@@ -171,7 +228,7 @@ DatabaseFile inspectDatabaseFile(const fs::path& path) {
     if (header.size() < kHeaderSize || !header.starts_with(kSqliteMagic))
         notOurs(path, "não é um arquivo SQLite");
 
-    ReadOnlyDatabase db(path);
+    ReadOnlyDatabase db(path, scratch);
     if (db.column("SELECT name FROM sqlite_schema").empty()) return DatabaseFile::Empty;
     const auto tables = db.column(
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"
@@ -179,6 +236,11 @@ DatabaseFile inspectDatabaseFile(const fs::path& path) {
     if (!holdsOurMigrations(db, tables)) notOurs(path, tableList(tables));
     requireKnownSchema(path, db);
     return DatabaseFile::Ours;
+}
+
+int recordedSchemaVersion(const fs::path& path) {
+    ReadOnlyDatabase db(path);
+    return std::atoi(db.column("SELECT COALESCE(MAX(version), 0) FROM schema_version").front().c_str());
 }
 
 void requireWritableDatabase(const fs::path& path) {

@@ -4,13 +4,17 @@
 // database or one a newer server upgraded is left exactly as it was (same bytes, same journal mode,
 // no "-wal" or "-shm" beside it), and so is a database that cannot be written.
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct sqlite3;
 
 namespace zalt::backend {
+
+class ScratchFile;
 
 enum class DatabaseFile {
     Missing, // no file at the path
@@ -21,16 +25,23 @@ enum class DatabaseFile {
 // Reads the file at `path` without changing it. Throws StoreError, naming the path and what was
 // found, when it is not one of the above: not a regular file, not a SQLite database, another
 // program's database, one SQLite cannot read (damaged or cut short), or ours at a schema version
-// above the last migration of this build (upgraded by a newer server).
-DatabaseFile inspectDatabaseFile(const std::filesystem::path& path);
+// above the last migration of this build (upgraded by a newer server). `scratch` as below.
+DatabaseFile inspectDatabaseFile(const std::filesystem::path& path, const std::filesystem::path& scratch = {});
 
-// A connection that only reads the database file at `path`, as inspectDatabaseFile reads it: opened
-// read-only, it never creates the file nor anything beside it. A file in WAL mode is read through its
-// "-wal" and "-shm" when both are there (the "-shm" only read), else as immutable. What SQLite cannot
-// open or read throws StoreError naming the path.
+// The highest schema version recorded in this server's database at `path` (which inspectDatabaseFile
+// found Ours). Throws StoreError naming the path.
+int recordedSchemaVersion(const std::filesystem::path& path);
+
+// A connection that only reads the database file at `path`, as inspectDatabaseFile reads it, with
+// every commit it holds: it never creates the file nor anything beside it. A "-wal" with its "-shm"
+// (a server runs on it, or was killed) is read through, the "-shm" only read; a "-wal" that holds
+// commits without its "-shm" (SQLite would make one beside it) is read from a private copy of the
+// file and its "-wal", made in `scratch` (the system's temporary folder when empty) and removed when
+// the connection goes; without either (closed cleanly, or an empty "-wal"), the file alone, immutable
+// in WAL mode. What SQLite cannot open or read throws StoreError naming the path.
 class ReadOnlyDatabase {
 public:
-    explicit ReadOnlyDatabase(const std::filesystem::path& path);
+    explicit ReadOnlyDatabase(const std::filesystem::path& path, const std::filesystem::path& scratch = {});
     ~ReadOnlyDatabase();
     ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
     ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
@@ -38,11 +49,15 @@ public:
     // The first column of every row of `sql`, as text.
     std::vector<std::string> column(const char* sql);
     sqlite3* handle() const { return db_; }
+    bool readsAPrivateCopy() const;
+    // From now on, a statement running when `stop` becomes true ends with SQLITE_INTERRUPT.
+    void stopWhen(const std::atomic<bool>& stop);
 
 private:
     [[noreturn]] void fail() const;
 
     std::filesystem::path path_;
+    std::unique_ptr<ScratchFile> privateCopy_; // closed after the connection
     sqlite3* db_ = nullptr;
 };
 

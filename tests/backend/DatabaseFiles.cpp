@@ -46,6 +46,20 @@ void otherProgramsDatabase(const fs::path& path, const char* sql) {
     ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
+void commitsInAWalWithoutItsShm(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+    fs::remove(path.string() + "-shm");
+    ASSERT_GT(fs::file_size(path.string() + "-wal"), 0u);
+}
+
 std::vector<std::string> asAUserTheModesBind() {
     if (geteuid() != 0) return {};
     return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};

@@ -19,6 +19,10 @@ std::map<std::filesystem::path, std::string> snapshot(const std::filesystem::pat
 // WAL): `sql` runs on it, then it is closed.
 void otherProgramsDatabase(const std::filesystem::path& path, const char* sql);
 
+// Runs `sql` on the database at `path` (in WAL mode) and leaves its commits in the "-wal" alone, as a
+// crash does and then a "-shm" removed: no checkpoint, no "-shm".
+void commitsInAWalWithoutItsShm(const std::filesystem::path& path, const char* sql);
+
 // Root may write whatever the modes say: as root, a launcher that runs the server as the user nobody
 // (empty otherwise).
 std::vector<std::string> asAUserTheModesBind();

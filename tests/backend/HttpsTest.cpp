@@ -702,7 +702,8 @@ const StartCase kStartCases[] = {
      [](CertificateFiles&) {
          return std::vector<std::string>{"--listen", "0.0.0.0"};
      },
-     {"recusado escutar em 0.0.0.0 " + kPlainRisk, "--tls-cert e --tls-key", "--plain-http"}},
+     {"recusado escutar em 0.0.0.0 " + kPlainRisk, "--tls-cert e --tls-key",
+      "proxy nesta mesma máquina, deixe o --listen de fora: o servidor escuta em 127.0.0.1", "--plain-http"}},
     {"TrustedProxyNotAnAddress",
      [](CertificateFiles& f) {
          return with(f.options(), {"--trusted-proxy", "proxy.exemplo"});

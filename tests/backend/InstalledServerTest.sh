@@ -78,7 +78,7 @@ fi
 # Both programs say the version of this build, the release and the commit (ZaltVersion.h), without a
 # display and without starting.
 built=$(sed -n 's/.*kVersion\[\] = "\(.*\)";/\1/p' "$build/generated/ZaltVersion.h")
-[[ $built =~ ^$version-([0-9a-f]{12}(-modificado)?|sem-git)$ ]] || fail "versão inesperada em ZaltVersion.h: $built"
+[[ $built =~ ^$version-([0-9a-f]{7,}(-modificado)?|sem-git)$ ]] || fail "versão inesperada em ZaltVersion.h: $built"
 for program in "${programs[@]}"; do
   said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version) ||
     fail "$program --version terminou com erro"

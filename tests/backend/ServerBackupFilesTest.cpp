@@ -1,16 +1,23 @@
 // zalt-server --backup-to on the live databases and folders an operator may come to have: a copy is
-// made only of the server's own database, checked before it takes its dated name, and the daily
-// copies are pruned only after it, never below the number kept. Every failure exits with status 1 and
+// made only of the server's own database, with every commit it holds, checked before it takes its
+// dated name, and the daily copies are pruned only after it, never below the number kept, never the
+// copy just made; only regular files under a daily name count. Every failure exits with status 1 and
 // a line naming the live database or the folder and the reason, creates nothing at the live path and
-// leaves the folder of copies as it was.
+// leaves the folder of copies as it was; a run stopped midway leaves nothing, and one killed leaves
+// what the next run removes. zalt-server --restore-from refuses a database in use and a copy the
+// backup's checks refuse, changing nothing.
 
 #include "BackendServerFixture.h"
 #include "DatabaseFiles.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -58,6 +65,13 @@ struct Backup {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(copies))
             names.insert(e.path().filename().string());
+        return names;
+    }
+    // The names of the copies' folder that begin with `prefix`.
+    std::set<std::string> namesStartingWith(const std::string& prefix) const {
+        std::set<std::string> names;
+        for (const std::string& name : copyNames())
+            if (name.starts_with(prefix)) names.insert(name);
         return names;
     }
     // The copies' names now that `before` did not hold.
@@ -232,6 +246,299 @@ TEST(BackendBackup, TheCopyBeforeAnUpgradeHasItsOwnNameAndRemovesNothing) {
     EXPECT_TRUE(std::regex_match(added.front(), std::regex(R"(zalt-antes-da-atualizacao-\d{8}-\d{6}\.db)")))
         << added.front();
     EXPECT_EQ(backup.copyNames().size(), before.size() + 1);
+}
+
+// Copies named later than now (a clock that ran ahead, or one behind now): the copy just made stays,
+// nothing is removed, and the line names them, with exit status 1 for the monitoring; each run alike.
+TEST(BackendBackup, CopiesNamedLaterThanNowKeepTheNewCopyAndStopThePruning) {
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    for (const char* name : {"zalt-20991230-023000.db", "zalt-20991231-023000.db"})
+        fs::copy_file(test::demoDatabaseTemplate(), backup.copies / name);
+
+    for (int run = 0; run < 2; ++run) {
+        const std::set<std::string> before = backup.copyNames();
+        std::string said;
+        EXPECT_EQ(backup.run(said, run ? std::vector<std::string>{"sh", "-c", "sleep 1 && exec \"$@\"", "sh"}
+                                       : std::vector<std::string>{}),
+                  1)
+            << said;
+        const std::vector<std::string> made = backup.namesAddedTo(before);
+        ASSERT_EQ(made.size(), 1u) << said;
+        EXPECT_EQ(backup.copyNames().size(), before.size() + 1) << said;
+        EXPECT_NE(said.find("feita e verificada: " + (backup.copies / made.front()).string() +
+                            " (esquema na versão "),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("; nenhuma cópia antiga removida: 2 cópias têm data posterior à desta "
+                            "(zalt-20991231-023000.db, zalt-20991230-023000.db): o relógio do sistema"),
+                  std::string::npos)
+            << said;
+    }
+}
+
+// A folder or a symbolic link under a daily copy's name is no copy: said, left as it is, and not
+// counted among the copies kept (a link to the live database would have stood for one).
+TEST(BackendBackup, FoldersAndLinksUnderDailyNamesAreLeftAndNotCounted) {
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    const fs::path folder = backup.copies / "zalt-20200105-023000.db";
+    const fs::path link = backup.copies / "zalt-20200106-023000.db";
+    fs::create_directory(folder);
+    test::writeFile(folder / "nota.txt", "guardado pelo operador");
+    fs::create_symlink(backup.live, link);
+    const std::set<std::string> before = backup.copyNames();
+
+    std::string said;
+    ASSERT_EQ(backup.run(said), 0) << said;
+    const std::vector<std::string> made = backup.namesAddedTo(before);
+    ASSERT_EQ(made.size(), 1u) << said;
+    // Two copies kept: the new one and the newest good one before it.
+    EXPECT_EQ(backup.copyNames(),
+              (std::set<std::string>{made.front(), "zalt-20200106-023000.db", "zalt-20200105-023000.db",
+                                     "zalt-20200102-023000.db", "zalt-antes-da-atualizacao-20191231-120000.db"}))
+        << said;
+    EXPECT_EQ(test::contentOf(folder / "nota.txt"), "guardado pelo operador");
+    EXPECT_EQ(fs::read_symlink(link), backup.live);
+    EXPECT_NE(said.find("AVISO: " + folder.string() + " é uma pasta com o nome de uma cópia diária: fica como está"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("AVISO: " + link.string() + " é um link simbólico com o nome de uma cópia diária"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("; cópias antigas removidas: 1"), std::string::npos) << said;
+}
+
+// Commits left in a "-wal" without its "-shm" (a crash, then the "-shm" removed): read into the copy
+// through a private copy, not skipped; the live files stay as they were, and no private copy remains.
+TEST(BackendBackup, AWalWithoutItsShmIsCopiedWithItsCommits) {
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    test::commitsInAWalWithoutItsShm(backup.live,
+                                     "CREATE TABLE depois_do_checkpoint (n INTEGER);"
+                                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
+                                     " INSERT INTO depois_do_checkpoint SELECT i FROM n;");
+    const auto liveBefore = snapshot(backup.live.parent_path());
+    const std::set<std::string> before = backup.copyNames();
+
+    std::string said;
+    ASSERT_EQ(backup.run(said), 0) << said;
+    const std::vector<std::string> made = backup.namesAddedTo(before);
+    ASSERT_EQ(made.size(), 1u) << said;
+    EXPECT_EQ(test::outputOf("sqlite3 '" + (backup.copies / made.front()).string() +
+                             "' 'SELECT COUNT(*) FROM depois_do_checkpoint'"),
+              "50\n");
+    EXPECT_EQ(snapshot(backup.live.parent_path()), liveBefore);
+    EXPECT_EQ(backup.namesStartingWith("zalt-incompleta-"), std::set<std::string>{}) << said;
+}
+
+// A live database big enough for a copy to be caught midway.
+void bigLiveDatabase(const fs::path& live) {
+    fs::copy_file(test::demoDatabaseTemplate(), live);
+    test::otherProgramsDatabase(live, "CREATE TABLE lastro (b BLOB);"
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 64)"
+                                      " INSERT INTO lastro SELECT randomblob(1000000) FROM n;");
+}
+
+// Starts a copy and, once its temporary file is in the folder, sends it `signal`: its exit status.
+std::optional<int> copyStoppedMidway(Backup& backup, int signal, std::string& said) {
+    ServerProcess copy(backup.live, {"--backup-to", backup.copies.string(), "--copies", "2"});
+    while (backup.namesStartingWith("zalt-incompleta-").empty() && copy.pid() > 0 && ::kill(copy.pid(), 0) == 0) {
+    }
+    copy.signal(signal);
+    const std::optional<int> status = copy.waitForExit();
+    said = copy.errors();
+    return status;
+}
+
+// Stopped by SIGTERM (systemctl stop, a shutdown), a copy removes its temporary file and journal
+// before it ends; killed, it leaves them, and the next run removes them and says so, but never the
+// file a live run holds (its lock, whatever its age).
+TEST(BackendBackup, ACopyStoppedMidwayLeavesNothingAndTheNextRunClearsAKilledOne) {
+    Backup backup;
+    bigLiveDatabase(backup.live);
+    const std::set<std::string> before = backup.copyNames();
+
+    std::string said;
+    EXPECT_EQ(copyStoppedMidway(backup, SIGTERM, said), 128 + SIGTERM) << said;
+    EXPECT_NE(said.find("zalt-server: cópia de segurança não feita: interrompida pelo sinal 15 (SIGTERM)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(backup.copyNames(), before) << said;
+
+    EXPECT_EQ(copyStoppedMidway(backup, SIGKILL, said), 128 + SIGKILL) << said;
+    const std::set<std::string> left = backup.namesStartingWith("zalt-incompleta-");
+    ASSERT_FALSE(left.empty()) << "a killed copy left nothing to clear";
+    // A live run's file: held by its lock.
+    const fs::path live = backup.copies / "zalt-incompleta-Viva01";
+    const int held = ::open(live.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+    ASSERT_EQ(backup.run(said), 0) << said;
+    EXPECT_EQ(backup.namesStartingWith("zalt-incompleta-"), std::set<std::string>{"zalt-incompleta-Viva01"}) << said;
+    for (const std::string& name : left)
+        EXPECT_NE(said.find(name + " ("), std::string::npos) << name << "\n" << said;
+    EXPECT_NE(said.find("zalt-server: removidos da pasta " + backup.copies.string() +
+                        " os arquivos temporários que execuções interrompidas deixaram: "),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Viva01"), std::string::npos) << said;
+    ::close(held);
+}
+
+// A copies folder too small for one copy more (here a file system of its own of 256 kB, in a mount
+// namespace of the copy's): the failure says what to make room for, or to keep fewer.
+TEST(BackendBackup, AFullFolderSaysToMakeRoomForOneCopyMoreOrKeepFewer) {
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    const std::vector<std::string> launcher{
+        "unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+        "mount -t tmpfs -o size=256k tmpfs \"$0\" && exec \"$@\"", backup.copies.string()};
+    if (test::outputOf("unshare --user --map-root-user --mount true") == std::nullopt)
+        GTEST_SKIP() << "no user and mount namespaces here (unshare) to make a small file system";
+
+    std::string said;
+    EXPECT_EQ(backup.run(said, launcher), 1) << said;
+    EXPECT_NE(said.find(kNotMade + "não foi possível copiar o banco de dados " + backup.live.string() +
+                        " para a pasta " + backup.copies.string() +
+                        ": database or disk is full. A pasta precisa de espaço para "
+                        "uma cópia a mais que as 2 mantidas (--copies): libere espaço nela, ou diminua COPIAS"),
+              std::string::npos)
+        << said;
+}
+
+// zalt-server --restore-from on what it must refuse: each exits 1 with a line naming the copy or the
+// database and the reason, and the database's folder stays as it was.
+struct RestoreRefusal {
+    const char* name;
+    // Makes the copy (from a good one at `copy`) and gives what to restore.
+    std::function<fs::path(const fs::path& copy)> make;
+    std::vector<std::string> says; // "{copy}" the copy restored
+};
+
+void PrintTo(const RestoreRefusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kNotRestored = "zalt-server: restauração não feita: ";
+const std::string kCopyRefused = kNotRestored + "a cópia {copy} não passou na verificação: ";
+
+const RestoreRefusal kRestoreRefusals[] = {
+    {"MissingCopy",
+     [](const fs::path& copy) { return copy.parent_path() / "zalt-20200101-000000.db"; },
+     {kNotRestored + "a cópia {copy} não existe"}},
+    {"EmptyFile",
+     [](const fs::path& copy) {
+         test::writeFile(copy, "");
+         return copy;
+     },
+     {kCopyRefused + "está vazia"}},
+    {"OtherProgramsDatabase",
+     [](const fs::path& copy) {
+         fs::remove(copy);
+         test::otherProgramsDatabase(copy, "CREATE TABLE notes (body TEXT)");
+         return copy;
+     },
+     {kCopyRefused + "o arquivo {copy} não é um banco do zalt-server: tabela notes"}},
+    {"OursWithoutATable",
+     [](const fs::path& copy) {
+         test::otherProgramsDatabase(copy, "DROP TABLE issued_cheques");
+         return copy;
+     },
+     {kCopyRefused + "falta a tabela issued_cheques"}},
+    {"CutShort",
+     [](const fs::path& copy) {
+         const std::string whole = test::contentOf(copy);
+         test::writeFile(copy, whole.substr(0, whole.size() / 2));
+         return copy;
+     },
+     {kCopyRefused, "database disk image is malformed"}},
+    // Part of it in a "-wal" of its own: the file alone would lose it.
+    {"WithAWalOfItsOwn",
+     [](const fs::path& copy) {
+         test::commitsInAWalWithoutItsShm(copy, "CREATE TABLE depois (n INTEGER)");
+         return copy;
+     },
+     {kNotRestored + "a cópia {copy} tem ao lado o arquivo {copy}-wal (", "Faça dela uma cópia fechada"}},
+};
+
+class BackendRestoreRefusal : public ::testing::TestWithParam<RestoreRefusal> {};
+
+TEST_P(BackendRestoreRefusal, ExitsNamingTheCopyAndChangesNothing) {
+    const RestoreRefusal& c = GetParam();
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    // A stale "-wal" beside the database, that a refused restore must leave there too.
+    test::writeFile(backup.live.string() + "-wal", "");
+    const fs::path copy = c.make(backup.copies / "zalt-20200102-023000.db");
+    const auto before = snapshot(backup.dir.path());
+
+    ServerProcess restore(backup.live, {"--restore-from", copy.string()});
+    EXPECT_EQ(restore.waitForExit(), 1) << restore.errors();
+    for (std::string text : c.says) {
+        for (auto at = text.find("{copy}"); at != std::string::npos; at = text.find("{copy}"))
+            text.replace(at, 6, copy.string());
+        EXPECT_NE(restore.errors().find(text), std::string::npos) << text << "\n" << restore.errors();
+    }
+    EXPECT_EQ(snapshot(backup.dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, BackendRestoreRefusal, ::testing::ValuesIn(kRestoreRefusals),
+                         [](const ::testing::TestParamInfo<RestoreRefusal>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A database in use is never replaced: by a server, by any process with it open (seen in /proc), and
+// by a SQLite connection that the restore cannot see in /proc (run in a PID namespace of its own, whose
+// /proc shows no other process): its locks say so.
+TEST(BackendRestore, ADatabaseInUseIsNotReplaced) {
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    const fs::path copy = backup.copies / "zalt-20200102-023000.db";
+    auto refusal = [&](const std::vector<std::string>& launcher = {}) {
+        const std::set<fs::path> files{fs::directory_iterator(backup.live.parent_path()), fs::directory_iterator()};
+        ServerProcess restore(backup.live, {"--restore-from", copy.string()}, launcher);
+        EXPECT_EQ(restore.waitForExit(), 1) << restore.errors();
+        EXPECT_EQ((std::set<fs::path>{fs::directory_iterator(backup.live.parent_path()), fs::directory_iterator()}),
+                  files);
+        return restore.errors();
+    };
+    const std::string inUse = kNotRestored + "o banco de dados " + backup.live.string();
+
+    {
+        ServerProcess server(backup.live);
+        ASSERT_GT(server.waitForPort(), 0) << server.errors();
+        const std::string said = refusal();
+        EXPECT_NE(said.find(inUse + " está aberto pelo processo " + std::to_string(server.pid()) +
+                            " (zalt-server). Pare o servidor antes (systemctl stop zalt-server)."),
+                  std::string::npos)
+            << said;
+    }
+    {
+        // Open without any lock, as by cp or a connection that has not read yet.
+        const int open = ::open(backup.live.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(open, 0);
+        const std::string said = refusal();
+        EXPECT_NE(said.find(inUse + " está aberto pelo processo " + std::to_string(::getpid()) + " ("),
+                  std::string::npos)
+            << said;
+        ::close(open);
+    }
+    const std::vector<std::string> unseen{"unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc"};
+    if (test::outputOf("unshare --user --map-root-user --pid --fork --mount-proc true") == std::nullopt)
+        GTEST_SKIP() << "no PID namespaces here (unshare) to hide a connection from /proc";
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(backup.live.c_str(), &connection), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(connection, "SELECT COUNT(*) FROM companies", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string said = refusal(unseen);
+    EXPECT_NE(said.find(inUse + " está em uso: outro processo o mantém travado pelo SQLite. Pare o servidor antes"),
+              std::string::npos)
+        << said;
+    sqlite3_close(connection);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The database copied while the real server generates notas fiscais, by zalt-server --backup-to as the
-// README's "Backup and restore" copies it (and by the sqlite3 program), then restored into a new
-// folder: a server started on the copy serves it, with every NF answered before the copy began, and
-// goes on generating.
+// README's "Backup and restore" copies it (and by the sqlite3 program); then the server killed with
+// later notas fiscais in its "-wal", and the copy put in the database's place by --restore-from, as
+// the README restores: the server started on it serves the copy exactly (every NF answered before the
+// copy began, none begun after it; no stale "-wal" mixed in), and goes on generating, while the
+// database it replaced, set aside with its "-wal", still holds the later ones.
 
 #include "BackendEmissionTestSupport.h"
+#include "DatabaseFiles.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,8 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +30,7 @@ namespace fs = std::filesystem;
 // The orders of the load; the last one is left for the restored server.
 constexpr int kOrders = 600;
 constexpr int kWriters = 4;
-// NFs answered before the copy is taken, and again after it, before the load stops.
+// NFs answered before the copy is taken, and asked and answered after it, before the load stops.
 constexpr std::size_t kAnsweredAround = 30;
 
 struct CopyCommand {
@@ -78,6 +83,14 @@ public:
         changed_.wait(lock, [&] { return answered_.size() >= count || running_ == 0; });
         return answered_;
     }
+    // From now on, the NFs asked for are recorded apart: none of them can be in a copy taken before.
+    void copyTaken() { copyTaken_ = true; }
+    // Waits until `count` of those are answered (or the load ends first); those answered so far.
+    std::vector<Generated> askedAfterTheCopy(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return afterTheCopy_.size() >= count || running_ == 0; });
+        return afterTheCopy_;
+    }
     void stop() {
         next_ = kOrders;
         for (std::thread& t : threads_)
@@ -89,10 +102,12 @@ private:
         TestClient client(port);
         if (client.loginAs(100, "admin", "zalt-admin")) {
             for (int i = next_++; i < kOrders - 1; i = next_++) {
+                const bool afterTheCopy = copyTaken_;
                 const Generated g = generated(*client.get(geraNfKeys(client, std::to_string(orders_[i]))));
                 EXPECT_EQ(g.status, "OK") << orders_[i];
                 std::lock_guard lock(mutex_);
                 answered_.push_back(g);
+                if (afterTheCopy) afterTheCopy_.push_back(g);
                 changed_.notify_all();
             }
         }
@@ -105,19 +120,28 @@ private:
     std::atomic<int> next_{0};
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Generated> answered_;
+    std::vector<Generated> answered_, afterTheCopy_;
+    std::atomic<bool> copyTaken_{false};
     int running_ = kWriters;
     std::vector<std::thread> threads_;
 };
 
 class BackendServerBackup : public ::testing::TestWithParam<CopyCommand> {};
 
-TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesServesWhatWasAnsweredBeforeIt) {
+// How many notas fiscais the database at `db` (with its "-wal", when beside it) holds of `nfs`.
+std::size_t held(const fs::path& db, const std::vector<Generated>& nfs) {
+    std::size_t count = 0;
+    for (const Generated& g : nfs)
+        count += outputOf("sqlite3 '" + db.string() + "' \"SELECT COUNT(*) FROM notas_fiscais WHERE nf_number = " +
+                          g.number + " AND series_code = '" + g.series + "'\"") == "1\n";
+    return count;
+}
+
+TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWalAndServedExactly) {
     TempDir dir;
     const fs::path live = dir.path() / "servidor" / "zalt.db";
     const fs::path copies = dir.path() / "copias";
-    const fs::path restored = dir.path() / "restaurado" / "zalt.db";
-    for (const fs::path& folder : {live.parent_path(), copies, restored.parent_path()})
+    for (const fs::path& folder : {live.parent_path(), copies})
         fs::create_directories(folder);
     fs::copy_file(demoDatabaseTemplate(), live);
     std::vector<std::int64_t> orders;
@@ -130,7 +154,7 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesServesWhatWasAnsweredB
         });
     }
 
-    std::vector<Generated> beforeTheCopy;
+    std::vector<Generated> beforeTheCopy, afterTheCopy;
     {
         ServerProcess server(live);
         const int port = server.waitForPort();
@@ -139,21 +163,42 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesServesWhatWasAnsweredB
         beforeTheCopy = load.answeredOnce(kAnsweredAround);
         std::string said;
         ASSERT_TRUE(GetParam().copy(live, copies, said)) << said;
+        load.copyTaken();
         // The load goes on after the copy: it was taken in the middle of it.
-        const std::size_t answered = load.answeredOnce(beforeTheCopy.size() + kAnsweredAround).size();
+        afterTheCopy = load.askedAfterTheCopy(kAnsweredAround);
         load.stop();
         ASSERT_GE(beforeTheCopy.size(), kAnsweredAround) << "the load did not get going";
-        ASSERT_GE(answered, beforeTheCopy.size() + kAnsweredAround) << "the load ended before the copy";
-        server.stop();
+        ASSERT_GE(afterTheCopy.size(), kAnsweredAround) << "the load ended before the copy";
+        // A crash: the last commits stay in the "-wal", beside the database.
+        server.killHard();
     }
+    ASSERT_TRUE(fs::exists(live.string() + "-wal"));
     const std::vector<fs::path> made{fs::directory_iterator(copies), fs::directory_iterator()};
     ASSERT_EQ(made.size(), 1u);
     const fs::path copy = made.front();
     EXPECT_EQ(outputOf("sqlite3 '" + copy.string() + "' 'PRAGMA integrity_check'"), "ok\n");
 
-    // Restored as the README says: the copy alone, in place of the database, nothing beside it.
-    fs::copy_file(copy, restored);
-    ServerProcess server(restored);
+    // Restored as the README says, in the database's place: the copy's bytes, nothing beside them; the
+    // database replaced set aside with its "-wal", where its later NFs still are.
+    ServerProcess restore(live, {"--restore-from", copy.string()});
+    ASSERT_EQ(restore.waitForExit(), 0) << restore.errors();
+    EXPECT_EQ(contentOf(live), contentOf(copy));
+    for (const char* beside : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(live.string() + beside)) << beside;
+    std::set<std::string> aside;
+    for (const auto& e : fs::directory_iterator(live.parent_path()))
+        if (e.path() != live) aside.insert(e.path().filename().string());
+    ASSERT_EQ(aside.size(), 3u) << restore.errors();
+    const std::string asideName = *aside.begin();
+    EXPECT_TRUE(std::regex_match(asideName, std::regex(R"(zalt-substituido-\d{8}-\d{6}\.db)"))) << asideName;
+    EXPECT_EQ(aside, (std::set<std::string>{asideName, asideName + "-shm", asideName + "-wal"}));
+    const fs::path asideDb = live.parent_path() / asideName;
+    EXPECT_NE(restore.errors().find("restaurado da cópia " + copy.string()), std::string::npos) << restore.errors();
+    EXPECT_NE(restore.errors().find(asideDb.string() + ", " + asideDb.string() + "-wal"), std::string::npos)
+        << restore.errors();
+    EXPECT_EQ(held(asideDb, afterTheCopy), afterTheCopy.size());
+
+    ServerProcess server(live);
     const int port = server.waitForPort();
     ASSERT_GT(port, 0) << server.errors();
     TestClient client(port);
@@ -161,6 +206,10 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesServesWhatWasAnsweredB
     for (const Generated& g : beforeTheCopy) {
         auto r = client.get(selGeraNfKeys(client, g.number, g.series));
         EXPECT_EQ(statusOf(*r), "OK") << "NF " << g.number << " série " << g.series;
+    }
+    for (const Generated& g : afterTheCopy) {
+        auto r = client.get(selGeraNfKeys(client, g.number, g.series));
+        EXPECT_NE(statusOf(*r), "OK") << "NF " << g.number << " série " << g.series << ", begun after the copy";
     }
     EXPECT_EQ(generated(*client.get(geraNfKeys(client, std::to_string(orders.back())))).status, "OK");
 }

@@ -159,6 +159,23 @@ const Refused kRefused[] = {
      {},
      "zalt.db",
      {kNewerSchema}},
+    // The same with its "-shm" gone: the "-wal" is read all the same (a private copy), not skipped.
+    {"NewerSchemaInAWalWithoutItsShm",
+     [](const fs::path& dir) {
+         const TempDir running;
+         const fs::path db = running.path() / "zalt.db";
+         fs::copy_file(test::demoDatabaseTemplate(), db);
+         sqlite3* server = nullptr;
+         EXPECT_EQ(sqlite3_open(db.c_str(), &server), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(server, kNewerMigration.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+         for (const char* suffix : {"", "-wal"})
+             fs::copy_file(db.string() + suffix, dir / ("zalt.db" + std::string(suffix)));
+         sqlite3_close(server);
+         return dir / "zalt.db";
+     },
+     {},
+     "zalt.db",
+     {kNewerSchema}},
     {"TruncatedDatabase",
      [](const fs::path& dir) {
          const std::string whole = contentOf(test::demoDatabaseTemplate());
@@ -250,16 +267,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, BackendUnwritableDatabase, ::testing::ValuesIn(k
                          });
 
 // Started on `db` with `options`, the server listens; stopped, it leaves the database at the newest
-// schema with `companies` companies.
-void startsAndKeeps(const fs::path& db, const std::vector<std::string>& options, std::int64_t companies) {
+// schema with `companies` companies. What it wrote.
+std::string startsAndKeeps(const fs::path& db, const std::vector<std::string>& options, std::int64_t companies) {
+    std::string said;
     {
         ServerProcess server(db, options);
-        ASSERT_GT(server.waitForPort(), 0) << server.errors();
+        EXPECT_GT(server.waitForPort(), 0) << server.errors();
         server.stop();
+        said = server.errors();
     }
     Store store(db);
     EXPECT_EQ(schemaVersion(store.connection()), migrations().back().version);
     EXPECT_EQ(test::scalar(store.connection(), "SELECT COUNT(*) FROM companies"), companies);
+    return said;
 }
 
 TEST(BackendServerDatabase, CreateMakesTheDatabaseAndItsFolderThenItOpensWithoutFlags) {
@@ -306,12 +326,21 @@ TEST(BackendServerDatabase, ADatabaseWhoseServerWasKilledOpensWithItsCommitsInTh
 }
 
 // A database of an older schema, as an earlier server left it: recognised by its record of
-// migrations, and upgraded.
-TEST(BackendServerDatabase, ADatabaseOfAnOlderSchemaIsUpgraded) {
+// migrations, and upgraded, which the log says, from the version found to the one reached; the
+// start-up line names the schema. The next start upgrades nothing, and says nothing of it.
+TEST(BackendServerDatabase, ADatabaseOfAnOlderSchemaIsUpgradedAndTheLogSaysSo) {
     TempDir dir;
     const fs::path db = dir.path() / "zalt.db";
     test::databaseAtVersion(db, 1).reset();
-    startsAndKeeps(db, {}, 0);
+    const std::string newest = std::to_string(migrations().back().version);
+    const std::string upgraded = startsAndKeeps(db, {}, 0);
+    EXPECT_NE(upgraded.find("zalt-server: banco de dados " + db.string() + " atualizado: esquema 1 -> " + newest + "\n"),
+              std::string::npos)
+        << upgraded;
+    EXPECT_NE(upgraded.find(", esquema " + newest + ", banco " + db.string() + ")"), std::string::npos) << upgraded;
+    const std::string again = startsAndKeeps(db, {}, 0);
+    EXPECT_EQ(again.find("atualizado: esquema"), std::string::npos) << again;
+    EXPECT_NE(again.find(", esquema " + newest + ", banco "), std::string::npos) << again;
 }
 
 } // namespace

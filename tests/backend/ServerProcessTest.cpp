@@ -1,11 +1,12 @@
 // The test helper that runs the real server program: a start is awaited for as long as the process
 // runs, however slow, and a process that ends first ends the wait at once with what it wrote. The
-// same table holds the program's own ends and starts: a wrong option, --version, the version named
-// by the start-up line.
+// same table holds the program's own ends and starts: a wrong option, --version, the version and the
+// schema named by the start-up line.
 
 #include "ServerProcess.h"
 #include "BackendServerFixture.h"
 #include "ZaltVersion.h"
+#include "store/Migrations.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ const StartCase kStarts[] = {
      {"--create"},
      true,
      std::nullopt,
-     std::string("(versão ") + zalt::kVersion + ", banco "},
+     std::string("(versão ") + zalt::kVersion + ", esquema " + std::to_string(migrations().back().version) +
+         ", banco "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Starts, BackendServerProcess, ::testing::ValuesIn(kStarts),

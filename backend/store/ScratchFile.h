@@ -1,0 +1,59 @@
+#pragma once
+// The files a copy or a restore writes before they take their names: zalt-incompleta-XXXXXX in the
+// folder that receives them, each locked by its run for as long as the run holds it (an OFD lock on
+// its first byte, which SQLite never locks). A run stopped before its end (killed, a power cut) leaves
+// its file behind; the next run in that folder removes it, with what SQLite made beside it, and never
+// a file that a live run holds: its lock says so, whatever its age.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zalt::backend {
+
+class ScratchFile {
+public:
+    // A new empty file of `folder`, locked. `what` names it in the failure ("a cópia"); `whenMissing`
+    // follows the reason when the folder does not exist. Throws StoreError naming the folder.
+    ScratchFile(const std::filesystem::path& folder, std::string what, std::string_view whenMissing = {});
+    // Removes the file and what SQLite made beside it ("-journal", "-wal", "-shm"), unless it was named.
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The bytes of `source` into the file (or, with `suffix`, into a file beside it, "-wal"), on the disk;
+    // a stop asked meanwhile ends it. Throws StoreError naming the source or the folder.
+    void copyFrom(const std::filesystem::path& source, const std::atomic<bool>* stop = nullptr,
+                  std::string_view suffix = {});
+    // On the disk, then under `name` (in the same folder), which must not be taken, and that name on
+    // the disk too. Throws StoreError naming the folder; the file is then still removed when it goes.
+    void giveName(const std::filesystem::path& name);
+
+private:
+    [[noreturn]] void fail(const std::string& what, int error) const;
+
+    std::filesystem::path folder_;
+    std::string what_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool named_ = false;
+};
+
+struct LeftFile {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+};
+
+// Removes from `folder` the scratch files (and what SQLite made beside them) that no live run holds;
+// what it removed. A file it cannot lock or remove is left, unsaid.
+std::vector<LeftFile> removeLeftScratchFiles(const std::filesystem::path& folder);
+
+// "24,6 MB", "512 bytes": a size for an operator's line.
+std::string sizeText(std::uintmax_t bytes);
+
+} // namespace zalt::backend

@@ -1,0 +1,121 @@
+#include "store/SoleAccess.h"
+
+#include "store/Database.h"
+
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zalt::backend {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// SQLite's lock bytes in a database file: the pending byte, the reserved one, then 510 shared ones.
+constexpr off_t kFileLocks = 0x40000000;
+constexpr off_t kFileLockBytes = 512;
+// In a "-shm": the 8 WAL locks, then the dead man switch, held shared by every WAL connection.
+constexpr off_t kShmLocks = 120;
+constexpr off_t kShmLockBytes = 9;
+
+constexpr char kWhatToDo[] = ". Pare o servidor antes (systemctl stop zalt-server).";
+
+fs::path beside(const fs::path& db, std::string_view suffix) {
+    return fs::path(db.string() + std::string(suffix));
+}
+
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+};
+
+// "812 (zalt-server)" for the first process seen with one of `files` open, or empty.
+std::string processWithOpen(const std::vector<FileId>& files) {
+    const std::string self = std::to_string(::getpid());
+    std::error_code ec;
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid.front())) || pid == self) continue;
+        std::error_code unreadable; // another user's process, or one that ended
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", unreadable)) {
+            char target[64];
+            const ssize_t n = ::readlink(fd.path().c_str(), target, sizeof target - 1);
+            if (n <= 0 || target[0] != '/') continue; // sockets, pipes
+            struct stat st {};
+            if (::stat(fd.path().c_str(), &st) != 0) continue;
+            for (const FileId& f : files) {
+                if (st.st_dev != f.dev || st.st_ino != f.ino) continue;
+                std::string name;
+                std::getline(std::ifstream(process.path() / "comm"), name);
+                return pid + (name.empty() ? "" : " (" + name + ")");
+            }
+        }
+    }
+    return {};
+}
+
+// An exclusive OFD lock on `len` bytes of `file` from `start`, kept in `held`. False when another
+// process holds a lock there; true when taken, when the file is gone, or when the file system keeps
+// no such locks (nothing to tell). A file this process may only read is looked at, not held.
+bool lockOrSeeTaken(const fs::path& file, off_t start, off_t len, std::vector<int>& held) {
+    bool writable = true;
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        writable = false;
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return true;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = len;
+    bool free = true;
+    if (!writable) {
+        free = ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK;
+    } else if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+        held.push_back(fd);
+        return true;
+    } else {
+        free = errno != EAGAIN && errno != EACCES;
+    }
+    ::close(fd);
+    return free;
+}
+
+} // namespace
+
+SoleAccess::SoleAccess(const fs::path& db) {
+    std::vector<FileId> files;
+    for (const std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st {};
+        if (::stat(beside(db, suffix).c_str(), &st) == 0) files.push_back({st.st_dev, st.st_ino});
+    }
+    if (files.empty()) return;
+    if (const std::string process = processWithOpen(files); !process.empty())
+        throw StoreError("o banco de dados " + db.string() + " está aberto pelo processo " + process + kWhatToDo);
+    if (!lockOrSeeTaken(db, kFileLocks, kFileLockBytes, held_) ||
+        !lockOrSeeTaken(beside(db, "-shm"), kShmLocks, kShmLockBytes, held_)) {
+        release();
+        throw StoreError("o banco de dados " + db.string() +
+                         " está em uso: outro processo o mantém travado pelo SQLite" + kWhatToDo);
+    }
+}
+
+SoleAccess::~SoleAccess() {
+    release();
+}
+
+void SoleAccess::release() {
+    for (const int fd : held_)
+        ::close(fd);
+    held_.clear();
+}
+
+} // namespace zalt::backend
