@@ -301,8 +301,17 @@ BackupResult backUpDatabase(const fs::path& live, const fs::path& folder, Backup
 }
 
 fs::path setAsideName(const fs::path& live, std::chrono::system_clock::time_point when) {
-    return live.parent_path() /
-           (live.stem().string() + "-substituido-" + stampAt(when) + live.extension().string());
+    // A second restore within the same second: "-2", "-3"... after the stamp, a name whose files are all free.
+    const std::string stem = live.stem().string() + "-substituido-" + stampAt(when);
+    for (int n = 1;; ++n) {
+        const fs::path name = live.parent_path() /
+                              (stem + (n == 1 ? "" : "-" + std::to_string(n)) + live.extension().string());
+        std::error_code ec;
+        if (std::none_of(std::begin(kDatabaseFiles), std::end(kDatabaseFiles), [&](std::string_view suffix) {
+                return fs::exists(fs::symlink_status(beside(name, suffix), ec));
+            }))
+            return name;
+    }
 }
 
 RestoreResult restoreDatabase(const fs::path& live, const fs::path& copy, const BackupNotice& notice,
