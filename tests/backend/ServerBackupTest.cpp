@@ -84,7 +84,11 @@ public:
         return answered_;
     }
     // From now on, the NFs asked for are recorded apart: none of them can be in a copy taken before.
-    void copyTaken() { copyTaken_ = true; }
+    void copyTaken() {
+        std::lock_guard lock(mutex_);
+        copyTaken_ = true;
+        changed_.notify_all();
+    }
     // Waits until `count` of those are answered (or the load ends first); those answered so far.
     std::vector<Generated> askedAfterTheCopy(std::size_t count) {
         std::unique_lock lock(mutex_);
@@ -92,7 +96,11 @@ public:
         return afterTheCopy_;
     }
     void stop() {
-        next_ = kOrders;
+        {
+            std::lock_guard lock(mutex_);
+            next_ = kOrders;
+            changed_.notify_all();
+        }
         for (std::thread& t : threads_)
             if (t.joinable()) t.join();
     }
@@ -102,7 +110,13 @@ private:
         TestClient client(port);
         if (client.loginAs(100, "admin", "zalt-admin")) {
             for (int i = next_++; i < kOrders - 1; i = next_++) {
-                const bool afterTheCopy = copyTaken_;
+                bool afterTheCopy = false;
+                {
+                    // The second half of the orders waits for the copy: some are always asked after it.
+                    std::unique_lock lock(mutex_);
+                    if (i >= kOrders / 2) changed_.wait(lock, [&] { return copyTaken_ || next_ >= kOrders; });
+                    afterTheCopy = copyTaken_;
+                }
                 const Generated g = generated(*client.get(geraNfKeys(client, std::to_string(orders_[i]))));
                 EXPECT_EQ(g.status, "OK") << orders_[i];
                 std::lock_guard lock(mutex_);
@@ -121,7 +135,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Generated> answered_, afterTheCopy_;
-    std::atomic<bool> copyTaken_{false};
+    bool copyTaken_ = false; // under mutex_
     int running_ = kWriters;
     std::vector<std::thread> threads_;
 };
