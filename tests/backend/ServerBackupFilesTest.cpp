@@ -15,9 +15,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -25,6 +25,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zalt::backend {
@@ -343,8 +345,8 @@ void bigLiveDatabase(const fs::path& live) {
 // Starts a copy and, once its temporary file is in the folder, sends it `signal`: its exit status.
 std::optional<int> copyStoppedMidway(Backup& backup, int signal, std::string& said) {
     ServerProcess copy(backup.live, {"--backup-to", backup.copies.string(), "--copies", "2"});
-    while (backup.namesStartingWith("zalt-incompleta-").empty() && copy.pid() > 0 && ::kill(copy.pid(), 0) == 0) {
-    }
+    while (backup.namesStartingWith("zalt-incompleta-").empty() && !copy.ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     copy.signal(signal);
     const std::optional<int> status = copy.waitForExit();
     said = copy.errors();

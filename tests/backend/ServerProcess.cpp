@@ -97,6 +97,11 @@ std::optional<int> ServerProcess::waitForExit() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool ServerProcess::ended() {
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
 std::string ServerProcess::errors() {
     std::lock_guard lock(mutex_);
     return text_;

@@ -34,6 +34,8 @@ public:
     // errors read to the end; none when it listens instead (it runs on), or was waited for already.
     std::optional<int> waitForExit();
     std::string errors();
+    // Whether its standard error has ended: the process is gone (it may not have been waited for yet).
+    bool ended();
     pid_t pid() const { return pid_; }
 
 private:
