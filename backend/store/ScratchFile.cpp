@@ -27,26 +27,16 @@ std::string reasonOf(int error) {
     return std::strerror(error);
 }
 
-// The OFD lock that says a live run holds the file: on its first byte, exclusive. False when another
-// open file holds it; true when this one does, or when the file system has no such locks (then no
-// run can tell, and no cleaning run removes the file).
-bool lockFirstByte(int fd) {
+// The OFD lock that says a live run holds the file: on its first byte, exclusive. 0 when taken, else
+// the system's error: EAGAIN or EACCES when another open file holds it, another one when the file
+// system has no such locks (then no run can tell, and no cleaning run removes the file).
+int lockFirstByte(int fd) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-    return errno != EAGAIN && errno != EACCES;
-}
-
-bool lockTaken(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -98,7 +88,8 @@ ScratchFile::ScratchFile(const fs::path& folder, std::string what, std::string_v
             throw StoreError("não foi possível criar " + what_ + " na pasta " + folder.string() + ": " +
                              reasonOf(error) + (error == ENOENT ? std::string(whenMissing) : ""));
         }
-        if (lockFirstByte(fd) && stillNamed(name, fd)) {
+        const int locked = lockFirstByte(fd);
+        if (locked != EAGAIN && locked != EACCES && stillNamed(name, fd)) {
             fd_ = fd;
             path_ = name;
             return;
@@ -180,7 +171,7 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
         if (fd < 0) continue;
         struct stat st {};
         // Held by a live run, or not a file of ours: left.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockTaken(fd) && stillNamed(path, fd)) {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFirstByte(fd) == 0 && stillNamed(path, fd)) {
             remove(path);
             for (const std::string_view suffix : kBeside)
                 if (fs::exists(fs::symlink_status(beside(path, suffix), ec))) remove(beside(path, suffix));

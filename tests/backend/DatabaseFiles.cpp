@@ -35,9 +35,14 @@ std::map<fs::path, std::string> snapshot(const fs::path& dir) {
     return entries;
 }
 
-void otherProgramsDatabase(const fs::path& path, const char* sql) {
+namespace {
+
+// Runs `sql` on the database at `path` with SQLite alone; with `keepTheWal`, closed without the
+// checkpoint that would move its "-wal" into the file.
+void runSql(const fs::path& path, const char* sql, bool keepTheWal) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    if (keepTheWal) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
     const std::string message = error ? error : "";
@@ -46,16 +51,14 @@ void otherProgramsDatabase(const fs::path& path, const char* sql) {
     ASSERT_EQ(rc, SQLITE_OK) << message;
 }
 
+} // namespace
+
+void otherProgramsDatabase(const fs::path& path, const char* sql) {
+    runSql(path, sql, false);
+}
+
 void commitsInAWalWithoutItsShm(const fs::path& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
+    runSql(path, sql, true);
     fs::remove(path.string() + "-shm");
     ASSERT_GT(fs::file_size(path.string() + "-wal"), 0u);
 }

@@ -162,15 +162,8 @@ const Refused kRefused[] = {
     // The same with its "-shm" gone: the "-wal" is read all the same (a private copy), not skipped.
     {"NewerSchemaInAWalWithoutItsShm",
      [](const fs::path& dir) {
-         const TempDir running;
-         const fs::path db = running.path() / "zalt.db";
-         fs::copy_file(test::demoDatabaseTemplate(), db);
-         sqlite3* server = nullptr;
-         EXPECT_EQ(sqlite3_open(db.c_str(), &server), SQLITE_OK);
-         EXPECT_EQ(sqlite3_exec(server, kNewerMigration.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-         for (const char* suffix : {"", "-wal"})
-             fs::copy_file(db.string() + suffix, dir / ("zalt.db" + std::string(suffix)));
-         sqlite3_close(server);
+         fs::copy_file(test::demoDatabaseTemplate(), dir / "zalt.db");
+         test::commitsInAWalWithoutItsShm(dir / "zalt.db", kNewerMigration.c_str());
          return dir / "zalt.db";
      },
      {},
