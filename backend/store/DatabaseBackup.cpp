@@ -33,9 +33,6 @@ constexpr std::size_t kStampSize = 15;
 // restored one.
 constexpr std::string_view kDatabaseFiles[] = {"", "-wal", "-shm", "-journal"};
 
-fs::path beside(const fs::path& db, std::string_view suffix) {
-    return fs::path(db.string() + std::string(suffix));
-}
 
 // SQLite's text of a failure, with the system's reason when there is one ("database or disk is full"
 // alone does not say whether the disk was full or a file grew past its limit).
@@ -238,7 +235,7 @@ void requireClosedCopy(const fs::path& copy) {
     if (!fs::is_regular_file(copy, ec))
         throw StoreError("a cópia " + copy.string() + (fs::exists(copy, ec) ? " não é um arquivo" : " não existe"));
     for (const std::string_view suffix : {"-wal", "-journal"}) {
-        const fs::path file = beside(copy, suffix);
+        const fs::path file = besideDatabase(copy, suffix);
         const auto size = fs::file_size(file, ec);
         if (!ec && size > 0)
             throw StoreError("a cópia " + copy.string() + " tem ao lado o arquivo " + file.string() + " (" +
@@ -255,10 +252,9 @@ std::vector<fs::path> setAside(const fs::path& live, const fs::path& aside) {
     std::vector<fs::path> moved;
     std::error_code ec;
     for (const std::string_view suffix : kDatabaseFiles) {
-        const fs::path from = beside(live, suffix), to = beside(aside, suffix);
+        const fs::path from = besideDatabase(live, suffix), to = besideDatabase(aside, suffix);
         if (!fs::exists(fs::symlink_status(from, ec))) continue;
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-            const int error = errno;
+        if (const int error = renameWithoutReplacing(from, to); error != 0) {
             std::string done;
             for (const fs::path& p : moved)
                 done += (done.empty() ? "; já postos de lado: " : ", ") + p.string();
@@ -308,7 +304,7 @@ fs::path setAsideName(const fs::path& live, std::chrono::system_clock::time_poin
                               (stem + (n == 1 ? "" : "-" + std::to_string(n)) + live.extension().string());
         std::error_code ec;
         if (std::none_of(std::begin(kDatabaseFiles), std::end(kDatabaseFiles), [&](std::string_view suffix) {
-                return fs::exists(fs::symlink_status(beside(name, suffix), ec));
+                return fs::exists(fs::symlink_status(besideDatabase(name, suffix), ec));
             }))
             return name;
     }

@@ -34,10 +34,6 @@ constexpr int kBusyStepMs = 10;
 // Tables named in the message about another program's database; the rest are counted.
 constexpr std::size_t kTablesNamed = 10;
 
-fs::path besideDatabase(const fs::path& db, std::string_view suffix) {
-    return fs::path(db.string() + std::string(suffix));
-}
-
 [[noreturn]] void unreadable(const fs::path& path, std::string_view reason) {
     throw StoreError("não foi possível ler o banco de dados " + path.string() + ": " + std::string(reason));
 }
@@ -140,6 +136,10 @@ void requireWritable(const fs::path& path, const std::string& what) {
 
 } // namespace
 
+fs::path besideDatabase(const fs::path& db, std::string_view suffix) {
+    return fs::path(db.string() + std::string(suffix));
+}
+
 ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch) : path_(path) {
     const std::string header = headerOf(path);
     const bool inWalMode = header.size() >= kHeaderSize && (header[18] == 2 || header[19] == 2);
@@ -176,10 +176,6 @@ ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch
 
 ReadOnlyDatabase::~ReadOnlyDatabase() {
     sqlite3_close(db_);
-}
-
-bool ReadOnlyDatabase::readsAPrivateCopy() const {
-    return privateCopy_ != nullptr;
 }
 
 void ReadOnlyDatabase::stopWhen(const std::atomic<bool>& stop) {

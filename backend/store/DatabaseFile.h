@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -21,6 +22,9 @@ enum class DatabaseFile {
     Empty,   // a file of 0 bytes, or a SQLite database without any table, view or index
     Ours,    // this server's database: it holds the record of the migrations applied to it
 };
+
+// What SQLite keeps beside the database at `db`: `suffix` "-wal", "-shm" or "-journal" after its name.
+std::filesystem::path besideDatabase(const std::filesystem::path& db, std::string_view suffix);
 
 // Reads the file at `path` without changing it. Throws StoreError, naming the path and what was
 // found, when it is not one of the above: not a regular file, not a SQLite database, another
@@ -49,7 +53,6 @@ public:
     // The first column of every row of `sql`, as text.
     std::vector<std::string> column(const char* sql);
     sqlite3* handle() const { return db_; }
-    bool readsAPrivateCopy() const;
     // From now on, a statement running when `stop` becomes true ends with SQLITE_INTERRUPT.
     void stopWhen(const std::atomic<bool>& stop);
 

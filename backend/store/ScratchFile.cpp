@@ -1,6 +1,7 @@
 #include "store/ScratchFile.h"
 
 #include "store/Database.h"
+#include "store/DatabaseFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,14 +50,11 @@ bool stillNamed(const fs::path& path, int fd) {
     return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && sameFile(byName, byFd);
 }
 
-fs::path beside(const fs::path& path, std::string_view suffix) {
-    return fs::path(path.string() + std::string(suffix));
-}
 
 void removeWithWhatIsBeside(const fs::path& path) {
     ::unlink(path.c_str());
     for (const std::string_view suffix : kBeside)
-        ::unlink(beside(path, suffix).c_str());
+        ::unlink(besideDatabase(path, suffix).c_str());
 }
 
 std::uintmax_t sizeOf(const fs::path& path) {
@@ -113,7 +111,7 @@ void ScratchFile::fail(const std::string& what, int error) const {
 void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop, std::string_view suffix) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw StoreError("não foi possível ler " + source.string() + ": " + reasonOf(errno));
-    const fs::path target = beside(path_, suffix);
+    const fs::path target = besideDatabase(path_, suffix);
     const int out = suffix.empty() ? fd_ : ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     int readError = 0, writeError = out < 0 ? errno : 0;
     std::vector<char> buffer(kCopyStep);
@@ -134,28 +132,22 @@ void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop
 
 void ScratchFile::giveName(const fs::path& name) {
     if (::fsync(fd_) != 0) fail("não foi possível gravar " + what_, errno);
-    // Never over another file: RENAME_NOREPLACE where the file system has it, a look before otherwise.
-    int rc = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && errno == EINVAL) {
-        struct stat st {};
-        errno = EEXIST;
-        rc = ::lstat(name.c_str(), &st) == 0 ? -1 : ::rename(path_.c_str(), name.c_str());
-    }
-    if (rc != 0 && errno == EEXIST)
+    const int error = renameWithoutReplacing(path_, name);
+    if (error == EEXIST)
         throw StoreError(name.string() + " já existe na pasta " + folder_.string() + ": nada foi substituído");
-    if (rc != 0) fail("não foi possível dar a " + what_ + " o nome " + name.filename().string(), errno);
+    if (error != 0) fail("não foi possível renomear " + what_ + " para " + name.filename().string(), error);
     named_ = true;
     const int folderFd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = folderFd < 0 || ::fsync(folderFd) != 0 ? errno : 0;
+    const int synced = folderFd < 0 || ::fsync(folderFd) != 0 ? errno : 0;
     if (folderFd >= 0) ::close(folderFd);
-    if (error != 0) fail("não foi possível gravar no disco o nome " + name.filename().string(), error);
+    if (synced != 0) fail("não foi possível gravar no disco o nome " + name.filename().string(), synced);
 }
 
 std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
     static const std::regex scratch("zalt-incompleta-[A-Za-z0-9]{6}");
     static const std::regex besideScratch("(zalt-incompleta-[A-Za-z0-9]{6})-(journal|wal|shm)");
     std::vector<LeftFile> removed;
-    auto remove = [&](const fs::path& path) {
+    auto take = [&](const fs::path& path) {
         const std::uintmax_t size = sizeOf(path);
         if (::unlink(path.c_str()) == 0) removed.push_back({path, size});
     };
@@ -172,9 +164,9 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
         struct stat st {};
         // Held by a live run, or not a file of ours: left.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFirstByte(fd) == 0 && stillNamed(path, fd)) {
-            remove(path);
+            take(path);
             for (const std::string_view suffix : kBeside)
-                if (fs::exists(fs::symlink_status(beside(path, suffix), ec))) remove(beside(path, suffix));
+                if (fs::exists(fs::symlink_status(besideDatabase(path, suffix), ec))) take(besideDatabase(path, suffix));
         }
         ::close(fd);
     }
@@ -186,9 +178,17 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
         struct stat st {};
         if (!fs::exists(fs::symlink_status(folder / m[1].str(), ec)) && ::lstat(path.c_str(), &st) == 0 &&
             S_ISREG(st.st_mode))
-            remove(path);
+            take(path);
     }
     return removed;
+}
+
+int renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return errno;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 std::string sizeText(std::uintmax_t bytes) {

@@ -53,6 +53,10 @@ struct LeftFile {
 // what it removed. A file it cannot lock or remove is left, unsaid.
 std::vector<LeftFile> removeLeftScratchFiles(const std::filesystem::path& folder);
 
+// Renames `from` to `to` unless `to` is taken (RENAME_NOREPLACE where the file system has it, a look
+// before otherwise): 0, or the system's error (EEXIST when taken).
+int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // "24,6 MB", "512 bytes": a size for an operator's line.
 std::string sizeText(std::uintmax_t bytes);
 

@@ -1,6 +1,7 @@
 #include "store/SoleAccess.h"
 
 #include "store/Database.h"
+#include "store/DatabaseFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -26,9 +27,6 @@ constexpr off_t kShmLockBytes = 9;
 
 constexpr char kWhatToDo[] = ". Pare o servidor antes (systemctl stop zalt-server).";
 
-fs::path beside(const fs::path& db, std::string_view suffix) {
-    return fs::path(db.string() + std::string(suffix));
-}
 
 struct FileId {
     dev_t dev;
@@ -95,13 +93,13 @@ SoleAccess::SoleAccess(const fs::path& db) {
     std::vector<FileId> files;
     for (const std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
         struct stat st {};
-        if (::stat(beside(db, suffix).c_str(), &st) == 0) files.push_back({st.st_dev, st.st_ino});
+        if (::stat(besideDatabase(db, suffix).c_str(), &st) == 0) files.push_back({st.st_dev, st.st_ino});
     }
     if (files.empty()) return;
     if (const std::string process = processWithOpen(files); !process.empty())
         throw StoreError("o banco de dados " + db.string() + " está aberto pelo processo " + process + kWhatToDo);
     if (!lockOrSeeTaken(db, kFileLocks, kFileLockBytes, held_) ||
-        !lockOrSeeTaken(beside(db, "-shm"), kShmLocks, kShmLockBytes, held_)) {
+        !lockOrSeeTaken(besideDatabase(db, "-shm"), kShmLocks, kShmLockBytes, held_)) {
         release();
         throw StoreError("o banco de dados " + db.string() +
                          " está em uso: outro processo o mantém travado pelo SQLite" + kWhatToDo);
