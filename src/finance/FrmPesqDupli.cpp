@@ -421,8 +421,9 @@ void FrmPesqDupli::cmdImprimir_Click() {
     }
 
     std::unique_ptr<PageCanvas> canvas =
-        ctx_.abreImpressoraPagina ? ctx_.abreImpressoraPagina(QStringLiteral("Duplicatas e Recibos"), Paper::A4)
-                                  : nullptr;
+        ctx_.abreImpressoraPagina
+            ? ctx_.abreImpressoraPagina(QStringLiteral("Duplicatas e Recibos"), Paper::A4)
+            : nullptr;
     if (!canvas) {
         mensagem(QStringLiteral("Não há impressora disponível para imprimir os documentos."), true);
         return;

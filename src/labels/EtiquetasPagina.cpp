@@ -114,7 +114,8 @@ constexpr double kDuasPrimeiraPagina = -0.3; // the rows of the first page start
 PageCanvas* DocumentosPagina::atual() {
     if (falhou_) return nullptr;
     if (!atual_) {
-        atual_ = abre_ ? abre_(nomeBase_ + QLatin1Char(' ') + QString::number(abertos_ + 1), papel_) : nullptr;
+        atual_ =
+            abre_ ? abre_(nomeBase_ + QLatin1Char(' ') + QString::number(abertos_ + 1), papel_) : nullptr;
         if (!atual_) {
             semImpressora_ = true;
             falha(QStringLiteral("não há impressora de página disponível."));

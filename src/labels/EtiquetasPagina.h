@@ -1,8 +1,9 @@
 #pragma once
 // The label stocks drawn on the page printer: the laser sheet of 3 x 10 labels, the A5 page of one
 // recipient (A5 turned: the top half of an A4 sheet, so the label's two columns fit its width), the
-// A4 page of recipient and sender, and the two-across sheet of the sales-filter labels. Every text goes through ImprimeLinha with its 0.5 cm shift, from the coordinate tables
-// below. A stock stops at the first failure of the printer and reports it.
+// A4 page of recipient and sender, and the two-across sheet of the sales-filter labels. Every text
+// goes through ImprimeLinha with its 0.5 cm shift, from the coordinate tables below. A stock stops
+// at the first failure of the printer and reports it.
 #include "labels/RegistroEtiqueta.h"
 #include "platform/PageCanvas.h"
 

@@ -55,9 +55,10 @@ struct PrintDestination {
     QString folder; // Folder: where one file per job is written
 };
 
-// CUPS: the default destination, or a named queue, never another one. Raw jobs are sent as
-// they are (CUPS_FORMAT_RAW); PDF jobs as application/pdf, asking for the job's paper (A4, A5). A job is printed once
-// the CUPS server has accepted it on that queue (a job held by a paused queue included).
+// CUPS: the default destination, or a named queue, never another one. Raw jobs are sent as they are
+// (CUPS_FORMAT_RAW); PDF jobs as application/pdf, asking for the job's paper (A4, A5). A job is
+// printed once the CUPS server has accepted it on that queue (a job held by a paused queue
+// included).
 class CupsSpooler : public Spooler {
 public:
     explicit CupsSpooler(QString queue = {}); // empty: the CUPS default destination

@@ -5,8 +5,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QKeyEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -139,14 +139,16 @@ private:
 // Enter on a row of the grid presses the button.
 class EnterNaGrade : public QObject {
 public:
-    EnterNaGrade(QTableWidget* grade, QAbstractButton* botao) : QObject(grade), grade_(grade), botao_(botao) {}
+    EnterNaGrade(QTableWidget* grade, QAbstractButton* botao)
+        : QObject(grade), grade_(grade), botao_(botao) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         const auto* tecla = static_cast<QKeyEvent*>(event);
         if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) return false;
-        if ((tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || grade_->currentRow() < 0) return false;
+        if ((tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || grade_->currentRow() < 0)
+            return false;
         if (botao_ && botao_->isEnabled() && !tecla->isAutoRepeat()) botao_->click();
         return true;
     }

@@ -56,7 +56,8 @@ public:
     QString text(QAccessible::Text tipo) const override {
         const auto* sub = static_cast<const QMdiSubWindow*>(widget());
         if (tipo != QAccessible::Name) return QAccessibleWidget::text(tipo);
-        if (sub->widget() && !sub->widget()->accessibleName().isEmpty()) return sub->widget()->accessibleName();
+        if (sub->widget() && !sub->widget()->accessibleName().isEmpty())
+            return sub->widget()->accessibleName();
         return QString(sub->windowTitle()).remove(QStringLiteral("[*]"));
     }
 };

@@ -69,8 +69,8 @@ void confereSetas(QWidget* janela) {
     SCOPED_TRACE(s(janela->objectName()));
     QList<QAbstractButton*> botoes;
     for (QAbstractButton* b : janela->findChildren<QAbstractButton*>())
-        if (!qobject_cast<QRadioButton*>(b) && !qobject_cast<QCheckBox*>(b) && b->isVisible() && b->isEnabled() &&
-            (b->focusPolicy() & Qt::TabFocus))
+        if (!qobject_cast<QRadioButton*>(b) && !qobject_cast<QCheckBox*>(b) && b->isVisible() &&
+            b->isEnabled() && (b->focusPolicy() & Qt::TabFocus))
             botoes << b;
     ASSERT_FALSE(botoes.isEmpty());
     QObject contador;
@@ -129,7 +129,9 @@ protected:
         c.reset();
     }
     QMdiSubWindow* subjanela() const { return menu->mdiArea()->subWindowList().value(0); }
-    bool menusNF() const { return menu->findChild<QMenu*>(QStringLiteral("mnuNF"))->menuAction()->isEnabled(); }
+    bool menusNF() const {
+        return menu->findChild<QMenu*>(QStringLiteral("mnuNF"))->menuAction()->isEnabled();
+    }
 
     test::ServidorDemo servidor;
     std::unique_ptr<test::ClienteReal> c;
@@ -141,12 +143,14 @@ TEST_F(E2EJanelas, EveryWindowIsNamedArrowsMoveAsTabAndEscClosesIt) {
         test::AoAbrirModal login([&](QWidget* w) {
             confereNome(w, w, QStringLiteral("Login"), QStringLiteral(" "));
             confereSetas(w);
-            test::digitaLogin(QStringLiteral("100"), QStringLiteral("admin"), QStringLiteral("zalt-admin"))(w);
+            test::digitaLogin(QStringLiteral("100"), QStringLiteral("admin"),
+                              QStringLiteral("zalt-admin"))(w);
         });
         ASSERT_TRUE(menu->iniciar());
         ASSERT_TRUE(login.executou());
     }
-    ASSERT_TRUE(test::esperaAte([&] { return !menu->painel2()->text().isEmpty(); })) << s(c->boxes.texts().join(" | "));
+    ASSERT_TRUE(test::esperaAte([&] { return !menu->painel2()->text().isEmpty(); }))
+        << s(c->boxes.texts().join(" | "));
     confereNome(menu.get(), menu.get(), MDIMenu::legenda(), MDIMenu::legenda());
     ativa(menu.get());
 
@@ -221,7 +225,8 @@ TEST_F(E2EJanelas, EveryWindowIsNamedArrowsMoveAsTabAndEscClosesIt) {
     EXPECT_TRUE(boleto->executou());
 
     auto cheque = aoAbrir<frmCheque>([&](frmCheque& j) {
-        confereEFechaComEsc(&j, &j, QStringLiteral("Impressão de Cheque"), QStringLiteral("Impressão de Cheque"));
+        confereEFechaComEsc(&j, &j, QStringLiteral("Impressão de Cheque"),
+                            QStringLiteral("Impressão de Cheque"));
     });
     ativa(menu.get());
     test::escolhe(*menu, "mnuChequeImpressao");
@@ -236,12 +241,14 @@ TEST_F(E2EJanelas, EveryWindowIsNamedArrowsMoveAsTabAndEscClosesIt) {
         j.cboTp_Form()->setCurrentIndex(3);
         emit j.cboTp_Form()->activated(3);
         auto impressao = aoAbrir<frmImprimirEtiqueta>([&](frmImprimirEtiqueta& d) {
-            confereEFechaComEsc(&d, &d, QStringLiteral("Imprimir Etiquetas"), QStringLiteral("Imprimir Etiquetas"));
+            confereEFechaComEsc(&d, &d, QStringLiteral("Imprimir Etiquetas"),
+                                QStringLiteral("Imprimir Etiquetas"));
         });
         j.cmdImprimir()->click();
         EXPECT_TRUE(impressao->executou());
         auto exclusao = aoAbrir<frmExcluirEtiqueta>([&](frmExcluirEtiqueta& d) {
-            confereEFechaComEsc(&d, &d, QStringLiteral("Excluir Etiquetas"), QStringLiteral("Excluir Etiquetas"));
+            confereEFechaComEsc(&d, &d, QStringLiteral("Excluir Etiquetas"),
+                                QStringLiteral("Excluir Etiquetas"));
         });
         j.cmdExcluir()->click();
         EXPECT_TRUE(exclusao->executou());
@@ -253,9 +260,8 @@ TEST_F(E2EJanelas, EveryWindowIsNamedArrowsMoveAsTabAndEscClosesIt) {
     test::escolhe(*menu, "mnuImprClientes");
     EXPECT_TRUE(etiquetas->executou());
 
-    auto ajuda = aoAbrir<frmAjuda>([&](frmAjuda& j) {
-        confereEFechaComEsc(&j, &j, QStringLiteral("Ajuda"), QStringLiteral(" "));
-    });
+    auto ajuda = aoAbrir<frmAjuda>(
+        [&](frmAjuda& j) { confereEFechaComEsc(&j, &j, QStringLiteral("Ajuda"), QStringLiteral(" ")); });
     ativa(menu.get());
     test::escolhe(*menu, "mnuAjuda");
     EXPECT_TRUE(ajuda->executou());

@@ -125,8 +125,9 @@ struct Janela {
 // main window, by the mode's title. Esc closes it as "Fechar" does: the main window's menus come
 // back.
 TEST(EmissionFrmReImprimeNFTeclado, NomeadaPeloTituloDoModoEEscFechaComoFechar) {
-    const std::pair<Modo, QString> modos[] = {{Modo::Reimpressao, QStringLiteral("Reimpressão de Nota Fiscal")},
-                                              {Modo::Cancelamento, QStringLiteral("Cancelamento de Nota Fiscal")}};
+    const std::pair<Modo, QString> modos[] = {
+        {Modo::Reimpressao, QStringLiteral("Reimpressão de Nota Fiscal")},
+        {Modo::Cancelamento, QStringLiteral("Cancelamento de Nota Fiscal")}};
     for (const auto& [modo, titulo] : modos) {
         Janela j;
         j.menu->show();

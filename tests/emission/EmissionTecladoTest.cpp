@@ -7,7 +7,6 @@
 #include "emission/frmManutDetOFT.h"
 #include "emission/frmMensagemAlerta.h"
 #include "shell/JanelaModal.h"
-#include <QPlainTextEdit>
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
@@ -16,13 +15,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
-#include <string_view>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace zalt::test {
 namespace {
@@ -154,7 +154,8 @@ TEST(EmissionTeclado, EscFechaComoFecharEEnterNaGradeNaoAgeNaOrdem) {
     EXPECT_EQ(tela.j.t.transport.count(), 0);
     EXPECT_TRUE(tela.j.t.boxes.empty()) << tela.j.t.boxes.texts().join(u'|').toStdString();
 
-    tela.j.t.transport.reply(QStringLiteral("Seleciona_Obs_Vnd_X_Ord"), observacao(QStringLiteral("Entregar de manhã")));
+    tela.j.t.transport.reply(QStringLiteral("Seleciona_Obs_Vnd_X_Ord"),
+                             observacao(QStringLiteral("Entregar de manhã")));
     AoAbrirModal alerta([&](QWidget* w) {
         QTest::keyClick(grade, Qt::Key_Escape); // to the billing-order window, busy under the alert
         EXPECT_EQ(tela.j.menu->mdiArea()->subWindowList().size(), 1);

@@ -378,7 +378,8 @@ TEST_F(BoletoJanela, AfterASearchTheKeyboardIsOnTheFirstRowAndSpaceDownSpaceTick
     t.boxes.clear();
     QTest::keyClick(frm->cmdPesquisar(), Qt::Key_Space);
     QApplication::processEvents();
-    EXPECT_EQ(t.boxes.texts(), QStringList{QStringLiteral("Não foi encontrado nenhum documento para esta pesquisa. ")});
+    EXPECT_EQ(t.boxes.texts(),
+              QStringList{QStringLiteral("Não foi encontrado nenhum documento para esta pesquisa. ")});
     EXPECT_EQ(frm->sprDados()->rowCount(), 0);
     EXPECT_EQ(focoDoTeclado(), QStringLiteral("cmdPesquisar"));
     EXPECT_EQ(focoDoLeitor(), focoDoTeclado());

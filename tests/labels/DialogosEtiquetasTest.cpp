@@ -260,7 +260,8 @@ TEST(LabelPrint, SuccessIsSaidOnlyAfterTheDocumentEnded) {
         EXPECT_EQ(x.t.boxes.last().title, QStringLiteral("ZAlt"));
         EXPECT_EQ(finsAoDizer, 1) << "the document was ended before the message";
         ASSERT_EQ(x.impressora.documentos.size(), 1u);
-        EXPECT_EQ(x.impressora.papeis, std::vector<Paper>{tipo == QLatin1String("3") ? Paper::A5Landscape : Paper::A4});
+        EXPECT_EQ(x.impressora.papeis,
+                  std::vector<Paper>{tipo == QLatin1String("3") ? Paper::A5Landscape : Paper::A4});
         EXPECT_EQ(x.impressora.documentos[0]->textos.front().texto,
                   tipo == QLatin1String("4") ? QStringLiteral("DESTINATÁRIO") : QStringLiteral("NOME 1"));
         EXPECT_EQ(d.result(), QDialog::Accepted);

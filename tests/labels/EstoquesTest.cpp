@@ -368,9 +368,12 @@ TEST(LabelStocks, EachPageStockOpensItsDocumentsOnItsPaper) {
     } casos[] = {
         {"laser", [](DocumentosPagina& d) { return imprimeEtiquetasLaser(d, etiquetas(31)); }, Paper::A4},
         {"A5", [](DocumentosPagina& d) { return imprimeEtiquetasA5(d, etiquetas(3)); }, Paper::A5Landscape},
-        {"A4", [](DocumentosPagina& d) { return imprimeEtiquetasA4(d, etiquetas(2), remetente()); }, Paper::A4},
+        {"A4", [](DocumentosPagina& d) { return imprimeEtiquetasA4(d, etiquetas(2), remetente()); },
+         Paper::A4},
         {"duas colunas",
-         [](DocumentosPagina& d) { return imprimeEtiquetasDuasColunas(d, {{"01310000", "A", "B", "SP", "C"}}); },
+         [](DocumentosPagina& d) {
+             return imprimeEtiquetasDuasColunas(d, {{"01310000", "A", "B", "SP", "C"}});
+         },
          Paper::A4},
     };
     for (const auto& c : casos) {
@@ -408,25 +411,29 @@ TEST(LabelStocks, TheA5StockPrintsOnA5PagesWithTheLabelInside) {
     const QStringList arquivos = pasta.pdfs();
     ASSERT_EQ(arquivos.size(), 1);
 
-    const QString info = poppler(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                             QStringLiteral("-l"), QStringLiteral("2"), arquivos[0]});
+    const QString info =
+        poppler(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                            QStringLiteral("2"), arquivos[0]});
     ASSERT_FALSE(info.isEmpty()) << "pdfinfo (poppler-utils) did not run";
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +2\n")))) << info.toStdString();
     for (const char* pagina : {"1", "2"})
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +%1 size: +595 x 420 pts \\(A5\\)").arg(QLatin1String(pagina)))))
+        EXPECT_TRUE(info.contains(QRegularExpression(
+            QStringLiteral("Page +%1 size: +595 x 420 pts \\(A5\\)").arg(QLatin1String(pagina)))))
             << info.toStdString();
 
     // Each word with its box, in points from the page's top left corner.
-    const QString caixas = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
-                                                                 QStringLiteral("1"), QStringLiteral("-l"),
-                                                                 QStringLiteral("1"), arquivos[0], QStringLiteral("-")});
+    const QString caixas =
+        poppler(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                 QStringLiteral("1"), arquivos[0], QStringLiteral("-")});
     const QRegularExpression palavra(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     QStringList palavras;
     for (const QRegularExpressionMatch& m : palavra.globalMatch(caixas)) {
         palavras << m.captured(5);
         EXPECT_GE(m.captured(1).toDouble(), 0) << m.captured(5).toStdString();
-        EXPECT_LE(m.captured(3).toDouble(), 595.5) << m.captured(5).toStdString() << " runs past the right edge";
+        EXPECT_LE(m.captured(3).toDouble(), 595.5)
+            << m.captured(5).toStdString() << " runs past the right edge";
         EXPECT_LE(m.captured(4).toDouble(), 420.5) << m.captured(5).toStdString();
     }
     EXPECT_TRUE(palavras.contains(QStringLiteral("KUBITSCHEK,"))) << palavras.join(u' ').toStdString();

@@ -515,7 +515,8 @@ TEST_F(PlatformCups, APageDocumentAsksForThePaperItIsDrawnOn) {
     QString error;
     ASSERT_TRUE(printPageDocument(cups, &error, Paper::A5Landscape, QStringLiteral("Etiquetas 1")))
         << error.toStdString();
-    ASSERT_TRUE(printPageDocument(cups, &error, Paper::A4, QStringLiteral("Nota Fiscal 4711"))) << error.toStdString();
+    ASSERT_TRUE(printPageDocument(cups, &error, Paper::A4, QStringLiteral("Nota Fiscal 4711")))
+        << error.toStdString();
     ASSERT_EQ(catcher_.waitFor(2, kJobMargin).size(), 2u) << cupsd_.log().toStdString();
     const std::vector<JobSeen> jobs = jobsOf("zalt_a5");
     ASSERT_EQ(jobs.size(), 2u);
@@ -523,7 +524,8 @@ TEST_F(PlatformCups, APageDocumentAsksForThePaperItIsDrawnOn) {
     for (const JobSeen& job : jobs)
         media << job.title + QStringLiteral(": ") + jobAttribute(job.id, "media");
     media.sort();
-    EXPECT_EQ(media, (QStringList{QStringLiteral("Etiquetas 1: A5"), QStringLiteral("Nota Fiscal 4711: A4")}));
+    EXPECT_EQ(media,
+              (QStringList{QStringLiteral("Etiquetas 1: A5"), QStringLiteral("Nota Fiscal 4711: A4")}));
 }
 
 // A page document for a queue that does not exist, or that refuses jobs, is a failed document

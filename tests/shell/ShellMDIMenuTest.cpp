@@ -465,7 +465,8 @@ TEST(ShellFrmAjuda, ShowsTheSupportContactsOfTheSettings) {
     EXPECT_EQ(s(ajuda.cmdVoltar()->accessibleName()), "Voltar");
 
     // Esc closes it as "Voltar" does.
-    test::AoAbrirModal esc([](QWidget* w) { QTest::keyClick(qobject_cast<frmAjuda*>(w)->cmdVoltar(), Qt::Key_Escape); });
+    test::AoAbrirModal esc(
+        [](QWidget* w) { QTest::keyClick(qobject_cast<frmAjuda*>(w)->cmdVoltar(), Qt::Key_Escape); });
     EXPECT_EQ(ajuda.exec(), QDialog::Accepted);
     EXPECT_TRUE(esc.executou());
 }

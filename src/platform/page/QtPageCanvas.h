@@ -1,9 +1,9 @@
 #pragma once
 // The real page printer: QPainter on a PDF writer, full page on the document's paper (A4, or A5
-// turned), 1200 dpi, positions in centimetres turned into device units. The document is drawn in memory and handed, complete,
-// to the installation's spooler as one PDF job when it ends: the spooler sends it to the CUPS
-// queue or writes it into the print folder, so a document is printed whole or not at all, and
-// a failed delivery is reported as the failure of the document.
+// turned), 1200 dpi, positions in centimetres turned into device units. The document is drawn in
+// memory and handed, complete, to the installation's spooler as one PDF job when it ends: the
+// spooler sends it to the CUPS queue or writes it into the print folder, so a document is printed
+// whole or not at all, and a failed delivery is reported as the failure of the document.
 //
 // Each picture file is loaded once per document and the same image is painted wherever it
 // recurs, so a document of many pages stores it once.
