@@ -129,6 +129,28 @@ protected:
         c.reset();
     }
     QMdiSubWindow* subjanela() const { return menu->mdiArea()->subWindowList().value(0); }
+
+    // The modal window of the menu entry: `dentro` runs in it first (the dialogs it opens), then
+    // its name, its arrows and Esc are checked.
+    template <typename T>
+    void abrePeloMenu(const char* entrada, const QString& nome, const QString& legenda,
+                      std::function<void(T&)> dentro = {}) {
+        SCOPED_TRACE(entrada);
+        auto janela = aoAbrir<T>([&](T& j) {
+            if (dentro) dentro(j);
+            ativa(&j);
+            confereEFechaComEsc(&j, &j, nome, legenda);
+        });
+        ativa(menu.get());
+        test::escolhe(*menu, entrada);
+        EXPECT_TRUE(janela->executou());
+    }
+    // The dialog the button opens: its name, its arrows and Esc.
+    template <typename T> void dialogo(QAbstractButton* botao, const QString& nome, const QString& legenda) {
+        auto janela = aoAbrir<T>([&](T& d) { confereEFechaComEsc(&d, &d, nome, legenda); });
+        botao->click();
+        EXPECT_TRUE(janela->executou()) << s(nome);
+    }
     bool menusNF() const {
         return menu->findChild<QMenu*>(QStringLiteral("mnuNF"))->menuAction()->isEnabled();
     }
@@ -203,68 +225,33 @@ TEST_F(E2EJanelas, EveryWindowIsNamedArrowsMoveAsTabAndEscClosesIt) {
         EXPECT_TRUE(menusNF()) << entrada;
     }
 
-    // The two search windows of receivable documents, and the customer search of the first.
-    auto dupli = aoAbrir<FrmPesqDupli>([&](FrmPesqDupli& j) {
-        auto pesquisa = aoAbrir<FrmPesqCliente>([&](FrmPesqCliente& d) {
-            confereEFechaComEsc(&d, &d, QStringLiteral("Pesquisa de Clientes"), QStringLiteral(" "));
-        });
-        j.cmdPesqCli()->click();
-        EXPECT_TRUE(pesquisa->executou());
-        ativa(&j);
-        j.cmdPesqCli()->setFocus();
-        confereEFechaComEsc(&j, &j, QStringLiteral(" Duplicata/Recibo"), QStringLiteral(" Duplicata/Recibo"));
-    });
-    ativa(menu.get());
-    test::escolhe(*menu, "mnuDuplicata");
-    EXPECT_TRUE(dupli->executou());
-    auto boleto = aoAbrir<frmPesqBoleto>([&](frmPesqBoleto& j) {
-        confereEFechaComEsc(&j, &j, QStringLiteral("Boleto Bancario"), QStringLiteral("Boleto Bancario"));
-    });
-    ativa(menu.get());
-    test::escolhe(*menu, "mnuBoleto");
-    EXPECT_TRUE(boleto->executou());
-
-    auto cheque = aoAbrir<frmCheque>([&](frmCheque& j) {
-        confereEFechaComEsc(&j, &j, QStringLiteral("Impressão de Cheque"),
+    // The two search windows of receivable documents (the customer search of the first), the
+    // cheque, the label list with its two dialogs, and help.
+    abrePeloMenu<FrmPesqDupli>("mnuDuplicata", QStringLiteral(" Duplicata/Recibo"),
+                               QStringLiteral(" Duplicata/Recibo"), [&](FrmPesqDupli& j) {
+                                   dialogo<FrmPesqCliente>(j.cmdPesqCli(),
+                                                           QStringLiteral("Pesquisa de Clientes"),
+                                                           QStringLiteral(" "));
+                               });
+    abrePeloMenu<frmPesqBoleto>("mnuBoleto", QStringLiteral("Boleto Bancario"),
+                                QStringLiteral("Boleto Bancario"));
+    abrePeloMenu<frmCheque>("mnuChequeImpressao", QStringLiteral("Impressão de Cheque"),
                             QStringLiteral("Impressão de Cheque"));
-    });
-    ativa(menu.get());
-    test::escolhe(*menu, "mnuChequeImpressao");
-    EXPECT_TRUE(cheque->executou());
-
-    // The label list with its two dialogs.
-    auto etiquetas = aoAbrir<frmPesqEtiquetas>([&](frmPesqEtiquetas& j) {
-        const int motivo = j.cboMotivo()->findText(QStringLiteral("MALA DIRETA DE NATAL"));
-        ASSERT_GT(motivo, 0);
-        j.cboMotivo()->setCurrentIndex(motivo);
-        emit j.cboMotivo()->activated(motivo);
-        j.cboTp_Form()->setCurrentIndex(3);
-        emit j.cboTp_Form()->activated(3);
-        auto impressao = aoAbrir<frmImprimirEtiqueta>([&](frmImprimirEtiqueta& d) {
-            confereEFechaComEsc(&d, &d, QStringLiteral("Imprimir Etiquetas"),
-                                QStringLiteral("Imprimir Etiquetas"));
-        });
-        j.cmdImprimir()->click();
-        EXPECT_TRUE(impressao->executou());
-        auto exclusao = aoAbrir<frmExcluirEtiqueta>([&](frmExcluirEtiqueta& d) {
-            confereEFechaComEsc(&d, &d, QStringLiteral("Excluir Etiquetas"),
-                                QStringLiteral("Excluir Etiquetas"));
-        });
-        j.cmdExcluir()->click();
-        EXPECT_TRUE(exclusao->executou());
-        ativa(&j);
-        j.cboMotivo()->setFocus();
-        confereEFechaComEsc(&j, &j, QStringLiteral("Etiquetas"), QStringLiteral("Etiquetas"));
-    });
-    ativa(menu.get());
-    test::escolhe(*menu, "mnuImprClientes");
-    EXPECT_TRUE(etiquetas->executou());
-
-    auto ajuda = aoAbrir<frmAjuda>(
-        [&](frmAjuda& j) { confereEFechaComEsc(&j, &j, QStringLiteral("Ajuda"), QStringLiteral(" ")); });
-    ativa(menu.get());
-    test::escolhe(*menu, "mnuAjuda");
-    EXPECT_TRUE(ajuda->executou());
+    abrePeloMenu<frmPesqEtiquetas>("mnuImprClientes", QStringLiteral("Etiquetas"),
+                                   QStringLiteral("Etiquetas"), [&](frmPesqEtiquetas& j) {
+                                       const int motivo =
+                                           j.cboMotivo()->findText(QStringLiteral("MALA DIRETA DE NATAL"));
+                                       ASSERT_GT(motivo, 0);
+                                       j.cboMotivo()->setCurrentIndex(motivo);
+                                       emit j.cboMotivo()->activated(motivo);
+                                       j.cboTp_Form()->setCurrentIndex(3);
+                                       emit j.cboTp_Form()->activated(3);
+                                       const QString imprimir = QStringLiteral("Imprimir Etiquetas"),
+                                                     excluir = QStringLiteral("Excluir Etiquetas");
+                                       dialogo<frmImprimirEtiqueta>(j.cmdImprimir(), imprimir, imprimir);
+                                       dialogo<frmExcluirEtiqueta>(j.cmdExcluir(), excluir, excluir);
+                                   });
+    abrePeloMenu<frmAjuda>("mnuAjuda", QStringLiteral("Ajuda"), QStringLiteral(" "));
 
     // The sales-filter label window, which no menu entry opens.
     FrmImprEtiq vendas(c->ctx);
