@@ -181,8 +181,9 @@ void BM_EtiquetasPdf(benchmark::State& state) {
         FolderSpooler pasta(dir.path());
         state.ResumeTiming();
 
-        DocumentosPagina docs(
-            [&](const QString& nome) { return std::make_unique<QtPageCanvas>(pasta, nome, kQuando); });
+        DocumentosPagina docs([&](const QString& nome, Paper papel) {
+            return std::make_unique<QtPageCanvas>(pasta, nome, kQuando, papel);
+        });
         if (!(a5 ? imprimeEtiquetasA5(docs, rows) : imprimeEtiquetasLaser(docs, rows)) || !docs.encerra())
             state.SkipWithError("labels failed");
 

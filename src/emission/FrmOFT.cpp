@@ -111,7 +111,7 @@ FrmOFT::FrmOFT(Contexto& ctx, MDIMenu& menu, QWidget* parent) : QWidget(parent),
     frmDados_ = new QGroupBox(QStringLiteral(" Ordens de Faturamento prontas para gerar Nota Fiscal "), this);
     frmDados_->setObjectName(QStringLiteral("FrmDados"));
 
-    sprDados_ = new QTableWidget(0, kColunas, frmDados_);
+    sprDados_ = new Grade(frmDados_);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     sprDados_->setAccessibleName(QStringLiteral("Ordens de Faturamento"));
     std::vector<ColunaGrade> colunas;
@@ -161,6 +161,7 @@ FrmOFT::FrmOFT(Contexto& ctx, MDIMenu& menu, QWidget* parent) : QWidget(parent),
     connect(cmdImprimirOF_, &QPushButton::clicked, this, &FrmOFT::cmdImprimirOF_Click);
     connect(cmdDetOFT_, &QPushButton::clicked, this, &FrmOFT::cmdDetOFT_Click);
     connect(cmdFechar_, &QPushButton::clicked, this, &FrmOFT::CmdFechar_Click);
+    escPressiona(this, {cmdFechar_});
 }
 
 FrmOFT::~FrmOFT() = default;

@@ -179,6 +179,7 @@ FrmReImprimeNF::FrmReImprimeNF(Contexto& ctx, MDIMenu& menu, QWidget* parent)
     connect(cmdPesquisar_, &QPushButton::clicked, this, &FrmReImprimeNF::cmdPesquisar_Click);
     connect(cmdSelecionar_, &QPushButton::clicked, this, &FrmReImprimeNF::cmdSelecionar_Click);
     connect(cmdFechar_, &QPushButton::clicked, this, &FrmReImprimeNF::CmdFechar_Click);
+    escPressiona(this, {cmdFechar_});
 }
 
 FrmReImprimeNF::~FrmReImprimeNF() = default;
@@ -222,6 +223,7 @@ void FrmReImprimeNF::defineModo(Modo modo) {
                 : QStringLiteral("Reimprimir a Nota Fiscal"));
     label5_->setText(modo == Modo::Cancelamento ? QStringLiteral("Cancelamento de Nota Fiscal")
                                                 : QStringLiteral("Reimpressão de Nota Fiscal"));
+    setAccessibleName(label5_->text()); // the caption is blank: the title names the window
 }
 
 FrmReImprimeNF::Modo FrmReImprimeNF::modo() const {

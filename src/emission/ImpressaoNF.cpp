@@ -9,7 +9,7 @@ ResultadoImpressaoNF imprimeNFDaSessao(Contexto& ctx, TabelaLayoutNF tabela, Rep
     destino.spooler = &ctx.spooler;
     destino.abreImpressoraPagina = [&ctx, nf]() -> std::unique_ptr<PageCanvas> {
         if (!ctx.abreImpressoraPagina) return nullptr;
-        return ctx.abreImpressoraPagina(QStringLiteral("Nota Fiscal ") + nf);
+        return ctx.abreImpressoraPagina(QStringLiteral("Nota Fiscal ") + nf, Paper::A4);
     };
     return imprimeNotaFiscal(tabela, doc, nf, ctx.sessao.gCodEmpresa, ctx.sessao.gIdEstabelecimento, destino);
 }

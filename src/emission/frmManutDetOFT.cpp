@@ -167,6 +167,7 @@ frmManutDetOFT::frmManutDetOFT(Contexto& ctx, const QStringList& linha, std::fun
     });
     connect(cmdOk_, &QPushButton::clicked, this, &frmManutDetOFT::cmdOk_Click);
     connect(cmdCancelar_, &QPushButton::clicked, this, &frmManutDetOFT::reject);
+    escPressiona(this, {cmdCancelar_});
     txtObs_->setFocus();
 }
 

@@ -65,6 +65,7 @@ frmMensagemAlerta::frmMensagemAlerta(TrocaAlerta& troca, QWidget* parent) : QDia
     connect(cmdOk_, &QPushButton::clicked, this, &frmMensagemAlerta::cmdOk_Click);
     connect(cmdCancelar_, &QPushButton::clicked, this, &frmMensagemAlerta::reject);
     connect(cmdVoltar_, &QPushButton::clicked, this, &frmMensagemAlerta::cmdVoltar_Click);
+    escPressiona(this, {cmdCancelar_, cmdVoltar_}); // the one the alert shows
     aparenciaConfirmacao();
 }
 

@@ -32,6 +32,7 @@ FrmPesqCliente::FrmPesqCliente(Contexto& ctx, PesquisaClientes& destino, QWidget
     : QDialog(parent), ctx_(ctx), destino_(destino) {
     setObjectName(QStringLiteral("FrmPesqCliente"));
     setWindowTitle(QStringLiteral(" "));
+    setAccessibleName(QStringLiteral("Pesquisa de Clientes")); // the caption is blank
     setModal(true);
 
     auto* titulo = criaTitulo(this, QStringLiteral("Pesquisa de Clientes"));
@@ -44,7 +45,7 @@ FrmPesqCliente::FrmPesqCliente(Contexto& ctx, PesquisaClientes& destino, QWidget
     cmdPesquisar_ = criaBotaoFigura(this, QStringLiteral("cmdPesquisar"), QStyle::SP_FileDialogContentsView,
                                     QStringLiteral("Pesquisar clientes"));
 
-    sprDados_ = new QTableWidget(0, 0, this);
+    sprDados_ = new Grade(this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     configuraGrade(sprDados_, {{QStringLiteral("Cliente"), 45},
                                {QStringLiteral("Tipo de Empresa"), 20},
@@ -80,7 +81,8 @@ FrmPesqCliente::FrmPesqCliente(Contexto& ctx, PesquisaClientes& destino, QWidget
     connect(cmdPesquisar_, &QPushButton::clicked, this, &FrmPesqCliente::cmdPesquisar_Click);
     connect(cmdSelecionar_, &QPushButton::clicked, this, &FrmPesqCliente::cmdSelecionar_Click);
     connect(cmdVoltar_, &QPushButton::clicked, this, &FrmPesqCliente::cmdVoltar_Click);
-    // Esc hides the dialog like cmdVoltar (QDialog::reject hides it; nothing is destroyed).
+    enterNaGradePressiona(sprDados_, cmdSelecionar_);
+    escPressiona(this, {cmdVoltar_});
 }
 
 void FrmPesqCliente::showEvent(QShowEvent* event) {
@@ -151,7 +153,7 @@ void FrmPesqCliente::cmdPesquisar_Click() {
         aviso(QStringLiteral("Pesquisa nao encontrou nenhum registro.     "));
         return;
     }
-    sprDados_->selectRow(0);
+    focaPrimeiraLinha(sprDados_);
 }
 
 void FrmPesqCliente::cmdSelecionar_Click() {

@@ -141,7 +141,7 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     cmdVoltar_ =
         criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
 
-    sprDados_ = new QTableWidget(0, 0, this);
+    sprDados_ = new Grade(this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     configuraGrade(sprDados_, colunasGrade());
     sprDados_->setAccessibleName(QStringLiteral("Documentos"));
@@ -212,6 +212,7 @@ FrmPesqDupli::FrmPesqDupli(Contexto& ctx, QWidget* parent) : QDialog(parent), ct
     connect(cmdPesquisar_, &QPushButton::clicked, this, &FrmPesqDupli::cmdPesquisar_Click);
     connect(cmdImprimir_, &QPushButton::clicked, this, &FrmPesqDupli::cmdImprimir_Click);
     connect(cmdVoltar_, &QPushButton::clicked, this, &FrmPesqDupli::cmdVoltar_Click);
+    escPressiona(this, {cmdVoltar_});
 }
 
 FrmPesqDupli::~FrmPesqDupli() = default;
@@ -357,7 +358,7 @@ void FrmPesqDupli::cmdPesquisar_Click() {
             sprDados_->setItem(r, c, new QTableWidgetItem(campos[static_cast<std::size_t>(c)]));
         sprDados_->item(r, ColValor)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    if (!linhas.empty()) sprDados_->selectRow(0);
+    focaPrimeiraLinha(sprDados_);
 }
 
 void FrmPesqDupli::cmdImprimir_Click() {
@@ -420,8 +421,9 @@ void FrmPesqDupli::cmdImprimir_Click() {
     }
 
     std::unique_ptr<PageCanvas> canvas =
-        ctx_.abreImpressoraPagina ? ctx_.abreImpressoraPagina(QStringLiteral("Duplicatas e Recibos"))
-                                  : nullptr;
+        ctx_.abreImpressoraPagina
+            ? ctx_.abreImpressoraPagina(QStringLiteral("Duplicatas e Recibos"), Paper::A4)
+            : nullptr;
     if (!canvas) {
         mensagem(QStringLiteral("Não há impressora disponível para imprimir os documentos."), true);
         return;

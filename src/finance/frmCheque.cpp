@@ -221,6 +221,7 @@ frmCheque::frmCheque(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     });
     connect(cmdImprimir_, &QPushButton::clicked, this, &frmCheque::cmdImprimir_Click);
     connect(cmdCancelar_, &QPushButton::clicked, this, &frmCheque::reject);
+    escPressiona(this, {cmdCancelar_});
 
     Carrega_CboBancoAgConta();
     txtDtDeposito_->setText(ctx_.sessao.gDataServidor);

@@ -118,7 +118,7 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
                                    QStringLiteral("Imprimir os boletos dos documentos marcados"));
     cmdVoltar_ = criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
 
-    sprDados_ = new QTableWidget(0, 0, this);
+    sprDados_ = new Grade(this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     configuraGrade(sprDados_, kColunas);
     sprDados_->setAccessibleName(QStringLiteral("Documentos encontrados"));
@@ -179,6 +179,7 @@ frmPesqBoleto::frmPesqBoleto(Contexto& ctx, QWidget* parent) : QDialog(parent), 
     connect(cmdImprimir_, &QPushButton::clicked, this, &frmPesqBoleto::cmdImprimir_Click);
     connect(cmdVoltar_, &QPushButton::clicked, this, &frmPesqBoleto::cmdVoltar_Click);
     connect(sprDados_->horizontalHeader(), &QHeaderView::sectionClicked, this, &frmPesqBoleto::sprDados_HeaderClick);
+    escPressiona(this, {cmdVoltar_});
 }
 
 frmPesqBoleto::~frmPesqBoleto() = default;
@@ -319,6 +320,7 @@ void frmPesqBoleto::cmdPesquisar_Click() {
     }
     for (int i = 0; i < n; ++i)
         adicionaLinha(leDocumentoBoleto(dados, i));
+    focaPrimeiraLinha(sprDados_);
 }
 
 void frmPesqBoleto::cmdImprimir_Click() {

@@ -114,7 +114,8 @@ constexpr double kDuasPrimeiraPagina = -0.3; // the rows of the first page start
 PageCanvas* DocumentosPagina::atual() {
     if (falhou_) return nullptr;
     if (!atual_) {
-        atual_ = abre_ ? abre_(nomeBase_ + QLatin1Char(' ') + QString::number(abertos_ + 1)) : nullptr;
+        atual_ =
+            abre_ ? abre_(nomeBase_ + QLatin1Char(' ') + QString::number(abertos_ + 1), papel_) : nullptr;
         if (!atual_) {
             semImpressora_ = true;
             falha(QStringLiteral("não há impressora de página disponível."));
@@ -168,6 +169,7 @@ bool imprimeEtiquetasLaser(DocumentosPagina& docs, const std::vector<RegistroEti
 }
 
 bool imprimeEtiquetasA5(DocumentosPagina& docs, const std::vector<RegistroEtiqueta>& etiquetas) {
+    docs.usaPapel(Paper::A5Landscape);
     bool primeira = true;
     for (const RegistroEtiqueta& r : etiquetas) {
         if (!primeira && !docs.novaPagina()) return false;

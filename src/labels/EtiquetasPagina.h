@@ -1,8 +1,9 @@
 #pragma once
 // The label stocks drawn on the page printer: the laser sheet of 3 x 10 labels, the A5 page of one
-// recipient, the A4 page of recipient and sender, and the two-across sheet of the sales-filter
-// labels. Every text goes through ImprimeLinha with its 0.5 cm shift, from the coordinate tables
-// below. A stock stops at the first failure of the printer and reports it.
+// recipient (A5 turned: the top half of an A4 sheet, so the label's two columns fit its width), the
+// A4 page of recipient and sender, and the two-across sheet of the sales-filter labels. Every text
+// goes through ImprimeLinha with its 0.5 cm shift, from the coordinate tables below. A stock stops
+// at the first failure of the printer and reports it.
 #include "labels/RegistroEtiqueta.h"
 #include "platform/PageCanvas.h"
 
@@ -16,9 +17,10 @@ namespace zalt {
 // The page-printer documents of one printing. A document is opened only when its first text is
 // drawn (so no empty document is ever started), and each document gets a name of its own
 // ("Etiquetas 1", "Etiquetas 2", ...), so that files of one printing never overwrite each other.
+// Documents are on A4 paper unless the stock asks for another (usaPapel).
 class DocumentosPagina {
 public:
-    using Abre = std::function<std::unique_ptr<PageCanvas>(const QString& nome)>;
+    using Abre = PageCanvasOpener;
     explicit DocumentosPagina(Abre abre, QString nomeBase = QStringLiteral("Etiquetas"))
         : abre_(std::move(abre)), nomeBase_(std::move(nomeBase)) {}
 
@@ -31,6 +33,8 @@ public:
     bool encerra();
     // Starts the next page of the open document. False on failure.
     bool novaPagina();
+    // The paper of the documents opened from now on.
+    void usaPapel(Paper papel) { papel_ = papel; }
 
     bool falhou() const { return falhou_; }
     bool semImpressora() const { return semImpressora_; }
@@ -42,6 +46,7 @@ private:
 
     Abre abre_;
     QString nomeBase_;
+    Paper papel_ = Paper::A4;
     std::unique_ptr<PageCanvas> atual_;
     bool falhou_ = false;
     bool semImpressora_ = false;
@@ -52,7 +57,7 @@ private:
 // Stock 1, "PIMACO 6280 - LASER": 30 labels a sheet; each full sheet is ended as a document of its
 // own. Arial 6 bold.
 bool imprimeEtiquetasLaser(DocumentosPagina& docs, const std::vector<RegistroEtiqueta>& etiquetas);
-// Stock 3, A5: one recipient per page at the same place. Arial 15 bold.
+// Stock 3, A5: one recipient per page at the same place, on A5 paper turned. Arial 15 bold.
 bool imprimeEtiquetasA5(DocumentosPagina& docs, const std::vector<RegistroEtiqueta>& etiquetas);
 // Stock 4, A4: recipient above, sender below, one page per label (each page ended here).
 bool imprimeEtiquetasA4(DocumentosPagina& docs, const std::vector<RegistroEtiqueta>& etiquetas,

@@ -51,6 +51,7 @@ QLineEdit* criaCaixa(QWidget* parent, const QString& nome, Contexto& ctx) {
 FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("FrmImprEtiq"));
     setWindowTitle(QStringLiteral(" "));
+    setAccessibleName(QStringLiteral("Impressão de Etiqueta")); // the caption is blank
 
     auto* lblTitulo = criaTitulo(this, QStringLiteral("Impressão de Etiqueta"), QStringLiteral("lblTitulo"));
 
@@ -87,7 +88,7 @@ FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_
     cmdImprimir_ = criaBotaoFigura(this, QStringLiteral("cmdImprimir"), iconeImprimir(),
                                    QStringLiteral("Imprimir etiquetas"));
 
-    sprDados_ = new QTableWidget(0, 7, this);
+    sprDados_ = new Grade(this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     sprDados_->setAccessibleName(QStringLiteral("Destinatários"));
     configuraGrade(sprDados_, {{QStringLiteral(" "), 2},
@@ -157,6 +158,7 @@ FrmImprEtiq::FrmImprEtiq(Contexto& ctx, QWidget* parent) : QWidget(parent), ctx_
     connect(cmdPesquisar_, &QPushButton::clicked, this, &FrmImprEtiq::cmdPesquisar_Click);
     connect(cmdImprimir_, &QPushButton::clicked, this, &FrmImprEtiq::cmdImprimir_Click);
     connect(cmdVoltar_, &QPushButton::clicked, this, &QWidget::close);
+    escPressiona(this, {cmdVoltar_});
 
     Form_Load();
 }
@@ -312,7 +314,7 @@ void FrmImprEtiq::cmdPesquisar_Click() {
         for (int c = 0; c < 6; ++c)
             sprDados_->setItem(linha, c + 1, new QTableWidgetItem(attr(n, campos[c])));
     }
-    if (sprDados_->rowCount() > 0) sprDados_->selectRow(0);
+    focaPrimeiraLinha(sprDados_);
 }
 
 void FrmImprEtiq::cmdImprimir_Click() {

@@ -27,6 +27,7 @@ frmExcluirEtiqueta::frmExcluirEtiqueta(Contexto& ctx, QWidget* parent) : QDialog
 
     connect(cmdOk_, &QPushButton::clicked, this, &frmExcluirEtiqueta::cmdOk_Click);
     connect(cmdCancelar_, &QPushButton::clicked, this, &QDialog::reject);
+    escPressiona(this, {cmdCancelar_});
     Form_Activate();
 }
 

@@ -38,6 +38,7 @@ frmImprimirEtiqueta::frmImprimirEtiqueta(Contexto& ctx, QWidget* parent) : QDial
 
     connect(cmdOk_, &QPushButton::clicked, this, &frmImprimirEtiqueta::cmdOk_Click);
     connect(cmdCancelar_, &QPushButton::clicked, this, &QDialog::reject);
+    escPressiona(this, {cmdCancelar_});
     Form_Activate();
 }
 

@@ -58,7 +58,7 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
                              QStringLiteral("LblFilialRemet"));
     lblFilialRemet_ = blocoFilial_->findChild<QLabel*>(QStringLiteral("LblFilialRemet"));
 
-    sprDados_ = new QTableWidget(0, 10, this);
+    sprDados_ = new Grade(this);
     sprDados_->setObjectName(QStringLiteral("sprDados"));
     sprDados_->setAccessibleName(QStringLiteral("Etiquetas"));
     configuraGrade(sprDados_, {{QStringLiteral("Sequencial"), 12.62},
@@ -119,6 +119,7 @@ frmPesqEtiquetas::frmPesqEtiquetas(Contexto& ctx, QWidget* parent) : QDialog(par
     connect(cmdImprimir_, &QPushButton::clicked, this, &frmPesqEtiquetas::cmdImprimir_Click);
     connect(cmdExcluir_, &QPushButton::clicked, this, &frmPesqEtiquetas::cmdExcluir_Click);
     connect(cmdVoltar_, &QPushButton::clicked, this, &QDialog::reject);
+    escPressiona(this, {cmdVoltar_});
 
     abreImpressao = [](frmPesqEtiquetas& janela) { frmImprimirEtiqueta(janela.ctx_, &janela).exec(); };
     abreExclusao = [](frmPesqEtiquetas& janela) { frmExcluirEtiqueta(janela.ctx_, &janela).exec(); };

@@ -66,7 +66,7 @@ SpoolResult CupsSpooler::print(const PrintJob& job) {
 
     const bool pdf = job.format == JobFormat::Pdf;
     JobOptions options;
-    if (pdf) options.add("media", "A4"); // the page documents are drawn on A4, full page
+    if (pdf) options.add("media", job.paper == Paper::A5Landscape ? "A5" : "A4"); // drawn full page on it
     const int jobId =
         cupsCreateJob(CUPS_HTTP_DEFAULT, printer, title.constData(), options.count, options.list);
     if (jobId <= 0) return failure(lastCupsError());

@@ -5,7 +5,11 @@
 // Every operation returns false when the device failed; error() then says why (Portuguese,
 // for the user). Once a canvas has failed, every later operation does nothing and returns
 // false, so a document stops at its first failure and reports it once.
+#include "platform/Spooler.h"
+
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace zalt {
 
@@ -33,5 +37,9 @@ public:
 
     virtual QString error() const = 0;
 };
+
+// Opens the page printer for one document, named after it ("Nota Fiscal 123") and drawn on the
+// given paper; null when there is no page printer.
+using PageCanvasOpener = std::function<std::unique_ptr<PageCanvas>(const QString& documentName, Paper paper)>;
 
 } // namespace zalt

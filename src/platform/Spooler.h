@@ -13,19 +13,27 @@ namespace zalt {
 
 enum class JobFormat {
     Raw, // the printer's own codes: ESC/P text already encoded in Windows-1252
-    Pdf, // a document of the page printer, A4 pages
+    Pdf, // a document of the page printer
+};
+
+// The paper a page document is drawn on, and the paper the printer is asked for.
+enum class Paper {
+    A4,          // portrait, 210 x 297 mm
+    A5Landscape, // A5 (148 x 210 mm) turned: 210 mm wide, 148 mm high, the top half of an A4 sheet
 };
 
 struct PrintJob {
     PrintJob() = default;
-    PrintJob(QString name, QByteArray data, JobFormat jobFormat = JobFormat::Raw, QDateTime drawnAt = {})
+    PrintJob(QString name, QByteArray data, JobFormat jobFormat = JobFormat::Raw, QDateTime drawnAt = {},
+             Paper pagePaper = Paper::A4)
         : documentName(std::move(name)), bytes(std::move(data)), format(jobFormat),
-          created(std::move(drawnAt)) {}
+          created(std::move(drawnAt)), paper(pagePaper) {}
 
     QString documentName; // empty: the job carries no document name
     QByteArray bytes;
     JobFormat format = JobFormat::Raw;
     QDateTime created; // Pdf: when the document was drawn; a print folder names its file after it
+    Paper paper = Paper::A4; // Pdf: the paper its pages are drawn on
 };
 
 struct SpoolResult {
@@ -47,9 +55,10 @@ struct PrintDestination {
     QString folder; // Folder: where one file per job is written
 };
 
-// CUPS: the default destination, or a named queue, never another one. Raw jobs are sent as
-// they are (CUPS_FORMAT_RAW); PDF jobs as application/pdf on A4 paper. A job is printed once
-// the CUPS server has accepted it on that queue (a job held by a paused queue included).
+// CUPS: the default destination, or a named queue, never another one. Raw jobs are sent as they are
+// (CUPS_FORMAT_RAW); PDF jobs as application/pdf, asking for the job's paper (A4, A5). A job is
+// printed once the CUPS server has accepted it on that queue (a job held by a paused queue
+// included).
 class CupsSpooler : public Spooler {
 public:
     explicit CupsSpooler(QString queue = {}); // empty: the CUPS default destination

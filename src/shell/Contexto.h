@@ -48,9 +48,9 @@ public:
     std::function<void(int codigo)> encerraPrograma;
 
     // Opens the page printer for one document drawn on it; the name identifies the document
-    // ("Nota Fiscal 123"). The application opens the installation's page printer; tests give a
-    // recording canvas; empty: there is no page printer.
-    std::function<std::unique_ptr<PageCanvas>(const QString& nomeDocumento)> abreImpressoraPagina;
+    // ("Nota Fiscal 123"), the paper is the document's. The application opens the installation's
+    // page printer; tests give a recording canvas; empty: there is no page printer.
+    PageCanvasOpener abreImpressoraPagina;
 
     // The customer search dialog and the customer boxes it writes to, created by the first
     // window that uses them (PesquisaClientes::doContexto) and kept while the program runs.

@@ -30,7 +30,37 @@ protected:
     }
 };
 
+// Esc that reached the window (no control used it) presses the window's way out.
+class EscPressiona : public QObject {
+public:
+    EscPressiona(QWidget* janela, std::initializer_list<QAbstractButton*> saidas) : QObject(janela) {
+        for (QAbstractButton* b : saidas)
+            saidas_.emplace_back(b);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* tecla = static_cast<QKeyEvent*>(event);
+        if (tecla->key() != Qt::Key_Escape || tecla->modifiers() != Qt::NoModifier) return false;
+        auto* janela = static_cast<QWidget*>(watched);
+        for (const QPointer<QAbstractButton>& b : saidas_) {
+            if (!b || !b->isVisibleTo(janela)) continue;
+            if (b->isEnabled() && !tecla->isAutoRepeat()) b->click();
+            break;
+        }
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QAbstractButton>> saidas_;
+};
+
 } // namespace
+
+void escPressiona(QWidget* janela, std::initializer_list<QAbstractButton*> saidas) {
+    janela->installEventFilter(new EscPressiona(janela, saidas));
+}
 
 void enterPressiona(QAbstractButton* botao) {
     botao->installEventFilter(new EnterPressiona(botao));

@@ -30,6 +30,13 @@ QPushButton* criaBotaoFigura(QWidget* parent, const QString& nome, const QIcon& 
 // With the focus on the button, Enter presses it as Space does.
 void enterPressiona(QAbstractButton* botao);
 
+// Esc in the window presses its way out (its Voltar, Fechar or Cancelar button), so that it
+// closes with the same checks and the same end as a click. `saidas`: the window's way-out buttons;
+// the first one shown takes the key (a window that shows one or another by its state lists both).
+// A disabled button takes no Esc, as it takes no click; with none shown, Esc does nothing (and a
+// dialog does not close by itself). A control that uses Esc itself (an open list) keeps it.
+void escPressiona(QWidget* janela, std::initializer_list<QAbstractButton*> saidas);
+
 // The caption of a line edit: a label with the edit as its buddy.
 QLabel* criaRotulo(QWidget* parent, const QString& texto, QLineEdit* buddy);
 

@@ -84,6 +84,7 @@ FrmLogon::FrmLogon(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     // locale, so there is nothing to force and no failure to report.
     setObjectName(QStringLiteral("FrmLogon"));
     setWindowTitle(QStringLiteral(" "));
+    setAccessibleName(QStringLiteral("Login")); // the caption is blank
     setModal(true);
 
     auto* titulo = new QLabel(QStringLiteral("Inicialização"), this);
@@ -138,6 +139,7 @@ FrmLogon::FrmLogon(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
 
     connect(btnLogin_, &QPushButton::clicked, this, &FrmLogon::btnLogin_Click);
     connect(cmdFechar_, &QPushButton::clicked, this, &FrmLogon::reject);
+    escPressiona(this, {cmdFechar_});
     txtEmpresa_->setFocus();
 }
 

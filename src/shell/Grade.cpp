@@ -1,8 +1,13 @@
 #include "Grade.h"
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -131,7 +136,59 @@ private:
     bool distribuindo_ = false;
 };
 
+// Enter on a row of the grid presses the button.
+class EnterNaGrade : public QObject {
+public:
+    EnterNaGrade(QTableWidget* grade, QAbstractButton* botao)
+        : QObject(grade), grade_(grade), botao_(botao) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* tecla = static_cast<QKeyEvent*>(event);
+        if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) return false;
+        if ((tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || grade_->currentRow() < 0)
+            return false;
+        if (botao_ && botao_->isEnabled() && !tecla->isAutoRepeat()) botao_->click();
+        return true;
+    }
+
+private:
+    QTableWidget* grade_;
+    QPointer<QAbstractButton> botao_;
+};
+
 } // namespace
+
+Grade::Grade(QWidget* parent) : QTableWidget(parent) {}
+
+void Grade::currentChanged(const QModelIndex& atual, const QModelIndex& anterior) {
+    // The table view tells screen readers that the new current cell has the focus: true only
+    // while the grid has it. Otherwise only the view's own bookkeeping runs.
+    if (hasFocus())
+        QTableWidget::currentChanged(atual, anterior);
+    else
+        QAbstractItemView::currentChanged(atual, anterior);
+}
+
+void Grade::focusInEvent(QFocusEvent* event) {
+    QTableWidget::focusInEvent(event);
+    // The focus event of the grid as a whole goes out after this handler: the current cell is
+    // told right after it, so the reader lands on the row.
+    QMetaObject::invokeMethod(this, &Grade::anunciaCelulaAtual, Qt::QueuedConnection);
+}
+
+void Grade::anunciaCelulaAtual() {
+    const QModelIndex atual = currentIndex();
+    if (!hasFocus() || !atual.isValid() || !QAccessible::isActive()) return;
+    QAccessibleInterface* tabela = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* celulas = tabela ? tabela->tableInterface() : nullptr;
+    QAccessibleInterface* celula = celulas ? celulas->cellAt(atual.row(), atual.column()) : nullptr;
+    if (!celula) return;
+    QAccessibleEvent foco(this, QAccessible::Focus);
+    foco.setChild(tabela->indexOfChild(celula));
+    QAccessible::updateAccessibility(&foco);
+}
 
 void configuraGrade(QTableWidget* grade, const std::vector<ColunaGrade>& colunas) {
     grade->setColumnCount(int(colunas.size()));
@@ -160,6 +217,17 @@ int larguraNecessaria(const QTableWidget* grade) {
     const auto* ajuste = grade->findChild<AjusteGrade*>(QString(), Qt::FindDirectChildrenOnly);
     const int colunas = ajuste ? ajuste->somaMinimas() : grade->horizontalHeader()->length();
     return colunas + 2 * grade->frameWidth() + grade->verticalScrollBar()->sizeHint().width();
+}
+
+void focaPrimeiraLinha(QTableWidget* grade) {
+    if (grade->rowCount() == 0) return;
+    grade->selectRow(0); // current with it (configuraGrade)
+    grade->scrollToTop();
+    grade->setFocus(Qt::OtherFocusReason);
+}
+
+void enterNaGradePressiona(QTableWidget* grade, QAbstractButton* botao) {
+    grade->installEventFilter(new EnterNaGrade(grade, botao));
 }
 
 } // namespace zalt

@@ -20,11 +20,28 @@
 // Call it once, after creating the grid and before filling it; set the grid's own item
 // delegate no later (the tooltips of cut texts live in the delegate set here).
 #include <QString>
+#include <QTableWidget>
 #include <vector>
 
-class QTableWidget;
+class QAbstractButton;
 
 namespace zalt {
+
+// The grid of the windows. Screen readers hear of its current cell only while the grid has the
+// keyboard focus, and hear of it as the focus comes in: a reload or a search that moves the
+// current row while the user works elsewhere does not pull the reader away from the control the
+// keyboard is on.
+class Grade : public QTableWidget {
+public:
+    explicit Grade(QWidget* parent = nullptr);
+
+protected:
+    void currentChanged(const QModelIndex& atual, const QModelIndex& anterior) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void anunciaCelulaAtual();
+};
 
 // One column of a grid: header text and width in the grid's character units (the average
 // character width of the grid's font); width 0: hidden.
@@ -38,5 +55,14 @@ void configuraGrade(QTableWidget* grade, const std::vector<ColunaGrade>& colunas
 // The width the grid takes to show all its visible columns at their minimum width, with room
 // for the frame and a vertical scroll bar: a window sizes itself from it when it opens.
 int larguraNecessaria(const QTableWidget* grade);
+
+// After a search that filled the grid: its first row current and selected, and the keyboard in
+// the grid on it, so that the arrows move between rows and the keys of the grid act on the row
+// the user sees. A grid left empty keeps the focus where it is.
+void focaPrimeiraLinha(QTableWidget* grade);
+
+// Enter (Return or the keypad's Enter) on a row of the grid presses the button, as a click
+// would: the button acts on the grid's current row. A disabled button takes no Enter.
+void enterNaGradePressiona(QTableWidget* grade, QAbstractButton* botao);
 
 } // namespace zalt

@@ -6,10 +6,12 @@
 #include "frmAjuda.h"
 #include "server/LeAtributo.h"
 #include "server/ReplyDocument.h"
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -44,6 +46,28 @@ bool janelaDoPrograma(QWidget* w) {
     return tipo != Qt::Popup && tipo != Qt::ToolTip && tipo != Qt::SplashScreen;
 }
 
+// The frame of a child window of the main window, for screen readers: named by the window's own
+// accessible name, which a window whose caption is blank carries (Qt names such a frame by its
+// caption alone, so it would be read as " "); else by its caption.
+class SubjanelaAcessivel : public QAccessibleWidget {
+public:
+    explicit SubjanelaAcessivel(QMdiSubWindow* sub) : QAccessibleWidget(sub, QAccessible::Window) {}
+
+    QString text(QAccessible::Text tipo) const override {
+        const auto* sub = static_cast<const QMdiSubWindow*>(widget());
+        if (tipo != QAccessible::Name) return QAccessibleWidget::text(tipo);
+        if (sub->widget() && !sub->widget()->accessibleName().isEmpty())
+            return sub->widget()->accessibleName();
+        return QString(sub->windowTitle()).remove(QStringLiteral("[*]"));
+    }
+};
+
+QAccessibleInterface* fabricaSubjanela(const QString& classe, QObject* objeto) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(objeto);
+    if (classe != QLatin1String("QMdiSubWindow") || !sub) return nullptr;
+    return new SubjanelaAcessivel(sub);
+}
+
 } // namespace
 
 MDIMenu::MDIMenu(Contexto& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
@@ -51,6 +75,12 @@ MDIMenu::MDIMenu(Contexto& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
     setWindowTitle(kLegendaInicial);
     resize(900, 620);
 
+    // Once for the program: the frames of the child windows named for screen readers.
+    static const bool subjanelasNomeadas = [] {
+        QAccessible::installFactory(fabricaSubjanela);
+        return true;
+    }();
+    Q_UNUSED(subjanelasNomeadas)
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("MDIArea"));
     setCentralWidget(mdiArea_);

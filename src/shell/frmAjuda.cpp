@@ -31,6 +31,7 @@ frmAjuda::frmAjuda(Contexto& ctx, QWidget* parent) : QDialog(parent) {
     // Like the login window, this window changes no system date setting (see FrmLogon).
     setObjectName(QStringLiteral("frmAjuda"));
     setWindowTitle(QStringLiteral(" "));
+    setAccessibleName(QStringLiteral("Ajuda")); // the caption is blank
     setModal(true);
 
     auto* titulo = new QLabel(QStringLiteral("Ajuda"), this);
@@ -62,6 +63,7 @@ frmAjuda::frmAjuda(Contexto& ctx, QWidget* parent) : QDialog(parent) {
     cmdVoltar_ =
         criaBotaoFigura(this, QStringLiteral("cmdVoltar"), QStyle::SP_ArrowBack, QStringLiteral("Voltar"));
     connect(cmdVoltar_, &QPushButton::clicked, this, &QDialog::accept);
+    escPressiona(this, {cmdVoltar_});
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
     botoes->addWidget(cmdVoltar_);

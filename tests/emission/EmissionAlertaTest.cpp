@@ -172,6 +172,18 @@ TEST(EmissionFrmMensagemAlerta, DuasAparenciasERespostas) {
     AoAbrirModal escape([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     fechado.exec();
     EXPECT_EQ(troca.gRespostaAlerta, QStringLiteral("N"));
+
+    // Esc on the stock notice does what its "Voltar" does: the answer "N" and the dialog back
+    // to its confirmation look for the next alert.
+    troca.gRespostaAlerta = QStringLiteral("S");
+    frmMensagemAlerta aviso(troca);
+    aviso.aparenciaAviso();
+    AoAbrirModal escAviso([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(aviso.exec(), QDialog::Rejected);
+    ASSERT_TRUE(escAviso.executou());
+    EXPECT_EQ(troca.gRespostaAlerta, QStringLiteral("N"));
+    EXPECT_EQ(aviso.Label1()->text(), QStringLiteral("Observação do(s) Pedido(s)"));
+    EXPECT_TRUE(aviso.cmdOk()->isVisibleTo(&aviso));
 }
 
 // The server's text is shown as plain text.

@@ -119,6 +119,41 @@ struct Janela {
     FrmReImprimeNF* frm = nullptr;
 };
 
+// --- Keyboard and screen readers --------------------------------------------------------------
+
+// The window's caption stays blank on screen; a screen reader names it, and its frame inside the
+// main window, by the mode's title. Esc closes it as "Fechar" does: the main window's menus come
+// back.
+TEST(EmissionFrmReImprimeNFTeclado, NomeadaPeloTituloDoModoEEscFechaComoFechar) {
+    const std::pair<Modo, QString> modos[] = {
+        {Modo::Reimpressao, QStringLiteral("Reimpressão de Nota Fiscal")},
+        {Modo::Cancelamento, QStringLiteral("Cancelamento de Nota Fiscal")}};
+    for (const auto& [modo, titulo] : modos) {
+        Janela j;
+        j.menu->show();
+        QApplication::setActiveWindow(j.menu.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(j.menu.get()));
+        FrmReImprimeNF* frm = j.abre(modo);
+        QMdiSubWindow* sub = j.menu->mdiArea()->subWindowList().value(0);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(frm->windowTitle(), QStringLiteral(" "));
+        EXPECT_EQ(sub->windowTitle(), QStringLiteral(" "));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(frm)->text(QAccessible::Name), titulo);
+        QAccessibleInterface* moldura = QAccessible::queryAccessibleInterface(sub);
+        EXPECT_EQ(moldura->text(QAccessible::Name), titulo);
+        EXPECT_EQ(moldura->role(), QAccessible::Window);
+        EXPECT_EQ(moldura->childCount(), 1);
+        EXPECT_EQ(moldura->child(0)->object(), frm);
+
+        ASSERT_FALSE(j.menusNF());
+        frm->txtNF()->setFocus();
+        ASSERT_TRUE(frm->txtNF()->hasFocus());
+        QTest::keyClick(frm->txtNF(), Qt::Key_Escape);
+        EXPECT_TRUE(esperaAte([&] { return j.menu->mdiArea()->subWindowList().isEmpty(); }));
+        EXPECT_TRUE(j.menusNF());
+    }
+}
+
 // --- Load ---------------------------------------------------------------------------------
 
 TEST(EmissionFrmReImprimeNFCarga, OpensInEachModeWithBothListsAndNothingChosen) {

@@ -404,7 +404,7 @@ TEST(EmissionGeracaoNFPagina, LayoutDePaginaDesenhaNaImpressoraDePagina) {
     caminhoFeliz(j);
     QStringList desenhado;
     int aberturas = 0;
-    j.t.ctx.abreImpressoraPagina = [&](const QString&) -> std::unique_ptr<PageCanvas> {
+    j.t.ctx.abreImpressoraPagina = [&](const QString&, Paper) -> std::unique_ptr<PageCanvas> {
         ++aberturas;
         return std::make_unique<CanvasEspiao>(desenhado);
     };

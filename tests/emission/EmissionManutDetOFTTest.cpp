@@ -283,5 +283,21 @@ TEST(EmissionManutDetOFT, CancelarNaoEnviaNadaEObservacaoTemLimite) {
     EXPECT_EQ(x.gravacoes, 0);
 }
 
+// Esc from a box with an invalid number cancels as "Cancelar" does: nothing is checked or sent.
+TEST(EmissionManutDetOFT, EscCancelaComoCancelar) {
+    Dialogo x;
+    frmManutDetOFT& d = *x.d;
+    AoAbrirModal esc([&](QWidget*) {
+        d.txtQtde()->setFocus();
+        d.txtQtde()->setText(QStringLiteral("abc"));
+        QTest::keyClick(d.txtQtde(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(d.exec(), QDialog::Rejected);
+    ASSERT_TRUE(esc.executou());
+    EXPECT_EQ(x.t.transport.count(), 0);
+    EXPECT_TRUE(x.t.boxes.empty()) << x.t.boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(x.gravacoes, 0);
+}
+
 } // namespace
 } // namespace zalt::test

@@ -7,7 +7,6 @@
 #include "emission/frmManutDetOFT.h"
 #include "emission/frmMensagemAlerta.h"
 #include "shell/JanelaModal.h"
-#include <QPlainTextEdit>
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
@@ -15,13 +14,15 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
-#include <string_view>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace zalt::test {
 namespace {
@@ -132,6 +133,44 @@ TEST(EmissionTeclado, ShiftTabVoltaDoPrimeiroBotaoParaAGradeESetasAndamNasOrdens
         ASSERT_EQ(marcadas.size(), 1) << tecla;
         EXPECT_EQ(grade->item(marcadas.front().row(), 0)->text(), QString::fromLatin1(ordem)) << tecla;
     }
+}
+
+// Esc closes the billing-order window as "Fechar" does: the main window's menus come back. While an
+// action of the window runs (here the alert of a printout waits), Esc does nothing, as "Fechar"
+// does nothing then. Enter on an order does nothing: the window has six actions, none of them the
+// obvious one for a stray key (the first generates a nota fiscal).
+TEST(EmissionTeclado, EscFechaComoFecharEEnterNaGradeNaoAgeNaOrdem) {
+    OFTNaTela tela;
+    QMenu* nf = tela.j.menu->findChild<QMenu*>(QStringLiteral("mnuNF"));
+    ASSERT_NE(nf, nullptr);
+    ASSERT_FALSE(nf->menuAction()->isEnabled());
+    QTableWidget* grade = tela.frm->sprDados();
+    grade->setFocus();
+
+    tela.j.t.transport.clearRecord();
+    tela.j.t.boxes.clear();
+    QTest::keyClick(grade, Qt::Key_Return);
+    QTest::keyClick(grade, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(tela.j.t.transport.count(), 0);
+    EXPECT_TRUE(tela.j.t.boxes.empty()) << tela.j.t.boxes.texts().join(u'|').toStdString();
+
+    tela.j.t.transport.reply(QStringLiteral("Seleciona_Obs_Vnd_X_Ord"),
+                             observacao(QStringLiteral("Entregar de manhã")));
+    AoAbrirModal alerta([&](QWidget* w) {
+        QTest::keyClick(grade, Qt::Key_Escape); // to the billing-order window, busy under the alert
+        EXPECT_EQ(tela.j.menu->mdiArea()->subWindowList().size(), 1);
+        qobject_cast<frmMensagemAlerta*>(w)->cmdCancelar()->click();
+    });
+    tela.frm->cmdImprimirOF()->click();
+    ASSERT_TRUE(alerta.executou());
+    QApplication::processEvents();
+    ASSERT_EQ(tela.j.menu->mdiArea()->subWindowList().size(), 1);
+    EXPECT_FALSE(nf->menuAction()->isEnabled());
+
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_Escape);
+    EXPECT_TRUE(esperaAte([&] { return tela.j.menu->mdiArea()->subWindowList().isEmpty(); }));
+    EXPECT_TRUE(nf->menuAction()->isEnabled());
 }
 
 // A screen reader selects a row: that order becomes the one the buttons act on, and stays

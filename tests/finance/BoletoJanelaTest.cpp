@@ -7,6 +7,7 @@
 #include "shell/CaixaData.h"
 #include "shell/ContextoTeste.h"
 #include "shell/JanelaModal.h"
+#include "shell/LeitorDeTela.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -346,6 +347,51 @@ TEST_F(BoletoJanela, SpaceTicksTheSelectedRow) {
     EXPECT_FALSE(frm->marcada(0));
     QTest::keyClick(g, Qt::Key_Space);
     EXPECT_FALSE(frm->marcada(1));
+}
+
+// By keyboard alone: the search pressed with Space leaves the keyboard (and the screen reader) on
+// the first document found; Space ticks it, Down goes to the next, Space ticks that one, and the
+// window stays open. A search that finds nothing says so and leaves the keyboard on the button.
+TEST_F(BoletoJanela, AfterASearchTheKeyboardIsOnTheFirstRowAndSpaceDownSpaceTicksTwoRows) {
+    ASSERT_TRUE(esperaAte([&] { return frm->isActiveWindow(); }));
+    data(frm->txtDtEmsDe(), "01122009");
+    data(frm->txtDtVncAte(), "310110");
+    frm->cboCartCob()->setCurrentIndex(1);
+    t.transport.reply(QStringLiteral("sel_boleto"), recordset({linhaBoleto(), linhaBoleto(), linhaBoleto()}));
+    frm->cmdPesquisar()->setFocus();
+    QTest::keyClick(frm->cmdPesquisar(), Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_EQ(frm->sprDados()->rowCount(), 3);
+    EXPECT_EQ(focoDoTeclado(), QStringLiteral("sprDados:0"));
+    EXPECT_EQ(focoDoLeitor(), focoDoTeclado());
+
+    for (const Qt::Key tecla : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Space})
+        QTest::keyClick(QApplication::focusWidget(), tecla);
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_TRUE(frm->marcada(0));
+    EXPECT_TRUE(frm->marcada(1));
+    EXPECT_FALSE(frm->marcada(2));
+    EXPECT_EQ(focoDoLeitor(), QStringLiteral("sprDados:1"));
+
+    frm->cmdPesquisar()->setFocus();
+    t.transport.reply(QStringLiteral("sel_boleto"), recordset({}));
+    t.boxes.clear();
+    QTest::keyClick(frm->cmdPesquisar(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(t.boxes.texts(),
+              QStringList{QStringLiteral("Não foi encontrado nenhum documento para esta pesquisa. ")});
+    EXPECT_EQ(frm->sprDados()->rowCount(), 0);
+    EXPECT_EQ(focoDoTeclado(), QStringLiteral("cmdPesquisar"));
+    EXPECT_EQ(focoDoLeitor(), focoDoTeclado());
+    EXPECT_TRUE(frm->isVisible());
+}
+
+TEST_F(BoletoJanela, EscClosesTheWindowAsVoltarDoes) {
+    ASSERT_TRUE(esperaAte([&] { return frm->isActiveWindow(); }));
+    pesquisa({linhaBoleto()});
+    ASSERT_EQ(QApplication::focusWidget(), frm->sprDados());
+    QTest::keyClick(frm->sprDados(), Qt::Key_Escape);
+    EXPECT_FALSE(frm->isVisible());
 }
 
 TEST_F(BoletoJanela, KeyboardReachesEveryControlAndLeavesTheGrid) {

@@ -673,4 +673,17 @@ TEST(FinanceChequeJanela, ShortBoxesStayNextToTheirCaptionsAndThePayeeTakesTheLi
 }
 
 } // namespace
+// Esc from the note closes the window as "Cancelar" does: nothing is checked, printed or recorded.
+TEST(FinanceChequeJanela, EscClosesAsCancelarDoes) {
+    Janela j;
+    j.mostra();
+    j.preenche();
+    j.f->txtObservacao()->setFocus();
+    QTest::keyClick(j.f->txtObservacao(), Qt::Key_Escape);
+    EXPECT_FALSE(j.f->isVisible());
+    EXPECT_EQ(j.f->result(), QDialog::Rejected);
+    EXPECT_EQ(j.t.transport.count(), 0);
+    EXPECT_TRUE(j.t.spooler.jobs().empty());
+}
+
 } // namespace zalt::test

@@ -348,8 +348,9 @@ class FinanceImpressaoJanela : public ::testing::Test {
 protected:
     void SetUp() override {
         j.t.transport.reply(QStringLiteral("sel_dados_empresa"), emitenteDupli());
-        j.t.ctx.abreImpressoraPagina = [this](const QString& nome) {
+        j.t.ctx.abreImpressoraPagina = [this](const QString& nome, Paper papel) {
             nomes << nome;
+            EXPECT_EQ(papel, Paper::A4);
             gravacoes.push_back(std::make_unique<RecordingCanvas>());
             gravacoes.back()->falhaNaChamada(falhaEm);
             canvas = gravacoes.back().get();

@@ -6,6 +6,7 @@
 
 #include "shell/ContextoTeste.h"
 #include "shell/JanelaModal.h"
+#include "shell/LeitorDeTela.h"
 #include "support/ReplyBuilders.h"
 
 #include <QApplication>
@@ -196,7 +197,10 @@ TEST_F(FinancePesqCliente, BackWritesNothingAndTheNextOpeningShowsTheSameNameAnd
     EXPECT_EQ(t.transport.countOf(QStringLiteral("Sel_Cliente")), 1);
 }
 
-TEST_F(FinancePesqCliente, KeyboardAloneSearchesAndChooses) {
+// By keyboard alone: the name, Enter to the search button, Space searches and leaves the keyboard
+// (and the screen reader) on the first customer found; Down goes to the next, Enter picks it, as
+// "Selecionar" does.
+TEST_F(FinancePesqCliente, KeyboardAloneSearchesAndEnterPicksTheRow) {
     CaixaCliente caixa(t.ctx, QStringLiteral("FrmPesqDupli"));
     FrmPesqCliente& d = dialogo();
     d.show();
@@ -207,15 +211,64 @@ TEST_F(FinancePesqCliente, KeyboardAloneSearchesAndChooses) {
     enter(d.txtNmCli()); // Enter moves on, to the search button
     ASSERT_EQ(QApplication::focusWidget(), d.cmdPesquisar());
     QTest::keyClick(d.cmdPesquisar(), Qt::Key_Space);
+    QApplication::processEvents();
     ASSERT_EQ(d.sprDados()->rowCount(), 2);
-    QTest::keyClick(d.cmdPesquisar(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), d.sprDados());
+    EXPECT_EQ(focoDoTeclado(), QStringLiteral("sprDados:0"));
+    EXPECT_EQ(focoDoLeitor(), focoDoTeclado());
     QTest::keyClick(d.sprDados(), Qt::Key_Down);
-    QTest::keyClick(d.sprDados(), Qt::Key_Tab); // leaves the grid
-    ASSERT_EQ(QApplication::focusWidget(), d.cmdSelecionar());
-    QTest::keyClick(d.cmdSelecionar(), Qt::Key_Space);
+    EXPECT_EQ(focoDoLeitor(), QStringLiteral("sprDados:1"));
+    QTest::keyClick(d.sprDados(), Qt::Key_Return);
     EXPECT_EQ(caixa.id(), QStringLiteral("294"));
+    EXPECT_EQ(caixa.text(), QStringLiteral("Aurora & Filhos Ltda."));
     EXPECT_FALSE(d.isVisible());
+
+    // The keypad's Enter too; with "Selecionar" disabled Enter picks nothing.
+    for (const bool habilitado : {true, false}) {
+        caixa.limpa();
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(esperaAte([&] { return d.isActiveWindow(); }));
+        d.cmdSelecionar()->setEnabled(habilitado);
+        d.sprDados()->setFocus();
+        d.sprDados()->selectRow(0);
+        QTest::keyClick(d.sprDados(), Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(caixa.id(), habilitado ? QStringLiteral("293") : QString()) << habilitado;
+        EXPECT_EQ(d.isVisible(), !habilitado);
+    }
+    d.cmdSelecionar()->setEnabled(true);
+    d.hide();
+}
+
+// A search that finds nothing says so and leaves the keyboard where it was.
+TEST_F(FinancePesqCliente, ASearchWithoutRowsLeavesTheKeyboardOnTheSearchButton) {
+    FrmPesqCliente& d = dialogo();
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return d.isActiveWindow(); }));
+    t.transport.reply(QStringLiteral("Sel_Cliente"), recordset({}));
+    d.txtNmCli()->setText(QStringLiteral("Zacarias"));
+    d.cmdPesquisar()->setFocus();
+    QTest::keyClick(d.cmdPesquisar(), Qt::Key_Space);
+    EXPECT_EQ(t.boxes.texts(), QStringList{QStringLiteral("Pesquisa nao encontrou nenhum registro.     ")});
+    EXPECT_EQ(QApplication::focusWidget(), d.cmdPesquisar());
+    d.hide();
+}
+
+// Esc hides the dialog as "Voltar" does: nothing is handed back.
+TEST_F(FinancePesqCliente, EscHidesTheDialogAsVoltarDoesAndHandsNothingBack) {
+    CaixaCliente caixa(t.ctx, QStringLiteral("FrmPesqDupli"));
+    AoAbrirModal esc([&](QWidget*) {
+        FrmPesqCliente& d = dialogo();
+        d.txtNmCli()->setText(QStringLiteral("Aurora"));
+        d.cmdPesquisar_Click();
+        ASSERT_EQ(QApplication::focusWidget(), d.sprDados());
+        QTest::keyClick(d.sprDados(), Qt::Key_Escape);
+    });
+    pesquisa().mostra();
+    ASSERT_TRUE(esc.executou());
+    EXPECT_FALSE(dialogo().isVisible());
+    EXPECT_TRUE(caixa.id().isEmpty());
+    EXPECT_TRUE(caixa.text().isEmpty());
 }
 
 TEST_F(FinancePesqCliente, GridLetsTabOutAndKeepsOneSelectedRow) {

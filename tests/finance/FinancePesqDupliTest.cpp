@@ -7,6 +7,7 @@
 #include "finance/PesquisaClientes.h"
 #include "shell/CaixaData.h"
 #include "shell/JanelaModal.h"
+#include "shell/LeitorDeTela.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -271,6 +272,63 @@ TEST_F(FinancePesqDupli, TabWalksEveryControlInTheDesignedOrderAndLeavesTheGrid)
                            "txtDtVncDe", "txtDtVncAte", "cmdPesquisar", "cmdVoltar", "cmdMarcarTodos",
                            "sprDados", "optDupl", "cmdImprimir", "txtCliente", "cmdPesqCli"}));
     EXPECT_EQ(w().sprDados()->rowCount(), 2); // Tab left the grid without changing it
+}
+
+// By keyboard alone, as the walk-through says: the search pressed with Space leaves the keyboard on
+// the first document found, where a screen reader is told it is; Space ticks it, Down goes to the
+// next, Space ticks that one, and the window stays open with its search. A search that finds
+// nothing leaves the keyboard on the search button.
+TEST_F(FinancePesqDupli, AfterASearchTheKeyboardIsOnTheFirstRowAndSpaceDownSpaceTicksTwoRows) {
+    w().activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return w().isActiveWindow(); }));
+    w().cboTpDocto()->setCurrentIndex(1);
+    w().txtDtVncAte()->setText(QStringLiteral("31/12/2010"));
+    j.t.transport.enqueueReply(QStringLiteral("sel_duplicata"),
+                               recordset({documentoDupli(), documentoDupli(), documentoDupli()}));
+    w().cmdPesquisar()->setFocus();
+    QTest::keyClick(w().cmdPesquisar(), Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_EQ(w().sprDados()->rowCount(), 3);
+    EXPECT_EQ(focoDoTeclado(), QStringLiteral("sprDados:0"));
+    EXPECT_EQ(focoDoLeitor(), focoDoTeclado());
+
+    for (const Qt::Key tecla : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Space})
+        QTest::keyClick(QApplication::focusWidget(), tecla);
+    EXPECT_TRUE(w().isVisible());
+    EXPECT_TRUE(w().marcada(0));
+    EXPECT_TRUE(w().marcada(1));
+    EXPECT_FALSE(w().marcada(2));
+    EXPECT_EQ(focoDoTeclado(), QStringLiteral("sprDados:1"));
+    EXPECT_EQ(focoDoLeitor(), focoDoTeclado());
+
+    // Back to the search button; this time nothing is found.
+    w().cmdPesquisar()->setFocus();
+    j.t.transport.enqueueReply(QStringLiteral("sel_duplicata"), recordset({}));
+    QTest::keyClick(w().cmdPesquisar(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(w().sprDados()->rowCount(), 0);
+    EXPECT_EQ(focoDoTeclado(), QStringLiteral("cmdPesquisar"));
+    EXPECT_EQ(focoDoLeitor(), focoDoTeclado());
+    EXPECT_TRUE(w().isVisible());
+}
+
+// Esc closes the window as "Voltar" does, from a box as from the grid.
+TEST_F(FinancePesqDupli, EscClosesTheWindowAsVoltarDoes) {
+    for (const bool daGrade : {false, true}) {
+        JanelaDupli outra;
+        FrmPesqDupli& janela = *outra.janela;
+        janela.activateWindow();
+        ASSERT_TRUE(esperaAte([&] { return janela.isActiveWindow(); }));
+        if (daGrade) {
+            outra.pesquisa(QStringLiteral("DUPLICATA"), {documentoDupli()});
+            ASSERT_EQ(QApplication::focusWidget(), janela.sprDados());
+        } else {
+            janela.txtDtVncDe()->setFocus();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(janela.isVisible()) << daGrade;
+        EXPECT_EQ(janela.result(), QDialog::Rejected);
+    }
 }
 
 TEST_F(FinancePesqDupli, SpaceTicksTheSelectedRowWhicheverCellIsCurrent) {

@@ -144,6 +144,26 @@ TEST(LabelDeletion, EnterMovesOnAndOnlyDigitsAndTheCommaReachTheBoxes) {
     EXPECT_EQ(x.t.transport.count(), 0);
 }
 
+// Esc in either range dialog closes it as "Cancelar" does: nothing is sent, nothing printed.
+TEST(LabelDialogs, EscClosesEitherDialogAsCancelarAndSendsNothing) {
+    Contexto x;
+    x.t.ctx.etiquetas.gTipoFormulario = QStringLiteral("1");
+    frmExcluirEtiqueta exclusao(x.t.ctx);
+    frmImprimirEtiqueta impressao(x.t.ctx);
+    for (QDialog* d : std::initializer_list<QDialog*>{&exclusao, &impressao}) {
+        AoAbrirModal esc([](QWidget* w) {
+            auto* de = w->findChild<QLineEdit*>(QStringLiteral("txtDe"));
+            de->setFocus();
+            de->setText(QStringLiteral("1"));
+            QTest::keyClick(de, Qt::Key_Escape);
+        });
+        EXPECT_EQ(d->exec(), QDialog::Rejected) << d->objectName().toStdString();
+        EXPECT_TRUE(esc.executou());
+    }
+    EXPECT_EQ(x.t.transport.count(), 0);
+    EXPECT_TRUE(x.t.boxes.empty());
+}
+
 // ---- Print dialog -----------------------------------------------------------------------------------
 
 struct Impressao : Contexto {
@@ -240,6 +260,8 @@ TEST(LabelPrint, SuccessIsSaidOnlyAfterTheDocumentEnded) {
         EXPECT_EQ(x.t.boxes.last().title, QStringLiteral("ZAlt"));
         EXPECT_EQ(finsAoDizer, 1) << "the document was ended before the message";
         ASSERT_EQ(x.impressora.documentos.size(), 1u);
+        EXPECT_EQ(x.impressora.papeis,
+                  std::vector<Paper>{tipo == QLatin1String("3") ? Paper::A5Landscape : Paper::A4});
         EXPECT_EQ(x.impressora.documentos[0]->textos.front().texto,
                   tipo == QLatin1String("4") ? QStringLiteral("DESTINATÁRIO") : QStringLiteral("NOME 1"));
         EXPECT_EQ(d.result(), QDialog::Accepted);

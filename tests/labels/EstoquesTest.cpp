@@ -8,8 +8,10 @@
 #include "support/PastaDeImpressao.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zalt;
@@ -338,7 +340,7 @@ TEST(LabelStocks, AFailingPrinterStopsAtTheFirstErrorAndNoPrinterIsSaid) {
 
 TEST(LabelStocks, OffscreenPdfHoldsTheRecipient) {
     PastaDeImpressao pasta;
-    DocumentosPagina docs([&](const QString& nome) { return pasta.abre(nome); });
+    DocumentosPagina docs([&](const QString& nome, Paper papel) { return pasta.abre(nome, papel); });
     RegistroEtiqueta r = etiqueta(1);
     r.nome = QStringLiteral("MARIA APARECIDA DOS SANTOS");
     ASSERT_TRUE(imprimeEtiquetasA4(docs, {r}, remetente()));
@@ -352,6 +354,90 @@ TEST(LabelStocks, OffscreenPdfHoldsTheRecipient) {
     EXPECT_TRUE(texto.contains(QStringLiteral("MARIA APARECIDA DOS SANTOS"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("REMETENTE")));
     EXPECT_EQ(texto.count(u'\f'), 1) << "one page";
+}
+
+// ---- The paper of each stock ----------------------------------------------------------------------
+
+// The A5 stock asks for A5 paper, turned (the top half of an A4 sheet, where the label's two columns
+// fit); the other page stocks keep A4, and every document of a printing is on its stock's paper.
+TEST(LabelStocks, EachPageStockOpensItsDocumentsOnItsPaper) {
+    const struct {
+        const char* estoque;
+        std::function<bool(DocumentosPagina&)> imprime;
+        Paper papel;
+    } casos[] = {
+        {"laser", [](DocumentosPagina& d) { return imprimeEtiquetasLaser(d, etiquetas(31)); }, Paper::A4},
+        {"A5", [](DocumentosPagina& d) { return imprimeEtiquetasA5(d, etiquetas(3)); }, Paper::A5Landscape},
+        {"A4", [](DocumentosPagina& d) { return imprimeEtiquetasA4(d, etiquetas(2), remetente()); },
+         Paper::A4},
+        {"duas colunas",
+         [](DocumentosPagina& d) {
+             return imprimeEtiquetasDuasColunas(d, {{"01310000", "A", "B", "SP", "C"}});
+         },
+         Paper::A4},
+    };
+    for (const auto& c : casos) {
+        ImpressoraGravada impressora;
+        DocumentosPagina docs(impressora.abre());
+        ASSERT_TRUE(c.imprime(docs)) << c.estoque;
+        ASSERT_TRUE(docs.encerra()) << c.estoque;
+        ASSERT_FALSE(impressora.papeis.empty()) << c.estoque;
+        for (const Paper p : impressora.papeis)
+            EXPECT_EQ(p, c.papel) << c.estoque;
+    }
+}
+
+// Runs a poppler tool on the file and gives what it printed.
+QString poppler(const QString& programa, const QStringList& argumentos) {
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The real PDF of the A5 stock: every page 210 x 148 mm (595 x 420 points, A5 turned), one label a page, and
+// every word of a label with long fields inside the page.
+TEST(LabelStocks, TheA5StockPrintsOnA5PagesWithTheLabelInside) {
+    PastaDeImpressao pasta;
+    DocumentosPagina docs([&](const QString& nome, Paper papel) { return pasta.abre(nome, papel); });
+    std::vector<RegistroEtiqueta> rows = etiquetas(2);
+    rows[0].nome = QStringLiteral("COMERCIAL DE FERRAGENS E FERRAMENTAS AURORA");
+    rows[0].endereco = QStringLiteral("AVENIDA PRESIDENTE JUSCELINO KUBITSCHEK, 1830");
+    rows[0].bairro = QStringLiteral("JARDIM PAULISTANO DE BAIXO");
+    rows[0].complemento = QStringLiteral("SALA 1203 BLOCO B TORRE 2"); // 25: 24 printed
+    rows[0].municipio = QStringLiteral("SÃO JOSÉ DOS CAMPOS");
+    ASSERT_TRUE(imprimeEtiquetasA5(docs, rows));
+    ASSERT_TRUE(docs.encerra()) << docs.erro().toStdString();
+    const QStringList arquivos = pasta.pdfs();
+    ASSERT_EQ(arquivos.size(), 1);
+
+    const QString info =
+        poppler(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                            QStringLiteral("2"), arquivos[0]});
+    ASSERT_FALSE(info.isEmpty()) << "pdfinfo (poppler-utils) did not run";
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +2\n")))) << info.toStdString();
+    for (const char* pagina : {"1", "2"})
+        EXPECT_TRUE(info.contains(QRegularExpression(
+            QStringLiteral("Page +%1 size: +595 x 420 pts \\(A5\\)").arg(QLatin1String(pagina)))))
+            << info.toStdString();
+
+    // Each word with its box, in points from the page's top left corner.
+    const QString caixas =
+        poppler(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                 QStringLiteral("1"), arquivos[0], QStringLiteral("-")});
+    const QRegularExpression palavra(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QStringList palavras;
+    for (const QRegularExpressionMatch& m : palavra.globalMatch(caixas)) {
+        palavras << m.captured(5);
+        EXPECT_GE(m.captured(1).toDouble(), 0) << m.captured(5).toStdString();
+        EXPECT_LE(m.captured(3).toDouble(), 595.5)
+            << m.captured(5).toStdString() << " runs past the right edge";
+        EXPECT_LE(m.captured(4).toDouble(), 420.5) << m.captured(5).toStdString();
+    }
+    EXPECT_TRUE(palavras.contains(QStringLiteral("KUBITSCHEK,"))) << palavras.join(u' ').toStdString();
+    EXPECT_TRUE(palavras.contains(QStringLiteral("TORRE"))) << palavras.join(u' ').toStdString();
 }
 
 } // namespace

@@ -33,8 +33,9 @@ private:
 } // namespace
 
 DocumentosPagina::Abre ImpressoraGravada::abre() {
-    return [this](const QString& nome) -> std::unique_ptr<PageCanvas> {
+    return [this](const QString& nome, Paper papel) -> std::unique_ptr<PageCanvas> {
         nomes << nome;
+        papeis.push_back(papel);
         documentos.push_back(std::make_unique<testing::RecordingCanvas>());
         return std::make_unique<Espelho>(*documentos.back(), textos, falhaEm_);
     };

@@ -29,6 +29,7 @@ public:
 
     std::vector<std::unique_ptr<testing::RecordingCanvas>> documentos;
     QStringList nomes;
+    std::vector<Paper> papeis; // of each document opened
     int textos = 0;
 
 private:

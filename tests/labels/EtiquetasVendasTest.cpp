@@ -6,8 +6,11 @@
 #include "labels/FrmImprEtiq.h"
 #include "shell/CaixaData.h"
 #include "shell/ContextoTeste.h"
+#include "shell/JanelaModal.h"
+#include "shell/LeitorDeTela.h"
 #include "support/ReplyBuilders.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -345,6 +348,36 @@ TEST(SalesLabels, PrintsTheTickedRowsTwoAcross) {
     v.t.boxes.clear();
     v.j().cmdImprimir()->click();
     EXPECT_EQ(v.t.boxes.texts(), QStringList({"A impressão não foi gerada: A impressora não respondeu."}));
+}
+
+// By keyboard: a search that finds rows leaves the keyboard on the first one, where Space ticks it
+// and Down goes on; one that finds nothing leaves the keyboard on the search button. Esc closes the
+// window as "Voltar" does.
+TEST(SalesLabels, AfterASearchTheKeyboardIsOnTheFirstRowAndEscCloses) {
+    Vendas v;
+    v.j().show();
+    v.j().activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return v.j().isActiveWindow(); }));
+    v.j().cmdPesquisar()->setFocus();
+    QTest::keyClick(v.j().cmdPesquisar(), Qt::Key_Space);
+    QTableWidget* g = v.j().sprDados();
+    ASSERT_EQ(g->rowCount(), 6);
+    EXPECT_EQ(focoDoTeclado(), QStringLiteral("sprDados:0"));
+    EXPECT_EQ(focoDoLeitor(), focoDoTeclado());
+    for (const Qt::Key tecla : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Space})
+        QTest::keyClick(QApplication::focusWidget(), tecla);
+    EXPECT_EQ(g->item(0, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(g->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(g->item(2, 0)->checkState(), Qt::Unchecked);
+
+    v.j().cmdPesquisar()->setFocus();
+    v.t.transport.enqueueReply(QStringLiteral("sel_dados_etq"), recordset({}));
+    QTest::keyClick(v.j().cmdPesquisar(), Qt::Key_Space);
+    EXPECT_EQ(g->rowCount(), 0);
+    EXPECT_EQ(focoDoTeclado(), QStringLiteral("cmdPesquisar"));
+
+    QTest::keyClick(v.j().cmdPesquisar(), Qt::Key_Escape);
+    EXPECT_FALSE(v.j().isVisible());
 }
 
 TEST(SalesLabels, ControlsAreNamedForScreenReaders) {

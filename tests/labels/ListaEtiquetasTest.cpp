@@ -6,6 +6,7 @@
 #include "labels/frmPesqEtiquetas.h"
 #include "shell/ContextoTeste.h"
 #include "shell/Grade.h"
+#include "shell/JanelaModal.h"
 #include "support/ReplyBuilders.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,19 @@ TEST(LabelList, PictureButtonsAndCombosAreNamedForScreenReaders) {
     EXPECT_EQ(j.txtTipo()->accessibleName(), QStringLiteral("Tipo"));
     EXPECT_TRUE(j.txtTipo()->isReadOnly());
     EXPECT_EQ(j.windowTitle(), QStringLiteral("Etiquetas"));
+}
+
+// Esc from the grid closes the list as "Voltar" does.
+TEST(LabelList, EscClosesTheListAsVoltar) {
+    Lista l;
+    frmPesqEtiquetas& j = l.abre();
+    l.motivo(1, 3);
+    AoAbrirModal esc([&](QWidget*) {
+        j.sprDados()->setFocus();
+        QTest::keyClick(j.sprDados(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(j.exec(), QDialog::Rejected);
+    EXPECT_TRUE(esc.executou());
 }
 
 TEST(LabelList, TheWindowFitsA1024PixelScreenAndTheGridScrolls) {

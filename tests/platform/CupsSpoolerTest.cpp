@@ -344,8 +344,9 @@ struct KeepingSpooler : Spooler {
 };
 
 // A page document of two pages, drawn on the page printer for the spooler.
-bool printPageDocument(Spooler& spooler, QString* error = nullptr) {
-    QtPageCanvas canvas(spooler, QStringLiteral("Duplicatas e Recibos"), QDateTime::currentDateTime());
+bool printPageDocument(Spooler& spooler, QString* error = nullptr, Paper paper = Paper::A4,
+                       const QString& name = QStringLiteral("Duplicatas e Recibos")) {
+    QtPageCanvas canvas(spooler, name, QDateTime::currentDateTime(), paper);
     const bool ok = canvas.text(2, 2, QStringLiteral("DUPLICATA 3033/1"), PageFont{}) && canvas.newPage() &&
                     canvas.text(2, 2, QStringLiteral("RECIBO 3034/1"), PageFont{}) && canvas.end();
     if (error) *error = canvas.error();
@@ -505,6 +506,26 @@ TEST_F(PlatformCups, APageDocumentReachesThePrinterAsAPdfOnA4) {
     EXPECT_EQ(jobs[0].title, QStringLiteral("Duplicatas e Recibos"));
     EXPECT_EQ(jobs[0].format, QStringLiteral("application/pdf"));
     EXPECT_EQ(jobAttribute(jobs[0].id, "media"), QStringLiteral("A4"));
+}
+
+// The labels of the A5 stock ask the printer for A5 paper; the documents on A4 keep asking for A4.
+TEST_F(PlatformCups, APageDocumentAsksForThePaperItIsDrawnOn) {
+    ASSERT_EQ(addRawQueue("zalt_a5", catcherUri(), true), QString()) << cupsd_.log().toStdString();
+    CupsSpooler cups(QStringLiteral("zalt_a5"));
+    QString error;
+    ASSERT_TRUE(printPageDocument(cups, &error, Paper::A5Landscape, QStringLiteral("Etiquetas 1")))
+        << error.toStdString();
+    ASSERT_TRUE(printPageDocument(cups, &error, Paper::A4, QStringLiteral("Nota Fiscal 4711")))
+        << error.toStdString();
+    ASSERT_EQ(catcher_.waitFor(2, kJobMargin).size(), 2u) << cupsd_.log().toStdString();
+    const std::vector<JobSeen> jobs = jobsOf("zalt_a5");
+    ASSERT_EQ(jobs.size(), 2u);
+    QStringList media;
+    for (const JobSeen& job : jobs)
+        media << job.title + QStringLiteral(": ") + jobAttribute(job.id, "media");
+    media.sort();
+    EXPECT_EQ(media,
+              (QStringList{QStringLiteral("Etiquetas 1: A5"), QStringLiteral("Nota Fiscal 4711: A4")}));
 }
 
 // A page document for a queue that does not exist, or that refuses jobs, is a failed document

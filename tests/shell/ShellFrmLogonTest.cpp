@@ -5,6 +5,7 @@
 #include "shell/FrmLogon.h"
 #include "shell/JanelaModal.h"
 #include "support/ReplyBuilders.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,6 +325,8 @@ TEST_F(ShellFrmLogon, TheCloseButtonAndEscapeEndTheProgramWithoutARequest) {
 
 TEST_F(ShellFrmLogon, TabOrderLabelsAndPictureButtons) {
     EXPECT_EQ(janela->windowTitle(), " ");
+    // The caption stays blank on screen; a screen reader names the window.
+    EXPECT_EQ(s(QAccessible::queryAccessibleInterface(janela.get())->text(QAccessible::Name)), "Login");
     janela->txtEmpresa()->setFocus();
     const char* ordem[] = {"txtUsuario", "txtSenha", "btnLogin", "CmdFechar"};
     for (const char* proximo : ordem) {

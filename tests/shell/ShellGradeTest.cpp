@@ -26,7 +26,7 @@ const QString kLongo = QStringLiteral("Transportadora de cargas pesadas do inter
 struct JanelaComGrade {
     JanelaComGrade() {
         antes = new QLineEdit(&janela);
-        grade = new QTableWidget(&janela);
+        grade = new Grade(&janela);
         depois = new QPushButton(QStringLiteral("Ok"), &janela);
         auto* layout = new QVBoxLayout(&janela);
         layout->addWidget(antes);
@@ -200,6 +200,54 @@ TEST(ShellGrade, LarguraNecessariaMostraTodasAsColunasSemRolagemLateral) {
     ASSERT_TRUE(j.grade->verticalScrollBar()->isVisible());
     EXPECT_GE(j.grade->viewport()->width(), minimos);
     EXPECT_FALSE(j.grade->horizontalScrollBar()->isVisible());
+}
+
+// After a search: the keyboard on the first row, selected and in sight; an empty grid leaves the
+// keyboard where it was.
+TEST(ShellGrade, DepoisDaPesquisaOTecladoFicaNaPrimeiraLinha) {
+    JanelaComGrade j;
+    j.grade->setRowCount(40);
+    j.grade->setCurrentCell(39, 0);
+    j.antes->setFocus();
+    focaPrimeiraLinha(j.grade);
+    EXPECT_EQ(QApplication::focusWidget(), j.grade);
+    EXPECT_EQ(j.grade->currentRow(), 0);
+    EXPECT_EQ(j.linhasSelecionadas(), QList<int>{0});
+    EXPECT_EQ(j.grade->rowAt(0), 0) << "the first row in sight";
+    QTest::keyClick(j.grade, Qt::Key_Down);
+    EXPECT_EQ(j.grade->currentRow(), 1);
+
+    j.grade->setRowCount(0);
+    j.depois->setFocus();
+    focaPrimeiraLinha(j.grade);
+    EXPECT_EQ(QApplication::focusWidget(), j.depois);
+}
+
+// Enter (either key) on a row presses the button given, once per key; a disabled button takes no
+// Enter; with no row current the grid lets Enter go.
+TEST(ShellGrade, EnterNaLinhaPressionaOBotao) {
+    JanelaComGrade j;
+    int cliques = 0;
+    QObject::connect(j.depois, &QPushButton::clicked, [&] { ++cliques; });
+    enterNaGradePressiona(j.grade, j.depois);
+    j.grade->setFocus();
+    j.grade->selectRow(2);
+    QTest::keyClick(j.grade, Qt::Key_Return);
+    QTest::keyClick(j.grade, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(cliques, 2);
+    EXPECT_EQ(j.grade->currentRow(), 2);
+    QTest::keyClick(j.grade, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(cliques, 2);
+
+    j.depois->setEnabled(false);
+    QTest::keyClick(j.grade, Qt::Key_Return);
+    EXPECT_EQ(cliques, 2);
+    j.depois->setEnabled(true);
+
+    j.grade->clearSelection();
+    ASSERT_EQ(j.grade->currentRow(), -1);
+    QTest::keyClick(j.grade, Qt::Key_Return);
+    EXPECT_EQ(cliques, 2);
 }
 
 // A cell too narrow for its text shows the whole text in a tooltip; a cell whose text fits

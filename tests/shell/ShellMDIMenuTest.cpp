@@ -7,6 +7,7 @@
 #include "shell/VerificaDireitoAcesso.h"
 #include "shell/frmAjuda.h"
 #include "support/ReplyBuilders.h"
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -459,8 +460,15 @@ TEST(ShellFrmAjuda, ShowsTheSupportContactsOfTheSettings) {
     EXPECT_TRUE(textos.contains("(11) 5555-0101"));
     EXPECT_TRUE(textos.contains("suporte@ondavia.teste"));
     EXPECT_EQ(s(ajuda.windowTitle()), " ");
+    EXPECT_EQ(s(QAccessible::queryAccessibleInterface(&ajuda)->text(QAccessible::Name)), "Ajuda");
     EXPECT_EQ(s(ajuda.cmdVoltar()->toolTip()), "Voltar");
     EXPECT_EQ(s(ajuda.cmdVoltar()->accessibleName()), "Voltar");
+
+    // Esc closes it as "Voltar" does.
+    test::AoAbrirModal esc(
+        [](QWidget* w) { QTest::keyClick(qobject_cast<frmAjuda*>(w)->cmdVoltar(), Qt::Key_Escape); });
+    EXPECT_EQ(ajuda.exec(), QDialog::Accepted);
+    EXPECT_TRUE(esc.executou());
 }
 
 } // namespace

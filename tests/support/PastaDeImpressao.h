@@ -13,9 +13,10 @@
 namespace zalt::test {
 
 struct PastaDeImpressao {
-    // A document named as given, drawn at the clock's time.
-    std::unique_ptr<PageCanvas> abre(const QString& nome = QStringLiteral("documento")) {
-        return std::make_unique<QtPageCanvas>(spooler, nome, clock.now());
+    // A document named as given, drawn at the clock's time, on that paper.
+    std::unique_ptr<PageCanvas> abre(const QString& nome = QStringLiteral("documento"),
+                                     Paper papel = Paper::A4) {
+        return std::make_unique<QtPageCanvas>(spooler, nome, clock.now(), papel);
     }
     // The PDF files of the folder, by name, each with its whole path.
     QStringList pdfs() const {

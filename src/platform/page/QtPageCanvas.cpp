@@ -7,18 +7,20 @@
 
 namespace zalt {
 
-QtPageCanvas::QtPageCanvas(Spooler& spooler, QString nomeDocumento, QDateTime criadoEm)
-    : spooler_(spooler), nome_(std::move(nomeDocumento)), criadoEm_(std::move(criadoEm)), pdf_(&documento_) {
+QtPageCanvas::QtPageCanvas(Spooler& spooler, QString nomeDocumento, QDateTime criadoEm, Paper papel)
+    : spooler_(spooler), nome_(std::move(nomeDocumento)), criadoEm_(std::move(criadoEm)), papel_(papel),
+      pdf_(&documento_) {
     documento_.open(QIODevice::WriteOnly);
     pdf_.setResolution(1200);
-    pdf_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    pdf_.setPageLayout(papel == Paper::A5Landscape
+                           ? QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF())
+                           : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     if (!painter_.begin(&pdf_)) falha(QStringLiteral("Não foi possível iniciar o documento %1.").arg(nome_));
 }
 
-std::function<std::unique_ptr<PageCanvas>(const QString&)> impressoraPagina(Spooler& spooler,
-                                                                            const Clock& clock) {
-    return [&spooler, &clock](const QString& nomeDocumento) -> std::unique_ptr<PageCanvas> {
-        return std::make_unique<QtPageCanvas>(spooler, nomeDocumento, clock.now());
+PageCanvasOpener impressoraPagina(Spooler& spooler, const Clock& clock) {
+    return [&spooler, &clock](const QString& nomeDocumento, Paper papel) -> std::unique_ptr<PageCanvas> {
+        return std::make_unique<QtPageCanvas>(spooler, nomeDocumento, clock.now(), papel);
     };
 }
 
@@ -102,7 +104,7 @@ bool QtPageCanvas::end() {
     const bool completo = painter_.end();
     if (falhou_) return false; // a document that failed halfway is not sent
     if (!completo) return falha(QStringLiteral("Não foi possível concluir o documento %1.").arg(nome_));
-    const SpoolResult envio = spooler_.print({nome_, documento_.data(), JobFormat::Pdf, criadoEm_});
+    const SpoolResult envio = spooler_.print({nome_, documento_.data(), JobFormat::Pdf, criadoEm_, papel_});
     documento_.close();
     documento_.setData(QByteArray());
     return envio.ok || falha(envio.error);

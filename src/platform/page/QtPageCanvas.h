@@ -1,9 +1,9 @@
 #pragma once
-// The real page printer: QPainter on a PDF writer, A4, full page, 1200 dpi, positions in
-// centimetres turned into device units. The document is drawn in memory and handed, complete,
-// to the installation's spooler as one PDF job when it ends: the spooler sends it to the CUPS
-// queue or writes it into the print folder, so a document is printed whole or not at all, and
-// a failed delivery is reported as the failure of the document.
+// The real page printer: QPainter on a PDF writer, full page on the document's paper (A4, or A5
+// turned), 1200 dpi, positions in centimetres turned into device units. The document is drawn in
+// memory and handed, complete, to the installation's spooler as one PDF job when it ends: the
+// spooler sends it to the CUPS queue or writes it into the print folder, so a document is printed
+// whole or not at all, and a failed delivery is reported as the failure of the document.
 //
 // Each picture file is loaded once per document and the same image is painted wherever it
 // recurs, so a document of many pages stores it once.
@@ -25,8 +25,8 @@ namespace zalt {
 class QtPageCanvas : public PageCanvas {
 public:
     // A document for the spooler, named after the document ("Nota Fiscal 123") and the time it
-    // is drawn at (a print folder names its file after both).
-    QtPageCanvas(Spooler& spooler, QString nomeDocumento, QDateTime criadoEm);
+    // is drawn at (a print folder names its file after both), on that paper.
+    QtPageCanvas(Spooler& spooler, QString nomeDocumento, QDateTime criadoEm, Paper papel = Paper::A4);
     ~QtPageCanvas() override;
     QtPageCanvas(const QtPageCanvas&) = delete;
     QtPageCanvas& operator=(const QtPageCanvas&) = delete;
@@ -49,6 +49,7 @@ private:
     Spooler& spooler_;
     QString nome_;
     QDateTime criadoEm_;
+    Paper papel_;
     QBuffer documento_;
     QPdfWriter pdf_;
     QPainter painter_;
@@ -59,9 +60,8 @@ private:
     QHash<QString, QImage> figuras_;
 };
 
-// The installation's page printer: each call opens a new document named as given, drawn now
-// by the clock, for the spooler.
-std::function<std::unique_ptr<PageCanvas>(const QString& nomeDocumento)> impressoraPagina(Spooler& spooler,
-                                                                                          const Clock& clock);
+// The installation's page printer: each call opens a new document named as given, on the paper
+// given, drawn now by the clock, for the spooler.
+PageCanvasOpener impressoraPagina(Spooler& spooler, const Clock& clock);
 
 } // namespace zalt
