@@ -15,6 +15,7 @@ Settings ContextoTeste::settingsTeste() {
 ContextoTeste::ContextoTeste(Settings settings)
     : ctx(std::move(settings), transport, boxes, beeper, clock, spooler) {
     ctx.encerraPrograma = [this](int codigo) { encerramentos.push_back(codigo); };
+    ctx.ligaDialogosDoServidor(&aviso, &senha);
 }
 
 void ContextoTeste::logado(qint32 empresa, qint32 estabelecimento, const QString& usuario,

@@ -1,13 +1,15 @@
 #pragma once
 // A Contexto built from fakes, for window tests: a scripted transport that answers by
 // command and records every URL, recorded message boxes, a counting beeper, a fixed clock,
-// a memory spooler; ending the program is recorded instead of done.
+// a memory spooler, the scripted wait notice and password prompt (no password queued: a login
+// again is cancelled); ending the program is recorded instead of done.
 #include "platform/Settings.h"
 #include "platform/Spooler.h"
 #include "shell/Contexto.h"
 #include "support/CountingBeeper.h"
 #include "support/FixedClock.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/ScriptedServerDialogs.h"
 #include "support/ScriptedTransport.h"
 #include <vector>
 
@@ -33,6 +35,8 @@ struct ContextoTeste {
     CountingBeeper beeper;
     FixedClock clock;
     MemorySpooler spooler;
+    ScriptedWaitNotice aviso;
+    ScriptedPasswordPrompt senha;
     Contexto ctx;
     std::vector<int> encerramentos; // exit code of each call to ctx.encerraPrograma
 };

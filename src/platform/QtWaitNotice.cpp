@@ -1,0 +1,170 @@
+#include "QtWaitNotice.h"
+#include "QtPlatform.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace zalt {
+
+const QString QtWaitNotice::kText = QStringLiteral("Aguardando o servidor...");
+const QString QtWaitNotice::kCancel = QStringLiteral("Cancelar");
+
+namespace {
+
+// What the user does to the windows. The window system's own close (the close box) counts; a
+// close made by the program does not.
+bool isUserInput(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    case QEvent::Close:
+        return event->spontaneous();
+    default:
+        return false;
+    }
+}
+
+bool isKey(const QEvent* event, std::initializer_list<int> keys) {
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    for (int k : keys)
+        if (k == key) return true;
+    return false;
+}
+
+} // namespace
+
+QtWaitNotice::~QtWaitNotice() {
+    finished();
+}
+
+void QtWaitNotice::started() {
+    if (holding_ || !qApp) return;
+    holding_ = true;
+    modalBefore_ = QApplication::activeModalWidget();
+    qApp->installEventFilter(this);
+}
+
+void QtWaitNotice::show(std::function<void()> cancel) {
+    cancel_ = std::move(cancel);
+    if (frame_) return;
+    QWidget* host = windowInUse();
+    frame_ = new QFrame(host, host ? Qt::Widget : Qt::Tool | Qt::FramelessWindowHint);
+    frame_->setObjectName(QStringLiteral("AvisoEspera"));
+    frame_->setFrameStyle(QFrame::Box | QFrame::Raised);
+    frame_->setLineWidth(2);
+    frame_->setAutoFillBackground(true);
+    frame_->setAccessibleName(kText);
+    auto* text = new QLabel(kText, frame_);
+    text->setObjectName(QStringLiteral("lblAguardando"));
+    button_ = new QPushButton(kCancel, frame_);
+    button_->setObjectName(QStringLiteral("cmdCancelarEspera"));
+    button_->setAccessibleDescription(kText); // heard with the button, which takes the focus
+    auto* layout = new QHBoxLayout(frame_);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(16);
+    layout->addWidget(text);
+    layout->addWidget(button_);
+    connect(button_, &QPushButton::clicked, this, &QtWaitNotice::cancel);
+    frame_->adjustSize();
+    place();
+    frame_->raise();
+    frame_->show();
+
+    focusBefore_ = QApplication::focusWidget();
+    button_->setFocus(Qt::PopupFocusReason);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    cursorSet_ = true;
+}
+
+void QtWaitNotice::place() {
+    if (QWidget* host = frame_->parentWidget()) {
+        frame_->move((host->width() - frame_->width()) / 2, (host->height() - frame_->height()) / 2);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        frame_->move(screen->availableGeometry().center() - frame_->rect().center());
+    }
+}
+
+void QtWaitNotice::finished() {
+    cancel_ = nullptr;
+    if (cursorSet_) {
+        QGuiApplication::restoreOverrideCursor();
+        cursorSet_ = false;
+    }
+    if (frame_) {
+        // The focus goes back first, so it never passes to another control of the window.
+        if (focusBefore_ && insideNotice(QApplication::focusWidget())) focusBefore_->setFocus(Qt::PopupFocusReason);
+        delete frame_;
+    }
+    focusBefore_ = nullptr;
+    modalBefore_ = nullptr;
+    if (holding_) {
+        qApp->removeEventFilter(this);
+        holding_ = false;
+    }
+}
+
+void QtWaitNotice::cancel() {
+    if (cancel_) cancel_();
+}
+
+bool QtWaitNotice::insideNotice(QObject* object) const {
+    if (!frame_ || !object || !object->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(object);
+    return widget == frame_ || frame_->isAncestorOf(widget);
+}
+
+bool QtWaitNotice::eventFilter(QObject* watched, QEvent* event) {
+    if (frame_ && event->type() == QEvent::Resize && watched == frame_->parentWidget()) place();
+    if (!holding_ || !isUserInput(event)) return false;
+    if (event->type() == QEvent::Shortcut) return true; // a menu's or an action's key
+    // The window system's windows hand their input on to their widgets, where it is judged.
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    // A box that a handler opened during the wait must be answerable, or the wait could not end.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != modalBefore_ && (widget == modal || modal->isAncestorOf(widget))) return false;
+
+    if (!insideNotice(watched)) {
+        // Accepted, the key is no shortcut: it comes to the focused control as a key, and is dropped there.
+        if (event->type() == QEvent::ShortcutOverride) event->accept();
+        return true;
+    }
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        if (isKey(event, {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})) {
+            cancel();
+            return true;
+        }
+        return !isKey(event, {Qt::Key_Space}); // Space presses the button; Tab stays on it
+    case QEvent::KeyRelease:
+        return !isKey(event, {Qt::Key_Space});
+    default:
+        return false; // the mouse on the notice
+    }
+}
+
+} // namespace zalt
