@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace zalt {
 
@@ -40,6 +41,18 @@ bool isUserInput(const QEvent* event) {
         return true;
     case QEvent::Close:
         return event->spontaneous();
+    default:
+        return false;
+    }
+}
+
+bool isMouse(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return true;
     default:
         return false;
     }
@@ -134,18 +147,32 @@ bool QtWaitNotice::insideNotice(QObject* object) const {
     return widget == frame_ || frame_->isAncestorOf(widget);
 }
 
+// Input for a widget the user may use during the wait: the notice, or a box that a handler
+// opened meanwhile (it must be answerable, or the wait could not end).
+bool QtWaitNotice::takesInput(QWidget* widget) const {
+    if (insideNotice(widget)) return true;
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != modalBefore_ && (widget == modal || modal->isAncestorOf(widget));
+}
+
 bool QtWaitNotice::eventFilter(QObject* watched, QEvent* event) {
     if (frame_ && event->type() == QEvent::Resize && watched == frame_->parentWidget()) place();
     if (!holding_ || !isUserInput(event)) return false;
     if (event->type() == QEvent::Shortcut) return true; // a menu's or an action's key
-    // The window system's windows hand their input on to their widgets, where it is judged.
-    if (!watched->isWidgetType()) return false;
+    if (!watched->isWidgetType()) {
+        // The mouse is judged at the window, before a click or the wheel gives a control the focus.
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window || !isMouse(event)) return false;
+        QWidget* top = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window) top = w;
+        if (!top) return false;
+        QWidget* target = top->childAt(static_cast<QSinglePointEvent*>(event)->position().toPoint());
+        return !takesInput(target ? target : top);
+    }
     auto* widget = static_cast<QWidget*>(watched);
-    // A box that a handler opened during the wait must be answerable, or the wait could not end.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != modalBefore_ && (widget == modal || modal->isAncestorOf(widget))) return false;
-
-    if (!insideNotice(watched)) {
+    if (!insideNotice(widget)) {
+        if (takesInput(widget)) return false;
         // Accepted, the key is no shortcut: it comes to the focused control as a key, and is dropped there.
         if (event->type() == QEvent::ShortcutOverride) event->accept();
         return true;

@@ -35,6 +35,7 @@ protected:
 
 private:
     bool insideNotice(QObject* object) const;
+    bool takesInput(QWidget* widget) const;
     void place();
     void cancel();
 

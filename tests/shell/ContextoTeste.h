@@ -8,6 +8,7 @@
 #include "shell/Contexto.h"
 #include "support/CountingBeeper.h"
 #include "support/FixedClock.h"
+#include "support/HeldTransport.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedServerDialogs.h"
 #include "support/ScriptedTransport.h"
@@ -18,8 +19,13 @@ namespace zalt::test {
 // The base URL every test context uses.
 inline const QString kBaseUrlTeste = QStringLiteral("http://servidor.teste/Zuvurazev/ZaltEmissao.asp?");
 
+// How the context's requests reach the scripted transport: called where they are made (the
+// window tests' usual way), or as over a network, on the gateway's worker thread, where a test
+// can hold them (ContextoTeste::rede).
+enum class Rede { NaHora, Retida };
+
 struct ContextoTeste {
-    explicit ContextoTeste(Settings settings = settingsTeste());
+    explicit ContextoTeste(Settings settings = settingsTeste(), Rede modo = Rede::NaHora);
 
     static Settings settingsTeste();
 
@@ -31,6 +37,7 @@ struct ContextoTeste {
     bool encerrado() const { return !encerramentos.empty(); }
 
     ScriptedTransport transport;
+    HeldTransport rede{transport};
     RecordingMessageBoxes boxes;
     CountingBeeper beeper;
     FixedClock clock;
