@@ -23,6 +23,11 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+// Readable QStrings in the failure messages.
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace zalt {
 namespace {
 
@@ -248,6 +253,10 @@ TEST(GatewayEspera, TheNoticeHoldsTheWindowAndCancelsByKeyOrClick) {
             }
         });
         verifica.start();
+        QTimer seguranca; // a notice that cannot cancel fails the test instead of hanging it
+        seguranca.setSingleShot(true);
+        QObject::connect(&seguranca, &QTimer::timeout, [&] { transport.release(); });
+        seguranca.start(10000);
 
         ReplyDocument doc;
         QElapsedTimer relogio;

@@ -16,6 +16,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// Readable QStrings in the failure messages.
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace zalt {
 namespace {
 
