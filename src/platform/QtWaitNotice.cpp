@@ -17,14 +17,23 @@ const QString QtWaitNotice::kCancel = QStringLiteral("Cancelar");
 
 namespace {
 
-// What the user does to the windows. The window system's own close (the close box) counts; a
-// close made by the program does not.
-bool isUserInput(const QEvent* event) {
+// The mouse's buttons and wheel.
+bool isMouse(const QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the user does to the windows. The window system's own close (the close box) counts; a
+// close made by the program does not.
+bool isUserInput(const QEvent* event) {
+    switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
@@ -42,19 +51,7 @@ bool isUserInput(const QEvent* event) {
     case QEvent::Close:
         return event->spontaneous();
     default:
-        return false;
-    }
-}
-
-bool isMouse(const QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
+        return isMouse(event);
     }
 }
 
