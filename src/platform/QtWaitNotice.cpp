@@ -101,7 +101,8 @@ void QtWaitNotice::show(std::function<void()> cancel) {
     frame_->raise();
     frame_->show();
 
-    focusBefore_ = QApplication::focusWidget();
+    // The window's own focus, kept even while another application is active.
+    focusBefore_ = host ? host->focusWidget() : QApplication::focusWidget();
     button_->setFocus(Qt::PopupFocusReason);
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     cursorSet_ = true;
@@ -123,7 +124,7 @@ void QtWaitNotice::finished() {
     }
     if (frame_) {
         // The focus goes back first, so it never passes to another control of the window.
-        if (focusBefore_ && insideNotice(QApplication::focusWidget())) focusBefore_->setFocus(Qt::PopupFocusReason);
+        if (focusBefore_ && insideNotice(frame_->window()->focusWidget())) focusBefore_->setFocus(Qt::PopupFocusReason);
         delete frame_;
     }
     focusBefore_ = nullptr;
