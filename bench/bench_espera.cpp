@@ -74,13 +74,16 @@ int main(int argc, char** argv) {
         anota(desdeOUltimo.elapsed()); // up to the end of the wait
         timer.stop();
         std::sort(intervalos.begin(), intervalos.end());
-        const auto quantil = [&](double q) { return intervalos[std::size_t(q * double(intervalos.size() - 1))]; };
-        std::printf("%s: espera %lld ms, %zu execuções do timer de 10 ms; intervalos: maior %lld ms (terminado aos "
-                    "%lld ms), p99 %lld ms, mediana %lld ms\n",
-                    antes ? "antes (transferência na thread da interface)" : "agora (transferência fora dela)",
-                    static_cast<long long>(total), intervalos.size(), static_cast<long long>(maior),
-                    static_cast<long long>(maiorAos),
-                    static_cast<long long>(quantil(0.99)), static_cast<long long>(quantil(0.5)));
+        const auto quantil = [&](double q) {
+            return intervalos[std::size_t(q * double(intervalos.size() - 1))];
+        };
+        std::printf(
+            "%s: espera %lld ms, %zu execuções do timer de 10 ms; intervalos: maior %lld ms (terminado aos "
+            "%lld ms), p99 %lld ms, mediana %lld ms\n",
+            antes ? "antes (transferência na thread da interface)" : "agora (transferência fora dela)",
+            static_cast<long long>(total), intervalos.size(), static_cast<long long>(maior),
+            static_cast<long long>(maiorAos), static_cast<long long>(quantil(0.99)),
+            static_cast<long long>(quantil(0.5)));
         QApplication::quit();
     });
     return QApplication::exec();

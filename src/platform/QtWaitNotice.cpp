@@ -124,7 +124,8 @@ void QtWaitNotice::finished() {
     }
     if (frame_) {
         // The focus goes back first, so it never passes to another control of the window.
-        if (focusBefore_ && insideNotice(frame_->window()->focusWidget())) focusBefore_->setFocus(Qt::PopupFocusReason);
+        if (focusBefore_ && insideNotice(frame_->window()->focusWidget()))
+            focusBefore_->setFocus(Qt::PopupFocusReason);
         delete frame_;
     }
     focusBefore_ = nullptr;

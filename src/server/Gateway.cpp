@@ -44,7 +44,9 @@ bool Gateway::CarregaXML(const QString& url, ReplyDocument& doc, const QString& 
     const Busy busy(busy_);
     if (!load(url, doc, failureMessage)) return false;
     if (!renewal_ || doc.status() != kSessaoRecusada) return true;
-    const Load loadAgain = [this](const QString& u, ReplyDocument& d, const QString& f) { return load(u, d, f); };
+    const Load loadAgain = [this](const QString& u, ReplyDocument& d, const QString& f) {
+        return load(u, d, f);
+    };
     if (!renewal_(loadAgain)) return true; // the refusal goes on to the caller
     return load(url, doc, failureMessage);
 }
@@ -90,9 +92,8 @@ HttpReply Gateway::fetchOffThread(const QString& url) {
     noticeDelay.setInterval(kNoticeDelayMs);
     if (notice_) {
         notice_->started();
-        QObject::connect(&noticeDelay, &QTimer::timeout, &loop, [this, &stop] {
-            notice_->show([&stop] { stop = true; });
-        });
+        QObject::connect(&noticeDelay, &QTimer::timeout, &loop,
+                         [this, &stop] { notice_->show([&stop] { stop = true; }); });
         noticeDelay.start();
     }
 

@@ -10,7 +10,8 @@ Contexto::Contexto(Settings settings_, Transport& transport_, MessageBoxes& boxe
                    Clock& clock_, Spooler& spooler_)
     : settings(std::move(settings_)), transport(transport_), boxes(boxes_), beeper(beeper_), clock(clock_),
       spooler(spooler_), gateway(transport_, boxes_), encerraPrograma(encerraProcesso) {
-    gateway.setSessionRenewal([this](const Gateway::Load& carrega) { return loginNovamente(*this, carrega); });
+    gateway.setSessionRenewal(
+        [this](const Gateway::Load& carrega) { return loginNovamente(*this, carrega); });
 }
 
 void Contexto::ligaDialogosDoServidor(WaitNotice* aviso, PasswordPrompt* senha) {

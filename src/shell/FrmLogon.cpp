@@ -127,8 +127,8 @@ void FrmLogon::btnLogin_Click() {
 void FrmLogon::entra() {
     std::optional<BusyCursor> ocupado(std::in_place);
     ReplyDocument doc;
-    ctx_.gateway.CarregaXML(pedidoLogin(ctx_, txtEmpresa_->text(), txtUsuario_->text(), txtSenha_->text()), doc,
-                            falhaInternet(QStringLiteral("0001")));
+    ctx_.gateway.CarregaXML(pedidoLogin(ctx_, txtEmpresa_->text(), txtUsuario_->text(), txtSenha_->text()),
+                            doc, falhaInternet(QStringLiteral("0001")));
     const QString recusa = recusaDoLogin(doc);
     if (!recusa.isNull()) {
         ocupado.reset();

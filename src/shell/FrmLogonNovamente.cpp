@@ -21,7 +21,8 @@ FrmLogonNovamente::FrmLogonNovamente(MessageBoxes& boxes, const QString& empresa
     setModal(true);
 
     auto* explicacao = new QLabel(
-        QStringLiteral("A sessão com o servidor terminou. Digite a senha para continuar de onde parou."), this);
+        QStringLiteral("A sessão com o servidor terminou. Digite a senha para continuar de onde parou."),
+        this);
     explicacao->setObjectName(QStringLiteral("lblExplicacao"));
     explicacao->setWordWrap(true);
 
@@ -84,7 +85,8 @@ bool FrmLogonNovamente::eventFilter(QObject* watched, QEvent* event) {
 
 void FrmLogonNovamente::btnLogin_Click() {
     if (txtSenha_->text().isEmpty()) {
-        boxes_.show(QStringLiteral("Senha é um campo obrigatório     "), QStringLiteral("Aviso"), MsgIcon::Exclamation);
+        boxes_.show(QStringLiteral("Senha é um campo obrigatório     "), QStringLiteral("Aviso"),
+                    MsgIcon::Exclamation);
         txtSenha_->setFocus();
         return;
     }

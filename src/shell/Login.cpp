@@ -55,7 +55,8 @@ qint32 inteiro(const QString& texto, const QString& campo) {
 
 } // namespace
 
-RequestUrl pedidoLogin(const Contexto& ctx, const QString& empresa, const QString& usuario, const QString& senha) {
+RequestUrl pedidoLogin(const Contexto& ctx, const QString& empresa, const QString& usuario,
+                       const QString& senha) {
     return ctx.pedido(QStringLiteral("comando"), QStringLiteral("LOGIN"))
         .add(QStringLiteral("EMPRESA"), empresa)
         .add(QStringLiteral("USUARIO"), usuario)
@@ -64,7 +65,8 @@ RequestUrl pedidoLogin(const Contexto& ctx, const QString& empresa, const QStrin
 
 QString recusaDoLogin(const ReplyDocument& doc) {
     // A reply without a status text says no more than an empty one.
-    if (doc.isEmpty() || doc.status().isEmpty()) return QStringLiteral("Houve um problema para efetuar o Login.");
+    if (doc.isEmpty() || doc.status().isEmpty())
+        return QStringLiteral("Houve um problema para efetuar o Login.");
     if (doc.status() != QLatin1String("OK")) return doc.status();
     return {};
 }

@@ -10,7 +10,8 @@ class Contexto;
 class ReplyDocument;
 
 // comando=LOGIN with the company, the user and the password as typed; no server name.
-RequestUrl pedidoLogin(const Contexto& ctx, const QString& empresa, const QString& usuario, const QString& senha);
+RequestUrl pedidoLogin(const Contexto& ctx, const QString& empresa, const QString& usuario,
+                       const QString& senha);
 
 // The text that says why the reply gives no session: "Houve um problema para efetuar o Login."
 // for an empty reply or one without a status, else the server's text; a null text for "OK".

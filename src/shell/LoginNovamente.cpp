@@ -24,7 +24,8 @@ QString codigos(const DadosSessao& s) {
 LoginAttempt tenta(Contexto& ctx, const Gateway::Load& carrega, const QString& senha) {
     std::optional<BusyCursor> ocupado(std::in_place);
     ReplyDocument doc;
-    carrega(pedidoLogin(ctx, ctx.empresaLogin, ctx.usuarioLogin, senha), doc, falhaInternet(QStringLiteral("0001")));
+    carrega(pedidoLogin(ctx, ctx.empresaLogin, ctx.usuarioLogin, senha), doc,
+            falhaInternet(QStringLiteral("0001")));
     const QString recusa = recusaDoLogin(doc);
     ocupado.reset();
     if (!recusa.isNull()) {
@@ -36,9 +37,10 @@ LoginAttempt tenta(Contexto& ctx, const Gateway::Load& carrega, const QString& s
         nova = sessaoDoLogin(doc);
     } catch (const std::exception& e) {
         // Unlike the first login, the program goes on: the window's work is not lost.
-        ctx.boxes.show(QStringLiteral("Aconteceu um erro inesperado no sistema. Por favor avise a RUV\nErro = ") +
-                           QString::fromUtf8(e.what()),
-                       QStringLiteral("Aviso"), MsgIcon::Critical);
+        ctx.boxes.show(
+            QStringLiteral("Aconteceu um erro inesperado no sistema. Por favor avise a RUV\nErro = ") +
+                QString::fromUtf8(e.what()),
+            QStringLiteral("Aviso"), MsgIcon::Critical);
         return LoginAttempt::GiveUp;
     }
     if (mesmosCodigos(nova, ctx.sessao)) return LoginAttempt::LoggedIn;

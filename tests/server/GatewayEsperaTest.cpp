@@ -123,8 +123,8 @@ TEST(GatewayEspera, ARequestMadeDuringAWaitStartsNoSecondTransfer) {
         if (!gateway.busy()) return;
         ++tentativas;
         ReplyDocument outro;
-        carregou = carregou && gateway.CarregaXML(mudo.baseUrl() + QStringLiteral("comando=sel_ordem_fatu"), outro,
-                                                  falhaInternet(QStringLiteral("0006")));
+        carregou = carregou && gateway.CarregaXML(mudo.baseUrl() + QStringLiteral("comando=sel_ordem_fatu"),
+                                                  outro, falhaInternet(QStringLiteral("0006")));
         conexoesNoMeio = mudo.conexoes();
     });
     outraJanela.start();

@@ -259,13 +259,15 @@ TEST_F(GatewayHttp, ALoginAgainGivesTheRequestSentOnceMoreTheNewSessionCookie) {
     server_.answer(answer(200, ok, "ZSESSAO=antiga; Path=/; HttpOnly"));
     server_.answer(answer(200, test::statusDocument("PRINCIPAL", kSessaoRecusada).toStdString()));
     server_.answer(answer(200, ok, "ZSESSAO=nova; Path=/; HttpOnly"));
-    server_.answer(answer(200, test::recordset({{{QStringLiteral("SG_FIL"), QStringLiteral("MTZ")}}}).toStdString()));
+    server_.answer(
+        answer(200, test::recordset({{{QStringLiteral("SG_FIL"), QStringLiteral("MTZ")}}}).toStdString()));
     Gateway gateway(transport_, boxes_);
     ReplyDocument doc;
     ASSERT_TRUE(gateway.CarregaXML(request(QStringLiteral("LOGIN")), doc, kFailure));
     gateway.setSessionRenewal([this](const Gateway::Load& carrega) {
         ReplyDocument login;
-        return carrega(request(QStringLiteral("LOGIN")), login, kFailure) && login.status() == QLatin1String("OK");
+        return carrega(request(QStringLiteral("LOGIN")), login, kFailure) &&
+               login.status() == QLatin1String("OK");
     });
 
     ASSERT_TRUE(gateway.CarregaXML(request(QStringLiteral("sel_filiais")), doc, kFailure));

@@ -208,8 +208,8 @@ struct Renovacao {
             comandosNoCaminho = transport.commands();
             EXPECT_TRUE(gateway.busy()); // no other request may start meanwhile
             ReplyDocument login;
-            EXPECT_TRUE(carrega(QStringLiteral("http://servidor/Zuvurazev/ZaltEmissao.asp?comando=LOGIN"), login,
-                                kFailure));
+            EXPECT_TRUE(carrega(QStringLiteral("http://servidor/Zuvurazev/ZaltEmissao.asp?comando=LOGIN"),
+                                login, kFailure));
             return faz == Faz::Renova;
         };
     }
@@ -282,8 +282,9 @@ TEST(GatewayLoginNovamente, OnlyTheSessionRefusalCallsTheRenewalAndOnlyOncePerRe
     transport.reply(QStringLiteral("LOGIN"), test::statusDocument("PRINCIPAL", "OK"));
     ReplyDocument doc;
 
-    transport.reply(QStringLiteral("sel_filiais"),
-                    test::statusDocument("PRINCIPAL", "Sessão inválida ou expirada.")); // not the server's text
+    transport.reply(
+        QStringLiteral("sel_filiais"),
+        test::statusDocument("PRINCIPAL", "Sessão inválida ou expirada.")); // not the server's text
     EXPECT_TRUE(gateway.CarregaXML(kPedido, doc, kFailure));
     transport.fail(QStringLiteral("sel_filiais"));
     EXPECT_FALSE(gateway.CarregaXML(kPedido, doc, kFailure));

@@ -13,8 +13,8 @@ Settings ContextoTeste::settingsTeste() {
 }
 
 ContextoTeste::ContextoTeste(Settings settings, Rede modo)
-    : ctx(std::move(settings), modo == Rede::Retida ? static_cast<Transport&>(rede) : transport, boxes, beeper, clock,
-          spooler) {
+    : ctx(std::move(settings), modo == Rede::Retida ? static_cast<Transport&>(rede) : transport, boxes,
+          beeper, clock, spooler) {
     ctx.encerraPrograma = [this](int codigo) { encerramentos.push_back(codigo); };
     ctx.ligaDialogosDoServidor(&aviso, &senha);
 }

@@ -50,12 +50,14 @@ struct Sessao : ContextoTeste {
         logado(3681, 6001, QStringLiteral("7"), QStringLiteral("SRV01"), QStringLiteral("07/01/2009"));
         ctx.empresaLogin = QStringLiteral("3681");
         ctx.usuarioLogin = QStringLiteral("ana");
-        transport.enqueueReply(QStringLiteral("verifica_direito_acesso"), test::statusDocument("PRINCIPAL", kRecusa));
+        transport.enqueueReply(QStringLiteral("verifica_direito_acesso"),
+                               test::statusDocument("PRINCIPAL", kRecusa));
         transport.reply(QStringLiteral("verifica_direito_acesso"), test::statusDocument("PRINCIPAL", "OK"));
     }
     bool sessaoComoNoPrimeiroLogin() const {
         return ctx.sessao.gCodEmpresa == 3681 && ctx.sessao.gIdEstabelecimento == 6001 &&
-               ctx.sessao.gCodUsuario == QStringLiteral("7") && ctx.sessao.gServerName == QStringLiteral("SRV01") &&
+               ctx.sessao.gCodUsuario == QStringLiteral("7") &&
+               ctx.sessao.gServerName == QStringLiteral("SRV01") &&
                ctx.sessao.gDataServidor == QStringLiteral("07/01/2009");
     }
 };
@@ -71,10 +73,12 @@ TEST(ShellLoginNovamente, OneLoginAndTheRefusedRequestOnceMoreAndTheWindowGoesOn
     EXPECT_EQ(s(t.senha.asked()[0].company), "3681");
     EXPECT_EQ(s(t.senha.asked()[0].user), "ana");
     // The cost of the login again: one LOGIN (one password hash on the server), one request resent.
-    EXPECT_EQ(t.transport.commands(), (QStringList{"verifica_direito_acesso", "LOGIN", "verifica_direito_acesso"}));
+    EXPECT_EQ(t.transport.commands(),
+              (QStringList{"verifica_direito_acesso", "LOGIN", "verifica_direito_acesso"}));
     EXPECT_EQ(t.transport.url(2), t.transport.url(0));
     const QString login = t.transport.url(1);
-    EXPECT_EQ(test::ScriptedTransport::keysOf(login), (QStringList{"comando", "EMPRESA", "USUARIO", "SENHA"}));
+    EXPECT_EQ(test::ScriptedTransport::keysOf(login),
+              (QStringList{"comando", "EMPRESA", "USUARIO", "SENHA"}));
     EXPECT_EQ(s(test::ScriptedTransport::valueOf(login, "EMPRESA")), "3681");
     EXPECT_EQ(s(test::ScriptedTransport::valueOf(login, "USUARIO")), "ana");
     EXPECT_EQ(s(test::ScriptedTransport::valueOf(login, "SENHA")), "s&gredo");
@@ -109,10 +113,12 @@ TEST(ShellLoginNovamente, CancelledOrAnsweredWithOtherCodesTheRefusalGoesToTheWi
         QStringList pedidos;
         QStringList mensagens;
     };
-    const QString outros = QStringLiteral(
-        "O servidor respondeu ao login com outros códigos (empresa 3681, estabelecimento %1, usuário %2, servidor "
-        "%3) e não com os desta sessão (empresa 3681, estabelecimento 6001, usuário 7, servidor SRV01). A sessão "
-        "continua com os dados do primeiro login: feche o programa e entre novamente.");
+    const QString outros =
+        QStringLiteral("O servidor respondeu ao login com outros códigos (empresa 3681, estabelecimento %1, "
+                       "usuário %2, servidor "
+                       "%3) e não com os desta sessão (empresa 3681, estabelecimento 6001, usuário 7, "
+                       "servidor SRV01). A sessão "
+                       "continua com os dados do primeiro login: feche o programa e entre novamente.");
     const Caso casos[] = {
         {"cancelled", {}, loginOk(), {"verifica_direito_acesso"}, {kRecusa}},
         {"another establishment",
@@ -134,7 +140,8 @@ TEST(ShellLoginNovamente, CancelledOrAnsweredWithOtherCodesTheRefusalGoesToTheWi
          {"x"},
          test::statusDocument("PRINCIPAL", "OK"),
          {"verifica_direito_acesso", "LOGIN"},
-         {"Aconteceu um erro inesperado no sistema. Por favor avise a RUV\nErro = A resposta do login não traz a "
+         {"Aconteceu um erro inesperado no sistema. Por favor avise a RUV\nErro = A resposta do login não "
+          "traz a "
           "linha de PRINCIPAL.",
           kRecusa}},
     };
@@ -170,7 +177,7 @@ TEST(ShellLoginNovamente, BeforeAnyLoginThereIsNoSessionToRenew) {
 struct Dialogo {
     test::RecordingMessageBoxes boxes;
     DialogoLogonNovamente prompt{boxes};
-    QStringList senhas;                   // what each try got
+    QStringList senhas;                  // what each try got
     std::vector<LoginAttempt> respostas; // what each try gives, in order
     bool pede() {
         return prompt.ask(QStringLiteral("3681"), QStringLiteral("ana"), [this](const QString& senha) {
@@ -200,7 +207,8 @@ TEST(ShellFrmLogonNovamente, ShowsTheSessionAsksThePasswordAndIsNamedForAScreenR
         QAccessibleInterface* empresa = QAccessible::queryAccessibleInterface(f->lblEmpresa());
         EXPECT_EQ(s(empresa->text(QAccessible::Name)), "Empresa");
         EXPECT_EQ(s(empresa->text(QAccessible::Value)), "3681");
-        EXPECT_EQ(s(QAccessible::queryAccessibleInterface(f->lblUsuario())->text(QAccessible::Name)), "Usuário");
+        EXPECT_EQ(s(QAccessible::queryAccessibleInterface(f->lblUsuario())->text(QAccessible::Name)),
+                  "Usuário");
         QAccessibleInterface* senha = QAccessible::queryAccessibleInterface(f->txtSenha());
         EXPECT_EQ(s(senha->text(QAccessible::Name)), "Senha");
         EXPECT_EQ(s(senha->text(QAccessible::Description)), "Empresa 3681, usuário ana");
@@ -210,8 +218,9 @@ TEST(ShellFrmLogonNovamente, ShowsTheSessionAsksThePasswordAndIsNamedForAScreenR
         EXPECT_EQ(s(f->cmdCancelar()->accessibleName()), "Cancelar");
         // The focus starts in the password; Tab goes round its three controls.
         EXPECT_EQ(QApplication::focusWidget(), f->txtSenha());
-        for (QWidget* proximo : {static_cast<QWidget*>(f->btnLogin()), static_cast<QWidget*>(f->cmdCancelar()),
-                                 static_cast<QWidget*>(f->txtSenha())}) {
+        for (QWidget* proximo :
+             {static_cast<QWidget*>(f->btnLogin()), static_cast<QWidget*>(f->cmdCancelar()),
+              static_cast<QWidget*>(f->txtSenha())}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), proximo);
         }

@@ -14,8 +14,9 @@ ServidorMudo::ServidorMudo() {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(escuta_, 16) != 0 ||
-        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || ::pipe(despertador_) != 0)
+    if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(escuta_, 16) != 0 || ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        ::pipe(despertador_) != 0)
         return;
     porta_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { atende(); });
@@ -39,7 +40,8 @@ QString ServidorMudo::baseUrl() const {
 int ServidorMudo::pedidos() {
     std::lock_guard lock(mutex_);
     int n = 0;
-    for (std::size_t at = recebido_.find("GET "); at != std::string::npos; at = recebido_.find("GET ", at + 4))
+    for (std::size_t at = recebido_.find("GET "); at != std::string::npos;
+         at = recebido_.find("GET ", at + 4))
         ++n;
     return n;
 }
