@@ -126,7 +126,11 @@ void QtWaitNotice::finished() {
         // The focus goes back first, so it never passes to another control of the window.
         if (focusBefore_ && insideNotice(frame_->window()->focusWidget()))
             focusBefore_->setFocus(Qt::PopupFocusReason);
-        delete frame_;
+        // Forgotten before it goes: the events of its destruction find no notice.
+        QFrame* frame = frame_;
+        frame_ = nullptr;
+        button_ = nullptr;
+        delete frame;
     }
     focusBefore_ = nullptr;
     modalBefore_ = nullptr;
