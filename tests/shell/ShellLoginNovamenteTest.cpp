@@ -2,6 +2,7 @@
 // window in use, the password of the session's company and user; one LOGIN, then the refused
 // request once more, and the caller goes on with that second reply. Cancelled, or answered with
 // other codes, the refusal goes to the caller as it came. The session state keeps its values.
+#include "platform/QtPlatform.h"
 #include "server/Gateway.h"
 #include "shell/ContextoTeste.h"
 #include "shell/FrmLogonNovamente.h"
@@ -290,13 +291,19 @@ TEST(ShellFrmLogonNovamente, TheDialogOverTheWindowRenewsTheSessionForItsRequest
         FrmLogonNovamente* f = comoDialogo(w);
         if (!f) return;
         EXPECT_EQ(f->parentWidget(), &janela);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor); // not the window's busy one
         test::digita(f->txtSenha(), QStringLiteral("segredo"));
         test::enter(f->txtSenha());
     });
     janela.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
-    EXPECT_TRUE(VerificaDireitoAcesso(t.ctx, QStringLiteral("EMI001")));
+    {
+        BusyCursor ocupada; // as the window that asks may be
+        EXPECT_TRUE(VerificaDireitoAcesso(t.ctx, QStringLiteral("EMI001")));
+    }
     EXPECT_TRUE(modal.executou());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(t.transport.countOf(QStringLiteral("LOGIN")), 1);
     EXPECT_EQ(s(test::ScriptedTransport::valueOf(t.transport.url(1), "SENHA")), "segredo");
     EXPECT_TRUE(t.boxes.empty());
