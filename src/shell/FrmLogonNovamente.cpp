@@ -4,6 +4,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/QtPlatform.h"
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,7 +108,11 @@ void FrmLogonNovamente::btnLogin_Click() {
 bool DialogoLogonNovamente::ask(const QString& company, const QString& user,
                                 const std::function<LoginAttempt(const QString&)>& attempt) {
     FrmLogonNovamente dialogo(boxes_, company, user, attempt, windowInUse());
-    return dialogo.exec() == QDialog::Accepted;
+    // The window that asked may be under the busy cursor; the dialog takes input.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool entrou = dialogo.exec() == QDialog::Accepted;
+    QGuiApplication::restoreOverrideCursor();
+    return entrou;
 }
 
 } // namespace zalt
