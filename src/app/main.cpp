@@ -4,9 +4,11 @@
 #include "Janelas.h"
 #include "platform/CurlTransport.h"
 #include "platform/QtPlatform.h"
+#include "platform/QtWaitNotice.h"
 #include "platform/Settings.h"
 #include "platform/page/QtPageCanvas.h"
 #include "shell/Contexto.h"
+#include "shell/FrmLogonNovamente.h"
 #include "shell/MDIMenu.h"
 #include "ZaltVersion.h"
 #include <QApplication>
@@ -32,6 +34,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<zalt::Spooler> spooler = zalt::makeSpooler(settings.printDestination);
 
     zalt::Contexto ctx(settings, transport, boxes, beeper, clock, *spooler);
+    // A request that waits shows its notice after a second; a session the server dropped is
+    // opened again over the window in use.
+    zalt::QtWaitNotice aviso;
+    zalt::DialogoLogonNovamente senha(boxes);
+    ctx.ligaDialogosDoServidor(&aviso, &senha);
     // Page documents go to the same spooler as the raw jobs, as PDF jobs.
     ctx.abreImpressoraPagina = zalt::impressoraPagina(ctx.spooler, ctx.clock);
     zalt::MDIMenu menu(ctx);

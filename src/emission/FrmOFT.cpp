@@ -88,7 +88,7 @@ QString descricaoNF(const QString& nf, const QString& serie) {
 
 // An action of the window is running: the timer does not reload, and the buttons take no
 // click (a handler's boxes and dialogs run nested event loops). A reload alone leaves the
-// buttons as they are: its request waits for the reply without running the event loop.
+// buttons as they are: while its request waits, the windows take no input.
 class FrmOFT::Ocupado {
 public:
     explicit Ocupado(FrmOFT& janela, bool desligaBotoes = true) : janela_(janela) {
@@ -233,9 +233,9 @@ void FrmOFT::CmdFechar_Click() {
 }
 
 void FrmOFT::Timer_Timer() {
-    // No reload under an action of the window or any modal box: the grid stays as the
-    // running action found it.
-    if (ocupado() || QApplication::activeModalWidget()) return;
+    // No reload under an action of the window, any modal box or a request of any window
+    // waiting for the server: the grid stays as the running action found it.
+    if (ocupado() || QApplication::activeModalWidget() || ctx_.gateway.busy()) return;
     loadSpread();
 }
 

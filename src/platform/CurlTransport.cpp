@@ -148,8 +148,12 @@ void reportTlsFailure(const QString& url, const QString& failure, const Transpor
 
 } // namespace
 
+// How often a transfer that waits looks at its stop flag.
+constexpr int kStopCheckMs = 50;
+
 struct CurlTransport::Impl {
     CURL* handle = nullptr;
+    CURLM* multi = nullptr; // runs the handle's transfers; keeps the connection between them
     curl_slist* headers = nullptr;
     QByteArray body;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -157,6 +161,7 @@ struct CurlTransport::Impl {
     Authorities authorities;
 
     ~Impl() {
+        if (multi) curl_multi_cleanup(multi);
         if (handle) curl_easy_cleanup(handle);
         curl_slist_free_all(headers);
     }
@@ -165,7 +170,8 @@ struct CurlTransport::Impl {
 CurlTransport::CurlTransport(TransportSettings settings) : d(std::make_unique<Impl>()) {
     initCurlOnce();
     d->handle = curl_easy_init();
-    if (!d->handle) throw std::runtime_error("Não foi possível criar a conexão HTTP (libcurl).");
+    d->multi = curl_multi_init();
+    if (!d->handle || !d->multi) throw std::runtime_error("Não foi possível criar a conexão HTTP (libcurl).");
     d->headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
     d->settings = settings;
 
@@ -193,13 +199,56 @@ CurlTransport::CurlTransport(TransportSettings settings) : d(std::make_unique<Im
 CurlTransport::~CurlTransport() = default;
 
 HttpReply CurlTransport::get(const QString& url) {
+    return transfer(url, nullptr);
+}
+
+HttpReply CurlTransport::getStoppable(const QString& url, const std::atomic<bool>& stop) {
+    return transfer(url, &stop);
+}
+
+namespace {
+
+// Runs the handle's transfer to its end, or until `stop` turns true (CURLE_ABORTED_BY_CALLBACK).
+CURLcode perform(CURLM* multi, CURL* handle, const std::atomic<bool>* stop) {
+    if (curl_multi_add_handle(multi, handle) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    for (int running = 1;;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running) {
+            int left = 0;
+            while (const CURLMsg* msg = curl_multi_info_read(multi, &left))
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == handle) code = msg->data.result;
+            break;
+        }
+        if (stop && *stop) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kStopCheckMs, nullptr);
+    }
+    // A transfer stopped halfway leaves its connection closed; a finished one keeps it for the next.
+    curl_multi_remove_handle(multi, handle);
+    return code;
+}
+
+} // namespace
+
+HttpReply CurlTransport::transfer(const QString& url, const std::atomic<bool>* stop) {
     HttpReply reply;
     d->body.clear();
     d->errorText[0] = '\0';
 
     const QByteArray url8 = url.toUtf8();
     curl_easy_setopt(d->handle, CURLOPT_URL, url8.constData());
-    const CURLcode code = curl_easy_perform(d->handle);
+    const CURLcode code = perform(d->multi, d->handle, stop);
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        reply.error = QStringLiteral("Interrompido a pedido do usuário.");
+        d->body.clear();
+        return reply;
+    }
 
     long status = 0;
     curl_easy_getinfo(d->handle, CURLINFO_RESPONSE_CODE, &status);

@@ -1,5 +1,6 @@
 #pragma once
-// Transport on libcurl: one reused handle (keep-alive), connect and total time-outs,
+// Transport on libcurl: one reused handle (keep-alive), connect and total time-outs, a transfer
+// that can be stopped from another thread (seen within 50 ms),
 // HTTPS verified (by the system's certificate authorities and those of an optional PEM file),
 // "Cache-Control: no-cache", and an in-memory cookie jar for the run (the server issues its
 // session cookie at login). A failed TLS handshake or certificate also writes its reason to
@@ -29,8 +30,12 @@ public:
     CurlTransport& operator=(const CurlTransport&) = delete;
 
     HttpReply get(const QString& url) override;
+    bool waitsOnNetwork() const override { return true; }
+    HttpReply getStoppable(const QString& url, const std::atomic<bool>& stop) override;
 
 private:
+    HttpReply transfer(const QString& url, const std::atomic<bool>* stop);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -63,6 +63,19 @@ MsgAnswer closedAnswer(MsgButtons buttons) {
 
 } // namespace
 
+QWidget* windowInUse() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+            (!found || w->isModal()))
+            found = w;
+    }
+    return found;
+}
+
 MsgAnswer QtMessageBoxes::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) {
     QMessageBox box(qtIcon(icon), title.isEmpty() ? kProgramTitle : title, linhasParaExibir(text),
                     qtButtons(buttons), parent_);

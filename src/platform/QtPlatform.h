@@ -1,11 +1,15 @@
 #pragma once
-// The real desktop services on Qt Widgets: message boxes, beep, busy cursor.
+// The real desktop services on Qt Widgets: message boxes, beep, busy cursor, the window in use.
 #include "Beeper.h"
 #include "MessageBoxes.h"
 
 class QWidget;
 
 namespace zalt {
+
+// The window the user works in: the active modal window, else the active window, else a
+// visible window of the program (a modal one first); null when none is visible.
+QWidget* windowInUse();
 
 // QMessageBox with Qt::PlainText always; the program's title where none is given.
 class QtMessageBoxes : public MessageBoxes {

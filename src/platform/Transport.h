@@ -1,7 +1,8 @@
 #pragma once
-// One synchronous HTTP GET: what the client needs of the network.
+// One HTTP GET: what the client needs of the network.
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 
 namespace zalt {
 
@@ -15,7 +16,16 @@ struct HttpReply {
 class Transport {
 public:
     virtual ~Transport() = default;
+    // The GET, done before it returns.
     virtual HttpReply get(const QString& url) = 0;
+
+    // True when get() waits on the network: the gateway then runs the GET off the UI thread,
+    // through getStoppable(). A transport that answers at once (the tests' fakes) says false and
+    // is called where the request is made.
+    virtual bool waitsOnNetwork() const { return false; }
+    // The GET on a thread of its own: the transfer ends at once, failed, when `stop` turns true
+    // (set from any thread).
+    virtual HttpReply getStoppable(const QString& url, const std::atomic<bool>& stop) { return get(url); }
 };
 
 } // namespace zalt

@@ -1,4 +1,5 @@
 #include "Contexto.h"
+#include "LoginNovamente.h"
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -8,7 +9,15 @@ namespace zalt {
 Contexto::Contexto(Settings settings_, Transport& transport_, MessageBoxes& boxes_, Beeper& beeper_,
                    Clock& clock_, Spooler& spooler_)
     : settings(std::move(settings_)), transport(transport_), boxes(boxes_), beeper(beeper_), clock(clock_),
-      spooler(spooler_), gateway(transport_, boxes_), encerraPrograma(encerraProcesso) {}
+      spooler(spooler_), gateway(transport_, boxes_), encerraPrograma(encerraProcesso) {
+    gateway.setSessionRenewal(
+        [this](const Gateway::Load& carrega) { return loginNovamente(*this, carrega); });
+}
+
+void Contexto::ligaDialogosDoServidor(WaitNotice* aviso, PasswordPrompt* senha) {
+    gateway.setWaitNotice(aviso);
+    senhaNovamente = senha;
+}
 
 void encerraProcesso(int codigo) {
     std::fflush(nullptr);

@@ -11,6 +11,8 @@
 #include "platform/Spooler.h"
 #include "platform/Transport.h"
 #include "platform/PageCanvas.h"
+#include "platform/PasswordPrompt.h"
+#include "platform/WaitNotice.h"
 #include "server/Gateway.h"
 #include "server/RequestUrl.h"
 #include <functional>
@@ -35,6 +37,17 @@ public:
     Clock& clock;
     Spooler& spooler;
     Gateway gateway; // CarregaXML over transport, showing its failures in boxes
+
+    // The company and user typed at the login that opened the session (FrmLogon writes them with
+    // the session): the login again asks the password of these. Empty until then.
+    QString empresaLogin;
+    QString usuarioLogin;
+
+    // The dialogs of the server's waits and of the login again, plugged into the gateway: the
+    // application's widgets, or the tests' scripted fakes. Without them a wait shows nothing and
+    // a refusal of the session goes to the window as it came.
+    void ligaDialogosDoServidor(WaitNotice* aviso, PasswordPrompt* senha);
+    PasswordPrompt* senhaNovamente = nullptr;
 
     // Kind of addressee of the labels: "C" customers, "F" suppliers; set by the main
     // window's label entries right before the label list opens; empty until then.

@@ -1,8 +1,8 @@
 #include "FrmLogon.h"
 #include "Contexto.h"
 #include "Controles.h"
+#include "Login.h"
 #include "platform/QtPlatform.h"
-#include "server/LeAtributo.h"
 #include "server/ReplyDocument.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,71 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <optional>
-#include <stdexcept>
 
 namespace zalt {
-
-namespace {
-
-// A reply "OK" that cannot be read as a session row.
-struct RespostaInvalida : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void invalida(const QString& descricao) {
-    throw RespostaInvalida(descricao.toStdString());
-}
-
-QString nomeLocal(const pugi::xml_attribute& a) {
-    const QString nome = QString::fromUtf8(a.name());
-    const qsizetype doisPontos = nome.indexOf(QLatin1Char(':'));
-    return doisPontos < 0 ? nome : nome.mid(doisPontos + 1);
-}
-
-// A field present in the login row under another case than its upper-case form cannot be
-// fetched: the reply is invalid.
-void exigeMaiusculas(const pugi::xml_node& principal, const QString& campo) {
-    const QString maiusculo = campo.toUpper();
-    const pugi::xml_node linha = principal.first_child();
-    bool presente = false;
-    for (const pugi::xml_attribute& a : linha.attributes())
-        if (nomeLocal(a).toUpper() == maiusculo) presente = true;
-    if (presente && !linha.attribute(maiusculo.toUtf8().constData()))
-        invalida(QStringLiteral("O campo %1 da resposta do login não está em maiúsculas.").arg(campo));
-}
-
-// A field of the login row read as numeric (LeAtributo with the number 0): fetched under its
-// upper-case name, "." turned into ","; a missing field gives "0".
-QString campoNumerico(const pugi::xml_node& principal, const QString& campo) {
-    exigeMaiusculas(principal, campo);
-    return LeAtributo(principal, 0, campo, QVariant(0)).toString();
-}
-
-// A field of the login row read as text, exactly as the server sent it ("srv.zalt.local" stays
-// as it is: it goes back to the server on every request); a missing field gives "".
-QString campoTexto(const pugi::xml_node& principal, const QString& campo) {
-    exigeMaiusculas(principal, campo);
-    return LeTexto(principal, 0, campo.toUpper());
-}
-
-qint32 inteiro(const QString& texto, const QString& campo) {
-    bool ok = false;
-    const qint32 valor = texto.trimmed().toInt(&ok);
-    if (!ok)
-        invalida(
-            QStringLiteral("O campo %1 da resposta do login não é um número inteiro: %2").arg(campo, texto));
-    return valor;
-}
-
-} // namespace
-
-QString dataServidorDDMMAAAA(const QString& mesDiaAno) {
-    const QStringList partes = mesDiaAno.split(QLatin1Char('/'));
-    if (partes.size() < 3)
-        invalida(QStringLiteral("A data do servidor não está no formato mês/dia/ano: %1").arg(mesDiaAno));
-    const auto doisDigitos = [](const QString& p) { return p.size() == 1 ? QLatin1Char('0') + p : p; };
-    return doisDigitos(partes[1]) + QLatin1Char('/') + doisDigitos(partes[0]) + QLatin1Char('/') + partes[2];
-}
 
 FrmLogon::FrmLogon(Contexto& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     // The old client forced the system's short-date format to dd/MM/yyyy here. This program
@@ -191,45 +128,22 @@ void FrmLogon::btnLogin_Click() {
 
 void FrmLogon::entra() {
     std::optional<BusyCursor> ocupado(std::in_place);
-    const RequestUrl url = ctx_.pedido(QStringLiteral("comando"), QStringLiteral("LOGIN"))
-                               .add(QStringLiteral("EMPRESA"), txtEmpresa_->text())
-                               .add(QStringLiteral("USUARIO"), txtUsuario_->text())
-                               .add(QStringLiteral("SENHA"), txtSenha_->text());
     ReplyDocument doc;
-    ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0001")));
-
-    // A reply without a status text says no more than an empty one.
-    QString recusa;
-    if (doc.isEmpty() || doc.status().isEmpty())
-        recusa = QStringLiteral("Houve um problema para efetuar o Login.");
-    else if (doc.status() != QLatin1String("OK"))
-        recusa = doc.status();
+    ctx_.gateway.CarregaXML(pedidoLogin(ctx_, txtEmpresa_->text(), txtUsuario_->text(), txtSenha_->text()),
+                            doc, falhaInternet(QStringLiteral("0001")));
+    const QString recusa = recusaDoLogin(doc);
     if (!recusa.isNull()) {
         ocupado.reset();
         ctx_.boxes.show(recusa, {}, MsgIcon::Exclamation);
         txtEmpresa_->setFocus();
         return; // the typed values stay; the user can try again
     }
-    preencheSessao(doc);
+    // Read in full first, so the session is written only when the whole row was valid.
+    ctx_.sessao = sessaoDoLogin(doc);
+    ctx_.empresaLogin = txtEmpresa_->text();
+    ctx_.usuarioLogin = txtUsuario_->text();
     ocupado.reset();
     accept();
-}
-
-void FrmLogon::preencheSessao(const ReplyDocument& doc) {
-    const pugi::xml_node principal = doc.selectSingleNode("PRINCIPAL");
-    if (!principal || !principal.first_child())
-        invalida(QStringLiteral("A resposta do login não traz a linha de PRINCIPAL."));
-
-    // Read in full first, so the session is written only when the whole row was valid.
-    DadosSessao sessao;
-    sessao.gCodEmpresa =
-        inteiro(campoNumerico(principal, QStringLiteral("NCOMPANYCODE")), QStringLiteral("NCOMPANYCODE"));
-    sessao.gServerName = campoTexto(principal, QStringLiteral("SERVERNAME"));
-    sessao.gIdEstabelecimento =
-        inteiro(campoNumerico(principal, QStringLiteral("ID_ETB_ZALT")), QStringLiteral("ID_ETB_ZALT"));
-    sessao.gCodUsuario = campoNumerico(principal, QStringLiteral("UserCode"));
-    sessao.gDataServidor = dataServidorDDMMAAAA(campoNumerico(principal, QStringLiteral("DATA")));
-    ctx_.sessao = sessao;
 }
 
 void FrmLogon::erroInesperado(const QString& descricao) {

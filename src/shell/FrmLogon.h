@@ -1,6 +1,7 @@
 #pragma once
 // The login window: company, user and password; a successful login fills the session
 // state and closes the window (Accepted). Every other way out ends the program.
+#include "Login.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -9,7 +10,6 @@ class QPushButton;
 namespace zalt {
 
 class Contexto;
-class ReplyDocument;
 
 class FrmLogon : public QDialog {
     Q_OBJECT
@@ -34,7 +34,6 @@ protected:
 private:
     bool camposPreenchidos();
     void entra();
-    void preencheSessao(const ReplyDocument& doc);
     void erroInesperado(const QString& descricao);
 
     Contexto& ctx_;
@@ -45,10 +44,5 @@ private:
     QPushButton* cmdFechar_;
     bool encerrado_ = false;
 };
-
-// The server sends its date as month/day/year ("12/25/2009", "1/5/2009"); the session keeps
-// it as dd/mm/yyyy ("25/12/2009", "05/01/2009"): day and month padded to two digits, the
-// year copied as sent. Throws std::runtime_error when the text has fewer than three parts.
-QString dataServidorDDMMAAAA(const QString& mesDiaAno);
 
 } // namespace zalt

@@ -23,9 +23,16 @@ Settings settingsPara(const QString& baseUrl) {
 } // namespace
 
 HttpReply Proxy::get(const QString& url) {
-    HttpReply reply = servidor_.get(url);
-    const auto troca = trocas_.constFind(ScriptedTransport::commandOf(url).toLower());
-    return troca == trocas_.constEnd() ? reply : ScriptedTransport::okReply(*troca);
+    return troca(url, servidor_.get(url));
+}
+
+HttpReply Proxy::getStoppable(const QString& url, const std::atomic<bool>& stop) {
+    return troca(url, servidor_.getStoppable(url, stop));
+}
+
+HttpReply Proxy::troca(const QString& url, HttpReply reply) const {
+    const auto corpo = trocas_.constFind(ScriptedTransport::commandOf(url).toLower());
+    return corpo == trocas_.constEnd() ? reply : ScriptedTransport::okReply(*corpo);
 }
 
 ClienteReal::ClienteReal(const QString& baseUrl, const TransportSettings& transporte)

@@ -35,8 +35,12 @@ public:
         trocas_[comando.toLower()] = corpo;
     }
     HttpReply get(const QString& url) override;
+    bool waitsOnNetwork() const override { return servidor_.waitsOnNetwork(); }
+    HttpReply getStoppable(const QString& url, const std::atomic<bool>& stop) override;
 
 private:
+    HttpReply troca(const QString& url, HttpReply reply) const;
+
     Transport& servidor_;
     QHash<QString, QByteArray> trocas_; // by command in lower case
 };

@@ -4,6 +4,7 @@
 #include "OFTTeste.h"
 #include "emission/frmManutDetOFT.h"
 #include "emission/frmMensagemAlerta.h"
+#include "server/ReplyDocument.h"
 #include "shell/JanelaModal.h"
 #include <QAction>
 #include <QApplication>
@@ -241,6 +242,33 @@ TEST(EmissionFrmOFT, TimerRecarregaMasNaoDuranteUmDialogo) {
     EXPECT_EQ(recargasDuranteODialogo, 0);
     const int depois = j.recargas();
     EXPECT_TRUE(esperaAte([&] { return j.recargas() > depois; })); // ticks resume afterwards
+}
+
+// While another window's request waits for the server, the timer skips its turns: no request
+// starts, and the grid keeps the orders it shows. Its turns come back after the wait.
+TEST(EmissionFrmOFT, TimerNaoRecarregaEnquantoOutroPedidoEspera) {
+    JanelaOFT j(100, 100, Rede::Retida);
+    FrmOFT* frm = j.abre({ordemFaturamento("5001"), ordemFaturamento("5002")});
+    ASSERT_EQ(frm->sprDados()->rowCount(), 2);
+    frm->Timer()->setInterval(5);
+    j.t.transport.reply(QStringLiteral("sel_filiais"), recordset({}));
+    j.t.rede.hold();
+    const int antes = j.t.rede.started();
+    int pedidosNaEspera = -1;
+    int linhasNaEspera = -1;
+    QTimer::singleShot(150, [&] { // thirty ticks of the timer
+        pedidosNaEspera = j.t.rede.started() - antes;
+        linhasNaEspera = frm->sprDados()->rowCount();
+        j.t.rede.release();
+    });
+    ReplyDocument doc;
+    const RequestUrl outraJanela = j.t.ctx.pedido(QStringLiteral("comando"), QStringLiteral("sel_filiais"));
+    EXPECT_TRUE(j.t.ctx.gateway.CarregaXML(outraJanela, doc, falhaInternet(QStringLiteral("0009"))));
+    EXPECT_EQ(pedidosNaEspera, 1);
+    EXPECT_EQ(linhasNaEspera, 2);
+    EXPECT_EQ(j.recargas(), 0);
+    EXPECT_TRUE(j.t.boxes.empty());
+    EXPECT_TRUE(esperaAte([&] { return j.recargas() > 0; })); // ticks resume afterwards
 }
 
 TEST(EmissionFrmOFT, CancelamentoDaOrdem) {

@@ -40,7 +40,8 @@ QByteArray geracaoNF(const QString& nf, const QString& serie) {
                            {QStringLiteral("SERIE"), {{QStringLiteral("CD_SER_NF"), serie}}}});
 }
 
-JanelaOFT::JanelaOFT(qint32 empresa, qint32 estabelecimento) {
+JanelaOFT::JanelaOFT(qint32 empresa, qint32 estabelecimento, Rede rede)
+    : t(ContextoTeste::settingsTeste(), rede) {
     t.logado(empresa, estabelecimento, QStringLiteral("42"), QStringLiteral("SRV01"));
     menu = std::make_unique<MDIMenu>(t.ctx);
 }

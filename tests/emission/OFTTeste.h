@@ -24,7 +24,7 @@ QByteArray status(const QString& texto);
 QByteArray geracaoNF(const QString& nf, const QString& serie);
 
 struct JanelaOFT {
-    explicit JanelaOFT(qint32 empresa = 100, qint32 estabelecimento = 100);
+    explicit JanelaOFT(qint32 empresa = 100, qint32 estabelecimento = 100, Rede rede = Rede::NaHora);
     ~JanelaOFT();
 
     // Opens the window with these orders listed, then forgets the load's request.

@@ -252,6 +252,35 @@ TEST_F(GatewayHttp, SessionCookieGoesBackOnTheSameConnection) {
     EXPECT_EQ(seen[1].remotePort, seen[0].remotePort); // the connection was kept alive
 }
 
+// The server lost the session: its refusal, a LOGIN again that sets a new cookie, and the same
+// request once more, which carries the new cookie; the caller gets that second reply.
+TEST_F(GatewayHttp, ALoginAgainGivesTheRequestSentOnceMoreTheNewSessionCookie) {
+    const std::string ok = test::statusDocument("PRINCIPAL", "OK").toStdString();
+    server_.answer(answer(200, ok, "ZSESSAO=antiga; Path=/; HttpOnly"));
+    server_.answer(answer(200, test::statusDocument("PRINCIPAL", kSessaoRecusada).toStdString()));
+    server_.answer(answer(200, ok, "ZSESSAO=nova; Path=/; HttpOnly"));
+    server_.answer(
+        answer(200, test::recordset({{{QStringLiteral("SG_FIL"), QStringLiteral("MTZ")}}}).toStdString()));
+    Gateway gateway(transport_, boxes_);
+    ReplyDocument doc;
+    ASSERT_TRUE(gateway.CarregaXML(request(QStringLiteral("LOGIN")), doc, kFailure));
+    gateway.setSessionRenewal([this](const Gateway::Load& carrega) {
+        ReplyDocument login;
+        return carrega(request(QStringLiteral("LOGIN")), login, kFailure) &&
+               login.status() == QLatin1String("OK");
+    });
+
+    ASSERT_TRUE(gateway.CarregaXML(request(QStringLiteral("sel_filiais")), doc, kFailure));
+    EXPECT_EQ(doc.recordsetRows().size(), 1u);
+    EXPECT_TRUE(boxes_.empty());
+    const auto seen = server_.seen();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[1].cookie, "ZSESSAO=antiga");
+    EXPECT_EQ(seen[2].params.find("comando")->second, "LOGIN");
+    EXPECT_EQ(seen[3].target, seen[1].target);
+    EXPECT_EQ(seen[3].cookie, "ZSESSAO=nova");
+}
+
 TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
     Endpoint<> server;
     ASSERT_TRUE(server.running());

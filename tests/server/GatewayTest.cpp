@@ -193,6 +193,134 @@ TEST(Gateway, EveryShapeOfTheServersRepliesLoads) {
     }
 }
 
+// The login again, as the gateway sees it: a reply that is the server's refusal of the session
+// calls the renewal (plugged in by the context), which loads its LOGIN while the refused request
+// waits; once renewed, the request goes once more and the caller gets only the second reply.
+struct Renovacao {
+    enum class Faz { Renova, Desiste };
+    Faz faz = Faz::Renova;
+    int chamadas = 0;
+    QStringList comandosNoCaminho; // what the transport had been asked when the renewal began
+
+    Gateway::SessionRenewal funcao(ScriptedTransport& transport, Gateway& gateway) {
+        return [this, &transport, &gateway](const Gateway::Load& carrega) {
+            ++chamadas;
+            comandosNoCaminho = transport.commands();
+            EXPECT_TRUE(gateway.busy()); // no other request may start meanwhile
+            ReplyDocument login;
+            EXPECT_TRUE(carrega(QStringLiteral("http://servidor/Zuvurazev/ZaltEmissao.asp?comando=LOGIN"),
+                                login, kFailure));
+            return faz == Faz::Renova;
+        };
+    }
+};
+
+const QString kPedido =
+    QStringLiteral("http://servidor/Zuvurazev/ZaltEmissao.asp?comando=sel_filiais&ServerName=SRV01");
+
+TEST(GatewayLoginNovamente, ARefusedSessionRenewedSendsTheRequestOnceMoreAndGivesOnlyTheSecondReply) {
+    ScriptedTransport transport;
+    RecordingMessageBoxes boxes;
+    transport.enqueueReply(QStringLiteral("sel_filiais"), test::statusDocument("PRINCIPAL", kSessaoRecusada));
+    transport.reply(QStringLiteral("sel_filiais"),
+                    test::recordset({{{QStringLiteral("ID_ETB_ZALT"), QStringLiteral("100")}}}));
+    transport.reply(QStringLiteral("LOGIN"), test::statusDocument("PRINCIPAL", "OK"));
+    Gateway gateway(transport, boxes);
+    Renovacao renovacao;
+    gateway.setSessionRenewal(renovacao.funcao(transport, gateway));
+
+    ReplyDocument doc;
+    EXPECT_TRUE(gateway.CarregaXML(kPedido, doc, kFailure));
+    EXPECT_EQ(renovacao.chamadas, 1);
+    EXPECT_EQ(renovacao.comandosNoCaminho, QStringList{"sel_filiais"});
+    EXPECT_EQ(transport.commands(), (QStringList{"sel_filiais", "LOGIN", "sel_filiais"}));
+    EXPECT_EQ(transport.url(2), kPedido); // the same request, as it was
+    EXPECT_EQ(doc.recordsetRows().size(), 1u);
+    EXPECT_EQ(doc.status(), QString());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(gateway.busy());
+}
+
+TEST(GatewayLoginNovamente, WithoutANewSessionTheRefusalGoesToTheCallerAndNothingIsSentAgain) {
+    struct Caso {
+        const char* nome;
+        bool renovacaoLigada;
+        Renovacao::Faz faz;
+        QStringList pedidos;
+    };
+    const Caso casos[] = {
+        {"cancelled or other codes", true, Renovacao::Faz::Desiste, {"sel_filiais", "LOGIN"}},
+        {"no renewal plugged in", false, Renovacao::Faz::Renova, {"sel_filiais"}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ScriptedTransport transport;
+        RecordingMessageBoxes boxes;
+        transport.reply(QStringLiteral("sel_filiais"), test::statusDocument("PRINCIPAL", kSessaoRecusada));
+        transport.reply(QStringLiteral("LOGIN"), test::statusDocument("PRINCIPAL", "OK"));
+        Gateway gateway(transport, boxes);
+        Renovacao renovacao;
+        renovacao.faz = caso.faz;
+        if (caso.renovacaoLigada) gateway.setSessionRenewal(renovacao.funcao(transport, gateway));
+
+        ReplyDocument doc;
+        EXPECT_TRUE(gateway.CarregaXML(kPedido, doc, kFailure));
+        EXPECT_EQ(doc.status(), kSessaoRecusada);
+        EXPECT_EQ(transport.commands(), caso.pedidos);
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// Other replies never call the renewal: another refusal, a failed load, and a second refusal of
+// the request sent again (one login again per request, never a loop).
+TEST(GatewayLoginNovamente, OnlyTheSessionRefusalCallsTheRenewalAndOnlyOncePerRequest) {
+    ScriptedTransport transport;
+    RecordingMessageBoxes boxes;
+    Gateway gateway(transport, boxes);
+    Renovacao renovacao;
+    gateway.setSessionRenewal(renovacao.funcao(transport, gateway));
+    transport.reply(QStringLiteral("LOGIN"), test::statusDocument("PRINCIPAL", "OK"));
+    ReplyDocument doc;
+
+    transport.reply(
+        QStringLiteral("sel_filiais"),
+        test::statusDocument("PRINCIPAL", "Sessão inválida ou expirada.")); // not the server's text
+    EXPECT_TRUE(gateway.CarregaXML(kPedido, doc, kFailure));
+    transport.fail(QStringLiteral("sel_filiais"));
+    EXPECT_FALSE(gateway.CarregaXML(kPedido, doc, kFailure));
+    EXPECT_EQ(renovacao.chamadas, 0);
+
+    transport.clearRecord();
+    transport.reply(QStringLiteral("sel_filiais"), test::statusDocument("PRINCIPAL", kSessaoRecusada));
+    EXPECT_TRUE(gateway.CarregaXML(kPedido, doc, kFailure));
+    EXPECT_EQ(renovacao.chamadas, 1);
+    EXPECT_EQ(transport.commands(), (QStringList{"sel_filiais", "LOGIN", "sel_filiais"}));
+    EXPECT_EQ(doc.status(), kSessaoRecusada);
+}
+
+// A request made while another one is under way (a timer's, a queued call's) is not sent: false,
+// no box, the document empty; the one under way goes on.
+TEST(GatewayLoginNovamente, ARequestMadeWhileOneIsUnderWayIsNotSent) {
+    ScriptedTransport transport;
+    RecordingMessageBoxes boxes;
+    transport.reply(QStringLiteral("sel_filiais"), test::statusDocument("PRINCIPAL", kSessaoRecusada));
+    Gateway gateway(transport, boxes);
+    bool aninhado = true;
+    ReplyDocument doAninhado;
+    gateway.setSessionRenewal([&](const Gateway::Load&) {
+        EXPECT_TRUE(doAninhado.load(test::statusDocument("PRINCIPAL", "OK")));
+        aninhado = gateway.CarregaXML(kPedido, doAninhado, kFailure);
+        return false;
+    });
+    ReplyDocument doc;
+    EXPECT_TRUE(gateway.CarregaXML(kPedido, doc, kFailure));
+    EXPECT_FALSE(aninhado);
+    EXPECT_TRUE(doAninhado.isEmpty());
+    EXPECT_EQ(transport.count(), 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(doc.status(), kSessaoRecusada);
+}
+
 class ThrowingTransport : public Transport {
 public:
     HttpReply get(const QString&) override { throw std::runtime_error("Memória insuficiente"); }

@@ -12,9 +12,11 @@ Settings ContextoTeste::settingsTeste() {
     return s;
 }
 
-ContextoTeste::ContextoTeste(Settings settings)
-    : ctx(std::move(settings), transport, boxes, beeper, clock, spooler) {
+ContextoTeste::ContextoTeste(Settings settings, Rede modo)
+    : ctx(std::move(settings), modo == Rede::Retida ? static_cast<Transport&>(rede) : transport, boxes,
+          beeper, clock, spooler) {
     ctx.encerraPrograma = [this](int codigo) { encerramentos.push_back(codigo); };
+    ctx.ligaDialogosDoServidor(&aviso, &senha);
 }
 
 void ContextoTeste::logado(qint32 empresa, qint32 estabelecimento, const QString& usuario,

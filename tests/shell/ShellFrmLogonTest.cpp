@@ -195,6 +195,9 @@ TEST_F(ShellFrmLogon, ASuccessfulLoginFillsTheSessionAndClosesTheWindow) {
         EXPECT_EQ(s(local.ctx.sessao.gServerName), "SRV01");
         EXPECT_EQ(s(local.ctx.sessao.gCodUsuario), "7");
         EXPECT_EQ(s(local.ctx.sessao.gDataServidor), d.esperada);
+        // What was typed, for a login again.
+        EXPECT_EQ(s(local.ctx.empresaLogin), "3681");
+        EXPECT_EQ(s(local.ctx.usuarioLogin), "ana");
     }
 }
 
