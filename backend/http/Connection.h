@@ -442,18 +442,18 @@ private:
         const LoginQueue::Owner owner = ex.loginOwner;
         host_.queueLogin(
             {.run = [self = shared_from_this(), ex = std::move(ex)](Verdict verdict) mutable {
-                       if (verdict != Verdict::Gone) return self->handleAndWrite(ex, verdict == Verdict::Busy);
-                       boost::asio::post(self->loop_.ioc, [self] { self->close(); });
-                       return true;
-                   },
-                   .wanted = [self = weak_from_this()] {
-                       const auto connection = self.lock();
-                       // The socket is its own until run(): while its command is out the loop closes it
-                       // nowhere (no read, no limit, not idle) and run's reference holds off the destructor.
-                       return connection && !connection->closing() &&
-                              !socket_look::peerHasGone(connection->socket().native_handle());
-                   },
-                   .owner = owner});
+                 if (verdict != Verdict::Gone) return self->handleAndWrite(ex, verdict == Verdict::Busy);
+                 boost::asio::post(self->loop_.ioc, [self] { self->close(); });
+                 return true;
+             },
+             .wanted = [self = weak_from_this()] {
+                 const auto connection = self.lock();
+                 // The socket is its own until run(): while its command is out the loop closes it
+                 // nowhere (no read, no limit, not idle) and run's reference holds off the destructor.
+                 return connection && !connection->closing() &&
+                        !socket_look::peerHasGone(connection->socket().native_handle());
+             },
+             .owner = owner});
     }
 
     // The request fields of an exchange, as the parser holds them.

@@ -9,9 +9,9 @@
 // holds up neither the other connections of its loop nor a cheap request on them while a worker is
 // free; a password hash waits in the login queue (LoginQueue), whose threads are as many, so that a
 // crowd of logins cannot take every worker (the accounts taking turns, a known workstation's first
-// but not all of them, none longer than HttpLimits::loginWait, none whose client has gone); a long read runs on a third pool, one thread
-// smaller, so that however many long reads arrive at once they leave a core to the loops and a write
-// never queues behind them. Every thread competes for the CPU at the process's own priority
+// but not for every turn, none past HttpLimits::loginWait, none whose client has gone); a long read
+// runs on a third pool, one thread smaller, so that however many long reads arrive at once they leave
+// a core to the loops and a write never queues behind them. Every thread competes for the CPU at the process's own priority
 // (http/ThreadScheduling).
 //
 // A connection reads its next request only once its reply is written: pipelined requests are
