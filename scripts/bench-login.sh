@@ -162,7 +162,9 @@ hog_beside() {
   local from=$1 addresses=$2 connections=$3 workstation=$4
   start_server "$work/hog.db" "$work/hog.log"
   if [[ $workstation == known ]]; then
-    [[ $(login_from 127.0.0.2 admin) == OK* ]] || { echo "the workstation's first login failed" >&2; exit 1; }
+    local first
+    first=$(login_from 127.0.0.2 admin)
+    [[ $first == OK* ]] || { echo "the workstation's first login failed: $first" >&2; cat "$work/hog.log" >&2; exit 1; }
   fi
   "$BENCH_BIN" hog --port "$port" --from "$from" --addresses "$addresses" --user consulta \
     --connections "$connections" --seconds "$HOG" >"$work/hog.out" &
