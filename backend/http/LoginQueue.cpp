@@ -9,8 +9,8 @@ namespace {
 
 // The weight of the last run in the moving average of the runs' times.
 constexpr int kAverageOver = 8;
-// While logins wait unqueued (held back), the threads look this often at least whether a deadline has
-// passed (a clock driven by tests moves without waking them).
+// While logins wait, the keeper of their deadlines looks this often at least whether one has passed
+// (a clock driven by tests moves without waking it).
 constexpr std::chrono::milliseconds kDeadlineLook{50};
 
 } // namespace
@@ -18,10 +18,13 @@ constexpr std::chrono::milliseconds kDeadlineLook{50};
 LoginQueue::LoginQueue(Options options)
     : options_(std::move(options)), threadCount_(std::max(1u, options_.threads)),
       recent_(options_.firstEstimate) {
-    for (unsigned i = 0; i < threadCount_; ++i)
-        threads_.emplace_back([this] {
+    for (unsigned i = 0; i <= threadCount_; ++i)
+        threads_.emplace_back([this, keeper = i == threadCount_] {
             if (options_.threadStarted) options_.threadStarted();
-            serve();
+            if (keeper)
+                keepDeadlines();
+            else
+                serve();
         });
 }
 
@@ -77,7 +80,9 @@ LoginQueue::Entry LoginQueue::add(Waiting waiting) {
     const Owner& owner = waiting.job.owner;
     line(owner.known).counts.add(owner.account, owner.address);
     const Clock::time_point until = waiting.until;
-    return waiting_.emplace(until, std::move(waiting));
+    const Entry entry = waiting_.emplace(until, std::move(waiting));
+    if (entry == waiting_.begin()) deadline_.notify_one(); // the soonest deadline now
+    return entry;
 }
 
 LoginQueue::Waiting LoginQueue::take(Entry entry) {
@@ -213,24 +218,40 @@ void LoginQueue::runInTurn(std::unique_lock<std::mutex>& lock, Waiting waiting) 
     }
 }
 
-// Before each turn, the logins whose deadline has passed are answered.
+// A login whose deadline passed is answered busy, the lock let go meanwhile.
+void LoginQueue::answerLate(std::unique_lock<std::mutex>& lock, Waiting late) {
+    lock.unlock();
+    Job& job = late.job;
+    job.run(job.wanted && !job.wanted() ? Verdict::Gone : Verdict::Busy);
+    job = {};
+    lock.lock();
+}
+
+// The threads that hash answer the logins whose deadline has passed before each turn, so that none is
+// hashed after it.
 void LoginQueue::serve() {
     std::unique_lock lock(mutex_);
     while (!stopped_) {
-        if (auto late = expired()) {
-            lock.unlock();
-            Job& job = late->job;
-            job.run(job.wanted && !job.wanted() ? Verdict::Gone : Verdict::Busy);
-            late.reset();
-            lock.lock();
-        } else if (auto waiting = next()) {
+        if (auto late = expired())
+            answerLate(lock, std::move(*late));
+        else if (auto waiting = next())
             runInTurn(lock, std::move(*waiting));
-        } else if (waiting_.empty()) {
+        else
             wake_.wait(lock);
-        } else {
-            wake_.wait_for(lock, std::clamp<Clock::duration>(waiting_.begin()->first - now(),
-                                                             Clock::duration::zero(), kDeadlineLook));
-        }
+    }
+}
+
+// The keeper answers each login when its deadline passes, while the others hash.
+void LoginQueue::keepDeadlines() {
+    std::unique_lock lock(mutex_);
+    while (!stopped_) {
+        if (auto late = expired())
+            answerLate(lock, std::move(*late));
+        else if (waiting_.empty())
+            deadline_.wait(lock);
+        else
+            deadline_.wait_for(lock, std::clamp<Clock::duration>(waiting_.begin()->first - now(),
+                                                                 Clock::duration::zero(), kDeadlineLook));
     }
 }
 
@@ -247,6 +268,7 @@ void LoginQueue::stop() {
         threads.swap(threads_);
     }
     wake_.notify_all();
+    deadline_.notify_all();
     for (auto& t : threads)
         t.join();
 }

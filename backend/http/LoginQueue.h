@@ -9,13 +9,13 @@
 // in a row and then gives one: a never-seen workstation beside a known address that hammers still
 // gets in.
 //
-// Every login has a deadline, Options::longestWait after it came. The threads answer the logins whose
-// deadline has passed before they take a turn: such a login is turned away (the server is busy)
-// unhashed, at its deadline or as soon as a hash under way ends. A login that would wait longer by
-// the estimate is turned away at once, and so is one beyond its address's Options::perAddress logins
-// waiting in its line. The estimate: the logins that go before it (its account's turns before its own,
-// one turn of each other account for each of those and its own, and the other line's share of them)
-// and the ones being hashed, times the recent time of one, over the threads.
+// Every login has a deadline, Options::longestWait after it came: one still waiting then is turned
+// away (the server is busy) unhashed, by a thread of its own that keeps the deadlines while the others
+// hash, and by those before each turn they take, so that none is hashed after it. A login that would
+// wait longer by the estimate is turned away at once, and so is one beyond its address's
+// Options::perAddress logins waiting in its line. The estimate: the logins that go before it (its account's
+// turns before its own, one turn of each other account for each of those and its own, and the other line's
+// share of them) and the ones being hashed, times the recent time of one, over the threads.
 //
 // A login may be held back in its turn (LoginThrottle: the attempts in flight of its account or
 // address take its allowance): it waits out of the rounds until a login of its account or address is
@@ -146,12 +146,15 @@ private:
     void holdBack(Waiting waiting);
     void wakeHeld(const Owner& decided);
     void runInTurn(std::unique_lock<std::mutex>& lock, Waiting waiting);
+    void answerLate(std::unique_lock<std::mutex>& lock, Waiting late);
     void serve();
+    void keepDeadlines();
 
     const Options options_;
     const unsigned threadCount_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;     // of the threads that hash: a turn to take
+    std::condition_variable deadline_; // of the keeper: a sooner deadline
     Deadlines waiting_;
     Line lines_[2];            // known, others
     std::vector<Entry> held_;  // held back, in the order they were

@@ -229,16 +229,17 @@ TEST_F(LoginQueueTurns, TheKnownLineTakesThreeTurnsInFourWhileOthersWait) {
                                                      "k5:run", "k6:run", "u2:run", "k7:run", "k8:run"}));
 }
 
-// A queued login whose deadline (the limit after it came) has passed is answered busy unhashed: in its
-// turn, and before it, as soon as a thread ends a run, rather than after the turns before its own.
+// A queued login whose deadline (the limit after it came) has passed is answered busy unhashed: when
+// its turn comes after it, and when it passes while every thread hashes, then rather than once a hash
+// ends. One thread, held.
 TEST_F(LoginQueueTurns, AQueuedLoginPastItsDeadlineIsAnsweredBusyUnhashed) {
     {
         LoginQueue queue(options(1, 2s, 1ms));
         queue.push(holding(2s));
         waitUntilHeld(1);
-        queue.push(from({1, 1}, "late"));
+        queue.push(from({1, 1}, "inItsTurn"));
         release();
-        EXPECT_EQ(records(1), std::vector<std::string>{"late:busy"});
+        EXPECT_EQ(records(1), std::vector<std::string>{"inItsTurn:busy"});
         EXPECT_EQ(queue.queued(), 0u);
     }
     records_.clear();
@@ -248,13 +249,15 @@ TEST_F(LoginQueueTurns, AQueuedLoginPastItsDeadlineIsAnsweredBusyUnhashed) {
     LoginQueue queue(options(1, 2s, 1ms));
     queue.push(holding(0s));
     waitUntilHeld(1);
-    queue.push(from({1, 1}, "other")); // its deadline: 2 s from now, during k2's run
-    now_ += Clock::duration(1s).count();
-    for (std::uint64_t i = 1; i <= 3; ++i) // three turns of the known line before its own
-        queue.push(taking(600ms, {i + 1, i + 1, true}, "k" + std::to_string(i)));
-    release();
-    EXPECT_EQ(records(4), (std::vector<std::string>{"k1:run", "k2:run", "other:busy", "k3:run"}));
+    queue.push(from({1, 1}, "whileHashing"));
+    now_ += Clock::duration(2s).count() - 1;
+    std::this_thread::sleep_for(100ms); // the keeper looks every 50 ms
+    EXPECT_EQ(queue.queued(), 1u) << "answered before its deadline";
+    now_ += 1;
+    EXPECT_EQ(records(1), std::vector<std::string>{"whileHashing:busy"});
+    EXPECT_EQ(held_, 1) << "the thread still hashes";
     EXPECT_EQ(queue.queued(), 0u);
+    release();
 }
 
 // The counts of a line under random logins coming and going, against a plain model: every count
