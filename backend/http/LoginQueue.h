@@ -13,9 +13,10 @@
 // away (the server is busy) unhashed, by a thread of its own that keeps the deadlines while the others
 // hash, and by those before each turn they take, so that none is hashed after it. A login that would
 // wait longer by the estimate is turned away at once, and so is one beyond its address's
-// Options::perAddress logins waiting in its line. The estimate: the logins that go before it (its account's
-// turns before its own, one turn of each other account for each of those and its own, and the other line's
-// share of them) and the ones being hashed, times the recent time of one, over the threads.
+// Options::perAddress logins waiting in its line. The estimate: the logins that go before it (its
+// account's turns before its own, one turn of each other account for each of those and its own, and
+// the other line's share of them) and the ones being hashed, times the recent time of one, over the
+// threads.
 //
 // A login may be held back in its turn (LoginThrottle: the attempts in flight of its account or
 // address take its allowance): it waits out of the rounds until a login of its account or address is
