@@ -30,10 +30,14 @@
 #      accounts (admin, faturista, consulta: an office opening at 8:00): the sessions, the other
 #      answers, and the FALHA and BLOQUEIO lines of those addresses (fail2ban's jail bans at 5).
 #   6. An account holder taking the login queue (BENCH_ONLY=hog alone): zalt-server --demo; the
-#      low-privilege 100/consulta logs in once from 127.0.0.4 (so its address is known) and then
-#      repeats that right login on 64 connections for BENCH_HOG seconds; meanwhile a known
-#      workstation (127.0.0.2, 100/faturista) logs in BENCH_HOG_TRIES times, a second apart: how
-#      many got a session within 5 s, and their answers and seconds.
+#      low-privilege 100/consulta logs in once from each of its addresses (so they are known for it)
+#      and then repeats that right login from all of them for BENCH_HOG seconds; meanwhile a
+#      workstation logs in BENCH_HOG_TRIES times, a second apart: how many got a session within 5 s,
+#      and their answers and seconds. Three settings: from 127.0.0.4 on 64 connections beside the
+#      company's known workstation (127.0.0.2 as 100/admin, which logged in there before); from
+#      each of BENCH_HOG_ADDRESSES addresses (30, 50 and 100: 127.0.3.1...), a connection each, beside
+#      that known workstation; and from 127.0.0.4 on 64 connections beside a never-seen workstation
+#      (100/faturista, each try from an address never seen before: 127.0.4.1...).
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-login.sh
@@ -43,7 +47,8 @@
 # Environment: BUILD_TYPE (RelWithDebInfo), BUILD_DIR (build, or build-<type>), BENCH_SCALE (60),
 # BENCH_HAMMER (20 seconds), BENCH_CONNECTIONS (16), BENCH_LOGINS (40), BENCH_NAMES (100000),
 # BENCH_SPREAD (200 addresses), BENCH_SPREAD_HOLD (10 seconds), BENCH_HOG (25 seconds),
-# BENCH_HOG_TRIES (10), BENCH_ONLY (spread, bursts or hog: that part alone), BENCH_SERVER (another
+# BENCH_HOG_TRIES (10), BENCH_HOG_ADDRESSES ("30 50 100"), BENCH_ONLY (spread, bursts or hog: that
+# part alone), BENCH_SERVER (another
 # zalt-server to measure in parts 2 to 6, an older commit's for instance).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,6 +63,7 @@ SPREAD=${BENCH_SPREAD:-200}
 SPREAD_HOLD=${BENCH_SPREAD_HOLD:-10}
 HOG=${BENCH_HOG:-25}
 HOG_TRIES=${BENCH_HOG_TRIES:-10}
+HOG_ADDRESSES=${BENCH_HOG_ADDRESSES:-30 50 100}
 ONLY=${BENCH_ONLY:-}
 
 scripts/install-deps.sh --bench
@@ -147,15 +153,29 @@ right_at_once() {
 }
 
 # ---- 6. an account holder taking the login queue -------------------------------------------------
+# hog_beside FROM ADDRESSES CONNECTIONS WORKSTATION: 100/consulta logs in once from each of ADDRESSES
+# addresses (FROM and those after it), then repeats that login on CONNECTIONS connections from them
+# for BENCH_HOG seconds; beside it the workstation tries BENCH_HOG_TRIES logins, a second apart:
+# "known" (127.0.0.2 as 100/admin, logged in there before) or "new" (100/faturista, each try from an
+# address never seen: 127.0.4.1...).
 hog_beside() {
+  local from=$1 addresses=$2 connections=$3 workstation=$4
   start_server "$work/hog.db" "$work/hog.log"
-  [[ $(login_from 127.0.0.2 faturista) == OK* ]] || { echo "the workstation's first login failed" >&2; exit 1; }
-  [[ $(login_from 127.0.0.4 consulta) == OK* ]] || { echo "the account holder's first login failed" >&2; exit 1; }
-  "$BENCH_BIN" hog --port "$port" --from 127.0.0.4 --user consulta --connections 64 --seconds "$HOG" >"$work/hog.out" &
-  local hog_pid=$! tries=() within=0 status seconds
-  sleep 1
-  for _ in $(seq 1 "$HOG_TRIES"); do
-    IFS='|' read -r status seconds <<<"$(login_from 127.0.0.2 faturista 30)"
+  if [[ $workstation == known ]]; then
+    local first
+    first=$(login_from 127.0.0.2 admin)
+    [[ $first == OK* ]] || { echo "the workstation's first login failed: $first" >&2; cat "$work/hog.log" >&2; exit 1; }
+  fi
+  "$BENCH_BIN" hog --port "$port" --from "$from" --addresses "$addresses" --user consulta \
+    --connections "$connections" --seconds "$HOG" >"$work/hog.out" &
+  local hog_pid=$! tries=() within=0 status seconds try
+  sleep $((addresses > 1 ? 4 : 1)) # its logins from each address first
+  for try in $(seq 1 "$HOG_TRIES"); do
+    if [[ $workstation == known ]]; then
+      IFS='|' read -r status seconds <<<"$(login_from 127.0.0.2 admin 30)"
+    else
+      IFS='|' read -r status seconds <<<"$(login_from "127.0.4.$try" faturista 30)"
+    fi
     case $status in
       *ocupado*) tries+=("ocupado:$seconds") ;;
       Muitas*) tries+=("recusado:$seconds") ;;
@@ -171,18 +191,33 @@ hog_beside() {
   local s b r f
   read -r _ s _ b _ r _ f <"$work/hog.out"
   echo
-  echo "An account holder (100/consulta, known) repeating its right login on 64 connections from 127.0.0.4, $HOG s:"
-  printf '  a known workstation (127.0.0.2): a session within 5 s in %s of %s tries (the hog still running after them: %s)\n' \
-    "$within" "$HOG_TRIES" "$still"
+  if ((addresses == 1)); then
+    echo "An account holder (100/consulta, known) repeating its right login on $connections connections from $from, $HOG s:"
+  else
+    echo "An account holder (100/consulta, known) repeating its right login from $addresses addresses ($from...), a connection each, $HOG s:"
+  fi
+  if [[ $workstation == known ]]; then
+    printf '  the known workstation (127.0.0.2, 100/admin): a session within 5 s in %s of %s tries (the hog still running after them: %s)\n' \
+      "$within" "$HOG_TRIES" "$still"
+  else
+    printf '  a never-seen workstation (100/faturista, a new address each try): a session within 5 s in %s of %s tries (the hog still running after them: %s)\n' \
+      "$within" "$HOG_TRIES" "$still"
+  fi
   printf '  its tries (answer:seconds): %s\n' "${tries[*]}"
   printf '  the account holder: %s sessions, %s busy, %s refused, %s failed (machine load %s)\n' \
     "$s" "$b" "$r" "$f" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+account_holders() {
+  hog_beside 127.0.0.4 1 64 known
+  local n
+  for n in $HOG_ADDRESSES; do hog_beside 127.0.3.1 "$n" "$n" known; done
+  hog_beside 127.0.0.4 1 64 new
 }
 
 case $ONLY in
   spread) spread_flood; exit 0 ;;
   bursts) right_at_once; exit 0 ;;
-  hog) hog_beside; exit 0 ;;
+  hog) account_holders; exit 0 ;;
 esac
 
 # ---- 1. guesses in 10 minutes, the limits run faster -----------------------------------------------
@@ -291,4 +326,4 @@ printf '  after %7s more:       %7s KiB (%s checked)\n' "$NAMES" "$rss_second" "
 
 spread_flood
 right_at_once
-hog_beside
+account_holders

@@ -98,7 +98,7 @@ public:
 
     // Workers or Reads; a login waits in the login queue instead (queueLogin()).
     virtual boost::asio::thread_pool& poolFor(Placement where) = 0;
-    virtual void queueLogin(LoginQueue::Turn turn, LoginQueue::Job job) = 0;
+    virtual void queueLogin(LoginQueue::Job job) = 0;
 
 protected:
     ~ConnectionHost() = default;
@@ -411,7 +411,7 @@ private:
         // once, and the next request, the loop carries on with (the write's completion runs there).
         // A TLS stream is used by its loop's thread alone: its reply is written from there.
         waitForCommand();
-        if (where == Placement::Slow || where == Placement::SlowFirst) return queueLogin(where, std::move(ex));
+        if (where == Placement::Login) return queueLogin(std::move(ex));
         boost::asio::post(host_.poolFor(where),
                           [self = shared_from_this(), ex = std::move(ex)]() mutable { self->handleAndWrite(ex); });
     }
@@ -434,27 +434,26 @@ private:
         return true;
     }
 
-    // A login waits in the login queue, in its address's turn (ex.loginOwner). Turned away there
+    // A login waits in the login queue, in its owner's turn (ex.loginOwner). Turned away there
     // (busy), it is answered at once; held back in its turn, it waits for another; its client gone by
     // its turn, it is closed on its loop, unhashed.
-    void queueLogin(Placement where, HttpExchange ex) {
+    void queueLogin(HttpExchange ex) {
         using Verdict = LoginQueue::Verdict;
-        const auto turn = where == Placement::SlowFirst ? LoginQueue::Turn::First : LoginQueue::Turn::Later;
         const LoginQueue::Owner owner = ex.loginOwner;
         host_.queueLogin(
-            turn, {.run = [self = shared_from_this(), ex = std::move(ex)](Verdict verdict) mutable {
-                       if (verdict != Verdict::Gone) return self->handleAndWrite(ex, verdict == Verdict::Busy);
-                       boost::asio::post(self->loop_.ioc, [self] { self->close(); });
-                       return true;
-                   },
-                   .wanted = [self = weak_from_this()] {
-                       const auto connection = self.lock();
-                       // The socket is its own until run(): while its command is out the loop closes it
-                       // nowhere (no read, no limit, not idle) and run's reference holds off the destructor.
-                       return connection && !connection->closing() &&
-                              !socket_look::peerHasGone(connection->socket().native_handle());
-                   },
-                   .owner = owner});
+            {.run = [self = shared_from_this(), ex = std::move(ex)](Verdict verdict) mutable {
+                 if (verdict != Verdict::Gone) return self->handleAndWrite(ex, verdict == Verdict::Busy);
+                 boost::asio::post(self->loop_.ioc, [self] { self->close(); });
+                 return true;
+             },
+             .wanted = [self = weak_from_this()] {
+                 const auto connection = self.lock();
+                 // The socket is its own until run(): while its command is out the loop closes it
+                 // nowhere (no read, no limit, not idle) and run's reference holds off the destructor.
+                 return connection && !connection->closing() &&
+                        !socket_look::peerHasGone(connection->socket().native_handle());
+             },
+             .owner = owner});
     }
 
     // The request fields of an exchange, as the parser holds them.

@@ -116,7 +116,7 @@ struct HttpService::Impl final : ConnectionHost {
 
     asio::thread_pool& poolFor(Placement where) override { return where == Placement::Reads ? readers : workers; }
 
-    void queueLogin(LoginQueue::Turn turn, LoginQueue::Job job) override { logins.push(turn, std::move(job)); }
+    void queueLogin(LoginQueue::Job job) override { logins.push(std::move(job)); }
 
     // The certificate new HTTPS connections are served with; none: plain HTTP.
     std::shared_ptr<TlsIdentity> tlsIdentity() {

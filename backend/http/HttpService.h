@@ -8,10 +8,10 @@
 // request itself), any other on a pool of workers (one per core by default), so that a long command
 // holds up neither the other connections of its loop nor a cheap request on them while a worker is
 // free; a password hash waits in the login queue (LoginQueue), whose threads are as many, so that a
-// crowd of logins cannot take every worker (a known workstation's first, none longer than
-// HttpLimits::loginWait, none whose client has gone); a long read runs on a third pool, one thread
-// smaller, so that however many long reads arrive at once they leave a core to the loops and a write
-// never queues behind them. Every thread competes for the CPU at the process's own priority
+// crowd of logins cannot take every worker (the accounts taking turns, a known workstation's first
+// but not for every turn, none past HttpLimits::loginWait, none whose client has gone); a long read
+// runs on a third pool, one thread smaller, so that however many long reads arrive at once they leave
+// a core to the loops and a write never queues behind them. Every thread competes for the CPU at the process's own priority
 // (http/ThreadScheduling).
 //
 // A connection reads its next request only once its reply is written: pipelined requests are
@@ -94,7 +94,7 @@ struct HttpExchange {
     // there, and the handler runs again on the pool named. Set by a login's handler in the login
     // queue: the login is held back, nothing is answered, and it runs again in a later turn.
     std::optional<Placement> runElsewhere;
-    // Set with runElsewhere Slow or SlowFirst: whose login it is, for its turn in the login queue.
+    // Set with runElsewhere Login: whose login it is, for its turn in the login queue.
     LoginQueue::Owner loginOwner;
 };
 
@@ -102,8 +102,7 @@ struct HttpExchange {
 enum class Placement {
     Loop,      // quick: on the event loop that read it
     Workers,   // may take long
-    Slow,      // a password hash: the login queue
-    SlowFirst, // the same, ahead of every Slow one (a known workstation's login)
+    Login,     // a password hash: the login queue, in its owner's turn (HttpExchange::loginOwner)
     Reads,     // may take long and writes nothing: the third pool, a thread fewer than the workers
 };
 

@@ -1,20 +1,29 @@
 #pragma once
-// The logins waiting for a password hash, and the threads that hash them. A known workstation's
-// login (KnownAddresses) goes ahead of every other: a flood of logins from addresses never seen to
-// succeed delays it by the hashes under way at most. Within each of the two, the client addresses
-// take turns (round robin), one login each: however many logins one address sends, known or not,
-// right passwords or wrong, it takes one turn a round, and the others' logins are not queued behind
-// its own. An address has at most Options::perAddress logins waiting; more are turned away at once
-// (the server is busy). So is a login whose estimated wait is longer than the limit, since its
-// client would give up or try again long before its turn. The estimate is the logins that go before
-// it (the known workstations', its address's earlier ones, and one of each other address's for each
-// round it waits) and the ones being hashed, times the recent time of one, over the threads.
+// The logins waiting for a password hash, and the threads that hash them. Two lines: the known one,
+// of logins whose account succeeded from their client's address lately (KnownAddresses), and the
+// others'. Within each line the accounts take turns (round robin), one login each, and within an
+// account its addresses take turns: however many addresses an account holder logs in from and however
+// many logins it sends, right passwords or wrong, it takes one turn a round. An account is the login
+// as typed (LoginThrottle::Attempt), whether it exists or not, so the order tells nothing of which
+// accounts exist. The known line goes first, but while others wait it takes at most kKnownTurns turns
+// in a row and then gives one: a never-seen workstation beside a known address that hammers still
+// gets in.
+//
+// Every login has a deadline, Options::longestWait after it came: one still waiting then is turned
+// away (the server is busy) unhashed, by a thread of its own that keeps the deadlines while the others
+// hash, and by those before each turn they take, so that none is hashed after it. A login that would
+// wait longer by the estimate is turned away at once, and so is one beyond its address's
+// Options::perAddress logins waiting in its line. The estimate: the logins that go before it (its
+// account's turns before its own, one turn of each other account for each of those and its own, and
+// the other line's share of them) and the ones being hashed, times the recent time of one, over the
+// threads.
 //
 // A login may be held back in its turn (LoginThrottle: the attempts in flight of its account or
 // address take its allowance): it waits out of the rounds until a login of its account or address is
-// decided, then takes its address's next turn, ahead of that address's later logins. One still held
-// back when the limit has passed since it came is turned away busy. A login whose client has gone by
-// its turn is dropped unhashed.
+// decided, then takes its address's next turn, ahead of that address's later logins; its deadline
+// stays. A login whose client has gone by its turn is dropped unhashed.
+
+#include "http/LoginCounts.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,29 +45,31 @@ class LoginQueue {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // The known line's turns in a row at most while others wait.
+    static constexpr unsigned kKnownTurns = 3;
+
     struct Options {
         unsigned threads = 1;
         Clock::duration longestWait = std::chrono::seconds(2);
         // The time of one login before any was measured (a hash at the interactive cost, with room).
         Clock::duration firstEstimate = std::chrono::milliseconds(250);
-        // Logins of one address waiting at once, held back ones included: an office whose
-        // workstations log in together behind one address fits.
+        // Logins of one address waiting at once in one line, held back ones included: an office
+        // whose workstations log in together behind one address fits.
         std::size_t perAddress = 32;
         std::function<Clock::time_point()> clock; // empty: the steady clock (tests drive their own)
         std::function<void()> threadStarted;      // runs first on each thread (its scheduling)
     };
 
-    enum class Turn { First, Later }; // First: a known workstation's
-
-    // Whose login it is: the keys of its client's address, whose logins take turns with the other
-    // addresses', and of its account (LoginThrottle::Attempt).
+    // Whose login it is: the keys of its client's address and of its account (LoginThrottle::Attempt),
+    // and whether that account succeeded from that address lately (the known line).
     struct Owner {
         std::uint64_t address = 0;
         std::uint64_t account = 0;
+        bool known = false;
     };
 
     // What becomes of a login: hashed in its turn; turned away, for it would wait too long (the server
-    // is busy): at once on the caller's thread, or on a thread of the queue when held back too long;
+    // is busy): at once on the caller's thread, or on a thread of the queue when its deadline passed;
     // or dropped in its turn, unhashed, its client gone.
     enum class Verdict { Run, Busy, Gone };
     struct Job {
@@ -73,7 +85,7 @@ public:
     LoginQueue(const LoginQueue&) = delete;
     LoginQueue& operator=(const LoginQueue&) = delete;
 
-    void push(Turn turn, Job job);
+    void push(Job job);
     // The logins still waiting are dropped unrun; those running finish. Joins the threads.
     void stop();
 
@@ -82,39 +94,72 @@ public:
 private:
     struct Waiting {
         Job job;
-        Turn turn;
-        Clock::time_point until; // held back past it: busy
+        Clock::time_point until; // its deadline
+        bool held = false;       // out of the rounds
     };
-    // One address's logins waiting in one of the two.
-    struct Share {
-        std::deque<Waiting> queued;
-        std::size_t held = 0;
+    // Every login waiting, the soonest deadline first.
+    using Deadlines = std::multimap<Clock::time_point, Waiting>;
+    using Entry = Deadlines::iterator;
+
+    // Keys taking turns, each once a round: a new one takes the last turn of the round.
+    template <class Value> class Rotation {
+    public:
+        bool empty() const { return order_.empty(); }
+        std::uint64_t first() const { return order_.front(); } // whose turn it is
+        Value& operator[](std::uint64_t key) {
+            auto [it, added] = slots_.try_emplace(key);
+            if (added) it->second.turn = order_.insert(order_.end(), key);
+            return it->second.value;
+        }
+        void toBack() { order_.splice(order_.end(), order_, order_.begin()); } // the first had its turn
+        void erase(std::uint64_t key) {
+            const auto it = slots_.find(key);
+            order_.erase(it->second.turn);
+            slots_.erase(it);
+        }
+
+    private:
+        struct Slot {
+            Value value;
+            std::list<std::uint64_t>::iterator turn;
+        };
+        std::list<std::uint64_t> order_;
+        std::unordered_map<std::uint64_t, Slot> slots_;
     };
+    using Logins = std::deque<Entry>;   // of one address for one account, in their order
+    using Addresses = Rotation<Logins>; // of one account
     struct Line {
-        std::unordered_map<std::uint64_t, Share> shares;
-        std::deque<std::uint64_t> turns; // the addresses with logins queued, the next turn's first
-        std::size_t waiting = 0;         // queued and held back
+        Rotation<Addresses> accounts; // with logins queued
+        LoginCounts counts;           // queued and held back
     };
 
     Clock::time_point now() const;
-    Line& line(Turn turn) { return lines_[turn == Turn::First ? 0 : 1]; }
-    const Line& line(Turn turn) const { return lines_[turn == Turn::First ? 0 : 1]; }
-    Clock::duration expectedWait(Turn turn, std::size_t own) const;
+    Line& line(bool known) { return lines_[known ? 0 : 1]; }
+    const Line& line(bool known) const { return lines_[known ? 0 : 1]; }
+    Clock::duration expectedWait(const Owner& owner) const;
+    Entry add(Waiting waiting);
+    Waiting take(Entry entry);
+    void enqueue(Entry entry, bool first);
+    void unqueue(Entry entry);
+    Entry turnIn(Line& from);
     std::optional<Waiting> next();
     std::optional<Waiting> expired();
-    void enqueue(Waiting waiting, bool first);
     void holdBack(Waiting waiting);
-    void leave(Line& from, std::uint64_t address);
     void wakeHeld(const Owner& decided);
     void runInTurn(std::unique_lock<std::mutex>& lock, Waiting waiting);
+    void answerLate(std::unique_lock<std::mutex>& lock, Waiting late);
     void serve();
+    void keepDeadlines();
 
     const Options options_;
     const unsigned threadCount_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    Line lines_[2];           // First, Later
-    std::list<Waiting> held_; // held back, in the order they were
+    std::condition_variable wake_;     // of the threads that hash: a turn to take
+    std::condition_variable deadline_; // of the keeper: a sooner deadline
+    Deadlines waiting_;
+    Line lines_[2];            // known, others
+    std::vector<Entry> held_;  // held back, in the order they were
+    unsigned knownInARow_ = 0; // the known line's turns since the others' last, while they wait
     std::size_t running_ = 0;
     std::uint64_t decisions_ = 0; // logins run and answered so far
     Clock::duration recent_;      // a moving average of the runs' times

@@ -96,22 +96,22 @@ const LoginThrottle::Entry* LoginThrottle::failedPair(const Attempt& attempt, Cl
     return account;
 }
 
-LoginThrottle::Wait LoginThrottle::waiting(const Attempt& attempt, Clock::time_point now) const {
-    const Wait address{waitLeft(find(attempt.address_), limits_.addressAttempts, now), true};
-    const Wait ofAccount{waitLeft(failedPair(attempt, now), limits_.accountAttempts, now)};
-    return address ? Wait{std::max(address.left, ofAccount.left), true} : ofAccount;
+LoginThrottle::Lockout LoginThrottle::lockout(const Attempt& attempt, Clock::time_point now) const {
+    const Lockout address{waitLeft(find(attempt.address_), limits_.addressAttempts, now), true};
+    const Lockout ofAccount{waitLeft(failedPair(attempt, now), limits_.accountAttempts, now)};
+    return address ? Lockout{std::max(address.left, ofAccount.left), true} : ofAccount;
 }
 
-LoginThrottle::Wait LoginThrottle::waiting(const Attempt& attempt) const {
+LoginThrottle::Lockout LoginThrottle::lockout(const Attempt& attempt) const {
     std::lock_guard lock(mutex_);
-    return waiting(attempt, limits_.now());
+    return lockout(attempt, limits_.now());
 }
 
 // The clock is read under the lock: the failures are counted in the order of their times.
 LoginThrottle::Admission LoginThrottle::admit(const Attempt& attempt) {
     std::lock_guard lock(mutex_);
     const auto at = limits_.now();
-    if (const Wait wait = waiting(attempt, at)) return {wait};
+    if (const Lockout locked = lockout(attempt, at)) return {locked};
     const Entry* pair = find(attempt.pair_);
     const bool accountBinds = failedPair(attempt, at) || (pair && pair->inFlight > 0);
     if (full(find(attempt.address_), limits_.addressAttempts, at) ||

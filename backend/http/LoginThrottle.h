@@ -45,8 +45,10 @@ struct LoginLimits {
     std::chrono::milliseconds firstWait{1000}; // doubles with each further failure
     std::chrono::milliseconds longestWait{15 * 60 * 1000};
     std::size_t maxEntries = 100'000;
-    // An address a login succeeded from within this time is a known workstation (KnownAddresses).
+    // An address an account's login succeeded from within this time is known for that account
+    // (KnownAddresses); at most this many addresses for one account.
     std::chrono::hours knownFor{30 * 24};
+    std::size_t knownPerAccount = 256;
     std::function<Clock::time_point()> clock; // empty: the steady clock (tests drive their own)
 
     Clock::time_point now() const { return clock ? clock() : Clock::now(); }
@@ -75,27 +77,27 @@ public:
         std::uint64_t account_, address_, pair_;
     };
 
-    // How long an attempt must wait out failures before it is checked (zero: none), and whether its
-    // address waits, whatever account it tries (rather than the account for it).
-    struct Wait {
+    // How long an attempt is locked out for the failures before it (zero: not at all), and whether its
+    // address is, whatever account it tries (rather than the account for it).
+    struct Lockout {
         Clock::duration left = Clock::duration::zero();
         bool ofAddress = false;
         explicit operator bool() const { return left > Clock::duration::zero(); }
     };
 
-    // What becomes of an attempt now: refused for the failures before it (wait); held back, for the
-    // attempts in flight of its account or address take what is left of their allowance, and whether
-    // it would wait depends on how they end; or let through (neither), in flight until failed() or
-    // succeeded().
+    // What becomes of an attempt now: refused, locked out for the failures before it; held back, for
+    // the attempts in flight of its account or address take what is left of their allowance, and
+    // whether it would be locked out depends on how they end; or let through (neither), in flight
+    // until failed() or succeeded().
     struct Admission {
-        Wait wait;
+        Lockout lockout;
         bool held = false;
-        bool admitted() const { return !wait && !held; }
+        bool admitted() const { return !lockout && !held; }
     };
 
     explicit LoginThrottle(LoginLimits limits);
 
-    Wait waiting(const Attempt& attempt) const;
+    Lockout lockout(const Attempt& attempt) const;
     Admission admit(const Attempt& attempt);
     // The attempt let through was checked: a failure of its account and address, or a login that
     // forgets its account's failures.
@@ -122,7 +124,7 @@ private:
     Clock::duration waitAfter(int failures, int attempts) const;
     Clock::duration waitLeft(const Entry* entry, int attempts, Clock::time_point now) const;
     bool full(const Entry* entry, int attempts, Clock::time_point now) const;
-    Wait waiting(const Attempt& attempt, Clock::time_point now) const;
+    Lockout lockout(const Attempt& attempt, Clock::time_point now) const;
     Entry* find(std::uint64_t key);
     const Entry* find(std::uint64_t key) const;
     const Entry* failedPair(const Attempt& attempt, Clock::time_point now) const;

@@ -48,7 +48,7 @@ bool RefusalLog::writeIfDue(Entry& entry, Clock::time_point now) {
 void RefusalLog::refused(const Refusal& refusal) {
     std::lock_guard lock(mutex_);
     const auto at = now();
-    const auto waitEnds = at + refusal.wait.left;
+    const auto waitEnds = at + refusal.lockout.left;
     auto it = entries_.find(refusal.who);
     if (it != entries_.end() && writeIfDue(it->second, at)) {
         entries_.erase(it);
@@ -66,7 +66,7 @@ void RefusalLog::refused(const Refusal& refusal) {
     }
     entries_.emplace(refusal.who,
                      Entry{std::string(refusal.address), std::string(refusal.company),
-                           std::string(refusal.user), refusal.wait.ofAddress, 0, waitEnds, at + kCountEvery});
+                           std::string(refusal.user), refusal.lockout.ofAddress, 0, waitEnds, at + kCountEvery});
     log_.login(AccessLog::Login::Refused, refusal.address, refusal.company, refusal.user, refusal.result,
                refusal.took);
     if (entries_.size() == 1) wake_.notify_all();

@@ -35,7 +35,7 @@ public:
 
     struct Refusal {
         std::uint64_t who; // the pair of address and account, or the address when it waits itself
-        const LoginThrottle::Wait& wait;
+        const LoginThrottle::Lockout& lockout;
         std::string_view address, company, user; // as the line shows them
         std::string_view result;                 // the reply's text
         std::chrono::nanoseconds took;

@@ -224,9 +224,13 @@ LoginThrottle::Attempt ZaltServer::loginAttempt(const Request& req, const Client
     return {loginThrottle_, req.text("EMPRESA"), req.text("USUARIO"), client.network};
 }
 
-// By the address alone, whatever the account: the order tells nothing of which accounts exist.
-Placement ZaltServer::loginTurn(const LoginThrottle::Attempt& attempt) const {
-    return knownAddresses_.known(attempt.address()) ? Placement::SlowFirst : Placement::Slow;
+// Whose login it is, for its turn in the login queue: its account is the login as typed, and it goes
+// in the known line when that account succeeded from its address lately. An account that does not
+// exist never did, like an existing one never logged into from there: the order tells nothing of
+// which accounts exist.
+LoginQueue::Owner ZaltServer::loginOwner(const LoginThrottle::Attempt& attempt) const {
+    return {attempt.address(), attempt.account(),
+            knownAddresses_.known(attempt.account(), attempt.address())};
 }
 
 void ZaltServer::serve(HttpExchange& ex) {
@@ -247,9 +251,9 @@ void ZaltServer::serve(HttpExchange& ex) {
     ex.headers.emplace_back("Cache-Control", "no-store");
 }
 
-// A login is seen first on the loop that read it: refused there when it waits out repeated failures,
-// sent on to the login queue otherwise, in its address's turn; a password is never hashed on a loop.
-// In its turn the throttle decides again, where it counts: a login that began to wait meanwhile is
+// A login is seen first on the loop that read it: refused there when it is locked out for repeated
+// failures, sent on to the login queue otherwise, in its account's turn; a password is never hashed
+// on a loop. In its turn the throttle decides again, where it counts: a login locked out meanwhile is
 // refused; one whose account or address has its allowance taken by attempts in flight is held back,
 // and runs again once one of those is decided; any other is let through, hashed, and counted as it
 // ends. A login the queue turned away is answered that the server is busy: not checked, no failure.
@@ -263,23 +267,27 @@ bool ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
     }
     const ClientAddress client = clientOf(ex);
     const LoginThrottle::Attempt attempt = loginAttempt(req, client);
-    // On its loop a login is refused or sent on, never let through.
-    LoginThrottle::Admission admission{{}, true};
-    if (!ex.onLoop)
-        admission = loginThrottle_.admit(attempt);
-    else if (const auto wait = loginThrottle_.waiting(attempt); wait.left > kLoopRefusalMargin)
-        admission.wait = wait;
-    if (const auto wait = admission.wait) {
-        Reply refusal = refusalReply("LOGIN", loginThrottledText(wait.left));
-        refusals_.refused({wait.ofAddress ? attempt.address() : attempt.addressAndAccount(), wait,
+    LoginThrottle::Lockout lockout;
+    bool toQueue = ex.onLoop; // on its loop a login is refused or sent on, never let through
+    if (ex.onLoop) {
+        if (const auto found = loginThrottle_.lockout(attempt); found.left > kLoopRefusalMargin)
+            lockout = found;
+    } else {
+        const LoginThrottle::Admission admission = loginThrottle_.admit(attempt);
+        lockout = admission.lockout;
+        toQueue = admission.held;
+    }
+    if (lockout) {
+        Reply refusal = refusalReply("LOGIN", loginThrottledText(lockout.left));
+        refusals_.refused({lockout.ofAddress ? attempt.address() : attempt.addressAndAccount(), lockout,
                            client.text, req.text("EMPRESA"), req.text("USUARIO"), refusal.logResult,
                            std::chrono::steady_clock::now() - started});
         ex.body = std::move(refusal.body);
         return true;
     }
-    if (admission.held) {
-        ex.runElsewhere = loginTurn(attempt);
-        ex.loginOwner = {attempt.address(), attempt.account()};
+    if (toQueue) {
+        ex.runElsewhere = Placement::Login;
+        ex.loginOwner = loginOwner(attempt);
         return false;
     }
     Dispatcher::Outcome out = dispatcher_.dispatch(req);
@@ -287,7 +295,7 @@ bool ZaltServer::serveLogin(HttpExchange& ex, const Request& req,
         loginThrottle_.failed(attempt);
     } else {
         loginThrottle_.succeeded(attempt);
-        knownAddresses_.succeeded(attempt.address());
+        knownAddresses_.succeeded(attempt.account(), attempt.address());
     }
     const LoginOf login{client, req};
     answer(ex, std::move(out), started, &login);

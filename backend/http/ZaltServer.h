@@ -130,7 +130,7 @@ private:
     ClientAddress clientOf(const HttpExchange& ex) const;
     LoginThrottle::Attempt loginAttempt(const Request& req, const ClientAddress& client) const;
     void noteBusyLogin();
-    Placement loginTurn(const LoginThrottle::Attempt& attempt) const;
+    LoginQueue::Owner loginOwner(const LoginThrottle::Attempt& attempt) const;
 
     ServerConfig config_;
     AccessLog log_;
@@ -142,7 +142,7 @@ private:
     CommandCosts costs_;
     std::optional<ClientAddress> trustedProxy_;
     LoginThrottle loginThrottle_;
-    KnownAddresses knownAddresses_; // where a login succeeded lately: its logins go first
+    KnownAddresses knownAddresses_; // where each account's login succeeded lately: its logins go first
     // Logins turned away busy: a line once a minute at most.
     std::mutex busyMutex_;
     OccasionalNotice busyNotice_;

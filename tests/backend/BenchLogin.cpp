@@ -24,10 +24,11 @@
 //     connections for each user of company 100 (the demo password), each one login; once all are
 //     answered, a second later, the next burst. Prints "SESSIONS <s> BUSY <b> REFUSED <r> FAILED <f>
 //     UNANSWERED <u>" (refused: for failures before, "Muitas tentativas..."; failed: checked wrong).
-//   zalt-bench-login hog --port P --from ADDRESS --user U --connections C --seconds S
-//     An account holder taking the login queue: C connections from one address, each repeating the
-//     right login of U (company 100, the demo password) for S seconds. Prints "SESSIONS <s> BUSY <b>
-//     REFUSED <r> FAILED <f>".
+//   zalt-bench-login hog --port P --from ADDRESS [--addresses N] --user U --connections C --seconds S
+//     An account holder taking the login queue: the right login of U (company 100, the demo password)
+//     once from each of N addresses (ADDRESS and the N - 1 after it: 127.0.3.1, 127.0.3.2...; 1 by
+//     default), then repeated on C connections from those addresses in turn, for S seconds. Prints
+//     "SESSIONS <s> BUSY <b> REFUSED <r> FAILED <f>" of the repeated ones.
 
 #include "BenchOptions.h"
 #include "RawHttpClient.h"
@@ -74,7 +75,8 @@ using namespace std::chrono_literals;
                  "     zalt-bench-login flood --port P --names N --first F --connections C\n"
                  "     zalt-bench-login spread --port P --addresses N --each K --hold S\n"
                  "     zalt-bench-login burst --port P --from ENDERECO --users U1,U2 --each K --bursts B\n"
-                 "     zalt-bench-login hog --port P --from ENDERECO --user U --connections C --seconds S\n");
+                 "     zalt-bench-login hog --port P --from ENDERECO [--addresses N] --user U --connections C "
+                 "--seconds S\n");
     std::exit(2);
 }
 
@@ -299,15 +301,25 @@ int burst(zb::test::BenchOptions& o) {
     return 0;
 }
 
+// The address `n` after `first` (an IPv4 address): 127.0.3.1 and 2 give 127.0.3.3.
+std::string addressAfter(const std::string& first, int n) {
+    return boost::asio::ip::address_v4(boost::asio::ip::make_address_v4(first).to_uint() + n).to_string();
+}
+
 int hog(zb::test::BenchOptions& o) {
+    const int port = std::atoi(o["port"].c_str());
+    const int addresses = std::max(1, std::atoi(o["addresses"].c_str()));
+    const std::string request = rightLogin(o["user"]), first = o["from"];
+    const auto from = [&](int t) { return addressAfter(first, t % addresses); };
+    std::vector<char> loggedIn(addresses); // each client's own
+    Tally once;
+    attack(port, addresses, from,
+           [&](int t) { return std::exchange(loggedIn[t], 1) ? std::nullopt : std::optional(request); }, once);
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(std::atof(o["seconds"].c_str())));
-    const std::string request = rightLogin(o["user"]), from = o["from"];
     Tally tally;
-    attack(
-        std::atoi(o["port"].c_str()), std::max(1, std::atoi(o["connections"].c_str())),
-        [&](int) { return from; },
-        [&](int) { return Clock::now() < until ? std::optional(request) : std::nullopt; }, tally);
+    attack(port, std::max(1, std::atoi(o["connections"].c_str())), from,
+           [&](int) { return Clock::now() < until ? std::optional(request) : std::nullopt; }, tally);
     tally.printRight();
     std::printf("\n");
     return 0;

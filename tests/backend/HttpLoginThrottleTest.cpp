@@ -2,9 +2,9 @@
 // addresses (Linux routes all of 127.0.0.0/8 on lo): one account, an unknown one, one address over
 // many accounts, X-Forwarded-For from the trusted proxy only, the cap on entries, and a refusal that
 // costs no password hash (answered while the login queue is held, and after a queue of attempts).
-// Logins sent together, decided as if one came after the other. The login queue: a known
-// workstation's logins first, the addresses taking turns, a login that would wait too long turned
-// away as busy (no failure of its account), a login whose client has gone never hashed.
+// Logins sent together, decided as if one came after the other. The login queue: a login first only
+// from where its account succeeded, the accounts taking turns, a login that would wait too long
+// turned away as busy (no failure of its account), a login whose client has gone never hashed.
 
 #include "BackendServerFixture.h"
 #include "RawHttpClient.h"
@@ -398,12 +398,13 @@ protected:
         ASSERT_TRUE(queued_.back()->send(loginRequest("100", user, password)));
         waitUntilQueued(queued_.size());
     }
-    // The index of the first log line holding `text` (the lines' count when none does).
-    std::size_t firstLineWith(std::string_view text) {
+    // The index of the first log line holding `text`, or of the nth (the lines' count when there is
+    // none).
+    std::size_t firstLineWith(std::string_view text, int nth = 1) {
         const auto lines = logLines();
         std::size_t i = 0;
-        while (i < lines.size() && lines[i].find(text) == std::string::npos)
-            ++i;
+        for (; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos && --nth == 0) break;
         return i;
     }
     // Sends that login on `held` and returns once the server has let it through: the pool's thread is
@@ -481,45 +482,51 @@ TEST_F(BackendLoginThrottleWaitEndsAfterPlacement,
     EXPECT_EQ(statusOfRaw(heldReply ? heldReply : held.readReply(30s)), "OK");
 }
 
-// Logins from one address queued behind the held one, then one from another address: the addresses
-// take turns, so that one is hashed second, not after all of the first's.
-TEST_F(BackendLoginThrottleOneWorker, TheAddressesTakeTurnsInTheLoginQueue) {
+// Logins of one account from two addresses queued behind the held one, then one of another account
+// from a third address: the accounts take turns, so that one is hashed second, not after a login of
+// each address.
+TEST_F(BackendLoginThrottleOneWorker, TheAccountsTakeTurnsInTheLoginQueue) {
     RawConnection held(server().boundPort(), 0, "127.0.0.3");
     holdTheLoginPool(held);
-    for (int i = 0; i < 4; ++i)
-        queueBehind("127.0.0.2", "inventado" + std::to_string(i), "errada");
+    for (const char* from : {"127.0.0.2", "127.0.0.2", "127.0.0.7", "127.0.0.7"})
+        queueBehind(from, "inventado", "errada");
     queueBehind("127.0.0.4", "faturista", "zalt-faturista");
     for (auto& c : queued_)
         EXPECT_NE(statusOfRaw(c->readReply(30s)), "<no reply>");
     EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
     const std::size_t other = firstLineWith(" ENTRADA 127.0.0.4 ");
-    EXPECT_LT(firstLineWith(" FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"inventado0\""), other);
-    EXPECT_LT(other, firstLineWith(" FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"inventado1\""));
-    EXPECT_LT(firstLineWith(" FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"inventado3\""),
-              logLines().size());
+    EXPECT_LT(firstLineWith(" FALHA 127.0.0.2 LOGIN EMPRESA=\"100\" USUARIO=\"inventado\""), other);
+    EXPECT_LT(other, firstLineWith(" FALHA 127.0.0.7 LOGIN EMPRESA=\"100\" USUARIO=\"inventado\""));
+    EXPECT_LT(firstLineWith(" FALHA 127.0.0.7 ", 2), logLines().size());
 }
 
-// Logins queued behind the held one, from an address never seen to succeed; then two from a
-// workstation that logged in before, one of them for an account that does not exist: the workstation's
-// go first, both alike, so the order tells nothing of which accounts exist.
-TEST_F(BackendLoginThrottleOneWorker, AKnownWorkstationsLoginsGoAheadOfTheQueuedOthersWhateverTheAccount) {
+// A workstation logged in before as faturista; logins queued behind the held one from an address never
+// seen to succeed; then three from the workstation: of an account that does not exist, of admin (who
+// never logged in there, right password) and of faturista. Only faturista's goes first: the others
+// wait their turns behind the queued ones, the unknown account and the existing one alike, so the
+// order tells nothing of which accounts exist.
+TEST_F(BackendLoginThrottleOneWorker,
+       ALoginGoesFirstOnlyFromWhereItsAccountSucceededWhateverTheAccountsThatExist) {
     ASSERT_EQ(loginFrom("127.0.0.5", "100", "faturista", "zalt-faturista"), "OK");
     RawConnection held(server().boundPort(), 0, "127.0.0.3");
     holdTheLoginPool(held);
     for (int i = 0; i < 3; ++i)
         queueBehind("127.0.0.2", "inventado" + std::to_string(i), "errada");
     queueBehind("127.0.0.5", "ninguem", "errada");
-    queueBehind("127.0.0.5", "admin", "zalt-admin"); // another user than before
+    queueBehind("127.0.0.5", "admin", "zalt-admin");
+    queueBehind("127.0.0.5", "faturista", "zalt-faturista");
     std::vector<std::string> statuses;
     for (auto& c : queued_)
         statuses.push_back(statusOfRaw(c->readReply(30s)));
     const std::string failed(kLoginFailedText);
-    EXPECT_EQ(statuses, (std::vector<std::string>{failed, failed, failed, failed, "OK"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{failed, failed, failed, failed, "OK", "OK"}));
     EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
     const std::size_t others = firstLineWith(" FALHA 127.0.0.2 ");
-    EXPECT_LT(firstLineWith(" FALHA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"ninguem\""), others);
-    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\""), others);
-    EXPECT_LT(others, logLines().size());
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"faturista\"", 2), others);
+    const std::size_t lastOther = firstLineWith(" FALHA 127.0.0.2 ", 3);
+    EXPECT_LT(lastOther, firstLineWith(" FALHA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"ninguem\""));
+    EXPECT_LT(lastOther, firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\""));
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\""), logLines().size());
 }
 
 // A login queued behind the held one whose client closes its connection meanwhile: dropped in its
@@ -561,28 +568,28 @@ TEST_F(BackendLoginThrottleOneWorker, AFloodThatGivesUpLeavesNothingToHashAndThe
     RawConnection neverSeen(server().boundPort(), 0, "127.0.0.6");
     ASSERT_TRUE(neverSeen.send(loginRequest("100", "faturista", "zalt-faturista")));
     waitUntilQueued(flood.size() + 1);
-    RawConnection known(server().boundPort(), 0, "127.0.0.5"); // another user than before
-    ASSERT_TRUE(known.send(loginRequest("100", "admin", "zalt-admin")));
+    RawConnection known(server().boundPort(), 0, "127.0.0.5");
+    ASSERT_TRUE(known.send(loginRequest("100", "faturista", "zalt-faturista")));
     waitUntilQueued(flood.size() + 2);
     flood.clear();
     ASSERT_FALSE(held.readReply(0ms)) << "the held login ended before the flood gave up";
     EXPECT_EQ(statusOfRaw(known.readReply(30s)), "OK");
     EXPECT_EQ(statusOfRaw(neverSeen.readReply(30s)), "OK");
     EXPECT_EQ(statusOfRaw(held.readReply(30s)), "OK");
-    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 LOGIN EMPRESA=\"100\" USUARIO=\"admin\""),
-              firstLineWith(" ENTRADA 127.0.0.6 "));
+    EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.5 ", 2), firstLineWith(" ENTRADA 127.0.0.6 "));
     EXPECT_LT(firstLineWith(" ENTRADA 127.0.0.6 "), logLines().size());
     EXPECT_EQ(firstLineWith(" FALHA 127.0.2."), logLines().size()) << "a login of the flood was hashed";
 }
 
-// No login may wait for the login queue's thread: while it is held, every other is turned away at
-// once, whatever the account, with the server's own text; nothing is checked or counted, and the
-// operator reads one line of it (no more for a minute), naming no client.
+// No login may wait longer than 200 ms for the login queue's thread, less than one login takes by the
+// first estimate: while it is held, every other is turned away at once, whatever the account, with
+// the server's own text; nothing is checked or counted, and the operator reads one line of it (no
+// more for a minute), naming no client.
 class BackendLoginQueueBusy : public BackendLoginThrottleOneWorker {
 protected:
     void configure(ServerConfig& config) override {
         BackendLoginThrottleOneWorker::configure(config);
-        config.limits.loginWait = 0ms;
+        config.limits.loginWait = 200ms;
     }
 };
 
@@ -607,7 +614,7 @@ TEST_F(BackendLoginQueueBusy, ALoginThatWouldWaitIsAnsweredBusyAtOnceAndCountsAs
         if (line.find("ocupado") != std::string::npos) busy.push_back(std::move(line));
     ASSERT_EQ(busy.size(), 1u);
     EXPECT_NE(busy[0].find(" AVISO servidor ocupado: login recusado sem verificar a senha, pois esperaria "
-                           "mais de 0 ms na fila de logins ou o endereço já ocupa sua parte dela"),
+                           "mais de 200 ms na fila de logins ou o endereço já ocupa sua parte dela"),
               std::string::npos)
         << busy[0];
 }

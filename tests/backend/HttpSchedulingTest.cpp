@@ -86,7 +86,7 @@ protected:
             [](const HttpExchange& request) {
                 const std::string_view target = request.target;
                 if (target == "/prioridade-leitura") return Placement::Reads;
-                if (target == "/prioridade-senha") return Placement::Slow;
+                if (target == "/prioridade-senha") return Placement::Login;
                 return target == "/longo" || target == "/prioridade-longa" ? Placement::Workers
                                                                            : Placement::Loop;
             });

@@ -35,7 +35,7 @@ protected:
         throttle_.failed(mine);
     }
     Clock::duration waitOf(std::string_view user, std::string_view address) {
-        return throttle_.waiting(attempt(user, address)).left;
+        return throttle_.lockout(attempt(user, address)).left;
     }
 
     Clock::time_point now_ = Clock::time_point() + 24h;
@@ -53,8 +53,8 @@ TEST_F(LoginThrottleRule, FourFailuresAreFreeThenTheWaitDoublesUpToFifteenMinute
         if (expected == 0s) continue;
         // Refused attempts meanwhile count for nothing: the wait runs on as it was.
         now_ += expected / 2;
-        EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")).wait.left, expected - expected / 2);
-        EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")).wait.left, expected - expected / 2);
+        EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")).lockout.left, expected - expected / 2);
+        EXPECT_EQ(throttle_.admit(attempt("admin", "10.0.0.1")).lockout.left, expected - expected / 2);
         now_ += expected - expected / 2;
     }
 }
@@ -139,7 +139,7 @@ TEST_F(LoginThrottleRule, TheCompanyCountsByItsValueAndTheUserAsTyped) {
     } cases[] = {{"100", "admin", 1s},  {"0100", "admin", 1s}, {"00100", "admin", 1s}, {"100", "ADMIN", 0s},
                  {"100 ", "admin", 0s}, {"1000", "admin", 0s}, {"10", "0admin", 0s},   {"", "100admin", 0s}};
     for (const Case& c : cases)
-        EXPECT_EQ(throttle_.waiting(attempt(c.user, "10.0.0.1", c.company)).left, c.wait)
+        EXPECT_EQ(throttle_.lockout(attempt(c.user, "10.0.0.1", c.company)).left, c.wait)
             << '"' << c.company << "\" \"" << c.user << '"';
 }
 
@@ -157,7 +157,7 @@ TEST_F(LoginThrottleRule, TheEntriesCountedLongestAgoGoFirstAtTheCap) {
         throttle.failed(mine);
     };
     const auto waitOf = [&](std::string_view user, std::string_view address) {
-        return throttle.waiting(attemptOf(user, address)).left;
+        return throttle.lockout(attemptOf(user, address)).left;
     };
     for (int i = 0; i < 4; ++i) { // the address, the account and the pair of both: 3 entries
         failOf("admin", "10.0.0.1");
@@ -302,9 +302,9 @@ TEST_F(LoginThrottleRule, AttemptsInFlightHoldBackTheOthersAndOnlyFailuresRefuse
                 continue;
             }
             const auto admission = throttle_.admit(mine);
-            const Outcome got = admission.wait ? Refused : admission.held ? Held : Through;
+            const Outcome got = admission.lockout ? Refused : admission.held ? Held : Through;
             ASSERT_EQ(got, step.outcome);
-            EXPECT_EQ(admission.wait.left, step.wait);
+            EXPECT_EQ(admission.lockout.left, step.wait);
         }
     }
 }
@@ -325,8 +325,8 @@ TEST_F(LoginThrottleRule, AnAddressAtItsLastFreeAttemptHoldsBackTheNext) {
             throttle_.failed(last);
         const auto admission = throttle_.admit(next);
         EXPECT_EQ(admission.admitted(), right) << right;
-        EXPECT_EQ(admission.wait.left, right ? 0s : 1s) << right;
-        EXPECT_EQ(admission.wait.ofAddress, !right) << right;
+        EXPECT_EQ(admission.lockout.left, right ? 0s : 1s) << right;
+        EXPECT_EQ(admission.lockout.ofAddress, !right) << right;
         if (admission.admitted()) throttle_.succeeded(next);
     }
 }
