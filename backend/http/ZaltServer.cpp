@@ -87,7 +87,7 @@ ZaltServer::ZaltServer(ServerConfig config)
       tls_(config_.tls ? TlsIdentity::load(*config_.tls) : nullptr),
       store_(config_.database,
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
-      dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand),
+      sessions_(store_), dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand),
       trustedProxy_(trustedProxyOf(config_.trustedProxy)), loginThrottle_(config_.loginLimits),
       knownAddresses_(config_.loginLimits),
       refusals_(log_, config_.loginLimits.clock, config_.loginLimits.maxEntries) {
@@ -97,7 +97,8 @@ ZaltServer::ZaltServer(ServerConfig config)
     http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
                                           [this](const HttpExchange& request) { return place(request); });
     try {
-        store_.openConnectionsAhead(http_->handlerThreads());
+        // One more for the thread that writes the sessions' last uses.
+        store_.openConnectionsAhead(http_->handlerThreads() + 1);
     } catch (const StoreError& e) {
         throw std::runtime_error(std::string(e.what()) + "\nAo iniciar, o servidor abre " +
                                  std::to_string(http_->handlerThreads()) +
@@ -373,18 +374,26 @@ void ZaltServer::bind() {
 void ZaltServer::run() {
     bind();
     startCertificateWatch();
+    startSessionRefresh();
     http_->run();
 }
 
 void ZaltServer::start() {
     bind();
     startCertificateWatch();
+    startSessionRefresh();
     http_->start();
 }
 
+void ZaltServer::startSessionRefresh() {
+    sessions_.startRefreshing([this](std::string_view detail) { log_.error("sessões", detail); });
+}
+
+// The last uses of the sessions are written once no request can make more.
 void ZaltServer::stop() {
     stopCertificateWatch();
     http_->stop();
+    sessions_.stopRefreshing();
 }
 
 } // namespace zalt::backend

@@ -102,7 +102,9 @@ public:
     int boundPort() const { return port_; }
     void run();   // serves until stop(); binds first when not bound yet
     void start(); // bind, then serve on threads of their own; returns once it accepts connections
-    void stop();  // from any thread; closes every connection and waits for running commands
+    // From any thread: closes every connection, waits for running commands, then writes the last
+    // uses of the sessions.
+    void stop();
     std::size_t openConnections() const { return http_->openConnections(); }
     std::size_t idleConnections() const { return http_->idleConnections(); }
     std::size_t queuedLogins() const { return http_->queuedLogins(); }
@@ -125,6 +127,7 @@ private:
     void logCertificateLine(const std::optional<CertificateWatch::Line>& line);
     void startCertificateWatch();
     void stopCertificateWatch();
+    void startSessionRefresh();
     std::size_t sizeConnectionCap();
     Placement place(const HttpExchange& request) const;
     ClientAddress clientOf(const HttpExchange& ex) const;
