@@ -386,7 +386,8 @@ void ZaltServer::start() {
 }
 
 void ZaltServer::startSessionRefresh() {
-    sessions_.startRefreshing([this](std::string_view detail) { log_.error("sessões", detail); });
+    sessions_.startRefreshing([this](std::string_view detail) { log_.error("sessões", detail); },
+                              config_.sessionRefresh);
 }
 
 // The last uses of the sessions are written once no request can make more.

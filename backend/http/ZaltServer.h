@@ -56,6 +56,8 @@ struct ServerConfig {
     // header says the request came over HTTPS (ClientAddress); empty: none.
     std::string trustedProxy;
     std::filesystem::path database;
+    // How often the last uses of the sessions are written (SessionManager); shorter in tests.
+    std::chrono::milliseconds sessionRefresh = SessionManager::kRefreshEvery;
     ServerSettings settings;
     AccessLog::Sink logSink; // empty: standard error
     // A line for every request too, not only for logins, refusals, warnings and errors (which always

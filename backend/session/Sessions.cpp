@@ -140,15 +140,15 @@ void SessionManager::writeLastUsesReporting() {
     }
 }
 
-void SessionManager::startRefreshing(Report report) {
+void SessionManager::startRefreshing(Report report, std::chrono::milliseconds every) {
     std::lock_guard lock(refreshMutex_);
     if (refresher_.joinable()) return;
     report_ = std::move(report);
-    refresher_ = std::jthread([this](std::stop_token stop) {
+    refresher_ = std::jthread([this, every](std::stop_token stop) {
         std::mutex mutex;
         std::unique_lock lock(mutex);
         std::condition_variable_any wake;
-        while (!wake.wait_for(lock, stop, kRefreshEvery, [&stop] { return stop.stop_requested(); }))
+        while (!wake.wait_for(lock, stop, every, [&stop] { return stop.stop_requested(); }))
             writeLastUsesReporting();
     });
 }

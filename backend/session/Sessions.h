@@ -59,8 +59,8 @@ public:
     // Writes the last uses not written yet, in one transaction that also deletes the sessions idle too
     // long, and forgets those in memory. Writes nothing when no session was used since the last write.
     void writeLastUses();
-    // writeLastUses() every kRefreshEvery on a thread of its own, its failures told to `report`.
-    void startRefreshing(Report report);
+    // writeLastUses() every `every` on a thread of its own, its failures told to `report`.
+    void startRefreshing(Report report, std::chrono::milliseconds every = kRefreshEvery);
     // Ends that thread, then writes the last uses once more. From any thread, once or more.
     void stopRefreshing();
 

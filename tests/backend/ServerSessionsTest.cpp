@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace zalt::backend::test {
 namespace {
@@ -117,6 +119,27 @@ TEST(ServerSessions, TheDatabaseAndABackupHoldTheSessionButNotItsToken) {
     EXPECT_NE(st.text(0), token);
     EXPECT_EQ(std::to_string(st.integer(1)), workstation.userCode());
     EXPECT_FALSE(st.step()) << "one login, one session";
+}
+
+// While the server runs, the last use of a session reaches the database (what a SIGKILL leaves of it):
+// here every 20 ms instead of every minute.
+class ServerSessionRefresh : public BackendLoggedInTest {
+protected:
+    void configure(ServerConfig& config) override { config.sessionRefresh = std::chrono::milliseconds(20); }
+};
+
+TEST_F(ServerSessionRefresh, TheLastUseReachesTheDatabaseWhileTheServerRuns) {
+    Connection outside(databasePath());
+    const std::int64_t atLogin = scalar(outside, "SELECT last_used FROM sessions");
+    // Last uses are kept to the second: the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(accessCheck(client()), "OK");
+    std::int64_t stored = atLogin;
+    for (int i = 0; i < 500 && stored == atLogin; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stored = scalar(outside, "SELECT last_used FROM sessions");
+    }
+    EXPECT_GT(stored, atLogin);
 }
 
 } // namespace
