@@ -93,7 +93,8 @@ std::optional<Session> SessionManager::find(std::string_view token) {
     if (!row || now - timeOf(row->lastUsed) > idleLimit_) return std::nullopt;
     Session session{row->userCode, row->company, row->establishment, row->serverName, row->login};
     std::lock_guard lock(mutex_);
-    auto [it, added] = sessions_.try_emplace(std::string(token), Entry{session, std::move(hash), now, row->lastUsed});
+    auto [it, added] =
+        sessions_.try_emplace(std::string(token), Entry{session, std::move(hash), now, row->lastUsed});
     if (!added) it->second.lastUse = std::max(it->second.lastUse, now);
     return session;
 }

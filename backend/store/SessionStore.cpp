@@ -17,8 +17,15 @@ std::optional<SessionRow> findSession(Connection& c, std::string_view tokenHash)
                         " FROM sessions WHERE token_hash = ?");
     st.bind(1, tokenHash);
     if (!st.step()) return std::nullopt;
-    return SessionRow{std::string(tokenHash), st.integer(0), st.integer(1), st.integer(2),
-                      st.text(3),             st.text(4),    st.integer(5)};
+    SessionRow r;
+    r.tokenHash = tokenHash;
+    r.userCode = st.integer(0);
+    r.company = st.integer(1);
+    r.establishment = st.integer(2);
+    r.serverName = st.text(3);
+    r.login = st.text(4);
+    r.lastUsed = st.integer(5);
+    return r;
 }
 
 bool touchSession(Connection& c, std::string_view tokenHash, std::int64_t lastUsed) {

@@ -93,8 +93,8 @@ TEST(ServerSessions, TheDatabaseAndABackupHoldTheSessionButNotItsToken) {
     const std::string token = workstation.cookie();
     ASSERT_EQ(token.size(), 64u);
     std::string raw(32, '\0');
-    ASSERT_EQ(sodium_hex2bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), token.c_str(), token.size(),
-                             nullptr, nullptr, nullptr),
+    ASSERT_EQ(sodium_hex2bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), token.c_str(),
+                             token.size(), nullptr, nullptr, nullptr),
               0);
     std::string upper = token;
     for (char& ch : upper)

@@ -24,7 +24,9 @@ protected:
     SessionManager::Clock clock() {
         return [this] { return now_; };
     }
-    std::int64_t storedSessions() { return test::scalar(store_.connection(), "SELECT COUNT(*) FROM sessions"); }
+    std::int64_t storedSessions() {
+        return test::scalar(store_.connection(), "SELECT COUNT(*) FROM sessions");
+    }
 
     TempDir dir_;
     Store store_{dir_.path() / "zalt.db"};
@@ -71,8 +73,8 @@ TEST_F(BackendSessions, TokensAreRandomHexAndSessionsExpireWhenIdle) {
 TEST_F(BackendSessions, TheIdleLimitHoldsAcrossARestart) {
     struct Case {
         const char* what;
-        std::chrono::hours usedAt; // a request after the login, in the first process (0: none)
-        std::chrono::seconds askedAt;  // after the login, in the next process
+        std::chrono::hours usedAt;    // a request after the login, in the first process (0: none)
+        std::chrono::seconds askedAt; // after the login, in the next process
         bool valid;
     };
     const Case cases[] = {
