@@ -41,10 +41,11 @@ Reply login(const Request& req, SessionManager& sessions, Store& store, const Se
     }
     if (!verifyPassword(found->user.passwordHash, password)) throw Refused(std::string(kLoginFailedText));
 
-    sessions.remove(req.sessionToken()); // a new login replaces the session this client had
+    // Stored before the reply goes out; a new login replaces the session this client had.
     std::string token =
         sessions.create(Session{found->user.code, found->user.company, found->user.establishment,
-                                found->serverName, found->user.login});
+                                found->serverName, found->user.login},
+                        req.sessionToken());
 
     StatusDocument doc("LOGIN", "OK");
     doc.row("USUARIO")

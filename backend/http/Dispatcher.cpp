@@ -50,12 +50,13 @@ Dispatcher::Outcome Dispatcher::dispatch(const Request& req) const {
 bool Dispatcher::hasKeptReply(const Request& req) const {
     const CommandDef* def = registry_.find(req.command());
     if (!def || !def->keepsReply || def->access != Access::Session) return false;
-    const std::optional<Session> session = sessions_.find(req.sessionToken());
-    if (!session) return false;
+    std::optional<Session> session;
     std::uint64_t generation = 0;
     try {
-        checkSessionKeys(req, *session, def->sessionKeys);
         // A database that cannot be asked (an I/O error) is left to dispatch(), which reports it.
+        session = sessions_.find(req.sessionToken());
+        if (!session) return false;
+        checkSessionKeys(req, *session, def->sessionKeys);
         generation = store_.changeGeneration();
     } catch (const std::exception&) {
         return false;

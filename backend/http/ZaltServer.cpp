@@ -87,6 +87,7 @@ ZaltServer::ZaltServer(ServerConfig config)
       tls_(config_.tls ? TlsIdentity::load(*config_.tls) : nullptr),
       store_(config_.database,
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
+      sessions_(store_),
       dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand),
       trustedProxy_(trustedProxyOf(config_.trustedProxy)), loginThrottle_(config_.loginLimits),
       knownAddresses_(config_.loginLimits),
@@ -96,12 +97,15 @@ ZaltServer::ZaltServer(ServerConfig config)
                               static_cast<unsigned>(std::max(0, config_.workers))};
     http_ = std::make_unique<HttpService>(config_.limits, threads, [this](HttpExchange& ex) { serve(ex); },
                                           [this](const HttpExchange& request) { return place(request); });
+    // One more for the thread that writes the sessions' last uses.
+    const std::size_t connections = http_->handlerThreads() + 1;
     try {
-        store_.openConnectionsAhead(http_->handlerThreads());
+        store_.openConnectionsAhead(connections);
     } catch (const StoreError& e) {
         throw std::runtime_error(std::string(e.what()) + "\nAo iniciar, o servidor abre " +
-                                 std::to_string(http_->handlerThreads()) +
-                                 " conexões ao banco (uma por thread que atende pedidos), com o limite de "
+                                 std::to_string(connections) +
+                                 " conexões ao banco (uma por thread que atende pedidos e a que grava as "
+                                 "sessões), com o limite de "
                                  "descritores de arquivo em " +
                                  std::to_string(measureDescriptors().limit) + "." + kRaiseDescriptorLimit);
     }
@@ -382,18 +386,27 @@ void ZaltServer::bind() {
 void ZaltServer::run() {
     bind();
     startCertificateWatch();
+    startSessionRefresh();
     http_->run();
 }
 
 void ZaltServer::start() {
     bind();
     startCertificateWatch();
+    startSessionRefresh();
     http_->start();
 }
 
+void ZaltServer::startSessionRefresh() {
+    sessions_.startRefreshing([this](std::string_view detail) { log_.error("sessões", detail); },
+                              config_.sessionRefresh);
+}
+
+// The last uses of the sessions are written once no request can make more.
 void ZaltServer::stop() {
     stopCertificateWatch();
     http_->stop();
+    sessions_.stopRefreshing();
 }
 
 } // namespace zalt::backend

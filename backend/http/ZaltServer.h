@@ -56,6 +56,8 @@ struct ServerConfig {
     // header says the request came over HTTPS (ClientAddress); empty: none.
     std::string trustedProxy;
     std::filesystem::path database;
+    // How often the last uses of the sessions are written (SessionManager); shorter in tests.
+    std::chrono::milliseconds sessionRefresh = SessionManager::kRefreshEvery;
     ServerSettings settings;
     AccessLog::Sink logSink; // empty: standard error
     // A line for every request too, not only for logins, refusals, warnings and errors (which always
@@ -102,7 +104,9 @@ public:
     int boundPort() const { return port_; }
     void run();   // serves until stop(); binds first when not bound yet
     void start(); // bind, then serve on threads of their own; returns once it accepts connections
-    void stop();  // from any thread; closes every connection and waits for running commands
+    // From any thread: closes every connection, waits for running commands, then writes the last
+    // uses of the sessions.
+    void stop();
     std::size_t openConnections() const { return http_->openConnections(); }
     std::size_t idleConnections() const { return http_->idleConnections(); }
     std::size_t queuedLogins() const { return http_->queuedLogins(); }
@@ -125,6 +129,7 @@ private:
     void logCertificateLine(const std::optional<CertificateWatch::Line>& line);
     void startCertificateWatch();
     void stopCertificateWatch();
+    void startSessionRefresh();
     std::size_t sizeConnectionCap();
     Placement place(const HttpExchange& request) const;
     ClientAddress clientOf(const HttpExchange& ex) const;

@@ -571,6 +571,22 @@ void convertToVersion7(Connection& c, const MigrationLog& log) {
     alignPortfolioEntries(c, log);
 }
 
+// Version 8: the sessions LOGIN opens, so that they outlive the server's process (store/SessionStore).
+// Only a hash of the token is kept. No foreign key to users: a session, like the one in memory before
+// it, keeps what the login found, and must not stop another program from removing a user.
+constexpr std::string_view kSessionSchema = R"SQL(
+CREATE TABLE sessions (
+    token_hash       TEXT PRIMARY KEY,      -- SHA-256 of the cookie's token, hexadecimal
+    user_code        INTEGER NOT NULL,      -- UserCode
+    company_code     INTEGER NOT NULL,      -- NCOMPANYCODE
+    establishment_id INTEGER NOT NULL,      -- ID_ETB_ZALT
+    server_name      TEXT NOT NULL,         -- SERVERNAME, as the login gave it
+    login            TEXT NOT NULL,         -- the user's login name, as the login found it
+    last_used        INTEGER NOT NULL       -- the last request, UTC seconds since 1970 (a minute behind at most)
+);
+CREATE INDEX sessions_last_used ON sessions (last_used);
+)SQL";
+
 constexpr Migration kMigrations[] = {
     {1, "empresas, estabelecimentos, usuários e direitos", kShellSchema},
     {2, "ordens de faturamento e notas fiscais", kEmissionSchema},
@@ -580,6 +596,7 @@ constexpr Migration kMigrations[] = {
     {6, "etiquetas de endereçamento", kLabelSchema},
     {7, "cheques por número inteiro e série sem caixa; entradas de carteira com o número do documento",
      kChequeKeySchema, &convertToVersion7},
+    {8, "sessões do LOGIN, guardadas pelo hash do token", kSessionSchema},
 };
 
 } // namespace

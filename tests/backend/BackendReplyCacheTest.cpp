@@ -143,7 +143,7 @@ protected:
     TempDir dir_;
     Store store_;
     Connection outside_;
-    SessionManager sessions_;
+    SessionManager sessions_{store_};
     CommandRegistry registry_;
     ServerSettings settings_;
     AccessLog log_;

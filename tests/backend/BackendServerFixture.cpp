@@ -130,6 +130,14 @@ ReplyPtr TestClient::login(const std::string& companyCode, const std::string& us
     return r;
 }
 
+void TestClient::continueSessionOf(const TestClient& other) {
+    cookie_ = other.cookie_;
+    userCode_ = other.userCode_;
+    serverName_ = other.serverName_;
+    etb_ = other.etb_;
+    company_ = other.company_;
+}
+
 bool TestClient::loginAs(std::int64_t companyCode, const std::string& user, const std::string& password) {
     return statusOf(*login(std::to_string(companyCode), user, password)) == "OK";
 }

@@ -121,6 +121,9 @@ public:
     ReplyPtr login(const std::string& company, const std::string& user, const std::string& password);
     bool loginAs(std::int64_t company, const std::string& user, const std::string& password);
     void forgetCookie() { cookie_.clear(); }
+    // Goes on with the cookie and the session values of `other`: the same workstation on a connection
+    // of its own (to a server started again, say).
+    void continueSessionOf(const TestClient& other);
     const std::string& cookie() const { return cookie_; }
 
     // Session values from the last successful login, as the client keeps them.

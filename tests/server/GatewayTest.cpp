@@ -138,7 +138,7 @@ TEST(Gateway, EveryShapeOfTheServersRepliesLoads) {
     ASSERT_TRUE(folder.isValid());
     Store store(folder.filePath(QStringLiteral("zalt.db")).toStdString());
     CommandRegistry registry;
-    SessionManager sessions;
+    SessionManager sessions(store);
     const ServerSettings settings{};
     registerShellCommands(registry, sessions, settings);
     const Reply version =
