@@ -354,6 +354,7 @@ int cutHeads(zalt::backend::test::BenchOptions& o) {
                 }
             }
         });
+    std::this_thread::sleep_until(end);
     for (auto& t : threads)
         t.join();
     if (workstation) workstation->stop();
