@@ -64,9 +64,9 @@
 #      BENCH_HEAD_SECONDS, in one TLS record and in a record per line: the server's CPU per head;
 #      then a workstation's cheap request (VERSAO_ZALT_EMISSAO, a static file for nginx) on 8 kept
 #      connections every 50 ms and on a new connection every 0.5 s, quiet and beside 8 connections
-#      sending such heads in a record per line (zalt-bench-load heads): its slowest and p99 replies,
-#      the slowest on a new connection, and the cores the server used; BENCH_READ_ROUNDS rounds and
-#      their medians.
+#      sending such heads in a record per line (zalt-bench-load heads, at nice 19, and workstation):
+#      its slowest and p99 replies, the slowest on a new connection, and the cores the server used;
+#      BENCH_READ_ROUNDS rounds and their medians.
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
@@ -787,15 +787,25 @@ head_cpu() {
     'BEGIN { printf "%.3f %d", t / hz * 1000 / n, r }'
 }
 # head_probes PORT PIDS-COMMAND TARGET CLIENTS: the workstation's "<slowest ms> <p99 ms> <new connection
-# slowest ms>" beside CLIENTS connections sending heads in a record per line, then "<cores used> <heads>".
+# slowest ms>" beside CLIENTS connections sending heads in a record per line, then "<cores the server
+# used> <heads>". Those clients run at nice 19 in a process of their own: making 1,581 records a head
+# costs them about what reading them costs the server, and on a host with as many cores as busy
+# threads their CPU would otherwise delay the workstation's, which is not the server's doing.
 head_probes() {
-  local before out answered slowest p99 fresh
+  local before out heads=0 load_pid=""
   before=$(cpu_ticks $($2))
-  out=$("$LOAD_BIN" heads --port "$1" --ca "$tls/ca.pem" --target "$3" --cut lines --clients "$4" \
-    --seconds "$HEAD_SECONDS" --probe "$3")
-  read -r answered _ _ slowest p99 fresh <<<"$out"
-  awk -v t=$(($(cpu_ticks $($2)) - before)) -v hz="$(getconf CLK_TCK)" -v s="$HEAD_SECONDS" \
-    -v rest="$slowest $p99 $fresh" -v n="$answered" 'BEGIN { printf "%s %.2f %d", rest, t / hz / s, n }'
+  if (($4 > 0)); then
+    nice -n 19 "$LOAD_BIN" heads --port "$1" --ca "$tls/ca.pem" --target "$3" --cut lines --clients "$4" \
+      --seconds "$HEAD_SECONDS" >"$work/heads.out" &
+    load_pid=$!
+  fi
+  out=$("$LOAD_BIN" workstation --port "$1" --ca "$tls/ca.pem" --target "$3" --seconds "$HEAD_SECONDS")
+  if [[ -n $load_pid ]]; then
+    wait "$load_pid" || { echo "zalt-bench-load heads failed" >&2; exit 1; }
+    read -r heads _ <"$work/heads.out"
+  fi
+  awk -v t=$(($(cpu_ticks $($2)) - before)) -v hz="$(getconf CLK_TCK)" -v s="$HEAD_SECONDS" -v rest="$out" \
+    -v n="$heads" 'BEGIN { printf "%s %.2f %d", rest, t / hz / s, n }'
 }
 # Rows "label round one-ms lines-ms records quiet-slowest quiet-p99 quiet-new _ _ slowest p99 new cores heads".
 head_rows=()
@@ -827,7 +837,7 @@ print_heads() {
   echo "Heads of about 8,000 bytes over HTTPS (zalt-bench-load heads, $HEAD_SECONDS s each): CPU per head of one" \
     "client sending it on a kept connection in one record and in a record per line; a workstation's cheap" \
     "request on 8 kept connections and a new one every 0.5 s, quiet and beside 8 connections sending" \
-    "heads in a record per line (ms; cores: the server's CPU meanwhile):"
+    "heads in a record per line at nice 19 (ms; cores: the server's CPU meanwhile):"
   printf '  %-7s %5s %9s %9s %7s %6s %22s %22s %6s %7s\n' server round "one ms" "lines ms" ratio records \
     "quiet slowest/p99/new" "beside slowest/p99/new" cores heads
   for r in "${head_rows[@]}"; do

@@ -27,13 +27,15 @@
 //     connection each try until one is answered (each try waits 5 s for its handshake, 130 s in
 //     all). Prints "<s until the last of the N was closed> <s until the newcomer's reply> <its
 //     status>" ("-" where it never came).
-//   zalt-bench-load heads --port P --ca FILE --target T --cut one|lines --clients N --seconds S [--probe T2]
+//   zalt-bench-load heads --port P --ca FILE --target T --cut one|lines --clients N --seconds S
 //     Over HTTPS: N clients, each on a kept connection, send a valid head of about 8,000 bytes (GET T,
-//     its Host, then 1,578 header lines of 5 bytes) in one record (one) or a record per line (lines:
-//     1,581 records), made beforehand and sent back to back, read the reply, and send it again, until
-//     S seconds have passed. With --probe, a workstation asks GET T2 meanwhile as keyupdate's does.
-//     Prints "<replies 200> <other replies> <records per head> <slowest ms> <p99 ms> of the kept
-//     probes' replies, <slowest ms> of the new connections'" (0 0 0 without --probe).
+//     its Host, then header lines of 5 bytes) in one record (one) or a record per line (lines: about
+//     1,580 records), made beforehand and sent back to back, read the reply, and send it again,
+//     until S seconds have passed. Prints "<replies 200> <other replies> <records per head>".
+//   zalt-bench-load workstation --port P --ca FILE --target T --seconds S
+//     Over HTTPS, for S seconds: a workstation asks GET T as keyupdate's does (8 kept connections,
+//     a new one every 0.5 s). Prints "<slowest ms> <p99 ms> of the kept connections' replies,
+//     <slowest ms> of the new connections'".
 //   zalt-bench-load placement --port P --cookie C --heavy Q --quick Q --cheap Q [--train 200]
 //     [--heavy-clients 8] [--cheap-clients 8]
 //     Plain HTTP. One run of the heavy query Q, then --train runs of the quick one (each with a key
@@ -56,10 +58,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -227,20 +229,20 @@ private:
 // come within 30 s counts as 30 s.
 class Workstation {
 public:
-    Workstation(int port, const std::string& authority, const std::string& target)
-        : probe_("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") {
+    Workstation(int port, std::string authority, const std::string& target)
+        : authority_(std::move(authority)), probe_("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") {
         for (int i = 0; i < 8; ++i)
-            threads_.emplace_back([this, port, &authority] {
-                auto c = std::make_unique<TlsConnection>(port, trusting(authority));
+            threads_.emplace_back([this, port] {
+                auto c = std::make_unique<TlsConnection>(port, trusting(authority_));
                 while (probing_) {
-                    if (!ask(*c, kept_)) c = std::make_unique<TlsConnection>(port, trusting(authority));
+                    if (!ask(*c, kept_)) c = std::make_unique<TlsConnection>(port, trusting(authority_));
                     std::this_thread::sleep_for(50ms);
                 }
             });
-        threads_.emplace_back([this, port, &authority] {
+        threads_.emplace_back([this, port] {
             while (probing_) {
                 const auto t0 = Clock::now();
-                TlsConnection c(port, trusting(authority));
+                TlsConnection c(port, trusting(authority_));
                 if (!ask(c, fresh_)) fresh_.add(msSince(t0));
                 std::this_thread::sleep_for(500ms);
             }
@@ -270,6 +272,7 @@ private:
         return answered;
     }
 
+    const std::string authority_;
     const std::string probe_;
     std::atomic<bool> probing_{true};
     Latencies kept_, fresh_;
@@ -326,8 +329,8 @@ std::vector<std::string> longHeadLines(const std::string& target) {
 int cutHeads(zalt::backend::test::BenchOptions& o) {
     const int port = std::atoi(o["port"].c_str());
     const std::string authority = fileText(o["ca"]);
-    const int clients = std::max(0, std::atoi(o["clients"].c_str()));
-    const auto runFor = std::chrono::seconds(std::atoi(o["seconds"].c_str()));
+    const int clients = std::max(1, std::atoi(o["clients"].c_str()));
+    const auto end = Clock::now() + std::chrono::seconds(std::atoi(o["seconds"].c_str()));
     const bool byLine = o["cut"] == "lines";
     if (!byLine && o["cut"] != "one") usage();
     const std::vector<std::string> lines = longHeadLines(o["target"]);
@@ -337,10 +340,7 @@ int cutHeads(zalt::backend::test::BenchOptions& o) {
     const std::vector<std::string_view> pieces =
         byLine ? std::vector<std::string_view>(lines.begin(), lines.end()) : std::vector<std::string_view>{whole};
 
-    std::optional<Workstation> workstation;
-    if (!o["probe"].empty()) workstation.emplace(port, authority, o["probe"]);
     std::atomic<long> answered{0}, refused{0};
-    const auto end = Clock::now() + runFor;
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&] {
@@ -354,12 +354,17 @@ int cutHeads(zalt::backend::test::BenchOptions& o) {
                 }
             }
         });
-    std::this_thread::sleep_until(end);
     for (auto& t : threads)
         t.join();
-    if (workstation) workstation->stop();
-    std::printf("%ld %ld %zu %s\n", answered.load(), refused.load(), pieces.size(),
-                workstation ? workstation->figures().c_str() : "0 0 0");
+    std::printf("%ld %ld %zu\n", answered.load(), refused.load(), pieces.size());
+    return 0;
+}
+
+int workstation(zalt::backend::test::BenchOptions& o) {
+    Workstation asking(std::atoi(o["port"].c_str()), fileText(o["ca"]), o["target"]);
+    std::this_thread::sleep_for(std::chrono::seconds(std::atoi(o["seconds"].c_str())));
+    asking.stop();
+    std::printf("%s\n", asking.figures().c_str());
     return 0;
 }
 
@@ -465,6 +470,7 @@ int main(int argc, char** argv) {
                                               {"keyupdate", &keyUpdateFlood},
                                               {"begun", &begunRecords},
                                               {"heads", &cutHeads},
+                                              {"workstation", &workstation},
                                               {"placement", &trainedPlacement}},
                                              &usage);
 }
