@@ -42,7 +42,8 @@ void CommandCosts::record(std::string_view command, std::chrono::nanoseconds too
     const std::uint64_t mark = markOf(took, at);
     {
         std::shared_lock lock(mutex_);
-        if (const auto it = marks_.find(command); it != marks_.end()) return raiseMark(it->second, took, mark, at);
+        if (const auto it = marks_.find(command); it != marks_.end())
+            return raiseMark(it->second, took, mark, at);
     }
     std::unique_lock lock(mutex_);
     // A run of the same command may have made its entry meanwhile: its mark is raised like any other.
@@ -50,8 +51,8 @@ void CommandCosts::record(std::string_view command, std::chrono::nanoseconds too
     if (!made) raiseMark(it->second, took, mark, at);
 }
 
-void CommandCosts::raiseMark(std::atomic<std::uint64_t>& slot, std::chrono::nanoseconds took, std::uint64_t mark,
-                         Clock::time_point at) const {
+void CommandCosts::raiseMark(std::atomic<std::uint64_t>& slot, std::chrono::nanoseconds took,
+                             std::uint64_t mark, Clock::time_point at) const {
     std::uint64_t seen = slot.load(std::memory_order_relaxed);
     // A run that set the mark between the look and the store fails the exchange: looked at again.
     while (took >= worth(seen, at) && !slot.compare_exchange_weak(seen, mark, std::memory_order_relaxed)) {

@@ -45,7 +45,7 @@ private:
     std::chrono::nanoseconds worth(std::uint64_t mark, Clock::time_point at) const;
     // Sets the command's mark to `mark` (a run of `took` at `at`) unless it is worth more at `at`.
     void raiseMark(std::atomic<std::uint64_t>& slot, std::chrono::nanoseconds took, std::uint64_t mark,
-               Clock::time_point at) const;
+                   Clock::time_point at) const;
 
     const std::chrono::nanoseconds quick_;
     const std::function<Clock::time_point()> clock_;

@@ -53,11 +53,11 @@ private:
 
     const std::size_t maxBytes_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
-    std::size_t consumed_ = 0;   // of the bytes, by the parser
-    std::size_t lineStart_ = 0;  // of the line not ended yet
-    std::size_t scanned_ = 0;    // looked at for a line's end
+    std::size_t consumed_ = 0;  // of the bytes, by the parser
+    std::size_t lineStart_ = 0; // of the line not ended yet
+    std::size_t scanned_ = 0;   // looked at for a line's end
     Line next_ = Line::RequestLine;
-    bool linesEnded_ = false;    // the empty line that ends the head has been seen
+    bool linesEnded_ = false; // the empty line that ends the head has been seen
     boost::beast::http::status refusal_ = boost::beast::http::status::unknown;
 };
 

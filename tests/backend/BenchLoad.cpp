@@ -338,7 +338,8 @@ int cutHeads(zalt::backend::test::BenchOptions& o) {
     for (const auto& line : lines)
         whole += line;
     const std::vector<std::string_view> pieces =
-        byLine ? std::vector<std::string_view>(lines.begin(), lines.end()) : std::vector<std::string_view>{whole};
+        byLine ? std::vector<std::string_view>(lines.begin(), lines.end())
+               : std::vector<std::string_view>{whole};
 
     std::atomic<long> answered{0}, refused{0};
     std::vector<std::thread> threads;

@@ -246,7 +246,8 @@ TEST(BackendCommandCosts, ASlowRunRecordedBesideQuickOnesIsNeverForgotten) {
     start.arrive_and_wait();
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(forgotten, 0) << "the 400 ms run was forgotten in " << forgotten << " of " << kTrials << " trials";
+    EXPECT_EQ(forgotten, 0) << "the 400 ms run was forgotten in " << forgotten << " of " << kTrials
+                            << " trials";
 }
 
 // The real server: a command never measured runs on the workers, so two runs of a command that waits

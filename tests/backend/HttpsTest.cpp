@@ -346,8 +346,9 @@ TEST_F(BackendHttps, AHeadInOneLineRecordsIsReadWholeAndAMalformedLineIsRefusedA
     ASSERT_TRUE(login);
     const std::string cookie = test::sessionCookieOf(*login);
     ASSERT_FALSE(cookie.empty());
-    const std::string read = "/Zuvurazev/ZaltEmissao.asp?comando=sel_dados_empresa&Id_Etb_Zalt=100&ServerName=" +
-                             attributeOf(login->body, "USUARIO", "SERVERNAME");
+    const std::string read =
+        "/Zuvurazev/ZaltEmissao.asp?comando=sel_dados_empresa&Id_Etb_Zalt=100&ServerName=" +
+        attributeOf(login->body, "USUARIO", "SERVERNAME");
     std::vector<std::string> lines{"GET " + read + " HTTP/1.1\r\n", "Host: 127.0.0.1\r\n"};
     for (std::size_t size = 0; size < 7600; size += 5)
         lines.push_back("a:b\r\n");

@@ -71,11 +71,13 @@ TEST(BackendRequestHead, AWellFormedHeadIsWholeOnceItsLastByteIsInHoweverItIsCut
         std::string after; // the next request's first bytes, in the same pieces
     };
     const Case cases[] = {
-        {"a workstation's request", "GET " + target + " HTTP/1.1\r\nHost: a\r\nCookie: ZALTSESSAO=ab12\r\n\r\n", ""},
+        {"a workstation's request",
+         "GET " + target + " HTTP/1.1\r\nHost: a\r\nCookie: ZALTSESSAO=ab12\r\n\r\n", ""},
         {"no header at all, HTTP/1.0", "GET / HTTP/1.0\r\n\r\n", ""},
         {"200 short lines", "GET " + target + " HTTP/1.1\r\nHost: a\r\n" + manyLines + "\r\n", ""},
-        {"a folded value, blanks and obs-text", "GET / HTTP/1.1\r\nX-Dobrado: um\r\n \t dois\r\nX-Vazio:\r\n"
-                                                "X-Texto: \tcom\xe7\xe3o  \r\n\r\n",
+        {"a folded value, blanks and obs-text",
+         "GET / HTTP/1.1\r\nX-Dobrado: um\r\n \t dois\r\nX-Vazio:\r\n"
+         "X-Texto: \tcom\xe7\xe3o  \r\n\r\n",
          ""},
         {"the next request behind it", "GET /a HTTP/1.1\r\nHost: a\r\n\r\n", "GET /b HTTP/1.1\r\nHo"},
     };
@@ -99,7 +101,8 @@ TEST(BackendRequestHead, AWellFormedHeadIsWholeOnceItsLastByteIsInHoweverItIsCut
 // A good start, then the malformed line, then a good line, and no end: the 400 can only come from the
 // line's own check, not from the head's end.
 TEST(BackendRequestHead, AMalformedLineIsRefusedWith400AsSoonAsItEndsHoweverTheHeadIsCut) {
-    const std::string start = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO HTTP/1.1\r\nHost: a\r\n";
+    const std::string start =
+        "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO HTTP/1.1\r\nHost: a\r\n";
     struct Case {
         const char* what;
         std::string before; // well-formed
@@ -144,13 +147,15 @@ TEST(BackendRequestHead, AMalformedLineIsRefusedWith400AsSoonAsItEndsHoweverTheH
 // Beast's verdict on a whole head, against the line's check given the head up to the line's end: the
 // same for lines made of the bytes that matter to a line's form.
 TEST(BackendRequestHead, EachLineIsJudgedAsTheParserJudgesItInAWholeHead) {
-    const std::string alphabet = std::string("aZ09-!~:/ \t\r\n\x7f\x80\xff(\"@", 20) + std::string(1, '\0') + "\x01";
+    const std::string alphabet =
+        std::string("aZ09-!~:/ \t\r\n\x7f\x80\xff(\"@", 20) + std::string(1, '\0') + "\x01";
     std::mt19937 random(20261216);
     const auto randomChars = [&](std::size_t maxSize) {
         std::string chars;
         const std::size_t size = std::uniform_int_distribution<std::size_t>(0, maxSize)(random);
         for (std::size_t i = 0; i < size; ++i) {
-            const char c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+            const char c =
+                alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
             if (c != '\n') chars += c;
         }
         return chars;
@@ -185,8 +190,8 @@ TEST(BackendRequestHead, EachLineIsJudgedAsTheParserJudgesItInAWholeHead) {
         const char* methods[] = {"GET", "G T", "", "GET:"};
         const char* versions[] = {"HTTP/1.1", "HTTP/1.0", "HTTP/1.2", "HTTP/11", "http/1.1"};
         const std::string request = std::string(methods[random() % 4]) + (random() % 8 ? " " : "  ") +
-                                    (random() % 2 ? "/" : "") + randomChars(3) + " " + versions[random() % 5] +
-                                    (random() % 8 ? "\r\n" : "\n");
+                                    (random() % 2 ? "/" : "") + randomChars(3) + " " +
+                                    versions[random() % 5] + (random() % 8 ? "\r\n" : "\n");
         const bool requestRefused = parserRefuses(request + "\r\n");
         ASSERT_EQ(lineRefused(request), requestRefused) << "request line \"" << request << "\"";
         (requestRefused ? refused : accepted)[1]++;
@@ -209,7 +214,8 @@ TEST(BackendRequestHead, TheLimitsHoldHoweverTheHeadIsCut) {
     while (manyLines.size() <= kLimit)
         manyLines += "a:b\r\n";
     const Case cases[] = {
-        {"8 KiB of short lines, then its end", start + manyLines + "\r\n", http::status::request_header_fields_too_large},
+        {"8 KiB of short lines, then its end", start + manyLines + "\r\n",
+         http::status::request_header_fields_too_large},
         {"8 KiB of short lines, no end", start + manyLines, http::status::request_header_fields_too_large},
         {"a line of 9,000 bytes without its end", start + "X-Longo: " + std::string(9000, 'b'),
          http::status::request_header_fields_too_large},

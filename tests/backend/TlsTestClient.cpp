@@ -206,7 +206,8 @@ std::string TlsConnection::madeAside(const std::function<void(SSL*)>& make) {
 std::string TlsConnection::keyUpdates(std::size_t count, bool askServer) {
     return madeAside([&](SSL* ssl) {
         for (std::size_t i = 0; i < count; ++i)
-            if (SSL_key_update(ssl, askServer ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED) != 1 ||
+            if (SSL_key_update(ssl, askServer ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED) !=
+                    1 ||
                 SSL_do_handshake(ssl) != 1)
                 break;
     });
