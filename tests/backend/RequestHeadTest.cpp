@@ -224,7 +224,10 @@ TEST(BackendRequestHead, TheLimitsHoldHoweverTheHeadIsCut) {
     };
     for (const Case& c : cases) {
         RequestHead head(kLimit);
-        for (const auto& cut : {cutsOf(c.bytes.size()).front(), std::vector<std::size_t>{c.bytes.size()}}) {
+        // A byte at a time, all at once, and in halves: the parser takes the first half's lines and
+        // holds less than the limit of what follows, so only the count of the whole head sees it.
+        const std::size_t size = c.bytes.size();
+        for (const auto& cut : {cutsOf(size).front(), std::vector<std::size_t>{size}, std::vector{size / 2, size}}) {
             const Outcome outcome = feed(head, c.bytes, cut);
             ASSERT_EQ(outcome.verdict, Verdict::Refused) << c.what << ", in " << cut.size() << " pieces";
             EXPECT_EQ(head.refusal(), c.refusal) << c.what << ", in " << cut.size() << " pieces";
