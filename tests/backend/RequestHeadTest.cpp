@@ -227,7 +227,8 @@ TEST(BackendRequestHead, TheLimitsHoldHoweverTheHeadIsCut) {
         // A byte at a time, all at once, and in halves: the parser takes the first half's lines and
         // holds less than the limit of what follows, so only the count of the whole head sees it.
         const std::size_t size = c.bytes.size();
-        for (const auto& cut : {cutsOf(size).front(), std::vector<std::size_t>{size}, std::vector{size / 2, size}}) {
+        for (const auto& cut :
+             {cutsOf(size).front(), std::vector<std::size_t>{size}, std::vector{size / 2, size}}) {
             const Outcome outcome = feed(head, c.bytes, cut);
             ASSERT_EQ(outcome.verdict, Verdict::Refused) << c.what << ", in " << cut.size() << " pieces";
             EXPECT_EQ(head.refusal(), c.refusal) << c.what << ", in " << cut.size() << " pieces";
