@@ -58,6 +58,15 @@
 #        that find nothing (quickly), then 8 of the documents at once beside 8 connections asking
 #        sel_dados_empresa one after the other: the slowest and p99 of those, and how long the 8
 #        took (each request a key of its own: no kept reply).
+#  10. heads cut into records (BENCH_ONLY=heads only), for this tree's server, BENCH_BEFORE's when given,
+#      and nginx (a static file, the same head): a valid head of about 8,000 bytes (1,580 header lines
+#      of 5 bytes) sent by one client on a kept HTTPS connection, head after head, for
+#      BENCH_HEAD_SECONDS, in one TLS record and in a record per line: the server's CPU per head;
+#      then a workstation's cheap request (VERSAO_ZALT_EMISSAO, a static file for nginx) on 8 kept
+#      connections every 50 ms and on a new connection every 0.5 s, quiet and beside 8 connections
+#      sending such heads in a record per line (zalt-bench-load heads, at nice 19, and workstation):
+#      its slowest and p99 replies, the slowest on a new connection, and the cores the server used;
+#      BENCH_READ_ROUNDS rounds and their medians.
 # Loopback only; everything it starts is stopped at the end.
 #
 #   scripts/bench-server.sh                    # 5 s per measurement
@@ -73,6 +82,9 @@
 #   # one client's share (9), this tree against main's build, heavy reads of 20,000 documents:
 #   BENCH_ONLY=fairness BENCH_DOCUMENTS=20000 BENCH_BEFORE=/srv/main/build/backend/zalt-server \
 #     scripts/bench-server.sh
+#   # heads cut into records (10), this tree against main's build, 3 rounds:
+#   BENCH_ONLY=heads BENCH_READ_ROUNDS=3 BENCH_BEFORE=/srv/main/build-release/backend/zalt-server \
+#     BUILD_TYPE=Release scripts/bench-server.sh
 #   # another build of the server, e.g. an older commit's in a worktree of its own:
 #   BENCH_SERVER=/work/old/build-release/backend/zalt-server BUILD_TYPE=Release scripts/bench-server.sh
 #
@@ -87,7 +99,8 @@
 # spinning processes, twice the cores), BENCH_SERVER / BENCH_SEED / BENCH_LOAD (the zalt-server,
 # zalt-bench-seed and zalt-bench-load binaries to run instead of this tree's; the seed opens the
 # database itself, so a seed newer than the server brings the server's database to its own schema),
-# BENCH_FD_LIMIT (128), BENCH_FD_IDLE (200), BENCH_FD_LOGINS (5), BENCH_FLOOD_SECONDS (20).
+# BENCH_FD_LIMIT (128), BENCH_FD_IDLE (200), BENCH_FD_LOGINS (5), BENCH_FLOOD_SECONDS (20),
+# BENCH_HEAD_SECONDS (5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -283,6 +296,12 @@ mkdir -p "$work/nginx/www/static" "$work/nginx/logs"
 chmod -R a+rx "$work"
 nginx_port=$(free_port)
 nginx_tls_port=$(free_port)
+# Room for the 1,580 header lines of the heads (10), more than nginx takes by default, where its
+# build knows the directive (Debian's backports it).
+nginx_max_headers="max_headers 2000;"
+printf 'events {}\nhttp { %s }\n' "$nginx_max_headers" >"$work/nginx/probe.conf"
+/usr/sbin/nginx -t -q -p "$work/nginx" -c "$work/nginx/probe.conf" -g "pid $work/nginx/probe.pid; error_log stderr;" \
+  2>/dev/null || nginx_max_headers=""
 cat >"$work/nginx/nginx.conf" <<EOF
 worker_processes auto;
 pid $work/nginx/nginx.pid;
@@ -291,6 +310,7 @@ events { worker_connections $((IDLE + 2 * CONNECTIONS + 1024)); }
 http {
   access_log off;
   keepalive_requests 1000000;
+  $nginx_max_headers
   client_body_temp_path $work/nginx/tmp;
   server {
     listen 127.0.0.1:$nginx_port;
@@ -750,6 +770,99 @@ print_fairness() {
 if [[ ${BENCH_ONLY:-} == fairness ]]; then
   fairness_bench
   print_fairness
+  exit 0
+fi
+
+# ---- 10. heads cut into records ----------------------------------------------------------------
+HEAD_SECONDS=${BENCH_HEAD_SECONDS:-5}
+# head_cpu PORT PIDS-COMMAND TARGET CUT: "<ms of CPU per head> <records per head>" of one client
+# sending the head on a kept connection, one head after the other.
+head_cpu() {
+  local before answered refused records out
+  before=$(cpu_ticks $($2))
+  out=$("$LOAD_BIN" heads --port "$1" --ca "$tls/ca.pem" --target "$3" --cut "$4" --clients 1 --seconds "$HEAD_SECONDS")
+  read -r answered refused records _ <<<"$out"
+  ((answered > 0 && refused == 0)) || { echo "zalt-bench-load heads ($4): $out" >&2; exit 1; }
+  awk -v t=$(($(cpu_ticks $($2)) - before)) -v hz="$(getconf CLK_TCK)" -v n="$answered" -v r="$records" \
+    'BEGIN { printf "%.3f %d", t / hz * 1000 / n, r }'
+}
+# head_probes PORT PIDS-COMMAND TARGET CLIENTS: the workstation's "<slowest ms> <p99 ms> <new connection
+# slowest ms>" beside CLIENTS connections sending heads in a record per line, then "<cores the server
+# used> <heads>". Those clients run at nice 19 in a process of their own: making 1,581 records a head
+# costs them about what reading them costs the server, and on a host with as many cores as busy
+# threads their CPU would otherwise delay the workstation's, which is not the server's doing.
+head_probes() {
+  local before out heads=0 load_pid=""
+  before=$(cpu_ticks $($2))
+  if (($4 > 0)); then
+    nice -n 19 "$LOAD_BIN" heads --port "$1" --ca "$tls/ca.pem" --target "$3" --cut lines --clients "$4" \
+      --seconds "$HEAD_SECONDS" >"$work/heads.out" &
+    load_pid=$!
+  fi
+  out=$("$LOAD_BIN" workstation --port "$1" --ca "$tls/ca.pem" --target "$3" --seconds "$HEAD_SECONDS")
+  if [[ -n $load_pid ]]; then
+    wait "$load_pid" || { echo "zalt-bench-load heads failed" >&2; exit 1; }
+    read -r heads _ <"$work/heads.out"
+  fi
+  awk -v t=$(($(cpu_ticks $($2)) - before)) -v hz="$(getconf CLK_TCK)" -v s="$HEAD_SECONDS" -v rest="$out" \
+    -v n="$heads" 'BEGIN { printf "%s %.2f %d", rest, t / hz / s, n }'
+}
+# Rows "label round one-ms lines-ms records quiet-slowest quiet-p99 quiet-new _ _ slowest p99 new cores heads".
+head_rows=()
+head_run() {
+  local label=$1 port=$2 pids=$3 target=$4
+  head_rows+=("$label $round $(head_cpu "$port" "$pids" "$target" one | cut -d' ' -f1) \
+$(head_cpu "$port" "$pids" "$target" lines) $(head_probes "$port" "$pids" "$target" 0) \
+$(head_probes "$port" "$pids" "$target" 8)")
+}
+heads_bench() {
+  local version="/Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009" round
+  local after_pid after_port before_pid before_port
+  start_side_server after "$SERVER_BIN" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key"
+  after_pid=$side_pid after_port=$side_port
+  if [[ -n ${BENCH_BEFORE:-} ]]; then
+    start_side_server before "$BENCH_BEFORE" --tls-cert "$tls/server.pem" --tls-key "$tls/server.key"
+    before_pid=$side_pid before_port=$side_port
+  fi
+  echo 'VERSAO_ZALT_EMISSAO' >"$work/nginx/www/static/quick.xml"
+  for round in $(seq 1 "$READ_ROUNDS"); do
+    head_run after "$after_port" "echo $after_pid" "$version"
+    [[ -z ${BENCH_BEFORE:-} ]] || head_run before "$before_port" "echo $before_pid" "$version"
+    head_run nginx "$nginx_tls_port" nginx_pids /static/quick.xml
+  done
+}
+print_heads() {
+  local r label round one lines records qs qp qn _c _h slowest p99 fresh cores heads l
+  echo
+  echo "Heads of about 8,000 bytes over HTTPS (zalt-bench-load heads, $HEAD_SECONDS s each): CPU per head of one" \
+    "client sending it on a kept connection in one record and in a record per line; a workstation's cheap" \
+    "request on 8 kept connections and a new one every 0.5 s, quiet and beside 8 connections sending" \
+    "heads in a record per line at nice 19 (ms; cores: the server's CPU meanwhile):"
+  printf '  %-7s %5s %9s %9s %7s %6s %22s %22s %6s %7s\n' server round "one ms" "lines ms" ratio records \
+    "quiet slowest/p99/new" "beside slowest/p99/new" cores heads
+  for r in "${head_rows[@]}"; do
+    read -r label round one lines records qs qp qn _c _h slowest p99 fresh cores heads <<<"$r"
+    printf '  %-7s %5s %9s %9s %7s %6s %22s %22s %6s %7s\n' "$label" "$round" "$one" "$lines" \
+      "$(ratio "$lines" "$one")" "$records" "$qs/$qp/$qn" "$slowest/$p99/$fresh" "$cores" "$heads"
+  done
+  echo "  medians over the $READ_ROUNDS rounds (one ms, lines ms, ratio, quiet p99, beside p99, beside slowest, new connection):"
+  for l in after before nginx; do
+    local column=() rows=()
+    for r in "${head_rows[@]}"; do [[ ${r%% *} == "$l" ]] && rows+=("$r"); done
+    ((${#rows[@]})) || continue
+    printf '  %-7s' "$l"
+    for column in 3 4 ratio 7 12 11 13; do
+      for r in "${rows[@]}"; do
+        read -r -a f <<<"$r"
+        if [[ $column == ratio ]]; then ratio "${f[3]}" "${f[2]}"; echo; else echo "${f[column - 1]}"; fi
+      done | median | xargs printf ' %9s'
+    done
+    echo
+  done
+}
+if [[ ${BENCH_ONLY:-} == heads ]]; then
+  heads_bench
+  print_heads
   exit 0
 fi
 

@@ -39,17 +39,24 @@ bool CommandCosts::isQuick(std::string_view command) const {
 
 void CommandCosts::record(std::string_view command, std::chrono::nanoseconds took) {
     const Clock::time_point at = now();
+    const std::uint64_t mark = markOf(took, at);
     {
         std::shared_lock lock(mutex_);
-        if (const auto it = marks_.find(command); it != marks_.end()) {
-            // Racing runs may lose one's mark to the other's: both were runs of the moment.
-            if (took >= worth(it->second.load(std::memory_order_relaxed), at))
-                it->second.store(markOf(took, at), std::memory_order_relaxed);
-            return;
-        }
+        if (const auto it = marks_.find(command); it != marks_.end())
+            return raiseMark(it->second, took, mark, at);
     }
     std::unique_lock lock(mutex_);
-    marks_.try_emplace(std::string(command), markOf(took, at));
+    // A run of the same command may have made its entry meanwhile: its mark is raised like any other.
+    const auto [it, made] = marks_.try_emplace(std::string(command), mark);
+    if (!made) raiseMark(it->second, took, mark, at);
+}
+
+void CommandCosts::raiseMark(std::atomic<std::uint64_t>& slot, std::chrono::nanoseconds took,
+                             std::uint64_t mark, Clock::time_point at) const {
+    std::uint64_t seen = slot.load(std::memory_order_relaxed);
+    // A run that set the mark between the look and the store fails the exchange: looked at again.
+    while (took >= worth(seen, at) && !slot.compare_exchange_weak(seen, mark, std::memory_order_relaxed)) {
+    }
 }
 
 } // namespace zalt::backend

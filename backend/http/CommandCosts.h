@@ -43,6 +43,9 @@ private:
     std::uint64_t markOf(std::chrono::nanoseconds took, Clock::time_point at) const;
     // What a mark stands for at `at`: its run's time, halved for every kHalfLife since it was set.
     std::chrono::nanoseconds worth(std::uint64_t mark, Clock::time_point at) const;
+    // Sets the command's mark to `mark` (a run of `took` at `at`) unless it is worth more at `at`.
+    void raiseMark(std::atomic<std::uint64_t>& slot, std::chrono::nanoseconds took, std::uint64_t mark,
+                   Clock::time_point at) const;
 
     const std::chrono::nanoseconds quick_;
     const std::function<Clock::time_point()> clock_;

@@ -37,6 +37,7 @@
 #include "http/LoginQueue.h"
 #include "http/PlainSocket.h"
 #include "http/ReplyMemory.h"
+#include "http/RequestHead.h"
 #include "http/SocketLook.h"
 #include "http/TlsIdentity.h"
 #include "http/TlsSocket.h"
@@ -50,9 +51,6 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/write.hpp>
 
@@ -63,9 +61,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -116,14 +112,14 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>>, priv
 public:
     Connection(tcp::socket socket, ConnectionHost& host, Loop& loop) requires(!kTls)
         : peer_(peerAddress(socket)), timer_(loop.ioc), stream_(std::move(socket), deadline_), host_(host),
-          loop_(loop), buffer_(host.limits.maxHeaderBytes + kReadSize) {
+          loop_(loop), buffer_(host.limits.maxHeaderBytes + kReadSize), head_(host.limits.maxHeaderBytes) {
         counted();
     }
     Connection(tcp::socket socket, ConnectionHost& host, Loop& loop, std::shared_ptr<TlsIdentity> identity)
         requires(kTls)
         : peer_(peerAddress(socket)), identity_(std::move(identity)), timer_(loop.ioc),
           stream_(std::move(socket), identity_->context().native_handle(), deadline_), host_(host), loop_(loop),
-          buffer_(host.limits.maxHeaderBytes + kReadSize) {
+          buffer_(host.limits.maxHeaderBytes + kReadSize), head_(host.limits.maxHeaderBytes) {
         counted();
     }
     // The server's stop leaves connections open: closed here, close_notify said if the socket takes it.
@@ -314,8 +310,7 @@ private:
     // Between requests: idle under the idle limit until the first bytes of the next one, unless some
     // are in hand already. `quietFor`: as waitIdle()'s, for a plain connection just accepted.
     void awaitRequest(std::chrono::milliseconds quietFor = {}) {
-        newParser();
-        scanned_ = 0;
+        head_.restart();
         if (requestBegun()) return startRequest(); // pipelined, or a record of it begun
         waitIdle(limits().idleTimeout, quietFor);
         // Taken by read_or_wait(): the bytes that end the wait reach this connection in the turn that
@@ -354,44 +349,22 @@ private:
         (this->*then)();
     }
 
-    void newParser() {
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
-        parser_->body_limit(0); // no request has a body (refused from its head, onHeader())
-        parsed_ = 0;
-    }
-
-    // The head stays in the buffer until it is whole. Beast's parser, given a head in pieces, puts a
-    // line it could not finish aside until the head's end arrives: a line that turns out malformed in
-    // a later piece would wait for that end (or the time limit). So once a line has ended since the
-    // last look, the head is parsed again from its start, and a malformed line is refused as soon as it
-    // ends, however it was split. The limit counts the request line and headers together.
+    // The head is taken as it arrives (http/RequestHead): fed to the parser once, each line checked as
+    // it ends, so that a malformed line is refused as soon as it ends however the head was cut.
     void parseBuffered() {
         const auto data = buffer_.cdata();
-        const char* bytes = static_cast<const char*>(data.data());
-        if (std::memchr(bytes + scanned_, '\n', data.size() - scanned_)) newParser();
-        scanned_ = data.size();
-        error_code ec;
-        parsed_ += parser_->put(boost::asio::buffer(bytes + parsed_, data.size() - parsed_), ec);
-        if (ec == boost::beast::http::error::need_more) ec = {};
-        const bool done = parser_->is_header_done();
-        if (!ec && (done ? parsed_ : data.size()) > limits().maxHeaderBytes)
-            ec = boost::beast::http::error::header_limit;
-        if (ec || done) {
-            buffer_.consume(parsed_); // what follows the head is the next request's
-            return onHeader(ec);
+        switch (head_.take({static_cast<const char*>(data.data()), data.size()})) {
+        case RequestHead::Verdict::More:
+            return readMore(&Connection::parseBuffered);
+        case RequestHead::Verdict::Refused:
+            return refuse(head_.refusal());
+        case RequestHead::Verdict::Whole:
+            buffer_.consume(head_.size()); // what follows the head is the next request's
+            return onHeader();
         }
-        readMore(&Connection::parseBuffered);
     }
 
-    void onHeader(error_code ec) {
-        namespace http = boost::beast::http;
-        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-            return refuse(http::status::request_header_fields_too_large);
-        if (ec == http::error::body_limit) return refuse(http::status::payload_too_large);
-        if (ec) return refuse(http::status::bad_request);
-        const auto length = parser_->content_length();
-        if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
+    void onHeader() {
         // This connection reads nothing more until its reply is written, so its requests are
         // answered in order and an unread reply is all it holds.
         HttpExchange ex = request();
@@ -458,7 +431,7 @@ private:
 
     // The request fields of an exchange, as the parser holds them.
     HttpExchange request() const {
-        const auto& req = parser_->get();
+        const auto& req = head_.request();
         HttpExchange ex;
         ex.method = req.method_string();
         ex.target = req.target();
@@ -493,7 +466,7 @@ private:
 
     // The reply of the exchange, then its write.
     void answer(HttpExchange& ex) {
-        const auto& req = parser_->get();
+        const auto& req = head_.request();
         reply_ = {};
         reply_.result(static_cast<unsigned>(ex.status));
         reply_.version(req.version());
@@ -541,7 +514,6 @@ private:
     // A request the server will not read: the status, then the connection closes.
     void refuse(boost::beast::http::status status) {
         namespace http = boost::beast::http;
-        parser_.reset();
         buffer_.clear();
         reply_ = {};
         reply_.result(status);
@@ -623,12 +595,10 @@ private:
     bool evicted_ = false; // closing to make room
     bool lingers_ = false;
     boost::beast::flat_buffer buffer_;
-    std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
+    RequestHead head_;
     boost::beast::http::response<boost::beast::http::span_body<const char>> reply_; // its body: ownBody_ or *sharedBody_
     std::string ownBody_;
     std::shared_ptr<const std::string> sharedBody_;
-    std::size_t parsed_ = 0;  // of the buffer, taken by the parser
-    std::size_t scanned_ = 0; // of the buffer, looked at for a line's end
     std::unique_ptr<std::array<char, 4096>> scratch_;
     std::size_t discarded_ = 0;
     std::size_t heldBytes_ = 0; // of the reply's body, counted in the host's ReplyMemory

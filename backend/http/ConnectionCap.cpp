@@ -112,10 +112,10 @@ bool ConnectionCap::roomMayCome() const {
     return lastRoom_ == Room::NoneIdle || graceEnds <= std::chrono::steady_clock::now();
 }
 
-bool ConnectionCap::waitFor(Wait what) {
-    wanted_.store(what == Wait::Room ? kRoom : kDescriptor);
+bool ConnectionCap::waitFor(Need need) {
+    wanted_.store(need == Need::Room ? kRoom : kDescriptor);
     // What changed before the wait was set found none: look again.
-    if (what == Wait::Room && roomMayCome()) {
+    if (need == Need::Room && roomMayCome()) {
         int expected = kRoom;
         if (wanted_.compare_exchange_strong(expected, kNothing)) return false;
     }

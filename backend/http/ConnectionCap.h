@@ -99,13 +99,15 @@ public:
     // After NotYet: when the longest idle may be asked to close.
     std::chrono::steady_clock::time_point evictableAt() const { return evictableAt_; }
 
-    enum class Wait { Room, Descriptor };
+    // What the listener needs before it accepts again: room under the cap, or a descriptor after a
+    // shortage.
+    enum class Need { Room, Descriptor };
     // Who is woken (once, from any thread) when what the listener waits for may have come.
     void onWake(std::function<void()> wake) { wake_ = std::move(wake); }
     // From now until the next wake: Room wakes when a connection goes, falls idle, or an eviction
     // ends; Descriptor only when a connection goes. False when room came before the wait was set:
     // go on at once (no wake comes).
-    bool waitFor(Wait what);
+    bool waitFor(Need need);
     void stopWaiting() { wanted_.store(kNothing); }
 
 private:

@@ -122,7 +122,7 @@ void Listener::admitWhenRoom() {
                             : ": a ociosa há mais tempo foi fechada para dar lugar a uma nova");
             });
         state_ = State::WaitingForRoom;
-        if (cap_.waitFor(ConnectionCap::Wait::Room)) {
+        if (cap_.waitFor(ConnectionCap::Need::Room)) {
             if (room == ConnectionCap::Room::NotYet) retryAt(cap_.evictableAt());
             return;
         }
@@ -167,7 +167,7 @@ void Listener::failed(const error_code& ec) {
                    " conexões abertas); as novas esperam na fila do sistema até um descritor se liberar";
         });
     state_ = State::Paused;
-    cap_.waitFor(ConnectionCap::Wait::Descriptor);
+    cap_.waitFor(ConnectionCap::Need::Descriptor);
     retryAt(std::chrono::steady_clock::now() + kPause);
 }
 

@@ -65,7 +65,7 @@ int takeInput(BIO* bio, char* data, std::size_t size, std::size_t* read) {
     }
     ssize_t n;
     do
-        n = ::recv(intake.fd, data, std::min(size, intake.left), 0);
+        n = ::recv(intake.fd, data, std::min({size, intake.left, TlsSocket::kReadPieceBytes}), 0);
     while (n < 0 && errno == EINTR);
     if (n > 0) {
         intake.left -= static_cast<std::size_t>(n);
@@ -179,7 +179,7 @@ void TlsSocket::close() {
 TlsSocket::Step TlsSocket::handshakeStep() {
     clearErrors();
     const Step step = outcome(ssl_ ? SSL_do_handshake(ssl_) : -1, 0);
-    established_ = !step.ec && step.wait == Wait::None;
+    established_ = !step.ec && step.next == Next::Done;
     const Step sent = flush(); // a refusal's alert too
     return step.ec || sent.ok() ? step : sent;
 }
@@ -188,11 +188,11 @@ TlsSocket::Step TlsSocket::peekStep() {
     const socket_look::FirstByte first = socket_look::firstByte(socket_.native_handle());
     if (first.byte) {
         peekedByte_ = *first.byte;
-        return {{}, 1, Wait::None};
+        return {{}, 1, Next::Done};
     }
-    if (first.ended) return {boost::asio::error::eof, 0, Wait::None};
-    if (first.error) return {error_code(first.error, boost::system::system_category()), 0, Wait::None};
-    return {{}, 0, Wait::Read};
+    if (first.ended) return {boost::asio::error::eof, 0, Next::Done};
+    if (first.error) return {error_code(first.error, boost::system::system_category()), 0, Next::Done};
+    return {{}, 0, Next::WhenReadable};
 }
 
 // Ends once close_notify is out (a step that waited for the socket finds it so): SSL_shutdown()
@@ -212,7 +212,17 @@ TlsSocket::Step TlsSocket::readStep(void* data, std::size_t size, Until until) {
     clearErrors();
     std::size_t n = 0;
     const int ok = SSL_read_ex(ssl_, data, size, &n);
-    const Step step = outcome(ok, n);
+    Step step = outcome(ok, n);
+    // OpenSSL hands over one record a call: the records in hand go up in this step too, as far as the
+    // buffer and the step's allowance go. What stops the reading (the allowance, a failure, the
+    // client's close) is left to the next step, which meets it again.
+    while (step.bytes > 0 && step.bytes < size && SSL_has_pending(ssl_) == 1) {
+        if (SSL_read_ex(ssl_, static_cast<char*>(data) + step.bytes, size - step.bytes, &n) != 1) {
+            clearErrors();
+            break;
+        }
+        step.bytes += n;
+    }
     const Step sent = flush();
     if (step.bytes > 0 || step.ec) return step;
     if (sent.ec) return sent;
@@ -226,7 +236,7 @@ TlsSocket::Step TlsSocket::readStep(void* data, std::size_t size, Until until) {
 // staged and sent together; until the socket has taken them all the step waits and is tried again
 // with the same bytes, and is done then with the bytes it made records of.
 TlsSocket::Step TlsSocket::writeStep(const Pieces& pieces) {
-    if (doneBytes_ > 0) return {{}, std::exchange(doneBytes_, 0), Wait::None};
+    if (doneBytes_ > 0) return {{}, std::exchange(doneBytes_, 0), Next::Done};
     // Where a record is joined from small pieces: one per thread, as a step joins a record and hands
     // it to OpenSSL in the same call.
     thread_local std::array<char, kRecord> joinedRecord;
@@ -271,7 +281,7 @@ TlsSocket::Step TlsSocket::writeStep(const Pieces& pieces) {
         }
     }
     const Step sent = flush();
-    if (sent.ok()) return {{}, written, Wait::None};
+    if (sent.ok()) return {{}, written, Next::Done};
     if (!sent.ec) doneBytes_ = written;
     return sent;
 }
@@ -298,7 +308,7 @@ TlsSocket::Step TlsSocket::flush() {
             std::string().swap(unsent_);
             unsentAt_ = 0;
             fresh.clear();
-            return {failed, 0, Wait::None};
+            return {failed, 0, Next::Done};
         }
     }
     const bool whole = sent == out.size();
@@ -312,28 +322,28 @@ TlsSocket::Step TlsSocket::flush() {
     } else {
         unsentAt_ = sent;
     }
-    return {{}, 0, whole ? Wait::None : Wait::Write};
+    return {{}, 0, whole ? Next::Done : Next::WhenWritable};
 }
 
 // What an OpenSSL call that returned `result` means for the operation. Its error queue is this
 // thread's: emptied here, so no other connection of the loop reads this one's failure.
 TlsSocket::Step TlsSocket::outcome(int result, std::size_t bytes) {
-    if (result == 1) return {{}, bytes, Wait::None};
+    if (result == 1) return {{}, bytes, Next::Done};
     const int error = ssl_ ? SSL_get_error(ssl_, result) : SSL_ERROR_SSL;
     clearErrors();
     switch (error) {
     case SSL_ERROR_WANT_READ: // the socket is empty, or the step took its allowance
-        return {{}, 0, intake_.spent ? Wait::Turn : Wait::Read};
+        return {{}, 0, intake_.spent ? Next::Yield : Next::WhenReadable};
     case SSL_ERROR_WANT_WRITE:
-        return {{}, 0, Wait::Write};
+        return {{}, 0, Next::WhenWritable};
     case SSL_ERROR_ZERO_RETURN: // the client's close_notify
-        return {boost::asio::error::eof, 0, Wait::None};
+        return {boost::asio::error::eof, 0, Next::Done};
     case SSL_ERROR_SYSCALL: // the connection failed under the session
         broken_ = true;
-        return {boost::asio::ssl::error::stream_truncated, 0, Wait::None};
+        return {boost::asio::ssl::error::stream_truncated, 0, Next::Done};
     default: // not TLS, a version or cipher refused, a record that does not decrypt...
         broken_ = true;
-        return {boost::asio::error::connection_aborted, 0, Wait::None};
+        return {boost::asio::error::connection_aborted, 0, Next::Done};
     }
 }
 

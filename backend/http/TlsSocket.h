@@ -7,11 +7,13 @@
 //
 // OpenSSL reaches the socket through two BIOs of ours, so that no client takes more than its share of
 // the loop or of memory, whatever it sends:
-// - Input: one step (an OpenSSL call) takes kReadStepBytes from the socket at most; a step that has
-//   taken them and needs more ends there, and the operation goes on in a later turn of the loop
-//   (posted), after the loop's other connections. A client sending records that make no bytes for
-//   the caller (key updates, one after the other) holds its loop for one step's bytes at a time, and
-//   the time limit is checked before each step.
+// - Input: one step takes kReadStepBytes from the socket at most (kReadPieceBytes a read); a step
+//   that has taken them and needs more ends there, and the operation goes on in a later turn of the
+//   loop (posted: the step yields), after the loop's other connections. A read step hands over the
+//   bytes of every record in hand that fit the caller's buffer, not one record's. A client sending
+//   records that make no bytes for the caller (key updates, one after the other) holds its loop for
+//   one step's bytes at a time, one cutting its request into tiny records costs a turn of the loop
+//   per buffer, not per record, and the time limit is checked before each step.
 // - Output: what OpenSSL writes in one step (a handshake's flight, a write's records, its answers to
 //   what it read) is gathered in its thread's buffer and sent with one send(); what the socket does
 //   not take is kept, and the next step waits for the socket to take it before it reads or writes
@@ -131,6 +133,11 @@ public:
     static constexpr std::size_t kStepBytes = 8 * kRecord;
     // What one step takes from the socket at most: a request's head or a whole record in one step.
     static constexpr std::size_t kReadStepBytes = kRecord + 1024;
+    // What one read of the socket takes at most. OpenSSL reads ahead (a request's records in one
+    // read), and moves what it has read ahead to the front of its buffer at each record: a client
+    // cutting its request into tiny records would have it move most of a record's worth of bytes per
+    // record. A request's head (a few hundred bytes) still comes in one read.
+    static constexpr std::size_t kReadPieceBytes = 2 * 1024;
     // What one step stages at most: a write step's records (up to kStepBytes and one more record,
     // each with its header and tag), or what a read step's input makes OpenSSL answer.
     static constexpr std::size_t kMaxStaged = kStepBytes + 2 * kRecord;
@@ -158,14 +165,15 @@ private:
         std::size_t count = 0;
     };
 
-    // What an operation waits for before its next step: the socket, or its next turn of the loop
-    // (Turn: its step took its allowance).
-    enum class Wait { None, Read, Write, Turn };
+    // How an operation goes on after a step: it is done (well, or with the step's error), or it is
+    // tried again once the socket is readable or writable, or in a later turn of the loop (Yield: the
+    // step took its allowance and yields the loop to its other connections).
+    enum class Next { Done, WhenReadable, WhenWritable, Yield };
     struct Step {
         error_code ec;
         std::size_t bytes = 0;
-        Wait wait = Wait::None;
-        bool ok() const { return !ec && wait == Wait::None; } // ended, and well
+        Next next = Next::Done;
+        bool ok() const { return !ec && next == Next::Done; } // done, and well
     };
     Step handshakeStep();
     Step peekStep();
@@ -177,7 +185,7 @@ private:
     Step writeStep(const Pieces& pieces);
     Step outcome(int result, std::size_t bytes);
     // Sends what is left unsent, then what OpenSSL's last call staged (to the thread's buffer): a
-    // step makes one send() of it all. Wait::Write while the socket has not taken all of it.
+    // step makes one send() of it all. Next::WhenWritable while the socket has not taken all of it.
     Step flush();
 
     // How the handler is called when the first try ends the operation: posted, so that it never runs
@@ -200,7 +208,7 @@ private:
             intake_.newStep();
             step = sent.ok() ? attempt() : sent;
         }
-        if (step.wait == Wait::None) {
+        if (step.next == Next::Done) {
             auto done = [handler = std::forward<Handler>(handler), step]() mutable {
                 std::move(handler)(step.ec, step.bytes);
             };
@@ -215,8 +223,8 @@ private:
             if (ec) return std::move(handler)(ec, std::size_t{0});
             run(std::move(attempt), std::move(handler), closeNotify, Completion::Direct);
         };
-        if (step.wait == Wait::Turn) return boost::asio::post(socket_.get_executor(), std::move(again));
-        socket_.async_wait(step.wait == Wait::Read ? socket_type::wait_read : socket_type::wait_write,
+        if (step.next == Next::Yield) return boost::asio::post(socket_.get_executor(), std::move(again));
+        socket_.async_wait(step.next == Next::WhenReadable ? socket_type::wait_read : socket_type::wait_write,
                            std::move(again));
     }
     socket_type socket_;

@@ -27,6 +27,15 @@
 //     connection each try until one is answered (each try waits 5 s for its handshake, 130 s in
 //     all). Prints "<s until the last of the N was closed> <s until the newcomer's reply> <its
 //     status>" ("-" where it never came).
+//   zalt-bench-load heads --port P --ca FILE --target T --cut one|lines --clients N --seconds S
+//     Over HTTPS: N clients, each on a kept connection, send a valid head of about 8,000 bytes (GET T,
+//     its Host, then header lines of 5 bytes) in one record (one) or a record per line (lines: about
+//     1,580 records), made beforehand and sent back to back, read the reply, and send it again,
+//     until S seconds have passed. Prints "<replies 200> <other replies> <records per head>".
+//   zalt-bench-load workstation --port P --ca FILE --target T --seconds S
+//     Over HTTPS, for S seconds: a workstation asks GET T as keyupdate's does (8 kept connections,
+//     a new one every 0.5 s). Prints "<slowest ms> <p99 ms> of the kept connections' replies,
+//     <slowest ms> of the new connections'".
 //   zalt-bench-load placement --port P --cookie C --heavy Q --quick Q --cheap Q [--train 200]
 //     [--heavy-clients 8] [--cheap-clients 8]
 //     Plain HTTP. One run of the heavy query Q, then --train runs of the quick one (each with a key
@@ -50,7 +59,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,42 +224,71 @@ private:
     std::vector<double> all_;
 };
 
+// A workstation's cheap request, GET `target` over HTTPS, asked from the moment it is made until
+// stop(): on 8 kept connections every 50 ms, and on a new connection every 0.5 s. A reply that does not
+// come within 30 s counts as 30 s.
+class Workstation {
+public:
+    Workstation(int port, std::string authority, const std::string& target)
+        : authority_(std::move(authority)), probe_("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") {
+        for (int i = 0; i < 8; ++i)
+            threads_.emplace_back([this, port] {
+                auto c = std::make_unique<TlsConnection>(port, trusting(authority_));
+                while (probing_) {
+                    if (!ask(*c, kept_)) c = std::make_unique<TlsConnection>(port, trusting(authority_));
+                    std::this_thread::sleep_for(50ms);
+                }
+            });
+        threads_.emplace_back([this, port] {
+            while (probing_) {
+                const auto t0 = Clock::now();
+                TlsConnection c(port, trusting(authority_));
+                if (!ask(c, fresh_)) fresh_.add(msSince(t0));
+                std::this_thread::sleep_for(500ms);
+            }
+        });
+    }
+    ~Workstation() { stop(); }
+
+    void stop() {
+        probing_ = false;
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+    }
+    // "<slowest ms> <p99 ms> of the kept connections' replies, <slowest ms> of the new connections'"
+    std::string figures() {
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f %.1f %.1f", kept_.slowest(), kept_.p99(), fresh_.slowest());
+        return text;
+    }
+
+private:
+    static constexpr auto kReplyWait = 30s;
+    // One request and its reply on the connection, or kReplyWait when none came.
+    bool ask(TlsConnection& c, Latencies& into) {
+        const auto t0 = Clock::now();
+        const bool answered = c.handshakeDone() && c.send(probe_) && c.readReply(kReplyWait).has_value();
+        into.add(answered ? msSince(t0) : std::chrono::duration<double, std::milli>(kReplyWait).count());
+        return answered;
+    }
+
+    const std::string authority_;
+    const std::string probe_;
+    std::atomic<bool> probing_{true};
+    Latencies kept_, fresh_;
+    std::vector<std::thread> threads_;
+};
+
 int keyUpdateFlood(zalt::backend::test::BenchOptions& o) {
     const int port = std::atoi(o["port"].c_str());
     const std::string authority = fileText(o["ca"]);
-    const std::string probe = "GET " + o["target"] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     const bool ask = o["ask"] == "yes";
     const int flooders = std::max(1, std::atoi(o["flooders"].c_str()));
     const auto floodFor = std::chrono::seconds(std::atoi(o["seconds"].c_str()));
-    constexpr auto kReplyWait = 30s;
 
-    std::atomic<bool> flooding{true}, probing{true};
+    std::atomic<bool> flooding{true};
     std::atomic<long> updates{0}, connections{0};
-    Latencies kept, fresh;
-    // One probe's request and reply on its connection, or kReplyWait when none came.
-    const auto ask1 = [&](TlsConnection& c, Latencies& into) {
-        const auto t0 = Clock::now();
-        const bool answered = c.handshakeDone() && c.send(probe) && c.readReply(kReplyWait).has_value();
-        into.add(answered ? msSince(t0) : std::chrono::duration<double, std::milli>(kReplyWait).count());
-        return answered;
-    };
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&] {
-            auto c = std::make_unique<TlsConnection>(port, trusting(authority));
-            while (probing) {
-                if (!ask1(*c, kept)) c = std::make_unique<TlsConnection>(port, trusting(authority));
-                std::this_thread::sleep_for(50ms);
-            }
-        });
-    threads.emplace_back([&] {
-        while (probing) {
-            const auto t0 = Clock::now();
-            TlsConnection c(port, trusting(authority));
-            if (!ask1(c, fresh)) fresh.add(msSince(t0));
-            std::this_thread::sleep_for(500ms);
-        }
-    });
+    Workstation workstation(port, authority, o["target"]);
     std::vector<std::thread> floods;
     for (int i = 0; i < flooders; ++i)
         floods.emplace_back([&] {
@@ -270,11 +310,62 @@ int keyUpdateFlood(zalt::backend::test::BenchOptions& o) {
     for (auto& t : floods)
         t.join();
     std::this_thread::sleep_for(1s);
-    probing = false;
+    workstation.stop();
+    std::printf("%s %ld %ld\n", workstation.figures().c_str(), updates.load(), connections.load());
+    return 0;
+}
+
+// A valid head of about 8,000 bytes: GET `target`, its Host, then header lines of 5 bytes; its lines,
+// each with its line end.
+std::vector<std::string> longHeadLines(const std::string& target) {
+    std::vector<std::string> lines{"GET " + target + " HTTP/1.1\r\n", "Host: 127.0.0.1\r\n"};
+    std::size_t size = lines[0].size() + lines[1].size() + 2;
+    for (; size + 5 <= 8000; size += 5)
+        lines.push_back("a:b\r\n");
+    lines.push_back("\r\n");
+    return lines;
+}
+
+int cutHeads(zalt::backend::test::BenchOptions& o) {
+    const int port = std::atoi(o["port"].c_str());
+    const std::string authority = fileText(o["ca"]);
+    const int clients = std::max(1, std::atoi(o["clients"].c_str()));
+    const auto end = Clock::now() + std::chrono::seconds(std::atoi(o["seconds"].c_str()));
+    const bool byLine = o["cut"] == "lines";
+    if (!byLine && o["cut"] != "one") usage();
+    const std::vector<std::string> lines = longHeadLines(o["target"]);
+    std::string whole;
+    for (const auto& line : lines)
+        whole += line;
+    const std::vector<std::string_view> pieces =
+        byLine ? std::vector<std::string_view>(lines.begin(), lines.end())
+               : std::vector<std::string_view>{whole};
+
+    std::atomic<long> answered{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&] {
+            while (Clock::now() < end) {
+                TlsConnection c(port, trusting(authority));
+                while (c.handshakeDone() && Clock::now() < end) {
+                    if (!c.sendRaw(c.records(pieces))) break;
+                    const auto reply = c.readReply(30s);
+                    if (!reply) break;
+                    ++(reply->status == 200 ? answered : refused);
+                }
+            }
+        });
     for (auto& t : threads)
         t.join();
-    std::printf("%.1f %.1f %.1f %ld %ld\n", kept.slowest(), kept.p99(), fresh.slowest(), updates.load(),
-                connections.load());
+    std::printf("%ld %ld %zu\n", answered.load(), refused.load(), pieces.size());
+    return 0;
+}
+
+int workstation(zalt::backend::test::BenchOptions& o) {
+    Workstation asking(std::atoi(o["port"].c_str()), fileText(o["ca"]), o["target"]);
+    std::this_thread::sleep_for(std::chrono::seconds(std::atoi(o["seconds"].c_str())));
+    asking.stop();
+    std::printf("%s\n", asking.figures().c_str());
     return 0;
 }
 
@@ -379,6 +470,8 @@ int main(int argc, char** argv) {
                                               {"idle", &idle},
                                               {"keyupdate", &keyUpdateFlood},
                                               {"begun", &begunRecords},
+                                              {"heads", &cutHeads},
+                                              {"workstation", &workstation},
                                               {"placement", &trainedPlacement}},
                                              &usage);
 }

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Room = ConnectionCap::Room;
-using Wait = ConnectionCap::Wait;
+using Need = ConnectionCap::Need;
 
 // A connection as the cap sees it: it counts the times it was asked to close, and keeps the idle
 // spell of the last ask.
@@ -145,7 +145,7 @@ TEST(HttpConnectionCap, AConnectionWhoseClientWasQuietLessThanTheGraceIsNotAsked
         EXPECT_EQ(a.evictions, 0);
         EXPECT_GE(cap.evictableAt(), before - c.quietFor + kGrace);
         EXPECT_LE(cap.evictableAt(), after - c.quietFor + kGrace);
-        EXPECT_TRUE(cap.waitFor(Wait::Room)) << "room cannot come before the grace ends";
+        EXPECT_TRUE(cap.waitFor(Need::Room)) << "room cannot come before the grace ends";
         cap.leaveIdle(a);
     }
 }
@@ -156,17 +156,17 @@ TEST(HttpConnectionCap, TheListenerIsWokenOnceForWhatItWaitsFor) {
     FakeConnection a;
 
     // Waiting for room: a connection falling idle wakes it, once.
-    EXPECT_TRUE(cap.waitFor(Wait::Room));
+    EXPECT_TRUE(cap.waitFor(Need::Room));
     cap.enterIdle(a, 1);
     cap.leaveIdle(a);
     cap.enterIdle(a, 1);
     EXPECT_EQ(wakes, 1);
     // Room already there when the wait is set: no wait, no wake.
-    EXPECT_FALSE(cap.waitFor(Wait::Room));
+    EXPECT_FALSE(cap.waitFor(Need::Room));
     cap.leaveIdle(a);
 
     // Paused for a descriptor: only a connection going wakes it.
-    EXPECT_TRUE(cap.waitFor(Wait::Descriptor));
+    EXPECT_TRUE(cap.waitFor(Need::Descriptor));
     cap.enterIdle(a, 1);
     cap.evictionDeclined();
     EXPECT_EQ(wakes, 1);
@@ -187,9 +187,9 @@ TEST(HttpConnectionCap, AConnectionFallenIdleBeforeTheWaitIsSetIsNotMissed) {
     FakeConnection a;
     EXPECT_EQ(cap.makeRoom(), Room::NoneIdle);
     cap.enterIdle(a, 0); // before the wait: nothing to wake
-    EXPECT_FALSE(cap.waitFor(Wait::Room)) << "the listener would wait for a wake that never comes";
+    EXPECT_FALSE(cap.waitFor(Need::Room)) << "the listener would wait for a wake that never comes";
     EXPECT_EQ(cap.makeRoom(), Room::NotYet);
-    EXPECT_TRUE(cap.waitFor(Wait::Room)) << "within the grace, the listener waits (for its timer)";
+    EXPECT_TRUE(cap.waitFor(Need::Room)) << "within the grace, the listener waits (for its timer)";
     EXPECT_EQ(wakes, 0);
     cap.leaveIdle(a);
 }

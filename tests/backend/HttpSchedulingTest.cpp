@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -204,6 +207,47 @@ TEST(BackendCommandCosts, ACommandIsQuickOnlyOnceItsSlowestRecentRunWasQuick) {
         EXPECT_EQ(costs.isQuick("sel_duplicata"), c.quick) << c.what;
         EXPECT_FALSE(costs.isQuick("sel_filiais")) << c.what << ": another command";
     }
+}
+
+// One slow run recorded beside quick runs of the same command on other threads, all starting at
+// once on a command not recorded yet: the slow run is never lost, neither to a quick run's first
+// record nor to one that read the mark before the slow run raised it. Many trials, each on a new
+// record and each thread released together, so that the two races come up often.
+TEST(BackendCommandCosts, ASlowRunRecordedBesideQuickOnesIsNeverForgotten) {
+    using us = std::chrono::microseconds;
+    constexpr int kTrials = 1000;
+    constexpr int kQuickThreads = 3;
+    constexpr int kQuickRuns = 200;
+    const CommandCosts::Clock::time_point now{};
+    std::unique_ptr<CommandCosts> costs;
+    std::barrier start(kQuickThreads + 2), end(kQuickThreads + 2);
+    std::atomic<bool> done{false};
+    const auto runs = [&](us took, int count) {
+        for (;;) {
+            start.arrive_and_wait();
+            if (done) return;
+            for (int i = 0; i < count; ++i)
+                costs->record("sel_duplicata", took);
+            end.arrive_and_wait();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back(runs, us(400'000), 1);
+    for (int i = 0; i < kQuickThreads; ++i)
+        threads.emplace_back(runs, us(40), kQuickRuns);
+    int forgotten = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        costs = std::make_unique<CommandCosts>(us(500), [&now] { return now; });
+        start.arrive_and_wait();
+        end.arrive_and_wait();
+        if (costs->isQuick("sel_duplicata")) ++forgotten;
+    }
+    done = true;
+    start.arrive_and_wait();
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(forgotten, 0) << "the 400 ms run was forgotten in " << forgotten << " of " << kTrials
+                            << " trials";
 }
 
 // The real server: a command never measured runs on the workers, so two runs of a command that waits

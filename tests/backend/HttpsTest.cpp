@@ -334,6 +334,55 @@ TEST_F(BackendHttps, PipelinedRequestsAreAnsweredInOrder) {
     }
 }
 
+// A head of about 8,000 bytes in a record per line (1,500 and more records) is read whole: the
+// session cookie on its last line counts, and the connection serves its next request. A malformed
+// line cut into records every which way (before each of its bytes, and a byte a record) is refused
+// with 400 once it has ended, though the head never ends: only the line's own check can answer
+// before the request limit, and the limit answers nothing.
+TEST_F(BackendHttps, AHeadInOneLineRecordsIsReadWholeAndAMalformedLineIsRefusedAsSoonAsItEnds) {
+    auto c = connect();
+    ASSERT_TRUE(c->handshakeDone()) << c->failure();
+    const auto login = c->get(kLogin);
+    ASSERT_TRUE(login);
+    const std::string cookie = test::sessionCookieOf(*login);
+    ASSERT_FALSE(cookie.empty());
+    const std::string read =
+        "/Zuvurazev/ZaltEmissao.asp?comando=sel_dados_empresa&Id_Etb_Zalt=100&ServerName=" +
+        attributeOf(login->body, "USUARIO", "SERVERNAME");
+    std::vector<std::string> lines{"GET " + read + " HTTP/1.1\r\n", "Host: 127.0.0.1\r\n"};
+    for (std::size_t size = 0; size < 7600; size += 5)
+        lines.push_back("a:b\r\n");
+    lines.push_back("Cookie: " + cookie + "\r\n");
+    lines.push_back("\r\n");
+    for (const std::string& line : lines)
+        ASSERT_TRUE(c->send(line)); // a record each
+    const auto reply = c->readReply(10s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(attributeOf(reply->body, "z:row", "ID_ETB_ZALT"), "100") << reply->body;
+    EXPECT_TRUE(answers(*c));
+
+    const std::string start = "GET " + read + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (const std::string bad : {"Sem dois pontos\r\n", "X-Nome: valor\n"}) {
+        std::vector<std::vector<std::string>> cuts;
+        for (std::size_t at = 0; at < bad.size(); ++at)
+            cuts.push_back({start + bad.substr(0, at), bad.substr(at) + "X-Depois: 1\r\n"});
+        std::vector<std::string> byteByByte{start};
+        for (const char byte : bad)
+            byteByByte.emplace_back(1, byte);
+        cuts.push_back(byteByByte);
+        for (const auto& records : cuts) {
+            auto refused = connect();
+            ASSERT_TRUE(refused->handshakeDone()) << refused->failure();
+            for (const std::string& record : records)
+                if (!record.empty()) ASSERT_TRUE(refused->send(record));
+            const auto r = refused->readReply(kHandshakeLimit - 1s);
+            ASSERT_TRUE(r) << bad << ", first record of " << records.front().size() << " bytes: no reply";
+            EXPECT_EQ(r->status, 400) << bad;
+        }
+    }
+}
+
 // A reply written to a client that has gone must fail that write alone, not end the process with
 // SIGPIPE.
 TEST_F(BackendHttps, ClientsGoneBeforeTheirRepliesCostNothingElse) {

@@ -188,23 +188,38 @@ std::optional<RawReply> TlsConnection::get(const std::string& query, const std::
     return readReply(std::chrono::seconds(10));
 }
 
-std::string TlsConnection::keyUpdates(std::size_t count, bool askServer) {
+std::string TlsConnection::madeAside(const std::function<void(SSL*)>& make) {
     if (!done_) return {};
     BIO* socketSide = SSL_get_wbio(d_->ssl);
     BIO_up_ref(socketSide);
     BIO* made = BIO_new(BIO_s_mem());
     SSL_set0_wbio(d_->ssl, made);
-    for (std::size_t i = 0; i < count; ++i)
-        if (SSL_key_update(d_->ssl, askServer ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED) !=
-                1 ||
-            SSL_do_handshake(d_->ssl) != 1)
-            break;
+    make(d_->ssl);
     ERR_clear_error();
     char* data = nullptr;
     const long size = BIO_get_mem_data(made, &data);
     std::string records(data, static_cast<std::size_t>(std::max(0L, size)));
     SSL_set0_wbio(d_->ssl, socketSide);
     return records;
+}
+
+std::string TlsConnection::keyUpdates(std::size_t count, bool askServer) {
+    return madeAside([&](SSL* ssl) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (SSL_key_update(ssl, askServer ? SSL_KEY_UPDATE_REQUESTED : SSL_KEY_UPDATE_NOT_REQUESTED) !=
+                    1 ||
+                SSL_do_handshake(ssl) != 1)
+                break;
+    });
+}
+
+std::string TlsConnection::records(const std::vector<std::string_view>& pieces) {
+    return madeAside([&](SSL* ssl) {
+        for (const std::string_view piece : pieces) {
+            std::size_t written = 0;
+            if (SSL_write_ex(ssl, piece.data(), piece.size(), &written) != 1) break;
+        }
+    });
 }
 
 bool TlsConnection::sendRaw(std::string_view bytes, std::chrono::milliseconds stalledFor) {

@@ -7,12 +7,15 @@
 #include "RawHttpClient.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct ssl_session_st SSL_SESSION;
+typedef struct ssl_st SSL;
 
 namespace zalt::backend::test {
 
@@ -63,12 +66,17 @@ public:
     // TLS 1.3 key updates, `count` of them, asking the server to update its own keys too or not,
     // as the records to send (sendRaw()); the session's keys are updated as if they were sent.
     std::string keyUpdates(std::size_t count, bool askServer);
+    // Each piece as a record of its own (of 16 KiB at most), to send (sendRaw()); the session's
+    // sequence goes on as if they were sent.
+    std::string records(const std::vector<std::string_view>& pieces);
     // Bytes straight to the socket, outside the session (a record's beginning, key updates made
     // beforehand), as fast as it takes them; reads nothing. False once the socket has taken no more
     // for the time given, or has failed.
     bool sendRaw(std::string_view bytes, std::chrono::milliseconds stalledFor = std::chrono::seconds(5));
 
 private:
+    // What `make` has OpenSSL write, kept instead of sent.
+    std::string madeAside(const std::function<void(SSL*)>& make);
     // Reads what arrives before the deadline; false at the end of the connection or of the time.
     bool receive(std::chrono::steady_clock::time_point deadline);
 
