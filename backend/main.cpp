@@ -3,6 +3,7 @@
 #include "http/ZaltServer.h"
 #include "demo/DemoData.h"
 #include "store/DatabaseBackup.h"
+#include "session/EndSessions.h"
 #include "store/DatabaseFile.h"
 #include "ZaltVersion.h"
 
@@ -71,6 +72,10 @@ Opções:
                       como o --backup-to verifica as suas; o banco substituído, com o seu -wal
                       e -shm, fica de lado na mesma pasta (zalt-substituido-AAAAMMDD-HHMMSS.db).
                       Recusado enquanto um servidor (ou outro processo) tiver o banco aberto
+  --end-sessions [EMPRESA/USUÁRIO]
+                      não atende: encerra as sessões do usuário (100/admin), ou todas, no banco
+                      de --db; um servidor que atende nele recusa cada uma no seu próximo
+                      pedido, e a estação pede a senha de novo
   --version           mostra a versão
   --help              mostra esta ajuda
 
@@ -100,6 +105,9 @@ struct Options {
     bool beforeUpgrade = false;
     // --restore-from: the copy put in place of the database instead of serving it.
     std::filesystem::path restoreFrom;
+    // --end-sessions: the sessions of an account, or all, ended instead of serving.
+    bool endSessions = false;
+    std::optional<zb::SessionAccount> endSessionsOf;
 };
 
 constexpr std::size_t kDefaultCopies = 30;
@@ -179,6 +187,14 @@ Options parse(int argc, char** argv) {
             o.beforeUpgrade = true;
         } else if (a == "--restore-from") {
             o.restoreFrom = value();
+        } else if (a == "--end-sessions") {
+            o.endSessions = true;
+            if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0) {
+                const std::string v = value();
+                o.endSessionsOf = zb::parseSessionAccount(v);
+                if (!o.endSessionsOf)
+                    usageError("conta inválida (use EMPRESA/USUÁRIO, como 100/admin): " + v);
+            }
         } else {
             usageError("opção desconhecida: " + std::string(a));
         }
@@ -189,6 +205,8 @@ Options parse(int argc, char** argv) {
         usageError("--backup-to copia um banco que já existe: não vale com --create nem --demo");
     if (!o.restoreFrom.empty() && (o.create || o.demo || !o.backupFolder.empty()))
         usageError("--restore-from não vale com --create, --demo nem --backup-to");
+    if (o.endSessions && (o.create || o.demo || !o.backupFolder.empty() || !o.restoreFrom.empty()))
+        usageError("--end-sessions não vale com --create, --demo, --backup-to nem --restore-from");
     if (o.db.empty()) o.db = defaultDatabase();
     return o;
 }
@@ -396,6 +414,32 @@ int restore(const Options& opt) {
     return 1;
 }
 
+// --end-sessions: a line on stderr saying how many sessions ended, or why none did (exit status 1, and
+// for an account that names no user of the database: a typo ends nothing).
+int endSessions(const Options& opt) {
+    try {
+        const zb::EndedSessions r = zb::endSessions(opt.db, opt.endSessionsOf);
+        if (!opt.endSessionsOf) {
+            say("sessões encerradas no banco de dados " + opt.db.string() + ": " + std::to_string(r.count) +
+                " (todas)");
+            return 0;
+        }
+        const std::string account =
+            std::to_string(opt.endSessionsOf->company) + "/" + opt.endSessionsOf->login;
+        if (!r.userExists && r.count == 0) {
+            say("nenhum usuário " + account + " no banco de dados " + opt.db.string() +
+                ": nenhuma sessão encerrada");
+            return 1;
+        }
+        say("sessões de " + account + " encerradas no banco de dados " + opt.db.string() + ": " +
+            std::to_string(r.count));
+        return 0;
+    } catch (const std::exception& e) {
+        say(std::string("sessões não encerradas: ") + e.what());
+    }
+    return 1;
+}
+
 void printDemoLogins() {
     std::printf("Logins de demonstração (empresa, estabelecimento, usuário, senha, direitos):\n");
     for (const zb::DemoLogin& l : zb::demoLogins()) {
@@ -427,6 +471,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     if (!opt.backupFolder.empty()) return backUp(opt);
     if (!opt.restoreFrom.empty()) return restore(opt);
+    if (opt.endSessions) return endSessions(opt);
 
     try {
         const zb::ServerConfig config = serverConfig(opt);

@@ -5,7 +5,8 @@
 #      zalt-bench-login guesses runs the server in its own process with limits BENCH_SCALE times
 #      faster (60: the 15-minute window and ceiling become 15 s, the first wait 1/60 s), so that
 #      600/BENCH_SCALE seconds of wrong passwords stand for 10 minutes; from one address, then from
-#      50 (127.0.1.1 to 127.0.1.50), each hammering on a connection of its own.
+#      each count of BENCH_GUESS_ADDRESSES (50 and 200: 127.0.1.1 to 127.0.1.200), each hammering on a
+#      connection of its own.
 #   2. An attack on the real limits: zalt-server --demo (passwords at the interactive cost) while wrk
 #      sends wrong passwords for 100/admin from 127.0.0.1 on BENCH_CONNECTIONS connections for
 #      BENCH_HAMMER seconds: the guesses it got checked and the attempts refused, and the right
@@ -45,9 +46,10 @@
 #   BENCH_ONLY=spread BENCH_SERVER=/path/to/older/zalt-server scripts/bench-login.sh
 #
 # Environment: BUILD_TYPE (RelWithDebInfo), BUILD_DIR (build, or build-<type>), BENCH_SCALE (60),
+# BENCH_GUESS_ADDRESSES ("50 200"),
 # BENCH_HAMMER (20 seconds), BENCH_CONNECTIONS (16), BENCH_LOGINS (40), BENCH_NAMES (100000),
 # BENCH_SPREAD (200 addresses), BENCH_SPREAD_HOLD (10 seconds), BENCH_HOG (25 seconds),
-# BENCH_HOG_TRIES (10), BENCH_HOG_ADDRESSES ("30 50 100"), BENCH_ONLY (spread, bursts or hog: that
+# BENCH_HOG_TRIES (10), BENCH_HOG_ADDRESSES ("30 50 100"), BENCH_ONLY (guesses, spread, bursts or hog: that
 # part alone), BENCH_SERVER (another
 # zalt-server to measure in parts 2 to 6, an older commit's for instance).
 set -euo pipefail
@@ -65,6 +67,7 @@ HOG=${BENCH_HOG:-25}
 HOG_TRIES=${BENCH_HOG_TRIES:-10}
 HOG_ADDRESSES=${BENCH_HOG_ADDRESSES:-30 50 100}
 ONLY=${BENCH_ONLY:-}
+GUESS_ADDRESSES=${BENCH_GUESS_ADDRESSES:-50 200}
 
 scripts/install-deps.sh --bench
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
@@ -214,16 +217,27 @@ account_holders() {
   hog_beside 127.0.0.4 1 64 new
 }
 
+# ---- 1. guesses in 10 minutes, the limits run faster -----------------------------------------------
+seconds=$(awk -v s="$SCALE" 'BEGIN { printf "%.1f", 600 / s }')
+guesses_in_10_minutes() {
+  guesses=()
+  for addresses in 1 $GUESS_ADDRESSES; do
+    read -r _ checked _ refused < <("$BENCH_BIN" guesses --addresses "$addresses" --seconds "$seconds" --scale "$SCALE")
+    guesses+=("$(printf '  from %3s address(es): %6s checked, %s refused unchecked' "$addresses" "$checked" "$refused")")
+  done
+}
+print_guesses() {
+  echo "Guesses checked in 10 minutes against one account (limits ${SCALE}x faster, ${seconds} s of wrong passwords):"
+  printf '%s\n' "${guesses[@]}"
+}
+
 case $ONLY in
   spread) spread_flood; exit 0 ;;
   bursts) right_at_once; exit 0 ;;
   hog) account_holders; exit 0 ;;
+  guesses) guesses_in_10_minutes; print_guesses; exit 0 ;;
 esac
-
-# ---- 1. guesses in 10 minutes, the limits run faster -----------------------------------------------
-seconds=$(awk -v s="$SCALE" 'BEGIN { printf "%.1f", 600 / s }')
-read -r _ one_checked _ one_refused < <("$BENCH_BIN" guesses --addresses 1 --seconds "$seconds" --scale "$SCALE")
-read -r _ many_checked _ many_refused < <("$BENCH_BIN" guesses --addresses 50 --seconds "$seconds" --scale "$SCALE")
+guesses_in_10_minutes
 
 # ---- 2. an attack on the real limits, and a real user beside it --------------------------------
 start_server "$work/demo.db" "$work/attack.log"
@@ -301,9 +315,7 @@ rss_second=$(rss)
 stop_demo_server
 
 echo
-echo "Guesses checked in 10 minutes against one account (limits ${SCALE}x faster, ${seconds} s of wrong passwords):"
-printf '  from 1 address:    %6s checked, %s refused unchecked\n' "$one_checked" "$one_refused"
-printf '  from 50 addresses: %6s checked, %s refused unchecked\n' "$many_checked" "$many_refused"
+print_guesses
 echo
 echo "Attack on the real limits: wrk -t2 -c$CONNECTIONS, wrong passwords for 100/admin from 127.0.0.1, $HAMMER s:"
 printf '  %s req/s; %s guesses checked, %s refused unchecked (%s BLOQUEIO log lines, %s MiB of log)\n' \

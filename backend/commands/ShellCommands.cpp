@@ -41,11 +41,12 @@ Reply login(const Request& req, SessionManager& sessions, Store& store, const Se
     }
     if (!verifyPassword(found->user.passwordHash, password)) throw Refused(std::string(kLoginFailedText));
 
-    // Stored before the reply goes out; a new login replaces the session this client had.
+    // Stored before the reply goes out, bound to the password hash just checked; a new login replaces
+    // the session this client had.
     std::string token =
         sessions.create(Session{found->user.code, found->user.company, found->user.establishment,
                                 found->serverName, found->user.login},
-                        req.sessionToken());
+                        found->user.passwordHash, req.sessionToken());
 
     StatusDocument doc("LOGIN", "OK");
     doc.row("USUARIO")

@@ -86,19 +86,21 @@ const LoginThrottle::Entry* LoginThrottle::find(std::uint64_t key) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
-// The account's entry when the attempt's address failed for it in its run of failures, which has not
-// been forgotten; otherwise none.
-const LoginThrottle::Entry* LoginThrottle::failedPair(const Attempt& attempt, Clock::time_point now) const {
+// The account's entry when the attempt waits with the account's run of failures, which has not been
+// forgotten: from an address not known for the account, or from a known one that failed in the run;
+// otherwise none.
+const LoginThrottle::Entry* LoginThrottle::waitedWith(const Attempt& attempt, Clock::time_point now) const {
     const Entry* account = find(attempt.account_);
+    if (!account || account->forgotten <= now) return nullptr;
+    if (!attempt.known_) return account;
     const Entry* pair = find(attempt.pair_);
-    if (!account || account->forgotten <= now || !pair || !pair->failed || pair->run != account->run)
-        return nullptr;
+    if (!pair || !pair->failed || pair->run != account->run) return nullptr;
     return account;
 }
 
 LoginThrottle::Lockout LoginThrottle::lockout(const Attempt& attempt, Clock::time_point now) const {
     const Lockout address{waitLeft(find(attempt.address_), limits_.addressAttempts, now), true};
-    const Lockout ofAccount{waitLeft(failedPair(attempt, now), limits_.accountAttempts, now)};
+    const Lockout ofAccount{waitLeft(waitedWith(attempt, now), limits_.accountAttempts, now)};
     return address ? Lockout{std::max(address.left, ofAccount.left), true} : ofAccount;
 }
 
@@ -113,7 +115,7 @@ LoginThrottle::Admission LoginThrottle::admit(const Attempt& attempt) {
     const auto at = limits_.now();
     if (const Lockout locked = lockout(attempt, at)) return {locked};
     const Entry* pair = find(attempt.pair_);
-    const bool accountBinds = failedPair(attempt, at) || (pair && pair->inFlight > 0);
+    const bool accountBinds = !attempt.known_ || waitedWith(attempt, at) || (pair && pair->inFlight > 0);
     if (full(find(attempt.address_), limits_.addressAttempts, at) ||
         (accountBinds && full(find(attempt.account_), limits_.accountAttempts, at)))
         return {{}, true};

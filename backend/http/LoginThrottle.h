@@ -6,19 +6,21 @@
 // "0100" is "100"), whether it exists or not. Its failures count together while each comes within the
 // window of the one before (or of the end of its wait). After four, the next attempt waits: one second
 // after the fourth failure, twice as long after each further one, fifteen minutes at most (the
-// defaults of LoginLimits). During the wait the account's attempts are refused unchecked from every
-// address that has failed for it; an address that has not is still checked, so that an attack from
-// elsewhere does not lock the real user out of their own workstation, and its failure joins the
-// wait. A login that succeeds forgets the account's failures. A client address has the same rule
-// over every account it tries, from its twentieth attempt on.
+// defaults of LoginLimits). During the wait the account's attempts wait with it from every address but
+// those its login succeeded from lately (KnownAddresses, said by the caller): however many addresses
+// guess, they are checked no more often than one would be. A known address that has not failed for the
+// account in this run is still checked, so that an attack from elsewhere does not lock the real user
+// out of their own workstation, and its failure joins the wait. A login that succeeds forgets the
+// account's failures. A client address has the same rule over every account it tries, from its
+// twentieth attempt on.
 //
 // Attempts in flight (let through, not decided yet) are counted apart from failures. An account or an
 // address has an allowance: the failures it may still make before it waits, one at least once a wait
 // is over. An attempt is let through only while its failures and its attempts in flight stay within
 // that allowance; beyond it, it is held back until one of those in flight is decided, and is then
-// decided as if they had come one after another. An account's allowance binds the addresses that
-// failed for it in its run of failures or have an attempt for it in flight, as its wait does: an
-// address new to it is let through. So many attempts at once cannot all be checked before the first
+// decided as if they had come one after another. An account's allowance binds the addresses its wait
+// binds and those with an attempt for it in flight: only a known address new to the run is let
+// through beyond it. So many attempts at once cannot all be checked before the first
 // of them fails, and a right password is refused only while its account or address really waits out
 // earlier failures. The counts live in memory, at most LoginLimits::maxEntries of them (accounts,
 // addresses and the pairs of both, by a keyed hash of fixed size); the one counted longest ago goes
@@ -71,10 +73,14 @@ public:
         std::uint64_t account() const { return account_; }
         std::uint64_t address() const { return address_; }
         std::uint64_t addressAndAccount() const { return pair_; }
+        // Whether the account's login succeeded from the address lately (KnownAddresses); not at first.
+        bool known() const { return known_; }
+        void setKnown(bool known) { known_ = known; }
 
     private:
         friend class LoginThrottle;
         std::uint64_t account_, address_, pair_;
+        bool known_ = false;
     };
 
     // How long an attempt is locked out for the failures before it (zero: not at all), and whether its
@@ -127,7 +133,7 @@ private:
     Lockout lockout(const Attempt& attempt, Clock::time_point now) const;
     Entry* find(std::uint64_t key);
     const Entry* find(std::uint64_t key) const;
-    const Entry* failedPair(const Attempt& attempt, Clock::time_point now) const;
+    const Entry* waitedWith(const Attempt& attempt, Clock::time_point now) const;
     Entry& newest(std::uint64_t key, Clock::time_point now);
     Entry& count(std::uint64_t key, int attempts, Clock::time_point now);
 

@@ -83,6 +83,10 @@ RequestHead::Verdict RequestHead::take(std::string_view bytes) {
     if (ec) return refuse(http::status::bad_request);
     if (parser_->is_header_done()) {
         if (consumed_ > maxBytes_) return refuse(http::status::request_header_fields_too_large);
+        // A transfer coding that does not end in chunked leaves the body's end unknown: the bytes after
+        // the head could be read as the next request (RFC 9112 6.3), so the connection cannot go on.
+        if (parser_->get().count(http::field::transfer_encoding) > 0 && !parser_->chunked())
+            return refuse(http::status::bad_request);
         const auto length = parser_->content_length();
         if (parser_->chunked() || (length && *length > 0)) return refuse(http::status::payload_too_large);
         return Verdict::Whole;

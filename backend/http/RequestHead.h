@@ -9,8 +9,9 @@
 // Content-Length given twice) or from a value's meaning (a Content-Length that is not a number) it
 // judges when it has the whole head.
 //
-// Refusals: a malformed head 400; a head longer than its limit (request line and headers together,
-// however cut) 431; a head announcing a body (no request here has one) 413.
+// Refusals: a malformed head 400, and so is a Transfer-Encoding whose last coding is not chunked (the
+// body's end unknown); a head longer than its limit (request line and headers together, however cut)
+// 431; a head announcing a body (no request here has one) 413.
 
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>

@@ -87,11 +87,15 @@ ZaltServer::ZaltServer(ServerConfig config)
       tls_(config_.tls ? TlsIdentity::load(*config_.tls) : nullptr),
       store_(config_.database,
              [log = AccessLog(config_.logSink)](std::string_view line) mutable { log.notice(line); }),
-      sessions_(store_),
+      sessions_(store_, config_.sessionLimits),
       dispatcher_(registry_, sessions_, store_, log_, config_.settings), costs_(kQuickCommand),
       trustedProxy_(trustedProxyOf(config_.trustedProxy)), loginThrottle_(config_.loginLimits),
       knownAddresses_(config_.loginLimits),
       refusals_(log_, config_.loginLimits.clock, config_.loginLimits.maxEntries) {
+    if (const std::size_t ended = sessions_.endedOnAnotherFile(); ended > 0)
+        log_.notice("o banco de dados não é o arquivo em que as sessões foram abertas (uma cópia, ou uma "
+                    "restauração): " +
+                    std::to_string(ended) + (ended == 1 ? " sessão encerrada" : " sessões encerradas"));
     registerAllCommands(registry_, sessions_, config_.settings);
     const HttpThreads threads{static_cast<unsigned>(std::max(0, config_.threads)),
                               static_cast<unsigned>(std::max(0, config_.workers))};
@@ -224,17 +228,18 @@ ClientAddress ZaltServer::clientOf(const HttpExchange& ex) const {
     return clientAddress(ex.peer, ex.forwardedFor, trustedProxy_);
 }
 
+// The login's account is the login as typed, and its address is known when that account succeeded
+// from it lately: such a login goes in the known line of the login queue, and is still checked while
+// the account waits out failures from elsewhere. An account that does not exist never did, like an
+// existing one never logged into from there: neither tells anything of which accounts exist.
 LoginThrottle::Attempt ZaltServer::loginAttempt(const Request& req, const ClientAddress& client) const {
-    return {loginThrottle_, req.text("EMPRESA"), req.text("USUARIO"), client.network};
+    LoginThrottle::Attempt attempt(loginThrottle_, req.text("EMPRESA"), req.text("USUARIO"), client.network);
+    attempt.setKnown(knownAddresses_.known(attempt.account(), attempt.address()));
+    return attempt;
 }
 
-// Whose login it is, for its turn in the login queue: its account is the login as typed, and it goes
-// in the known line when that account succeeded from its address lately. An account that does not
-// exist never did, like an existing one never logged into from there: the order tells nothing of
-// which accounts exist.
 LoginQueue::Owner ZaltServer::loginOwner(const LoginThrottle::Attempt& attempt) const {
-    return {attempt.address(), attempt.account(),
-            knownAddresses_.known(attempt.account(), attempt.address())};
+    return {attempt.address(), attempt.account(), attempt.known()};
 }
 
 void ZaltServer::serve(HttpExchange& ex) {

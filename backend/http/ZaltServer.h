@@ -58,6 +58,7 @@ struct ServerConfig {
     std::filesystem::path database;
     // How often the last uses of the sessions are written (SessionManager); shorter in tests.
     std::chrono::milliseconds sessionRefresh = SessionManager::kRefreshEvery;
+    SessionLimits sessionLimits; // the idle limit, the sessions of one user at once
     ServerSettings settings;
     AccessLog::Sink logSink; // empty: standard error
     // A line for every request too, not only for logins, refusals, warnings and errors (which always

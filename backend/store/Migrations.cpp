@@ -4,8 +4,13 @@
 #include "store/ChequeStore.h"
 #include "store/Database.h"
 #include "store/LabelSchema.h"
+#include "store/SessionStore.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zalt::backend {
 
@@ -587,6 +592,35 @@ CREATE TABLE sessions (
 CREATE INDEX sessions_last_used ON sessions (last_used);
 )SQL";
 
+// Version 9: a session holds only while its user keeps the password hash its login checked
+// (password_check: store/SessionStore's passwordCheckOf of it, given here to the sessions already
+// open), and only on the database file it was opened on (session_file, which also keeps the latest
+// time the server saw, so that no clock set back brings an expired session back). The last uses, which
+// the minute's write rewrites for every session in use, are no longer indexed: the expired are found by
+// a scan; a user's sessions, counted at each login, are.
+constexpr std::string_view kSessionBindingSchema = R"SQL(
+ALTER TABLE sessions ADD COLUMN password_check TEXT NOT NULL DEFAULT '';
+DROP INDEX sessions_last_used;
+CREATE INDEX sessions_user ON sessions (user_code);
+CREATE TABLE session_file (
+    id            INTEGER PRIMARY KEY CHECK (id = 1),
+    file_identity TEXT NOT NULL,        -- the database file the sessions were opened on
+    latest_time   INTEGER NOT NULL      -- the latest time the server saw, UTC seconds since 1970
+);
+)SQL";
+
+void convertToVersion9(Connection& c, const MigrationLog&) {
+    std::vector<std::pair<std::int64_t, std::string>> checks;
+    {
+        auto st = c.prepare(
+            "SELECT s.rowid, u.password_hash FROM sessions s JOIN users u ON u.user_code = s.user_code");
+        while (st.step())
+            checks.emplace_back(st.integer(0), passwordCheckOf(st.textView(1)));
+    }
+    for (const auto& [row, check] : checks)
+        c.prepare("UPDATE sessions SET password_check = ? WHERE rowid = ?").bindAll(check, row).execute();
+}
+
 constexpr Migration kMigrations[] = {
     {1, "empresas, estabelecimentos, usuários e direitos", kShellSchema},
     {2, "ordens de faturamento e notas fiscais", kEmissionSchema},
@@ -597,6 +631,7 @@ constexpr Migration kMigrations[] = {
     {7, "cheques por número inteiro e série sem caixa; entradas de carteira com o número do documento",
      kChequeKeySchema, &convertToVersion7},
     {8, "sessões do LOGIN, guardadas pelo hash do token", kSessionSchema},
+    {9, "sessões presas à senha do usuário e ao arquivo do banco", kSessionBindingSchema, &convertToVersion9},
 };
 
 } // namespace

@@ -131,7 +131,9 @@ protected:
                        Access::Session,
                        {}});
         registry_.keepReplies({"sel_teste"});
-        token_ = sessions_.create(Session{101, 100, 100, "SRV", "admin"});
+        addBareUser(dir_.path() / "zalt.db", 101, 100, "admin");
+        addBareUser(dir_.path() / "zalt.db", 102, 100, "outro");
+        token_ = sessions_.create(Session{101, 100, 100, "SRV", "admin"}, "hash");
     }
     // The reply to sel_teste; `variant` makes a request of its own, kept apart from the others.
     std::string ask(const std::string& variant = "") {
@@ -292,7 +294,7 @@ TEST_F(KeptCommandDispatch, KnowsAKeptReplyBeforeServingIt) {
     EXPECT_FALSE(dispatcher_.hasKeptReply(mine)) << "nothing kept yet";
     ask();
     EXPECT_TRUE(dispatcher_.hasKeptReply(mine));
-    const std::string other = sessions_.create(Session{102, 100, 100, "SRV", "outro"});
+    const std::string other = sessions_.create(Session{102, 100, 100, "SRV", "outro"}, "hash");
     EXPECT_FALSE(dispatcher_.hasKeptReply(Request({{"comando", "sel_teste"}}, other))) << "another user";
     EXPECT_FALSE(dispatcher_.hasKeptReply(Request({{"comando", "sel_teste"}}, "no-such-session")));
     store_.write([](Connection& c) { c.prepare("CREATE TABLE IF NOT EXISTS scratch (x)").execute(); });

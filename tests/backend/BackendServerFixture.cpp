@@ -234,4 +234,14 @@ std::unique_ptr<Connection> databaseAtVersion(const std::filesystem::path& path,
     return c;
 }
 
+void addBareUser(const std::filesystem::path& db, std::int64_t code, std::int64_t company,
+                 std::string_view login, std::string_view passwordHash) {
+    Connection c(db);
+    c.executeScript("PRAGMA foreign_keys = OFF");
+    c.prepare("INSERT INTO users (user_code, company_code, establishment_id, login, full_name, password_hash)"
+              " VALUES (?, ?, ?, ?, ?, ?)")
+        .bindAll(code, company, company, login, login, passwordHash)
+        .execute();
+}
+
 } // namespace zalt::backend::test

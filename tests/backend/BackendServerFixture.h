@@ -67,6 +67,11 @@ template <class... Args> std::int64_t scalar(Connection& c, std::string_view sql
 // can be written without the rows they refer to.
 std::unique_ptr<Connection> databaseAtVersion(const std::filesystem::path& path, int version);
 
+// A user in a database of a test that holds no company: its row alone (foreign keys off), its
+// establishment the company's number.
+void addBareUser(const std::filesystem::path& db, std::int64_t code, std::int64_t company,
+                 std::string_view login, std::string_view passwordHash = "hash");
+
 // Percent-encodes what the client encodes (& = # % + and blank) and every byte that is not
 // printable ASCII.
 std::string encodeValue(std::string_view value);

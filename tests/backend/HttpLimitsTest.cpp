@@ -367,6 +367,39 @@ TEST_F(BackendRequestLimits, ARequestAnnouncingABodyIsRefusedWith413BeforeTheBod
     }
 }
 
+// A Transfer-Encoding whose last coding is not chunked leaves the body's end unknown: 400, and the
+// connection closes, so the bytes after the head are never read as a request of their own. One that
+// ends in chunked announces a body: 413, as above.
+TEST_F(BackendRequestLimits, ATransferEncodingNotEndingInChunkedIsRefusedWith400AndCloses) {
+    const std::string head = "GET /Zuvurazev/ZaltEmissao.asp?comando=VERSAO_ZALT_EMISSAO&Versao=07/01/2009 "
+                             "HTTP/1.1\r\nHost: a\r\n";
+    struct Case {
+        const char* what;
+        std::string fields;
+        int status;
+    };
+    const Case cases[] = {
+        {"gzip", "Transfer-Encoding: gzip\r\n", 400},
+        {"identity", "Transfer-Encoding: identity\r\n", 400},
+        {"chunked, gzip", "Transfer-Encoding: chunked, gzip\r\n", 400},
+        {"chunked, then gzip in a second field", "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n",
+         400},
+        {"empty", "Transfer-Encoding: \r\n", 400},
+        {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", 413},
+    };
+    for (const Case& c : cases) {
+        RawConnection conn(server().boundPort());
+        ASSERT_TRUE(conn.connected());
+        // What a client would send as the body, here a whole request.
+        ASSERT_TRUE(conn.send(head + c.fields + "\r\n" + kVersionRequest)) << c.what;
+        const auto r = conn.readReply(5s);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what << "\n" << r->head;
+        EXPECT_FALSE(conn.readReply(2s)) << c.what << ": the bytes after the head were answered";
+        EXPECT_TRUE(conn.endsWithin(5s)) << c.what;
+    }
+}
+
 // What the server keeps of a request is bounded by the header limit, whatever the client pushes.
 TEST_F(BackendRequestLimits, MemoryStaysFlatUnderEndlessHeadersAndAnnouncedBodies) {
     SKIP_WHEN_SANITIZED("measures resident memory");

@@ -107,16 +107,21 @@ protected:
     std::atomic<std::int64_t> now_{std::chrono::nanoseconds(24h).count()};
 };
 
-TEST_F(BackendLoginThrottle, AnAccountWaitsFromItsFifthAttemptOnlyFromTheAddressesThatFailed) {
+TEST_F(BackendLoginThrottle, AnAccountWaitsFromItsFifthAttemptFromEveryAddressButItsWorkstations) {
+    // Where the account logged in lately: its workstations.
+    ASSERT_EQ(loginFrom("127.0.0.3", "100", "admin", "zalt-admin"), "OK");
+    ASSERT_EQ(loginFrom("127.0.0.5", "100", "admin", "zalt-admin"), "OK");
     failFourTimes("127.0.0.2", "admin");
     EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), waitText(1));
     EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "errada"), waitText(1));
     EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(1)) << "the right password";
-    // An address that has not failed is checked; its failure joins the wait.
+    // Every other address waits with the account, a new place with the right password too; a
+    // workstation that has not failed is checked, and its failure joins the wait.
+    EXPECT_EQ(loginFrom("127.0.0.4", "100", "admin", "zalt-admin"), waitText(1)) << "never seen";
     EXPECT_EQ(loginFrom("127.0.0.3", "100", "admin", "errada"), kLoginFailedText);
     EXPECT_EQ(loginFrom("127.0.0.3", "100", "admin", "zalt-admin"), waitText(2));
     EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), waitText(2));
-    EXPECT_EQ(loginFrom("127.0.0.4", "100", "admin", "zalt-admin"), "OK");
+    EXPECT_EQ(loginFrom("127.0.0.5", "100", "admin", "zalt-admin"), "OK");
 
     // The success forgot the count: four failures are checked again, the wait starts at one second.
     failFourTimes("127.0.0.2", "admin");
@@ -132,9 +137,9 @@ TEST_F(BackendLoginThrottle, AnAccountWaitsFromItsFifthAttemptOnlyFromTheAddress
     // account as typed; the others are counted, and their number logged once the wait has ended.
     // Never the password.
     const auto lines = blockedLines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string address = i == 1 ? "127.0.0.3" : "127.0.0.2";
+        const std::string address = i == 0 ? "127.0.0.2" : i == 1 ? "127.0.0.4" : "127.0.0.3";
         EXPECT_NE(
             lines[i].find(" BLOQUEIO " + address + " LOGIN EMPRESA=\"100\" USUARIO=\"admin\" \"Muitas "),
             std::string::npos)
@@ -149,6 +154,38 @@ TEST_F(BackendLoginThrottle, AnAccountWaitsFromItsFifthAttemptOnlyFromTheAddress
         EXPECT_EQ(line.find("zalt-admin"), std::string::npos) << line;
         EXPECT_EQ(line.find("errada"), std::string::npos) << line;
     }
+}
+
+// Guesses at one account from 50 addresses at once, 10 each, while its workstation logs in: four are
+// checked before the workstation's login and four after it (which forgets the account's failures), as
+// from one address; every other guess waits with the account, and the workstation gets in.
+TEST_F(BackendLoginThrottle, FiftyAddressesGuessingAtOneAccountWaitWithItWhileItsWorkstationLogsIn) {
+    ASSERT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), "OK");
+    std::atomic<int> checked{0}, waited{0}, other{0}, started{0};
+    std::vector<std::thread> guessers;
+    for (int a = 1; a <= 50; ++a)
+        guessers.emplace_back([&, a] {
+            ++started;
+            for (int i = 0; i < 10; ++i) {
+                const std::string status =
+                    loginFrom("127.0.1." + std::to_string(a), "100", "admin", "errada");
+                if (status == kLoginFailedText)
+                    ++checked;
+                else if (status.rfind("Muitas tentativas", 0) == 0)
+                    ++waited;
+                else
+                    ++other;
+            }
+        });
+    while (started < 50)
+        std::this_thread::yield();
+    EXPECT_EQ(loginFrom("127.0.0.2", "100", "admin", "zalt-admin"), "OK");
+    for (std::thread& t : guessers)
+        t.join();
+    EXPECT_LE(checked.load(), 8);
+    EXPECT_GE(checked.load(), 4);
+    EXPECT_EQ(checked + waited, 500);
+    EXPECT_EQ(other.load(), 0);
 }
 
 TEST_F(BackendLoginThrottle, AnUnknownAccountWaitsWithTheSameText) {
@@ -291,10 +328,13 @@ protected:
 };
 
 TEST_F(BackendLoginThrottleBehindProxy, TheForwardedAddressCountsOnlyFromTheTrustedProxy) {
+    // Workstations behind the proxy where the accounts logged in before.
+    ASSERT_EQ(loginFrom("127.0.0.1", "100", "admin", "zalt-admin", "198.51.100.8"), "OK");
+    ASSERT_EQ(loginFrom("127.0.0.1", "100", "faturista", "zalt-faturista", "198.51.100.9"), "OK");
     failFourTimes("127.0.0.1", "admin", "203.0.113.5, 198.51.100.7");
     EXPECT_EQ(loginFrom("127.0.0.1", "100", "admin", "zalt-admin", "198.51.100.7"), waitText(1));
     EXPECT_EQ(loginFrom("127.0.0.1", "100", "admin", "zalt-admin", "::ffff:198.51.100.7"), waitText(1));
-    // Another client behind the proxy has not failed: checked, and its failure joins the wait.
+    // The workstation behind the proxy has not failed: checked, and its failure joins the wait.
     EXPECT_EQ(loginFrom("127.0.0.1", "100", "admin", "errada", "198.51.100.8"), kLoginFailedText);
     EXPECT_EQ(loginFrom("127.0.0.1", "100", "admin", "errada", "198.51.100.7"), waitText(2));
 

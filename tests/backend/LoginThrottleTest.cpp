@@ -1,6 +1,7 @@
 // The rule of LoginThrottle on a clock the test drives: the free failures, the doubling wait and its
-// ceiling, the address that has not failed, a success, the window, an address over many accounts,
-// the account as typed, the cap on entries, attempts in flight at once, and the refusal's text.
+// ceiling, the known address that has not failed and the others waiting with the account, guesses from
+// many addresses, a success, the window, an address over many accounts, the account as typed, the cap
+// on entries, attempts in flight at once, and the refusal's text.
 
 #include "http/LoginThrottle.h"
 
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <latch>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,9 +27,12 @@ protected:
         l.clock = [this] { return now_; };
         return l;
     }
+    // An attempt, from an address known for its account when the test made it so (known_).
     LoginThrottle::Attempt attempt(std::string_view user, std::string_view address,
                                    std::string_view company = "100") {
-        return {throttle_, company, user, address};
+        LoginThrottle::Attempt a(throttle_, company, user, address);
+        a.setKnown(known_.contains(std::string(user) + "@" + std::string(address)));
+        return a;
     }
     // An attempt that is let through and fails.
     void fail(std::string_view user, std::string_view address) {
@@ -40,6 +46,7 @@ protected:
 
     Clock::time_point now_ = Clock::time_point() + 24h;
     LoginThrottle throttle_{limits()};
+    std::set<std::string> known_; // "user@address"
 };
 
 TEST_F(LoginThrottleRule, FourFailuresAreFreeThenTheWaitDoublesUpToFifteenMinutes) {
@@ -69,19 +76,45 @@ TEST_F(LoginThrottleRule, AFailureCountedAtALaterTimeMakesNoWaitBeforeTheRuleSet
     EXPECT_TRUE(throttle_.admit(attempt("admin", "10.0.0.1")).admitted());
 }
 
-TEST_F(LoginThrottleRule, AnAddressThatHasNotFailedIsCheckedAndItsFailureJoinsTheWait) {
+// While the account waits, every address waits with it but one its login succeeded from lately.
+TEST_F(LoginThrottleRule, AKnownAddressThatHasNotFailedIsCheckedAndItsFailureJoinsTheWait) {
+    known_ = {"admin@10.0.0.2", "admin@10.0.0.3", "faturista@10.0.0.4"};
     for (int i = 0; i < 4; ++i)
         fail("admin", "10.0.0.1");
     EXPECT_EQ(waitOf("admin", "10.0.0.1"), 1s);
     EXPECT_EQ(waitOf("admin", "10.0.0.2"), 0s);
+    EXPECT_EQ(waitOf("admin", "10.0.0.4"), 1s) << "known for another account";
+    EXPECT_EQ(waitOf("admin", "10.0.0.5"), 1s) << "never seen";
     fail("admin", "10.0.0.2");
     EXPECT_EQ(waitOf("admin", "10.0.0.1"), 2s);
     EXPECT_EQ(waitOf("admin", "10.0.0.2"), 2s);
     EXPECT_EQ(waitOf("admin", "10.0.0.3"), 0s);
+    EXPECT_EQ(waitOf("admin", "10.0.0.5"), 2s);
     EXPECT_EQ(waitOf("faturista", "10.0.0.1"), 0s) << "another account of the same address";
 }
 
+// Guesses from many addresses are checked no more often than from one: ten addresses, one guess each
+// whenever their account lets one through, over the same time as one address guessing alone.
+TEST_F(LoginThrottleRule, GuessesFromManyAddressesAreCheckedNoMoreOftenThanFromOne) {
+    const auto checkedIn10Minutes = [this](const std::string& user, int addresses) {
+        int checked = 0;
+        for (const auto end = now_ + 10min; now_ < end; now_ += 100ms)
+            for (int a = 0; a < addresses; ++a) {
+                const auto mine =
+                    attempt(user, "10." + std::to_string(addresses) + ".0." + std::to_string(a));
+                if (!throttle_.admit(mine).admitted()) continue;
+                throttle_.failed(mine);
+                ++checked;
+            }
+        return checked;
+    };
+    const int fromOne = checkedIn10Minutes("admin", 1);
+    EXPECT_EQ(checkedIn10Minutes("faturista", 10), fromOne);
+    EXPECT_EQ(checkedIn10Minutes("consulta", 50), fromOne);
+}
+
 TEST_F(LoginThrottleRule, ASuccessForgetsTheAccountsFailuresButNotTheAddresss) {
+    known_ = {"admin@10.0.0.2"};
     for (int i = 0; i < 4; ++i)
         fail("admin", "10.0.0.1");
     const auto fromElsewhere = attempt("admin", "10.0.0.2");
@@ -220,7 +253,9 @@ TEST_F(LoginThrottleRule, AttemptsInFlightHoldBackTheOthersAndOnlyFailuresRefuse
         std::vector<Step> steps;
     };
     const std::pair<std::string, std::string> admin1{"admin", "10.0.0.1"}, admin2{"admin", "10.0.0.2"},
-        caixa1{"caixa", "10.0.0.1"};
+        admin3{"admin", "10.0.0.3"}, admin4{"admin", "10.0.0.4"}, admin5{"admin", "10.0.0.5"},
+        admin6{"admin", "10.0.0.6"}, admin7{"admin", "10.0.0.7"}, caixa1{"caixa", "10.0.0.1"};
+    known_ = {"admin@10.0.0.2"};
     const Case cases[] = {
         {"right passwords at once: four in flight, the others held back until one is decided",
          {admin1, admin1, admin1, admin1, admin1, admin1},
@@ -264,7 +299,8 @@ TEST_F(LoginThrottleRule, AttemptsInFlightHoldBackTheOthersAndOnlyFailuresRefuse
          {admin1, admin1},
          3,
          {{Try, 0}, {Try, 1, Held}, {Wrong, 0}, {Try, 1, Refused, 1s}}},
-        {"the account waits: an address new to it is checked, and its second attempt waits for its first",
+        {"the account waits: an address it is known at is checked, and its second attempt waits for its "
+         "first",
          {admin2, admin2, admin1},
          4,
          {{Try, 2, Refused, 1s},
@@ -275,10 +311,27 @@ TEST_F(LoginThrottleRule, AttemptsInFlightHoldBackTheOthersAndOnlyFailuresRefuse
           {Try, 2},
           {Right, 1},
           {Right, 2}}},
-        {"the account waits: the new address's first attempt fails, its second is refused",
+        {"the account waits: the known address's first attempt fails, its second is refused",
          {admin2, admin2},
          4,
          {{Try, 0}, {Try, 1, Held}, {Wrong, 0}, {Try, 1, Refused, 2s}}},
+        {"the account waits: an address not known for it waits with it",
+         {admin3},
+         4,
+         {{Try, 0, Refused, 1s}}},
+        {"addresses not known for the account at once: four in flight, the others held back",
+         {admin3, admin4, admin5, admin6, admin7},
+         0,
+         {{Try, 0},
+          {Try, 1},
+          {Try, 2},
+          {Try, 3},
+          {Try, 4, Held},
+          {Wrong, 0},
+          {Wrong, 1},
+          {Wrong, 2},
+          {Wrong, 3},
+          {Try, 4, Refused, 1s}}},
         {"another account of the same address is not held back by this one's attempts in flight",
          {admin1, admin1, admin1, admin1, admin1, caixa1},
          0,

@@ -221,6 +221,10 @@ TEST(BackendRequestHead, TheLimitsHoldHoweverTheHeadIsCut) {
          http::status::request_header_fields_too_large},
         {"a body announced", start + "Content-Length: 5\r\n\r\n", http::status::payload_too_large},
         {"a chunked body", start + "Transfer-Encoding: chunked\r\n\r\n", http::status::payload_too_large},
+        {"a transfer coding after chunked", start + "Transfer-Encoding: chunked, gzip\r\n\r\n",
+         http::status::bad_request},
+        {"a transfer coding without chunked", start + "Transfer-Encoding: identity\r\n\r\n",
+         http::status::bad_request},
     };
     for (const Case& c : cases) {
         RequestHead head(kLimit);

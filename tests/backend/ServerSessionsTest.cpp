@@ -1,13 +1,16 @@
 // Sessions with the real server program: a workstation's session goes on across a clean stop, a SIGKILL
 // and the next start on the same database, a login killed right after its reply included; a start on a
-// copy made before the login (a restore) refuses it; the database and a backup copy hold the session,
-// never its token.
+// copy made before the login (a restore) refuses it, and so do a restore of a copy holding it and a copy
+// taken elsewhere; another program ending a session ends it at the next request; the database and a
+// backup copy hold the session, never its token.
 
 #include "BackendServerFixture.h"
 #include "ServerProcess.h"
 
 #include "commands/Registry.h"
 #include "store/Database.h"
+#include "store/Passwords.h"
+#include "store/ShellStore.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -74,6 +77,102 @@ TEST(ServerSessions, ASessionGoesOnAcrossAStopAndAKillButNotOnACopyFromBeforeIt)
 
     ServerProcess restored(before);
     EXPECT_EQ(accessCheckOn(restored, workstation), kNoSessionText) << "a database that never saw the login";
+}
+
+// A restore, or a copy of the database taken elsewhere, holds the sessions of its day but ends them:
+// the workstation's cookie of the day is refused there, while the database it was opened on keeps it.
+TEST(ServerSessions, ARestoreAndAMovedCopyRefuseTheCookieOfTheirDay) {
+    TempDir dir;
+    const fs::path db = dir.path() / "zalt.db";
+    const fs::path copies = dir.path() / "copias";
+    const fs::path elsewhere = dir.path() / "outra-maquina";
+    fs::copy_file(demoDatabaseTemplate(), db);
+    fs::create_directory(copies);
+    fs::create_directory(elsewhere);
+
+    ServerProcess first(db);
+    const int port = first.waitForPort();
+    ASSERT_GT(port, 0) << first.errors();
+    TestClient workstation(port);
+    ASSERT_TRUE(workstation.loginAs(100, "admin", "zalt-admin"));
+    ASSERT_EQ(accessCheck(workstation), "OK");
+    ServerProcess backup(db, {"--backup-to", copies.string()});
+    ASSERT_EQ(backup.waitForExit(), 0) << backup.errors();
+    first.stop();
+    fs::copy_file(db, elsewhere / "zalt.db"); // closed cleanly: the file holds every commit
+
+    {
+        ServerProcess moved(elsewhere / "zalt.db");
+        EXPECT_EQ(accessCheckOn(moved, workstation), kNoSessionText) << "a copy taken elsewhere";
+        moved.stop();
+        EXPECT_NE(moved.errors().find("1 sessão encerrada"), std::string::npos) << moved.errors();
+    }
+    {
+        ServerProcess same(db);
+        EXPECT_EQ(accessCheckOn(same, workstation), "OK") << "the database it was opened on";
+        same.stop();
+    }
+    const fs::path copy = fs::directory_iterator(copies)->path();
+    ServerProcess restore(db, {"--restore-from", copy.string()});
+    ASSERT_EQ(restore.waitForExit(), 0) << restore.errors();
+    ServerProcess restored(db);
+    EXPECT_EQ(accessCheckOn(restored, workstation), kNoSessionText) << "restored from a copy holding it";
+    TestClient again(restored.waitForPort());
+    EXPECT_TRUE(again.loginAs(100, "admin", "zalt-admin")) << "a new login on the restored database";
+    EXPECT_EQ(accessCheck(again), "OK");
+}
+
+// Another program ends a workstation's session: it deletes the session's row, the user, or changes
+// the user's password hash. The very next request is refused with the session text, a kept reply's
+// too; a login with the new password works at once.
+class ServerSessionsEndedOutside : public BackendServerTest {
+protected:
+    // The company's data served to `workstation` ("OK"), or the refusal's text.
+    std::string companyData(TestClient& workstation) {
+        auto r = workstation.get({{"comando", "sel_dados_empresa"},
+                                  {"Id_Etb_Zalt", workstation.etb()},
+                                  {"ServerName", workstation.serverName()}});
+        return rowCount(*r) == 1 ? "OK" : statusOf(*r);
+    }
+};
+
+TEST_F(ServerSessionsEndedOutside, TheNextRequestIsRefusedWhenAnotherProgramEndsTheSession) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* newPassword; // set by the SQL (?1 its hash), or the same; none: no login after
+    };
+    const Case cases[] = {
+        {"its row deleted", "DELETE FROM sessions WHERE user_code = 9001", "senha-1"},
+        {"every session deleted", "DELETE FROM sessions", "senha-1"},
+        {"its user deleted", "DELETE FROM users WHERE user_code = 9001", nullptr},
+        {"its password changed", "UPDATE users SET password_hash = ?1 WHERE user_code = 9001", "senha-2"},
+    };
+    Connection outside(databasePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outside.executeScript("DELETE FROM users WHERE user_code = 9001");
+        insertUser(outside, UserRow{9001, 100, 100, "demitido", "Demitido",
+                                    hashPassword("senha-1", kMinimalHashCost)});
+        TestClient workstation(server().boundPort());
+        ASSERT_TRUE(workstation.loginAs(100, "demitido", "senha-1"));
+        ASSERT_EQ(companyData(workstation), "OK");
+        ASSERT_EQ(companyData(workstation), "OK"); // a kept reply
+
+        auto change = outside.prepare(c.sql);
+        if (std::string_view(c.sql).find("?1") != std::string_view::npos)
+            change.bind(1, hashPassword(c.newPassword, kMinimalHashCost));
+        change.execute();
+        EXPECT_EQ(companyData(workstation), kNoSessionText);
+        EXPECT_EQ(accessCheck(workstation), kNoSessionText);
+        if (!c.newPassword) continue;
+        if (std::string_view(c.newPassword) != "senha-1") {
+            TestClient old(server().boundPort());
+            EXPECT_FALSE(old.loginAs(100, "demitido", "senha-1")) << "the old password";
+        }
+        EXPECT_TRUE(workstation.loginAs(100, "demitido", c.newPassword));
+        EXPECT_EQ(companyData(workstation), "OK");
+    }
 }
 
 // The live database (with its log) and a copy of --backup-to hold the session, known by a value that is
