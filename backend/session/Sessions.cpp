@@ -207,10 +207,26 @@ void SessionManager::writeLastUses() {
     {
         std::lock_guard lock(mutex_);
         now = this->now();
-        std::erase_if(sessions_, [&](const auto& kv) { return now - kv.second.lastUse > limits_.idle; });
-        for (const auto& [key, e] : sessions_)
-            if (const std::int64_t used = secondsOf(e.lastUse); used > e.storedLastUse)
-                uses.push_back({key, used, e.rowId});
+        uses.reserve(sessions_.size());
+    }
+    // A slice of the table's buckets at a time, so that a request waits for one slice at most. A
+    // session the table moved to another bucket meanwhile (it grew) may be seen twice, or not until the
+    // next write.
+    std::vector<TokenHash> idle;
+    for (std::size_t from = 0;; from += kCollectSlice) {
+        std::lock_guard lock(mutex_);
+        const std::size_t buckets = sessions_.bucket_count();
+        if (from >= buckets) break;
+        for (std::size_t b = from; b < std::min(from + kCollectSlice, buckets); ++b)
+            for (auto it = sessions_.begin(b); it != sessions_.end(b); ++it)
+                if (now - it->second.lastUse > limits_.idle)
+                    idle.push_back(it->first);
+                else if (const std::int64_t used = secondsOf(it->second.lastUse);
+                         used > it->second.storedLastUse)
+                    uses.push_back({it->first, used, it->second.rowId});
+        for (const TokenHash& key : idle)
+            sessions_.erase(key);
+        idle.clear();
     }
     // The uses first, then the deletion: a session this process used within the limit is never
     // deleted for a last use it had not written yet.

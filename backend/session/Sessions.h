@@ -109,6 +109,8 @@ private:
         std::uint64_t checkedAt;    // the change generation the database last said the session holds at
         std::int64_t rowId;         // where its row lies, to write the rows in the table's order
     };
+    // Buckets of the sessions' table looked at under one hold of its lock by the minute's write.
+    static constexpr std::size_t kCollectSlice = 4096;
     struct Use {
         TokenHash key;
         std::int64_t lastUse;
