@@ -15,7 +15,8 @@
 namespace zalt::backend {
 
 std::string passwordCheckOf(std::string_view passwordHash) {
-    initSodium();
+    static const bool sodium = (initSodium(), true); // once: sodium_init() takes a process-wide lock
+    (void)sodium;
     unsigned char digest[16];
     crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(passwordHash.data()),
                        passwordHash.size(), nullptr, 0);
