@@ -4,6 +4,8 @@
 #include "demo/DemoData.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseFile.h"
+#include "store/DatabaseRestore.h"
+#include "store/ScratchFile.h"
 #include "ZaltVersion.h"
 
 #include <algorithm>
@@ -339,16 +341,6 @@ void say(const std::string& line) {
     std::fprintf(stderr, "zalt-server: %s\n", line.c_str());
 }
 
-// "zalt-20991231-023000.db, zalt-20991230-023000.db", the first few names, and how many more.
-std::string namesOf(const std::vector<std::filesystem::path>& paths) {
-    constexpr std::size_t kNamed = 5;
-    std::string text;
-    for (std::size_t i = 0; i < paths.size() && i < kNamed; ++i)
-        text += (i ? ", " : "") + paths[i].filename().string();
-    if (paths.size() > kNamed) text += " e mais " + std::to_string(paths.size() - kNamed);
-    return text;
-}
-
 // --backup-to: a line on stderr saying which copy was made, or why none was (exit status 1); and why
 // the old copies were not removed (exit status 1 too: the folder fills up).
 int backUp(const Options& opt) {
@@ -360,12 +352,7 @@ int backUp(const Options& opt) {
         std::string line = "cópia de segurança de " + opt.db.string() + " feita e verificada: " + r.copy.string() +
                            " (esquema na versão " + std::to_string(r.schemaVersion) + ")";
         if (!r.removed.empty()) line += "; cópias antigas removidas: " + std::to_string(r.removed.size());
-        if (!r.later.empty())
-            line += "; nenhuma cópia antiga removida: " + std::to_string(r.later.size()) +
-                    (r.later.size() == 1 ? " cópia tem" : " cópias têm") + " data posterior à desta (" +
-                    namesOf(r.later) +
-                    "): o relógio do sistema esteve adiantado, ou está atrasado agora. Acerte o relógio e tire "
-                    "da pasta as cópias com data posterior: enquanto houver alguma, nenhuma cópia é removida";
+        if (!r.later.empty()) line += "; " + zb::laterCopiesText(r);
         say(line);
         if (r.later.empty() && r.pruneFailure.empty()) return 0;
         if (!r.pruneFailure.empty()) say("ERRO ao remover as cópias antigas: " + r.pruneFailure);
@@ -434,6 +421,10 @@ int main(int argc, char** argv) {
         // leaves nothing behind.
         zb::ZaltServer::checkStart(config);
         const int found = checkDatabase(opt);
+        // What a killed copy or restore left beside the database.
+        if (const std::string removed = zb::removeLeftScratchFilesSaying(std::filesystem::absolute(opt.db).parent_path());
+            !removed.empty())
+            say(removed);
         zb::ZaltServer server(config);
         const int schema = static_cast<int>(server.store().read([](zb::Connection& c) {
             auto st = c.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version");

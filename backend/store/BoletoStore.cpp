@@ -12,14 +12,18 @@ SlipMark readMark(Statement& st) {
 }
 
 // The number of another document of the portfolio that holds the slip number (marked on the
-// document or entered in the portfolio), if any.
+// document, entered in the portfolio, or given in a database a restore replaced), if any.
 std::optional<std::string> slipHolder(Connection& c, std::int64_t portfolio, std::int64_t document,
                                       std::int64_t slipNumber) {
     auto st = c.prepare("SELECT d.document_number FROM finance_documents d"
                         " WHERE d.document_id <> ? AND ((d.portfolio_id = ? AND d.slip_number = ?)"
                         " OR d.document_id IN (SELECT document_id FROM portfolio_entries"
-                        " WHERE portfolio_id = ? AND slip_number = ?)) LIMIT 1");
-    st.bindAll(document, portfolio, slipNumber, portfolio, slipNumber);
+                        " WHERE portfolio_id = ? AND slip_number = ?))"
+                        " UNION ALL SELECT e.document_number FROM slip_numbers_elsewhere e"
+                        " WHERE e.portfolio_id = ? AND e.slip_number = ? AND NOT EXISTS (SELECT 1"
+                        " FROM finance_documents d WHERE d.document_id = ? AND d.document_id = e.document_id"
+                        " AND d.document_number = e.document_number) LIMIT 1");
+    st.bindAll(document, portfolio, slipNumber, portfolio, slipNumber, portfolio, slipNumber, document);
     if (!st.step()) return std::nullopt;
     return st.text(0);
 }

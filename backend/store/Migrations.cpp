@@ -597,6 +597,8 @@ constexpr Migration kMigrations[] = {
     {7, "cheques por número inteiro e série sem caixa; entradas de carteira com o número do documento",
      kChequeKeySchema, &convertToVersion7},
     {8, "sessões do LOGIN, guardadas pelo hash do token", kSessionSchema},
+    // Version 9 (store/BoletoStore): the slip numbers a database replaced by a restore had given.
+    {9, "números de boleto dados num banco substituído por uma restauração", kSlipNumbersElsewhereSchema},
 };
 
 } // namespace

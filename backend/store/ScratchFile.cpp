@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefix = "zalt-incompleta-";
+const std::regex scratchName("zalt-incompleta-[A-Za-z0-9]{6}");
 // What SQLite makes beside a database it writes.
 constexpr std::string_view kBeside[] = {"-journal", "-wal", "-shm"};
 // A new name is tried this many times when a cleaning run took the one just made.
@@ -38,6 +39,17 @@ int lockFirstByte(int fd) {
     lock.l_start = 0;
     lock.l_len = 1;
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+// Whether another open file holds the lock of lockFirstByte, looked at without taking it (possible on
+// a file open only to read).
+bool lockHeldElsewhere(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -131,20 +143,41 @@ void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop
 }
 
 void ScratchFile::giveName(const fs::path& name) {
+    if (!tryGiveName(name))
+        throw StoreError(name.string() + " já existe na pasta " + folder_.string() + ": nada foi substituído");
+}
+
+int ScratchFile::setOwnerAndMode(uid_t owner, gid_t group, mode_t mode) {
+    if (::fchown(fd_, owner, group) != 0) return errno;
+    return ::fchmod(fd_, mode) == 0 ? 0 : errno;
+}
+
+bool ScratchFile::tryGiveName(const fs::path& name) {
     if (::fsync(fd_) != 0) fail("não foi possível gravar " + what_, errno);
     const int error = renameWithoutReplacing(path_, name);
-    if (error == EEXIST)
-        throw StoreError(name.string() + " já existe na pasta " + folder_.string() + ": nada foi substituído");
+    if (error == EEXIST) return false;
     if (error != 0) fail("não foi possível renomear " + what_ + " para " + name.filename().string(), error);
     named_ = true;
     const int folderFd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int synced = folderFd < 0 || ::fsync(folderFd) != 0 ? errno : 0;
     if (folderFd >= 0) ::close(folderFd);
     if (synced != 0) fail("não foi possível gravar no disco o nome " + name.filename().string(), synced);
+    return true;
+}
+
+bool isScratchName(const std::string& name) {
+    return std::regex_match(name, scratchName);
+}
+
+bool heldByALiveRun(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = lockHeldElsewhere(fd);
+    ::close(fd);
+    return held;
 }
 
 std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
-    static const std::regex scratch("zalt-incompleta-[A-Za-z0-9]{6}");
     static const std::regex besideScratch("(zalt-incompleta-[A-Za-z0-9]{6})-(journal|wal|shm)");
     std::vector<LeftFile> removed;
     auto take = [&](const fs::path& path) {
@@ -155,15 +188,20 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (std::regex_match(name, scratch)) mains.push_back(entry.path());
+        if (isScratchName(name)) mains.push_back(entry.path());
         else if (std::regex_match(name, besideScratch)) besides.push_back(entry.path());
     }
     for (const fs::path& path : mains) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        // Another user's file (a run as root leaves root's) is only looked at: its lock is not taken,
+        // and a run that creates a file there sees it removed before it locked it (stillNamed).
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const bool onlyRead = fd < 0 && errno == EACCES;
+        if (onlyRead) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
+        const bool free = onlyRead ? !lockHeldElsewhere(fd) : lockFirstByte(fd) == 0;
         // Held by a live run, or not a file of ours: left.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFirstByte(fd) == 0 && stillNamed(path, fd)) {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && free && stillNamed(path, fd)) {
             take(path);
             for (const std::string_view suffix : kBeside)
                 if (fs::exists(fs::symlink_status(besideDatabase(path, suffix), ec))) take(besideDatabase(path, suffix));
@@ -181,6 +219,16 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
             take(path);
     }
     return removed;
+}
+
+std::string removeLeftScratchFilesSaying(const fs::path& folder) {
+    const std::vector<LeftFile> removed = removeLeftScratchFiles(folder);
+    if (removed.empty()) return {};
+    std::string names;
+    for (const LeftFile& f : removed)
+        names += (names.empty() ? "" : ", ") + f.path.filename().string() + " (" + sizeText(f.size) + ")";
+    return "removidos da pasta " + folder.string() + " os arquivos temporários que execuções interrompidas deixaram: " +
+           names;
 }
 
 int renameWithoutReplacing(const fs::path& from, const fs::path& to) {

@@ -2,8 +2,8 @@
 // README's "Backup and restore" copies it (and by the sqlite3 program); then the server killed with
 // later notas fiscais in its "-wal", and the copy put in the database's place by --restore-from, as
 // the README restores: the server started on it serves the copy exactly (every NF answered before the
-// copy began, none begun after it; no stale "-wal" mixed in), and goes on generating, while the
-// database it replaced, set aside with its "-wal", still holds the later ones.
+// copy began, none begun after it; no stale "-wal" mixed in), and goes on generating after the numbers
+// of the later ones, which the database it replaced, set aside with its "-wal", still holds.
 
 #include "BackendEmissionTestSupport.h"
 #include "DatabaseFiles.h"
@@ -196,7 +196,10 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
     // database replaced set aside with its "-wal", where its later NFs still are.
     ServerProcess restore(live, {"--restore-from", copy.string()});
     ASSERT_EQ(restore.waitForExit(), 0) << restore.errors();
-    EXPECT_EQ(contentOf(live), contentOf(copy));
+    // The copy's notas fiscais, no other: the replaced database's later numbers are only its series'
+    // last numbers.
+    const std::string nfs = "'SELECT COUNT(*), MAX(nf_id) FROM notas_fiscais'";
+    EXPECT_EQ(outputOf("sqlite3 '" + live.string() + "' " + nfs), outputOf("sqlite3 '" + copy.string() + "' " + nfs));
     for (const char* beside : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(fs::exists(live.string() + beside)) << beside;
     std::set<std::string> aside;
@@ -225,7 +228,11 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
         auto r = client.get(selGeraNfKeys(client, g.number, g.series));
         EXPECT_NE(statusOf(*r), "OK") << "NF " << g.number << " série " << g.series << ", begun after the copy";
     }
-    EXPECT_EQ(generated(*client.get(geraNfKeys(client, std::to_string(orders.back())))).status, "OK");
+    // The numbering goes on after every NF of the replaced database.
+    const Generated last = generated(*client.get(geraNfKeys(client, std::to_string(orders.back()))));
+    EXPECT_EQ(last.status, "OK");
+    for (const Generated& g : afterTheCopy)
+        if (g.series == last.series) EXPECT_GT(std::stoll(last.number), std::stoll(g.number));
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, BackendServerBackup, ::testing::ValuesIn(kCopies),
