@@ -102,12 +102,19 @@ ScratchFile::ScratchFile(const fs::path& folder, std::string what, std::string_v
         if (locked != EAGAIN && locked != EACCES && stillNamed(name, fd)) {
             fd_ = fd;
             path_ = name;
+            giveToTheFoldersOwner();
             return;
         }
         ::close(fd);
     }
     throw StoreError("não foi possível criar " + what_ + " na pasta " + folder.string() +
                      ": outro processo remove os arquivos novos");
+}
+
+void ScratchFile::giveToTheFoldersOwner() {
+    struct stat folder {};
+    if (::geteuid() == 0 && ::stat(folder_.c_str(), &folder) == 0 && folder.st_uid != 0)
+        (void)!::fchown(fd_, folder.st_uid, folder.st_gid);
 }
 
 ScratchFile::~ScratchFile() {
@@ -192,16 +199,11 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
         else if (std::regex_match(name, besideScratch)) besides.push_back(entry.path());
     }
     for (const fs::path& path : mains) {
-        // Another user's file (a run as root leaves root's) is only looked at: its lock is not taken,
-        // and a run that creates a file there sees it removed before it locked it (stillNamed).
-        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        const bool onlyRead = fd < 0 && errno == EACCES;
-        if (onlyRead) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
-        const bool free = onlyRead ? !lockHeldElsewhere(fd) : lockFirstByte(fd) == 0;
         // Held by a live run, or not a file of ours: left.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && free && stillNamed(path, fd)) {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFirstByte(fd) == 0 && stillNamed(path, fd)) {
             take(path);
             for (const std::string_view suffix : kBeside)
                 if (fs::exists(fs::symlink_status(besideDatabase(path, suffix), ec))) take(besideDatabase(path, suffix));

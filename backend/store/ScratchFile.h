@@ -42,6 +42,10 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what, int error) const;
+    // Run as root in another user's folder (a restore into the server's, a copy into its copies'),
+    // the file is that user's from the start: left by a run killed there, it is one that user's next
+    // run (or the server's start) may lock and remove.
+    void giveToTheFoldersOwner();
 
     std::filesystem::path folder_;
     std::string what_;

@@ -607,6 +607,28 @@ TEST(BackendRestore, ADatabaseInUseIsNotReplaced) {
     sqlite3_close(connection);
 }
 
+// The users and group the ownership tests give files to, as root only; none otherwise (or where the
+// system lacks them).
+struct OtherUsers {
+    uid_t nobody = 0, daemon = 0;
+    gid_t nogroup = 0;
+};
+
+std::optional<OtherUsers> otherUsers() {
+    if (::geteuid() != 0) return std::nullopt;
+    OtherUsers users;
+    // getpwnam's answer lasts until its next call.
+    for (auto [name, uid] : {std::pair{"nobody", &users.nobody}, std::pair{"daemon", &users.daemon}}) {
+        const passwd* user = ::getpwnam(name);
+        if (!user) return std::nullopt;
+        *uid = user->pw_uid;
+    }
+    const group* nogroup = ::getgrnam("nogroup");
+    if (!nogroup) return std::nullopt;
+    users.nogroup = nogroup->gr_gid;
+    return users;
+}
+
 // A copy stopped (SIGSTOP) while it writes its temporary file: meanwhile a restore is refused for the
 // copy under way, to be waited for (the server is not what holds the database), and the copy's
 // temporary file is no copy to restore: it says so and names the newest finished copy of its folder.
@@ -649,13 +671,18 @@ TEST(BackendRestore, ACopyUnderWayIsWaitedForAndItsFileIsNoCopy) {
 
 // A restore killed while it writes the database's new file leaves it in the database's folder; the
 // next start of the server removes it (and what is beside it) and says so with its size, but never a
-// file that a live run holds.
+// file that a live run holds. As root, the restore is root's and the server runs as the database's
+// user, nobody: the files root left, which that user may not open to lock, are removed all the same.
 TEST(BackendRestore, WhatAKilledRestoreLeftIsRemovedAtTheNextStart) {
     Backup backup;
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
     const fs::path copy = backup.copies / "zalt-20200103-023000.db";
     bigLiveDatabase(copy);
     const fs::path folder = backup.live.parent_path();
+    const std::vector<std::string> asTheDatabasesUser = test::asAUserTheModesBind();
+    if (const std::optional<OtherUsers> users = otherUsers(); users && !asTheDatabasesUser.empty())
+        for (const fs::path& path : {folder, backup.live})
+            ASSERT_EQ(::chown(path.c_str(), users->nobody, users->nogroup), 0);
     {
         ServerProcess restore(backup.live, {"--restore-from", copy.string()});
         while (scratchFilesIn(folder).empty() && !restore.ended())
@@ -667,7 +694,7 @@ TEST(BackendRestore, WhatAKilledRestoreLeftIsRemovedAtTheNextStart) {
     const HeldScratchFile held(folder);
     ASSERT_TRUE(held.locked);
 
-    ServerProcess server(backup.live);
+    ServerProcess server(backup.live, {}, asTheDatabasesUser);
     ASSERT_GT(server.waitForPort(), 0) << server.errors();
     server.stop();
     const std::string said = server.errors();
@@ -678,28 +705,6 @@ TEST(BackendRestore, WhatAKilledRestoreLeftIsRemovedAtTheNextStart) {
     for (const std::string& name : left)
         EXPECT_NE(said.find(name + " ("), std::string::npos) << name << "\n" << said;
     EXPECT_EQ(scratchFilesIn(folder), std::set<std::string>{"zalt-incompleta-Viva01"}) << said;
-}
-
-// The users and group the ownership tests give files to, as root only; none otherwise (or where the
-// system lacks them).
-struct OtherUsers {
-    uid_t nobody = 0, daemon = 0;
-    gid_t nogroup = 0;
-};
-
-std::optional<OtherUsers> otherUsers() {
-    if (::geteuid() != 0) return std::nullopt;
-    OtherUsers users;
-    // getpwnam's answer lasts until its next call.
-    for (auto [name, uid] : {std::pair{"nobody", &users.nobody}, std::pair{"daemon", &users.daemon}}) {
-        const passwd* user = ::getpwnam(name);
-        if (!user) return std::nullopt;
-        *uid = user->pw_uid;
-    }
-    const group* nogroup = ::getgrnam("nogroup");
-    if (!nogroup) return std::nullopt;
-    users.nogroup = nogroup->gr_gid;
-    return users;
 }
 
 // Run as root over the database of the server's user, the restore leaves the new file that user's,
