@@ -167,8 +167,8 @@ ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch
     case ReadThrough::PrivateCopy:
         privateCopy_ = std::make_unique<ScratchFile>(scratch.empty() ? fs::temp_directory_path() : scratch,
                                                      "a cópia particular de " + path.string());
-        privateCopy_->copyFrom(path);
-        privateCopy_->copyFrom(besideDatabase(path, "-wal"), nullptr, "-wal");
+        privateCopy_->copyFrom(path, nullptr, {}, false);
+        privateCopy_->copyFrom(besideDatabase(path, "-wal"), nullptr, "-wal", false);
         // Its own: SQLite reads the "-wal" into the file and makes its "-shm" there.
         uri = uriOf(privateCopy_->path());
         flags |= SQLITE_OPEN_READWRITE;

@@ -127,7 +127,8 @@ void ScratchFile::fail(const std::string& what, int error) const {
     throw StoreError(what + " na pasta " + folder_.string() + ": " + reasonOf(error));
 }
 
-void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop, std::string_view suffix) {
+void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop, std::string_view suffix,
+                           bool synced) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw StoreError("não foi possível ler " + source.string() + ": " + reasonOf(errno));
     const fs::path target = besideDatabase(path_, suffix);
@@ -141,7 +142,7 @@ void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop
         if (n <= 0) break;
         if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n))) writeError = errno;
     }
-    if (writeError == 0 && ::fsync(out) != 0) writeError = errno;
+    if (writeError == 0 && synced && ::fsync(out) != 0) writeError = errno;
     ::close(in);
     if (out >= 0 && out != fd_) ::close(out);
     if (readError != 0) throw StoreError("não foi possível ler " + source.string() + ": " + reasonOf(readError));

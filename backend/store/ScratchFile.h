@@ -27,10 +27,11 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    // The bytes of `source` into the file (or, with `suffix`, into a file beside it, "-wal"), on the disk;
-    // a stop asked meanwhile ends it. Throws StoreError naming the source or the folder.
+    // The bytes of `source` into the file (or, with `suffix`, into a file beside it, "-wal"), on the disk
+    // unless not `synced` (a private copy, read and removed, needs not be); a stop asked meanwhile ends
+    // it. Throws StoreError naming the source or the folder.
     void copyFrom(const std::filesystem::path& source, const std::atomic<bool>* stop = nullptr,
-                  std::string_view suffix = {});
+                  std::string_view suffix = {}, bool synced = true);
     // On the disk, then under `name` (in the same folder), which must not be taken, and that name on
     // the disk too. Throws StoreError naming the folder; the file is then still removed when it goes.
     void giveName(const std::filesystem::path& name);
