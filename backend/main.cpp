@@ -72,7 +72,9 @@ Opções:
                       não atende: põe CÓPIA no lugar do banco de --db, depois de verificá-la
                       como o --backup-to verifica as suas; o banco substituído, com o seu -wal
                       e -shm, fica de lado na mesma pasta (zalt-substituido-AAAAMMDD-HHMMSS.db).
-                      Recusado enquanto um servidor (ou outro processo) tiver o banco aberto
+                      O que ele emitiu e falta na cópia (notas fiscais, cheques, boletos) é dito,
+                      e nenhum desses números é emitido de novo. Recusado enquanto um servidor (ou
+                      outro processo) tiver o banco aberto
   --version           mostra a versão
   --help              mostra esta ajuda
 

@@ -283,17 +283,20 @@ std::string backupName(BackupKind kind, std::chrono::system_clock::time_point wh
 std::string laterCopiesText(const BackupResult& result) {
     if (result.later.empty()) return {};
     const std::size_t n = result.later.size();
+    const bool one = n == 1;
     return "nenhuma cópia antiga removida: " + std::to_string(n) +
-           (n == 1 ? " cópia tem data posterior à desta (" : " cópias têm data posterior à desta (") +
+           (one ? " cópia tem data posterior à desta (" : " cópias têm data posterior à desta (") +
            namesOf(result.later) +
            "). O relógio do sistema está atrasado agora (como logo depois de ligar a máquina, antes de ele ser "
            "acertado), ou esteve adiantado quando " +
-           (n == 1 ? "ela foi feita" : "elas foram feitas") +
-           ". Acerte o relógio (timedatectl) e mantenha as cópias, que são boas: com o relógio atrasado, a de "
-           "data errada é esta, " +
+           (one ? "ela foi feita" : "elas foram feitas") +
+           ". Acerte o relógio (timedatectl) e mantenha as cópias, que são boas. Se o relógio estava atrasado, "
+           "a de data errada é esta, " +
            result.copy.filename().string() +
-           ", a mais nova de fato. Enquanto houver cópia com data posterior à da última feita, nenhuma é "
-           "removida; com o relógio certo, a próxima cópia terá data posterior a todas";
+           ", a mais nova de fato, e a remoção das antigas volta com a próxima cópia feita com o relógio certo; "
+           "se ele esteve adiantado, " +
+           (one ? "a de data errada é aquela, e nenhuma cópia é removida até que a data dela passe"
+                : "as de data errada são aquelas, e nenhuma cópia é removida até que a data delas passe");
 }
 
 std::optional<fs::path> newestFinishedCopy(const fs::path& folder) {

@@ -283,9 +283,9 @@ TEST(BackendBackup, CopiesNamedLaterThanNowKeepTheNewCopyAndStopThePruning) {
         for (const std::string& text :
              {std::string("; nenhuma cópia antiga removida: 2 cópias têm data posterior à desta "
                           "(zalt-20991231-023000.db, zalt-20991230-023000.db). O relógio do sistema está atrasado"),
-              std::string("Acerte o relógio (timedatectl) e mantenha as cópias, que são boas: com o relógio "
-                          "atrasado, a de data errada é esta, ") +
-                  made.front() + ", a mais nova de fato."})
+              std::string("Acerte o relógio (timedatectl) e mantenha as cópias, que são boas. Se o relógio "
+                          "estava atrasado, a de data errada é esta, ") +
+                  made.front() + ", a mais nova de fato"})
             EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << said;
         EXPECT_EQ(said.find("tire da pasta"), std::string::npos) << said;
     }
