@@ -424,7 +424,8 @@ int main(int argc, char** argv) {
         zb::ZaltServer::checkStart(config);
         const int found = checkDatabase(opt);
         // What a killed copy or restore left beside the database.
-        if (const std::string removed = zb::removeLeftScratchFilesSaying(std::filesystem::absolute(opt.db).parent_path());
+        if (const std::string removed =
+                zb::removeLeftScratchFilesSaying(std::filesystem::absolute(opt.db).parent_path());
             !removed.empty())
             say(removed);
         zb::ZaltServer server(config);

@@ -42,7 +42,6 @@ std::string sqliteReason(sqlite3* db) {
     return text;
 }
 
-
 // The stamp of a copy's name, `prefix`AAAAMMDD-HHMMSS.db, or nothing when `name` is not such a name.
 std::optional<std::string_view> stampOf(std::string_view name, std::string_view prefix) {
     if (name.size() != prefix.size() + kStampSize + kSuffix.size() || !name.starts_with(prefix) ||
@@ -68,7 +67,6 @@ std::string namesOf(const std::vector<fs::path>& paths) {
     if (paths.size() > kNamed) text += " e mais " + std::to_string(paths.size() - kNamed);
     return text;
 }
-
 
 void tell(const BackupNotice& notice, const std::string& line) {
     if (notice) notice(line);
@@ -128,8 +126,9 @@ std::string whenFull(const fs::path& live, const fs::path& folder, BackupKind ki
             later.push_back(entry.path());
     if (later.empty()) return text;
     std::sort(later.begin(), later.end(), std::greater<>());
-    return text + " A remoção das cópias antigas está parada desde que apareceram na pasta cópias com data "
-                  "posterior a agora: " +
+    return text +
+           " A remoção das cópias antigas está parada desde que apareceram na pasta cópias com data "
+           "posterior a agora: " +
            namesOf(later) + " (veja o relógio do sistema).";
 }
 
@@ -287,14 +286,14 @@ std::string laterCopiesText(const BackupResult& result) {
     return "nenhuma cópia antiga removida: " + std::to_string(n) +
            (one ? " cópia tem data posterior à desta (" : " cópias têm data posterior à desta (") +
            namesOf(result.later) +
-           "). O relógio do sistema está atrasado agora (como logo depois de ligar a máquina, antes de ele ser "
-           "acertado), ou esteve adiantado quando " +
+           "). O relógio do sistema está atrasado agora (como logo depois de ligar a máquina, antes de "
+           "ele ser acertado), ou esteve adiantado quando " +
            (one ? "ela foi feita" : "elas foram feitas") +
-           ". Acerte o relógio (timedatectl) e mantenha as cópias, que são boas. Se o relógio estava atrasado, "
-           "a de data errada é esta, " +
+           ". Acerte o relógio (timedatectl) e mantenha as cópias, que são boas. Se o relógio estava "
+           "atrasado, a de data errada é esta, " +
            result.copy.filename().string() +
-           ", a mais nova de fato, e a remoção das antigas volta com a próxima cópia feita com o relógio certo; "
-           "se ele esteve adiantado, " +
+           ", a mais nova de fato, e a remoção das antigas volta com a próxima cópia feita com o relógio "
+           "certo; se ele esteve adiantado, " +
            (one ? "a de data errada é aquela, e nenhuma cópia é removida até que a data dela passe"
                 : "as de data errada são aquelas, e nenhuma cópia é removida até que a data delas passe");
 }
@@ -325,7 +324,8 @@ BackupResult backUpDatabase(const fs::path& live, const fs::path& folder, Backup
         ScratchFile partial(target, "a cópia",
                             ". Crie-a antes, do usuário do servidor (install -d -o zalt-server -g zalt-server "
                             "-m 700 PASTA).");
-        copyInto(live, target, partial.path(), [&] { return whenFull(live, target, kind, keep, when); }, stop);
+        copyInto(
+            live, target, partial.path(), [&] { return whenFull(live, target, kind, keep, when); }, stop);
         result.schemaVersion = checkCopy(partial.path(), partial.path(),
                                          "a cópia de " + live.string() + " feita na pasta " + target.string() +
                                              " não passou na verificação: ",

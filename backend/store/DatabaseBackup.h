@@ -71,7 +71,7 @@ std::optional<std::filesystem::path> newestFinishedCopy(const std::filesystem::p
 // The file at `copy` is whole (PRAGMA integrity_check), this server's database, and holds every
 // table of its schema version: its version. Throws StoreError beginning with `failed`, naming the copy
 // `shownAs`; a stop asked meanwhile ends it.
-int checkCopy(const std::filesystem::path& copy, const std::filesystem::path& shownAs, const std::string& failed,
-              const std::atomic<bool>* stop);
+int checkCopy(const std::filesystem::path& copy, const std::filesystem::path& shownAs,
+              const std::string& failed, const std::atomic<bool>* stop);
 
 } // namespace zalt::backend

@@ -139,7 +139,8 @@ std::string tableList(const std::vector<std::string>& tables) {
 void requireWritable(const fs::path& path, const std::string& what) {
     if (::access(path.c_str(), W_OK) != 0) {
         const int error = errno;
-        throw StoreError("não é possível gravar " + what + ": " + std::strerror(error) + permissionNote(path, error));
+        throw StoreError("não é possível gravar " + what + ": " + std::strerror(error) +
+                         permissionNote(path, error));
     }
 }
 

@@ -35,9 +35,10 @@ void requireFinishedCopy(const fs::path& copy) {
     if (!isScratchName(copy.filename().string())) return;
     const std::optional<fs::path> newest = newestFinishedCopy(copy.parent_path());
     throw StoreError("a cópia " + copy.string() +
-                     (heldByALiveRun(copy) ? " ainda está sendo escrita por uma cópia de segurança em andamento"
-                                           : " foi deixada por uma cópia de segurança interrompida, e a próxima a "
-                                             "remove") +
+                     (heldByALiveRun(copy)
+                          ? " ainda está sendo escrita por uma cópia de segurança em andamento"
+                          : " foi deixada por uma cópia de segurança interrompida, e a próxima a "
+                            "remove") +
                      ": não é uma cópia terminada. " +
                      (newest ? "A cópia terminada mais nova desta pasta é " + newest->string() + "."
                              : "Esta pasta não tem cópia terminada."));
@@ -47,7 +48,8 @@ void requireFinishedCopy(const fs::path& copy) {
 void requireClosedCopy(const fs::path& copy) {
     std::error_code ec;
     if (!fs::is_regular_file(copy, ec))
-        throw StoreError("a cópia " + copy.string() + (fs::exists(copy, ec) ? " não é um arquivo" : " não existe"));
+        throw StoreError("a cópia " + copy.string() +
+                         (fs::exists(copy, ec) ? " não é um arquivo" : " não existe"));
     for (const std::string_view suffix : {"-wal", "-journal"}) {
         const fs::path file = besideDatabase(copy, suffix);
         const auto size = fs::file_size(file, ec);
@@ -65,9 +67,10 @@ void requireClosedCopy(const fs::path& copy) {
 void requireACompany(const fs::path& checked, const fs::path& copy) {
     ReadOnlyDatabase db(checked);
     if (db.column("SELECT EXISTS (SELECT 1 FROM companies)").front() == "1") return;
-    throw StoreError("a cópia " + copy.string() +
-                     " não tem nenhuma empresa (um banco novo, como o que --create faz, ou sem os seus dados): "
-                     "com ela, todo login seria recusado como usuário ou senha inválidos. Nada foi substituído.");
+    throw StoreError(
+        "a cópia " + copy.string() +
+        " não tem nenhuma empresa (um banco novo, como o que --create faz, ou sem os seus dados): "
+        "com ela, todo login seria recusado como usuário ou senha inválidos. Nada foi substituído.");
 }
 
 struct Ownership {
@@ -90,9 +93,9 @@ std::optional<Ownership> ownershipToGive(const fs::path& db, const fs::path& cop
         const std::string owner = userName(st.st_uid);
         throw StoreError("o banco de dados " + db.string() + " é do usuário " + owner +
                          ", e esta restauração roda como o usuário " + userName(::geteuid()) +
-                         ": o banco restaurado seria deste, e o servidor não o abriria. Rode-a como " + owner +
-                         " (runuser -u " + owner + " -- zalt-server --db " + db.string() + " --restore-from " +
-                         copy.string() + ") ou como root. Nada foi substituído.");
+                         ": o banco restaurado seria deste, e o servidor não o abriria. Rode-a como " +
+                         owner + " (runuser -u " + owner + " -- zalt-server --db " + db.string() +
+                         " --restore-from " + copy.string() + ") ou como root. Nada foi substituído.");
     }
     return Ownership{st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
 }
@@ -101,8 +104,8 @@ void giveOwnership(ScratchFile& placed, const Ownership& o) {
     if (const int error = placed.setOwnerAndMode(o.owner, o.group, o.mode); error != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(o.mode));
-        throw StoreError("não foi possível dar ao banco restaurado o dono " + userName(o.owner) + ", o grupo " +
-                         groupName(o.group) + " e o modo " + mode + " do banco substituído: " +
+        throw StoreError("não foi possível dar ao banco restaurado o dono " + userName(o.owner) +
+                         ", o grupo " + groupName(o.group) + " e o modo " + mode + " do banco substituído: " +
                          std::strerror(error) + ". Rode a restauração como root. Nada foi substituído.");
     }
 }
@@ -130,11 +133,12 @@ std::vector<fs::path> setAside(const fs::path& live, const fs::path& aside) {
 } // namespace
 
 fs::path setAsideName(const fs::path& live, std::chrono::system_clock::time_point when) {
-    // A second restore within the same second: "-2", "-3"... after the stamp, a name whose files are all free.
+    // A second restore within the same second: "-2", "-3"... after the stamp, a name whose files are all
+    // free.
     const std::string stem = live.stem().string() + "-substituido-" + stampAt(when);
     for (int n = 1;; ++n) {
-        const fs::path name = live.parent_path() /
-                              (stem + (n == 1 ? "" : "-" + std::to_string(n)) + live.extension().string());
+        const fs::path name =
+            live.parent_path() / (stem + (n == 1 ? "" : "-" + std::to_string(n)) + live.extension().string());
         std::error_code ec;
         if (std::none_of(std::begin(kDatabaseFiles), std::end(kDatabaseFiles), [&](std::string_view suffix) {
                 return fs::exists(fs::symlink_status(besideDatabase(name, suffix), ec));

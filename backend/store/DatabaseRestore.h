@@ -25,7 +25,8 @@ struct RestoreResult {
 // The name the database at `live` and the files beside it are set aside under at `when`:
 // zalt.db -> zalt-substituido-AAAAMMDD-HHMMSS.db, in the same folder (SQLite finds its "-wal" there),
 // with "-2", "-3"... after the stamp when that name is taken.
-std::filesystem::path setAsideName(const std::filesystem::path& live, std::chrono::system_clock::time_point when);
+std::filesystem::path setAsideName(const std::filesystem::path& live,
+                                   std::chrono::system_clock::time_point when);
 
 // Puts the copy at `copy` in the place of the database at `live`. Refused (StoreError, nothing
 // changed) while any process has the database open; for a copy the checks of backUpDatabase refuse,

@@ -50,19 +50,21 @@ void findSeries(ReadOnlyDatabase& db, WhatTheCopyLacks& lacks) {
                   " AND c.series_code = s.series_code"
                   " WHERE c.last_number IS NULL OR c.last_number < s.last_number ORDER BY 1, 2, 3",
                   [&](sqlite3_stmt* st) {
-                      lacks.series.push_back({integerAt(st, 0), integerAt(st, 1), textAt(st, 2), textAt(st, 3),
-                                              integerAt(st, 4), optionalAt(st, 5)});
+                      lacks.series.push_back({integerAt(st, 0), integerAt(st, 1), textAt(st, 2),
+                                              textAt(st, 3), integerAt(st, 4), optionalAt(st, 5)});
                   });
 }
 
 void findNotasFiscais(ReadOnlyDatabase& db, WhatTheCopyLacks& lacks) {
-    db.forEachRow("SELECT n.company_code, n.establishment_id, n.series_code, n.nf_number FROM main.notas_fiscais n"
-                  " WHERE NOT EXISTS (SELECT 1 FROM copia.notas_fiscais c WHERE c.company_code = n.company_code"
-                  " AND c.establishment_id = n.establishment_id AND c.series_code = n.series_code"
-                  " AND c.nf_number = n.nf_number) ORDER BY 1, 2, 3, 4",
-                  [&](sqlite3_stmt* st) {
-                      lacks.notasFiscais.push_back({integerAt(st, 0), integerAt(st, 1), textAt(st, 2), integerAt(st, 3)});
-                  });
+    db.forEachRow(
+        "SELECT n.company_code, n.establishment_id, n.series_code, n.nf_number FROM main.notas_fiscais n"
+        " WHERE NOT EXISTS (SELECT 1 FROM copia.notas_fiscais c WHERE c.company_code = n.company_code"
+        " AND c.establishment_id = n.establishment_id AND c.series_code = n.series_code"
+        " AND c.nf_number = n.nf_number) ORDER BY 1, 2, 3, 4",
+        [&](sqlite3_stmt* st) {
+            lacks.notasFiscais.push_back(
+                {integerAt(st, 0), integerAt(st, 1), textAt(st, 2), integerAt(st, 3)});
+        });
 }
 
 void findInvoicedOrders(ReadOnlyDatabase& db, WhatTheCopyLacks& lacks) {
@@ -74,11 +76,16 @@ void findInvoicedOrders(ReadOnlyDatabase& db, WhatTheCopyLacks& lacks) {
 
 // A cheque as the register compares it (store/ChequeStore): the account, the number as a whole number
 // and the series without case.
-using ChequeIdentity = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::string, std::string, std::string,
-                                  std::string>;
+using ChequeIdentity =
+    std::tuple<std::int64_t, std::int64_t, std::int64_t, std::string, std::string, std::string, std::string>;
 
 ChequeIdentity identityOf(const ChequeKey& k) {
-    return {k.company, k.establishment, k.bankId, k.agency, k.account, chequeNumberKey(k.number),
+    return {k.company,
+            k.establishment,
+            k.bankId,
+            k.agency,
+            k.account,
+            chequeNumberKey(k.number),
             chequeSeriesKey(k.series)};
 }
 
@@ -170,7 +177,8 @@ void nfLines(const WhatTheCopyLacks& lacks, std::vector<std::string>& lines) {
                            std::to_string(establishment) + ", série " + code + ": ";
         if (const auto found = issued.find(series); found != issued.end())
             line += std::to_string(found->second.size()) +
-                    (found->second.size() == 1 ? " emitida (" : " emitidas (") + nfNumbers(found->second) + ")";
+                    (found->second.size() == 1 ? " emitida (" : " emitidas (") + nfNumbers(found->second) +
+                    ")";
         if (const auto found = next.find(series); found != next.end())
             line += std::string(issued.count(series) ? "; " : "") + "a numeração segue do nº " +
                     std::to_string(found->second);
@@ -203,10 +211,11 @@ void slipLines(const WhatTheCopyLacks& lacks, std::vector<std::string>& lines) {
         byPortfolio[s.portfolio].push_back("nº " + std::to_string(s.slipNumber) + " (documento " +
                                            s.documentNumber + ")");
     for (const auto& [portfolio, slips] : byPortfolio)
-        lines.push_back("    " +
-                        (portfolio ? "carteira " + std::to_string(*portfolio)
-                                   : std::string("documentos sem carteira, cujos números nenhuma carteira confere")) +
-                        ": " + listed(slips));
+        lines.push_back(
+            "    " +
+            (portfolio ? "carteira " + std::to_string(*portfolio)
+                       : std::string("documentos sem carteira, cujos números nenhuma carteira confere")) +
+            ": " + listed(slips));
 }
 
 } // namespace
@@ -242,7 +251,8 @@ WhatTheCopyLacks compareWithReplaced(const fs::path& replaced, const fs::path& c
         }
         if (inBoth({"issued_cheques"})) findCheques(db, lacks);
         if (inBoth({"finance_documents", "portfolio_entries"}))
-            findSlips(db, lacks, ours.count("slip_numbers_elsewhere") > 0, theCopys.count("slip_numbers_elsewhere") > 0);
+            findSlips(db, lacks, ours.count("slip_numbers_elsewhere") > 0,
+                      theCopys.count("slip_numbers_elsewhere") > 0);
         lacks.compared = true;
     } catch (const StoreError& e) {
         if (stop && stop->load()) throw StoreError("interrompida");
@@ -259,9 +269,10 @@ void recordInCopy(const fs::path& copy, const WhatTheCopyLacks& lacks) {
     c.executeScript("PRAGMA foreign_keys = OFF");
     Transaction tx(c);
     for (const SeriesLead& s : lacks.series)
-        c.prepare("INSERT INTO nf_series (company_code, establishment_id, series_code, description, last_number)"
-                  " VALUES (?, ?, ?, ?, ?) ON CONFLICT (company_code, establishment_id, series_code)"
-                  " DO UPDATE SET last_number = MAX(last_number, excluded.last_number)")
+        c.prepare(
+             "INSERT INTO nf_series (company_code, establishment_id, series_code, description, last_number)"
+             " VALUES (?, ?, ?, ?, ?) ON CONFLICT (company_code, establishment_id, series_code)"
+             " DO UPDATE SET last_number = MAX(last_number, excluded.last_number)")
             .bindAll(s.company, s.establishment, s.series, s.description, s.lastNumber)
             .execute();
     if (!lacks.cheques.empty()) {
@@ -274,9 +285,10 @@ void recordInCopy(const fs::path& copy, const WhatTheCopyLacks& lacks) {
             }
             // A copy from before the register compared cheques by their keys: its upgrade keys them.
             const ChequeKey& k = r.key;
-            c.prepare("INSERT OR IGNORE INTO issued_cheques (company_code, establishment_id, bank_id, agency,"
-                      " account, cheque_number, series, amount, payee, deposit_date, note, issued_by, issued_at)"
-                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            c.prepare(
+                 "INSERT OR IGNORE INTO issued_cheques (company_code, establishment_id, bank_id, agency,"
+                 " account, cheque_number, series, amount, payee, deposit_date, note, issued_by, issued_at)"
+                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                 .bindAll(k.company, k.establishment, k.bankId, k.agency, k.account, k.number, k.series,
                          r.amountCents, r.payee, r.depositDateIso, r.note, r.issuedBy, r.issuedAt)
                 .execute();
@@ -286,8 +298,9 @@ void recordInCopy(const fs::path& copy, const WhatTheCopyLacks& lacks) {
         c.executeScript(kSlipNumbersElsewhereSchema);
         for (const GivenSlip& s : lacks.slips)
             if (s.portfolio)
-                c.prepare("INSERT OR IGNORE INTO slip_numbers_elsewhere (portfolio_id, slip_number, document_id,"
-                          " document_number) VALUES (?, ?, ?, ?)")
+                c.prepare(
+                     "INSERT OR IGNORE INTO slip_numbers_elsewhere (portfolio_id, slip_number, document_id,"
+                     " document_number) VALUES (?, ?, ?, ?)")
                     .bindAll(*s.portfolio, s.slipNumber, s.document, s.documentNumber)
                     .execute();
     }
@@ -296,24 +309,25 @@ void recordInCopy(const fs::path& copy, const WhatTheCopyLacks& lacks) {
 
 std::vector<std::string> reportLines(const WhatTheCopyLacks& lacks, const fs::path& setAside) {
     if (!lacks.notCompared.empty())
-        return {"AVISO: o banco substituído não foi comparado com a cópia (" + lacks.notCompared +
-                "): confira nele, em " + setAside.string() +
-                ", as notas fiscais, os cheques e os boletos emitidos depois da cópia, que o banco restaurado "
-                "não conhece e pode emitir de novo"};
+        return {
+            "AVISO: o banco substituído não foi comparado com a cópia (" + lacks.notCompared +
+            "): confira nele, em " + setAside.string() +
+            ", as notas fiscais, os cheques e os boletos emitidos depois da cópia, que o banco restaurado "
+            "não conhece e pode emitir de novo"};
     if (!lacks.compared) return {};
     if (!lacks.anything())
-        return {"o banco substituído não tem nota fiscal, cheque, boleto nem ordem faturada que falte na cópia"};
-    std::vector<std::string> lines{
-        "o banco substituído tem o que a cópia não tem; ele fica de lado em " + setAside.string() +
-        ", onde isto se confere, para acertar à mão:"};
+        return {
+            "o banco substituído não tem nota fiscal, cheque, boleto nem ordem faturada que falte na cópia"};
+    std::vector<std::string> lines{"o banco substituído tem o que a cópia não tem; ele fica de lado em " +
+                                   setAside.string() + ", onde isto se confere, para acertar à mão:"};
     nfLines(lacks, lines);
     if (!lacks.invoicedOrders.empty()) {
         std::vector<std::string> orders;
         for (const std::int64_t id : lacks.invoicedOrders)
             orders.push_back(std::to_string(id));
-        lines.push_back("  ordens de faturamento faturadas nele e não na cópia: " +
-                        std::to_string(orders.size()) + " (nº " + listed(orders) +
-                        "): não as fature de novo sem conferir as notas fiscais acima");
+        lines.push_back(
+            "  ordens de faturamento faturadas nele e não na cópia: " + std::to_string(orders.size()) +
+            " (nº " + listed(orders) + "): não as fature de novo sem conferir as notas fiscais acima");
     }
     chequeLines(lacks, lines);
     slipLines(lacks, lines);

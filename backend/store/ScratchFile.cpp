@@ -152,7 +152,8 @@ void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop
 
 void ScratchFile::giveName(const fs::path& name) {
     if (!tryGiveName(name))
-        throw StoreError(name.string() + " já existe na pasta " + folder_.string() + ": nada foi substituído");
+        throw StoreError(name.string() + " já existe na pasta " + folder_.string() +
+                         ": nada foi substituído");
 }
 
 int ScratchFile::setOwnerAndMode(uid_t owner, gid_t group, mode_t mode) {
@@ -196,7 +197,8 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (isScratchName(name)) mains.push_back(entry.path());
+        if (isScratchName(name))
+            mains.push_back(entry.path());
         else if (std::regex_match(name, besideScratch)) besides.push_back(entry.path());
     }
     for (const fs::path& path : mains) {
@@ -230,8 +232,8 @@ std::string removeLeftScratchFilesSaying(const fs::path& folder) {
     std::string names;
     for (const LeftFile& f : removed)
         names += (names.empty() ? "" : ", ") + f.path.filename().string() + " (" + sizeText(f.size) + ")";
-    return "removidos da pasta " + folder.string() + " os arquivos temporários que execuções interrompidas deixaram: " +
-           names;
+    return "removidos da pasta " + folder.string() +
+           " os arquivos temporários que execuções interrompidas deixaram: " + names;
 }
 
 int renameWithoutReplacing(const fs::path& from, const fs::path& to) {

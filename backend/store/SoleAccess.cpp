@@ -27,7 +27,6 @@ constexpr off_t kShmLockBytes = 9;
 
 constexpr char kStopTheServer[] = ". Pare o servidor antes (systemctl stop zalt-server).";
 
-
 struct FileId {
     dev_t dev;
     ino_t ino;
@@ -120,10 +119,11 @@ SoleAccess::SoleAccess(const fs::path& db) {
     if (!lockOrSeeTaken(db, kFileLocks, kFileLockBytes, held_) ||
         !lockOrSeeTaken(besideDatabase(db, "-shm"), kShmLocks, kShmLockBytes, held_)) {
         release();
-        throw StoreError("o banco de dados " + db.string() +
-                         " está em uso: outro processo o mantém travado pelo SQLite, um servidor ou uma cópia de "
-                         "segurança. Pare o servidor antes (systemctl stop zalt-server); uma cópia em andamento, "
-                         "espere que termine (ou pare-a: systemctl stop zalt-server-backup).");
+        throw StoreError(
+            "o banco de dados " + db.string() +
+            " está em uso: outro processo o mantém travado pelo SQLite, um servidor ou uma cópia de "
+            "segurança. Pare o servidor antes (systemctl stop zalt-server); uma cópia em andamento, "
+            "espere que termine (ou pare-a: systemctl stop zalt-server-backup).");
     }
 }
 

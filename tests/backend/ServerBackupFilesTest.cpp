@@ -281,8 +281,9 @@ TEST(BackendBackup, CopiesNamedLaterThanNowKeepTheNewCopyAndStopThePruning) {
                   std::string::npos)
             << said;
         for (const std::string& text :
-             {std::string("; nenhuma cópia antiga removida: 2 cópias têm data posterior à desta "
-                          "(zalt-20991231-023000.db, zalt-20991230-023000.db). O relógio do sistema está atrasado"),
+             {std::string(
+                  "; nenhuma cópia antiga removida: 2 cópias têm data posterior à desta "
+                  "(zalt-20991231-023000.db, zalt-20991230-023000.db). O relógio do sistema está atrasado"),
               std::string("Acerte o relógio (timedatectl) e mantenha as cópias, que são boas. Se o relógio "
                           "estava atrasado, a de data errada é esta, ") +
                   made.front() + ", a mais nova de fato"})
@@ -353,8 +354,10 @@ TEST(BackendBackup, TwoCopiesWithinOneSecondAreBothMade) {
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
     // A second gone by: the later copy need not wait for the next one to come.
     const auto when = std::chrono::system_clock::now() - std::chrono::hours(1);
-    const BackupResult first = backUpDatabase(backup.live, backup.copies, BackupKind::Daily, 30, {}, nullptr, when);
-    const BackupResult second = backUpDatabase(backup.live, backup.copies, BackupKind::Daily, 30, {}, nullptr, when);
+    const BackupResult first =
+        backUpDatabase(backup.live, backup.copies, BackupKind::Daily, 30, {}, nullptr, when);
+    const BackupResult second =
+        backUpDatabase(backup.live, backup.copies, BackupKind::Daily, 30, {}, nullptr, when);
     EXPECT_EQ(first.copy.filename(), backupName(BackupKind::Daily, when));
     EXPECT_EQ(second.copy.filename(), backupName(BackupKind::Daily, when + std::chrono::seconds(1)));
     EXPECT_TRUE(fs::is_regular_file(first.copy));
@@ -443,7 +446,12 @@ TEST(BackendBackup, AFullFolderSaysHowMuchRoomItNeedsAndWhatStoppedThePruning) {
     Backup backup;
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
     const std::vector<std::string> launcher{
-        "unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+        "unshare",
+        "--user",
+        "--map-root-user",
+        "--mount",
+        "sh",
+        "-c",
         "mount -t tmpfs -o size=256k tmpfs \"$0\" && : >\"$0/zalt-20991231-023000.db\" && exec \"$@\"",
         backup.copies.string()};
     if (test::outputOf("unshare --user --map-root-user --mount true") == std::nullopt)
@@ -452,17 +460,20 @@ TEST(BackendBackup, AFullFolderSaysHowMuchRoomItNeedsAndWhatStoppedThePruning) {
     std::string said;
     EXPECT_EQ(backup.run(said, launcher), 1) << said;
     const std::string size = sizeText(fs::file_size(backup.live));
-    EXPECT_NE(said.find(kNotMade + "não foi possível copiar o banco de dados " + backup.live.string() +
-                        " para a pasta " + backup.copies.string() +
-                        ": database or disk is full. A pasta precisa de espaço para uma cópia a mais que as 2 "
-                        "mantidas (--copies), cerca de " +
-                        size + " (o tamanho do banco) para esta: libere espaço nela, removendo à mão as cópias "
-                               "mais antigas"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find(kNotMade + "não foi possível copiar o banco de dados " + backup.live.string() +
+                  " para a pasta " + backup.copies.string() +
+                  ": database or disk is full. A pasta precisa de espaço para uma cópia a mais que as 2 "
+                  "mantidas (--copies), cerca de " +
+                  size +
+                  " (o tamanho do banco) para esta: libere espaço nela, removendo à mão as cópias "
+                  "mais antigas"),
+        std::string::npos)
         << said;
-    EXPECT_NE(said.find("A remoção das cópias antigas está parada desde que apareceram na pasta cópias com data "
-                        "posterior a agora: zalt-20991231-023000.db"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("A remoção das cópias antigas está parada desde que apareceram na pasta cópias com data "
+                  "posterior a agora: zalt-20991231-023000.db"),
+        std::string::npos)
         << said;
     EXPECT_EQ(said.find("COPIAS"), std::string::npos) << said;
 }
@@ -599,9 +610,10 @@ TEST(BackendRestore, ADatabaseInUseIsNotReplaced) {
     ASSERT_EQ(sqlite3_open(backup.live.c_str(), &connection), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(connection, "SELECT COUNT(*) FROM companies", nullptr, nullptr, nullptr), SQLITE_OK);
     const std::string said = refusal(unseen);
-    EXPECT_NE(said.find(inUse + " está em uso: outro processo o mantém travado pelo SQLite, um servidor ou uma "
-                                "cópia de segurança. Pare o servidor antes (systemctl stop zalt-server); uma cópia "
-                                "em andamento, espere que termine"),
+    EXPECT_NE(said.find(inUse +
+                        " está em uso: outro processo o mantém travado pelo SQLite, um servidor ou uma "
+                        "cópia de segurança. Pare o servidor antes (systemctl stop zalt-server); uma cópia "
+                        "em andamento, espere que termine"),
               std::string::npos)
         << said;
     sqlite3_close(connection);
@@ -720,7 +732,8 @@ TEST(BackendRestore, AsRootTheRestoredFileTakesTheReplacedOnesOwnerGroupAndMode)
     ASSERT_EQ(::chown(backup.live.c_str(), users->nobody, users->nogroup), 0);
     ASSERT_EQ(::chmod(backup.live.c_str(), 0640), 0);
 
-    ServerProcess restore(backup.live, {"--restore-from", (backup.copies / "zalt-20200102-023000.db").string()});
+    ServerProcess restore(backup.live,
+                          {"--restore-from", (backup.copies / "zalt-20200102-023000.db").string()});
     ASSERT_EQ(restore.waitForExit(), 0) << restore.errors();
     struct stat st {};
     ASSERT_EQ(::stat(backup.live.c_str(), &st), 0);
@@ -746,13 +759,14 @@ TEST(BackendRestore, RunAsAnotherUserThanTheDatabasesItIsRefusedNamingWhomToRunI
 
     ServerProcess restore(backup.live, {"--restore-from", copy.string()}, test::asAUserTheModesBind());
     EXPECT_EQ(restore.waitForExit(), 1) << restore.errors();
-    EXPECT_NE(restore.errors().find(kNotRestored + "o banco de dados " + backup.live.string() +
-                                    " é do usuário daemon, e esta restauração roda como o usuário nobody: o banco "
-                                    "restaurado seria deste, e o servidor não o abriria. Rode-a como daemon "
-                                    "(runuser -u daemon -- zalt-server --db " +
-                                    backup.live.string() + " --restore-from " + copy.string() +
-                                    ") ou como root. Nada foi substituído."),
-              std::string::npos)
+    EXPECT_NE(
+        restore.errors().find(kNotRestored + "o banco de dados " + backup.live.string() +
+                              " é do usuário daemon, e esta restauração roda como o usuário nobody: o banco "
+                              "restaurado seria deste, e o servidor não o abriria. Rode-a como daemon "
+                              "(runuser -u daemon -- zalt-server --db " +
+                              backup.live.string() + " --restore-from " + copy.string() +
+                              ") ou como root. Nada foi substituído."),
+        std::string::npos)
         << restore.errors();
     EXPECT_EQ(snapshot(backup.dir.path()), before);
 }

@@ -199,7 +199,8 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
     // The copy's notas fiscais, no other: the replaced database's later numbers are only its series'
     // last numbers.
     const std::string nfs = "'SELECT COUNT(*), MAX(nf_id) FROM notas_fiscais'";
-    EXPECT_EQ(outputOf("sqlite3 '" + live.string() + "' " + nfs), outputOf("sqlite3 '" + copy.string() + "' " + nfs));
+    EXPECT_EQ(outputOf("sqlite3 '" + live.string() + "' " + nfs),
+              outputOf("sqlite3 '" + copy.string() + "' " + nfs));
     for (const char* beside : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(fs::exists(live.string() + beside)) << beside;
     std::set<std::string> aside;

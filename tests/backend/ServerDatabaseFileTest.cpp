@@ -221,8 +221,8 @@ const Unwritable kUnwritable[] = {
     {"ReadOnlyFolder",
      fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
      fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
-     "não é possível gravar na pasta {folder} do banco de dados {db}: Permission denied (a pasta é do usuário "
-     "{owner}, grupo {group}, modo 0555, e o zalt-server roda como o usuário {user})"},
+     "não é possível gravar na pasta {folder} do banco de dados {db}: Permission denied (a pasta é "
+     "do usuário {owner}, grupo {group}, modo 0555, e o zalt-server roda como o usuário {user})"},
     {"UnreadableFile", fs::perms::none, fs::perms::all,
      "não foi possível ler o banco de dados {db}: Permission denied (o arquivo é do usuário {owner}, grupo "
      "{group}, modo 0000, e o zalt-server roda como o usuário {user})"},

@@ -31,8 +31,8 @@ std::vector<SlipDocument> documentsOfPortfolio(const fs::path& db, int count) {
     const std::optional<std::string> out = outputOf(
         "sqlite3 -separator ' ' '" + db.string() +
         "' \"SELECT document_id, establishment_id, document_type_id, document_number FROM finance_documents"
-        " WHERE company_code = 100 AND portfolio_id = 1001 AND source = 'DOCTO_COBRANCA' AND slip_number IS NULL"
-        " ORDER BY document_id LIMIT " +
+        " WHERE company_code = 100 AND portfolio_id = 1001 AND source = 'DOCTO_COBRANCA'"
+        " AND slip_number IS NULL ORDER BY document_id LIMIT " +
         std::to_string(count) + "\"");
     std::vector<SlipDocument> docs;
     std::istringstream in(out.value_or(""));
@@ -111,15 +111,15 @@ TEST(BackendRestoreNumbers, WhatWasIssuedAfterTheCopyIsNamedAndNotIssuedAgain) {
     ASSERT_EQ(restore.waitForExit(), 0) << restore.errors();
     const std::string said = restore.errors();
     for (const std::string& line : std::vector<std::string>{
-             "o banco substituído tem o que a cópia não tem; ele fica de lado em " + live.parent_path().string() +
-              "/zalt-substituido-",
-          "notas fiscais da empresa 100, estabelecimento 100, série " + after.series + ": 1 emitida (nº " +
-              after.number + "); a numeração segue do nº " + std::to_string(std::stoll(after.number) + 1),
-          "ordens de faturamento faturadas nele e não na cópia: 1 (nº " + std::to_string(orders[1]) + ")",
-          "cheques: 1, registrados também no banco restaurado, que os recusa como já emitidos:",
-          "empresa 100, estabelecimento 100, banco 9001, agência 3321-9, conta 45012: nº 850003 série A",
-          "boletos: 1, que o banco restaurado recusa a outro documento da mesma carteira:",
-          "carteira 1001: nº 777001 (documento " + docs[0].number + ")"})
+             "o banco substituído tem o que a cópia não tem; ele fica de lado em " +
+                 live.parent_path().string() + "/zalt-substituido-",
+             "notas fiscais da empresa 100, estabelecimento 100, série " + after.series + ": 1 emitida (nº " +
+                 after.number + "); a numeração segue do nº " + std::to_string(std::stoll(after.number) + 1),
+             "ordens de faturamento faturadas nele e não na cópia: 1 (nº " + std::to_string(orders[1]) + ")",
+             "cheques: 1, registrados também no banco restaurado, que os recusa como já emitidos:",
+             "empresa 100, estabelecimento 100, banco 9001, agência 3321-9, conta 45012: nº 850003 série A",
+             "boletos: 1, que o banco restaurado recusa a outro documento da mesma carteira:",
+             "carteira 1001: nº 777001 (documento " + docs[0].number + ")"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
 
     ServerProcess server(live);
@@ -133,8 +133,10 @@ TEST(BackendRestoreNumbers, WhatWasIssuedAfterTheCopyIsNamedAndNotIssuedAgain) {
     EXPECT_EQ(next.status, "OK");
     EXPECT_EQ(next.series, after.series);
     EXPECT_EQ(std::stoll(next.number), std::stoll(after.number) + 1);
-    EXPECT_EQ(statusOf(*client.get(chequeKeys(client))), "O cheque nº 850003 da série A já foi emitido para esta conta.");
-    EXPECT_EQ(statusOf(*client.get(slipKeys(client, docs[1], "777001"))), slipTakenText(777001, docs[0].number));
+    EXPECT_EQ(statusOf(*client.get(chequeKeys(client))),
+              "O cheque nº 850003 da série A já foi emitido para esta conta.");
+    EXPECT_EQ(statusOf(*client.get(slipKeys(client, docs[1], "777001"))),
+              slipTakenText(777001, docs[0].number));
     // The document that carried it may be given it again (its slip printed once more).
     EXPECT_EQ(statusOf(*client.get(slipKeys(client, docs[0], "777001"))), "OK");
 }
