@@ -648,12 +648,19 @@ TEST(BackendRestore, ACopyUnderWayIsWaitedForAndItsFileIsNoCopy) {
     Backup backup;
     bigLiveDatabase(backup.live);
     ServerProcess copy(backup.live, {"--backup-to", backup.copies.string(), "--copies", "2"});
-    while (scratchFilesIn(backup.copies).empty() && !copy.ended())
+    // Its file written into: the live database is open, being copied.
+    auto writing = [&] {
+        std::error_code ec;
+        for (const std::string& name : scratchFilesIn(backup.copies))
+            if (fs::file_size(backup.copies / name, ec) > 0) return true;
+        return false;
+    };
+    while (!writing() && !copy.ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     copy.signal(SIGSTOP);
-    const std::set<std::string> writing = scratchFilesIn(backup.copies);
-    ASSERT_EQ(writing.size(), 1u) << copy.errors();
-    const fs::path partial = backup.copies / *writing.begin();
+    const std::set<std::string> scratch = scratchFilesIn(backup.copies);
+    ASSERT_EQ(scratch.size(), 1u) << copy.errors();
+    const fs::path partial = backup.copies / *scratch.begin();
     const auto before = snapshot(backup.live.parent_path());
 
     auto refusal = [&](const fs::path& from) {
@@ -684,7 +691,7 @@ TEST(BackendRestore, ACopyUnderWayIsWaitedForAndItsFileIsNoCopy) {
 // A restore killed while it writes the database's new file leaves it in the database's folder; the
 // next start of the server removes it (and what is beside it) and says so with its size, but never a
 // file that a live run holds. As root, the restore is root's and the server runs as the database's
-// user, nobody: the files root left, which that user may not open to lock, are removed all the same.
+// user, nobody: the file root left in that user's folder is that user's, to lock and remove.
 TEST(BackendRestore, WhatAKilledRestoreLeftIsRemovedAtTheNextStart) {
     Backup backup;
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
@@ -692,9 +699,10 @@ TEST(BackendRestore, WhatAKilledRestoreLeftIsRemovedAtTheNextStart) {
     bigLiveDatabase(copy);
     const fs::path folder = backup.live.parent_path();
     const std::vector<std::string> asTheDatabasesUser = test::asAUserTheModesBind();
-    if (const std::optional<OtherUsers> users = otherUsers(); users && !asTheDatabasesUser.empty())
+    if (const std::optional<OtherUsers> users = otherUsers(); users && !asTheDatabasesUser.empty()) {
         for (const fs::path& path : {folder, backup.live})
             ASSERT_EQ(::chown(path.c_str(), users->nobody, users->nogroup), 0);
+    }
     {
         ServerProcess restore(backup.live, {"--restore-from", copy.string()});
         while (scratchFilesIn(folder).empty() && !restore.ended())

@@ -232,8 +232,11 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
     // The numbering goes on after every NF of the replaced database.
     const Generated last = generated(*client.get(geraNfKeys(client, std::to_string(orders.back()))));
     EXPECT_EQ(last.status, "OK");
-    for (const Generated& g : afterTheCopy)
-        if (g.series == last.series) EXPECT_GT(std::stoll(last.number), std::stoll(g.number));
+    for (const Generated& g : afterTheCopy) {
+        if (g.series == last.series) {
+            EXPECT_GT(std::stoll(last.number), std::stoll(g.number));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, BackendServerBackup, ::testing::ValuesIn(kCopies),
