@@ -32,23 +32,24 @@ std::string reasonOf(int error) {
 // The OFD lock that says a live run holds the file: on its first byte, exclusive. 0 when taken, else
 // the system's error: EAGAIN or EACCES when another open file holds it, another one when the file
 // system has no such locks (then no run can tell, and no cleaning run removes the file).
-int lockFirstByte(int fd) {
+struct flock firstByte() {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 1;
+    return lock;
+}
+
+int lockFirstByte(int fd) {
+    struct flock lock = firstByte();
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
 // Whether another open file holds the lock of lockFirstByte, looked at without taking it (possible on
 // a file open only to read).
 bool lockHeldElsewhere(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
+    struct flock lock = firstByte();
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 

@@ -153,20 +153,11 @@ std::size_t held(const fs::path& db, const std::vector<Generated>& nfs) {
 
 TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWalAndServedExactly) {
     TempDir dir;
-    const fs::path live = dir.path() / "servidor" / "zalt.db";
-    const fs::path copies = dir.path() / "copias";
-    for (const fs::path& folder : {live.parent_path(), copies})
-        fs::create_directories(folder);
-    fs::copy_file(demoDatabaseTemplate(), live);
+    std::vector<OrderPlan> plans;
+    for (int i = 0; i < kOrders; ++i)
+        plans.push_back({.items = 1 + i % 4});
     std::vector<std::int64_t> orders;
-    {
-        Store store(live);
-        store.write([&](Connection& c) {
-            const EmissionSeed seed = seedEmission(c, 100, 100);
-            for (int i = 0; i < kOrders; ++i)
-                orders.push_back(makeOrder(c, seed, {.items = 1 + i % 4}));
-        });
-    }
+    const auto [live, copies] = liveDatabaseWithOrders(dir.path(), plans, orders);
 
     std::vector<Generated> beforeTheCopy, afterTheCopy;
     {

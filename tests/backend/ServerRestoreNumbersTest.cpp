@@ -67,20 +67,8 @@ Keys chequeKeys(const TestClient& cl) {
 
 TEST(BackendRestoreNumbers, WhatWasIssuedAfterTheCopyIsNamedAndNotIssuedAgain) {
     TempDir dir;
-    const fs::path live = dir.path() / "servidor" / "zalt.db";
-    const fs::path copies = dir.path() / "copias";
-    for (const fs::path& folder : {live.parent_path(), copies})
-        fs::create_directories(folder);
-    fs::copy_file(demoDatabaseTemplate(), live);
     std::vector<std::int64_t> orders;
-    {
-        Store store(live);
-        store.write([&](Connection& c) {
-            const EmissionSeed seed = seedEmission(c, 100, 100);
-            for (int i = 0; i < 3; ++i)
-                orders.push_back(makeOrder(c, seed));
-        });
-    }
+    const auto [live, copies] = liveDatabaseWithOrders(dir.path(), std::vector<OrderPlan>(3), orders);
     const std::vector<SlipDocument> docs = documentsOfPortfolio(live, 2);
     ASSERT_EQ(docs.size(), 2u);
 
