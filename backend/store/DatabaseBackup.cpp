@@ -4,7 +4,6 @@
 #include "store/DatabaseFile.h"
 #include "store/Migrations.h"
 #include "store/ScratchFile.h"
-#include "store/SoleAccess.h"
 
 #include <sqlite3.h>
 

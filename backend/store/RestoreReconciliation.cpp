@@ -2,6 +2,7 @@
 
 #include "store/BoletoStore.h"
 #include "store/Database.h"
+#include "store/DatabaseBackup.h"
 #include "store/DatabaseFile.h"
 
 #include <sqlite3.h>
@@ -255,7 +256,7 @@ WhatTheCopyLacks compareWithReplaced(const fs::path& replaced, const fs::path& c
                       theCopys.count("slip_numbers_elsewhere") > 0);
         lacks.compared = true;
     } catch (const StoreError& e) {
-        if (stop && stop->load()) throw StoreError("interrompida");
+        throwIfStopped(stop);
         lacks = {};
         lacks.notCompared = e.what();
     }
