@@ -12,25 +12,35 @@ SlipMark readMark(Statement& st) {
 }
 
 // The number of another document of the portfolio that holds the slip number (marked on the
-// document, entered in the portfolio, or given in a database a restore replaced), if any.
+// document or entered in the portfolio), if any.
 std::optional<std::string> slipHolder(Connection& c, std::int64_t portfolio, std::int64_t document,
                                       std::int64_t slipNumber) {
     auto st = c.prepare("SELECT d.document_number FROM finance_documents d"
                         " WHERE d.document_id <> ? AND ((d.portfolio_id = ? AND d.slip_number = ?)"
                         " OR d.document_id IN (SELECT document_id FROM portfolio_entries"
-                        " WHERE portfolio_id = ? AND slip_number = ?))"
-                        " UNION ALL SELECT e.document_number FROM slip_numbers_elsewhere e"
+                        " WHERE portfolio_id = ? AND slip_number = ?)) LIMIT 1");
+    st.bindAll(document, portfolio, slipNumber, portfolio, slipNumber);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
+// The number of the document that a database replaced by a restore had given the slip number in the
+// portfolio, unless it is this one, if any.
+std::optional<std::string> slipGivenElsewhere(Connection& c, std::int64_t portfolio, std::int64_t document,
+                                              std::int64_t slipNumber) {
+    auto st = c.prepare("SELECT e.document_number FROM slip_numbers_elsewhere e"
                         " WHERE e.portfolio_id = ? AND e.slip_number = ? AND NOT EXISTS (SELECT 1"
                         " FROM finance_documents d WHERE d.document_id = ? AND d.document_id = e.document_id"
-                        " AND d.document_number = e.document_number) LIMIT 1");
-    st.bindAll(document, portfolio, slipNumber, portfolio, slipNumber, portfolio, slipNumber, document);
+                        " AND d.document_number = e.document_number)");
+    st.bindAll(portfolio, slipNumber, document);
     if (!st.step()) return std::nullopt;
     return st.text(0);
 }
 
 void requireFreeNumber(Connection& c, std::int64_t portfolio, std::int64_t document, std::int64_t slipNumber) {
-    if (const auto holder = slipHolder(c, portfolio, document, slipNumber))
-        throw Refused(slipTakenText(slipNumber, *holder));
+    auto holder = slipHolder(c, portfolio, document, slipNumber);
+    if (!holder) holder = slipGivenElsewhere(c, portfolio, document, slipNumber);
+    if (holder) throw Refused(slipTakenText(slipNumber, *holder));
 }
 
 // The portfolio of the document's entry, if it has one.
