@@ -1,10 +1,10 @@
 // zalt-server: the web server of ZaltEmissao.
 
-#include "http/ZaltServer.h"
+#include "ZaltVersion.h"
 #include "demo/DemoData.h"
+#include "server/ZaltServer.h"
 #include "store/DatabaseBackup.h"
 #include "store/DatabaseFile.h"
-#include "ZaltVersion.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
