@@ -2,7 +2,7 @@
 // The running server: the store, the sessions, the command table and the HTTP endpoint
 // /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections; quick commands and kept
 // replies on the loops, long reads on the readers' pool, writes and the others on the workers).
-// main() and the tests build it the same way.
+// The program (server/Serve.cpp) and the tests build it the same way.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"
