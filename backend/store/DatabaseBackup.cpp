@@ -29,10 +29,6 @@ constexpr std::string_view kBeforeUpgradePrefix = "zalt-antes-da-atualizacao-";
 constexpr std::string_view kSuffix = ".db";
 // AAAAMMDD-HHMMSS
 constexpr std::size_t kStampSize = 15;
-// A database and what SQLite may have made beside it: set aside together, never left beside a
-// restored one.
-constexpr std::string_view kDatabaseFiles[] = {"", "-wal", "-shm", "-journal"};
-
 
 // SQLite's text of a failure, with the system's reason when there is one ("database or disk is full"
 // alone does not say whether the disk was full or a file grew past its limit).
@@ -234,7 +230,7 @@ void requireClosedCopy(const fs::path& copy) {
     std::error_code ec;
     if (!fs::is_regular_file(copy, ec))
         throw StoreError("a cópia " + copy.string() + (fs::exists(copy, ec) ? " não é um arquivo" : " não existe"));
-    for (const std::string_view suffix : {"-wal", "-journal"}) {
+    for (const std::string_view suffix : {kWal, kJournal}) {
         const fs::path file = besideDatabase(copy, suffix);
         const auto size = fs::file_size(file, ec);
         if (!ec && size > 0)

@@ -83,9 +83,9 @@ enum class ReadThrough {
 
 ReadThrough readThrough(const fs::path& path) {
     std::error_code ec;
-    const fs::path wal = besideDatabase(path, "-wal");
+    const fs::path wal = besideDatabase(path, kWal);
     if (!fs::exists(wal, ec)) return ReadThrough::File;
-    if (fs::exists(besideDatabase(path, "-shm"), ec)) return ReadThrough::WalAndShm;
+    if (fs::exists(besideDatabase(path, kShm), ec)) return ReadThrough::WalAndShm;
     const auto walSize = fs::file_size(wal, ec);
     return !ec && walSize == 0 ? ReadThrough::File : ReadThrough::PrivateCopy;
 }
@@ -158,7 +158,7 @@ ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch
         privateCopy_ = std::make_unique<ScratchFile>(scratch.empty() ? fs::temp_directory_path() : scratch,
                                                      "a cópia particular de " + path.string());
         privateCopy_->copyFrom(path);
-        privateCopy_->copyFrom(besideDatabase(path, "-wal"), nullptr, "-wal");
+        privateCopy_->copyFrom(besideDatabase(path, kWal), nullptr, kWal);
         // Its own: SQLite reads the "-wal" into the file and makes its "-shm" there.
         uri = uriOf(privateCopy_->path());
         flags |= SQLITE_OPEN_READWRITE;
@@ -244,7 +244,7 @@ void requireWritableDatabase(const fs::path& path) {
     std::error_code ignored;
     if (fs::exists(path, ignored)) {
         requireWritable(path, "no banco de dados " + path.string());
-        for (const std::string_view suffix : {"-wal", "-shm"}) {
+        for (const std::string_view suffix : {kWal, kShm}) {
             const fs::path beside = besideDatabase(path, suffix);
             if (fs::exists(beside, ignored))
                 requireWritable(beside, "no arquivo " + beside.string() + " " + ofDatabase);

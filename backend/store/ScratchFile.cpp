@@ -18,8 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefix = "zalt-incompleta-";
-// What SQLite makes beside a database it writes.
-constexpr std::string_view kBeside[] = {"-journal", "-wal", "-shm"};
 // A new name is tried this many times when a cleaning run took the one just made.
 constexpr int kAttempts = 10;
 constexpr std::size_t kCopyStep = 1 << 20;
@@ -53,8 +51,16 @@ bool stillNamed(const fs::path& path, int fd) {
 
 void removeWithWhatIsBeside(const fs::path& path) {
     ::unlink(path.c_str());
-    for (const std::string_view suffix : kBeside)
+    for (const std::string_view suffix : kSideFiles)
         ::unlink(besideDatabase(path, suffix).c_str());
+}
+
+// A side file's suffix, as a regular expression: "-wal|-shm|-journal".
+std::string sideFilePattern() {
+    std::string pattern;
+    for (const std::string_view suffix : kSideFiles)
+        pattern += (pattern.empty() ? "" : "|") + std::string(suffix);
+    return pattern;
 }
 
 std::uintmax_t sizeOf(const fs::path& path) {
@@ -145,7 +151,7 @@ void ScratchFile::giveName(const fs::path& name) {
 
 std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
     static const std::regex scratch("zalt-incompleta-[A-Za-z0-9]{6}");
-    static const std::regex besideScratch("(zalt-incompleta-[A-Za-z0-9]{6})-(journal|wal|shm)");
+    static const std::regex besideScratch("(zalt-incompleta-[A-Za-z0-9]{6})(" + sideFilePattern() + ")");
     std::vector<LeftFile> removed;
     auto take = [&](const fs::path& path) {
         const std::uintmax_t size = sizeOf(path);
@@ -165,7 +171,7 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
         // Held by a live run, or not a file of ours: left.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFirstByte(fd) == 0 && stillNamed(path, fd)) {
             take(path);
-            for (const std::string_view suffix : kBeside)
+            for (const std::string_view suffix : kSideFiles)
                 if (fs::exists(fs::symlink_status(besideDatabase(path, suffix), ec))) take(besideDatabase(path, suffix));
         }
         ::close(fd);

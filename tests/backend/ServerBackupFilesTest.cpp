@@ -11,6 +11,8 @@
 #include "DatabaseFiles.h"
 #include "ServerProcess.h"
 
+#include "store/DatabaseFile.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -475,7 +477,7 @@ TEST_P(BackendRestoreRefusal, ExitsNamingTheCopyAndChangesNothing) {
     Backup backup;
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
     // A stale "-wal" beside the database, that a refused restore must leave there too.
-    test::writeFile(backup.live.string() + "-wal", "");
+    test::writeFile(besideDatabase(backup.live, kWal), "");
     const fs::path copy = c.make(backup.copies / "zalt-20200102-023000.db");
     const auto before = snapshot(backup.dir.path());
 
