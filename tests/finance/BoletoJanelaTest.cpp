@@ -4,6 +4,8 @@
 #include "finance/FrmPesqCliente.h"
 #include "finance/PesquisaClientes.h"
 #include "finance/frmPesqBoleto.h"
+#include "platform/QtPlatform.h"
+#include "platform/QtWaitNotice.h"
 #include "shell/CaixaData.h"
 #include "shell/ContextoTeste.h"
 #include "shell/JanelaModal.h"
@@ -14,10 +16,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace zalt;
@@ -421,6 +425,69 @@ TEST_F(BoletoJanela, DateBoxesAreAsWideAsADateAndTheCombosTakeTheRoom) {
     EXPECT_LT(frm->txtDtEmsAte()->x() - frm->txtDtEmsDe()->geometry().right(), 3 * data / 4);
     EXPECT_EQ(frm->txtDtEmsAte()->x(), frm->txtDtVncAte()->x());
     EXPECT_GT(frm->cboCartCob()->width(), frm->txtDtEmsAte()->geometry().right() - frm->txtDtEmsDe()->x());
+}
+
+} // namespace
+
+namespace {
+
+// The whole run as a clerk makes it, with the requests waiting on the network behind the wait
+// notice: the number typed, "Imprimir" clicked, the server's refusal in a real box answered with
+// Enter; then each click on the tick column's header (where "Marcar todos" lies over it) ticks or
+// unticks every row, as before the refusal.
+TEST(BoletoJanelaEspera, AfterARefusedNumberTheTickHeaderStillTicksAndUnticksAll) {
+    ContextoTeste t(ContextoTeste::settingsTeste(), Rede::Retida);
+    QtWaitNotice aviso(t.beeper);
+    t.ctx.ligaDialogosDoServidor(&aviso, &t.senha);
+    t.logado(100, 100, QStringLiteral("10001"), QStringLiteral("ZALTSQL01"));
+    t.transport.reply(QStringLiteral("sel_filiais"), recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}}}));
+    t.transport.reply(QStringLiteral("sel_carteira"),
+                      recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
+    t.transport.reply(QStringLiteral("sel_carteira_cob"),
+                      respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
+                                       QStringLiteral("1234"), QStringLiteral("567890")));
+    t.transport.reply(QStringLiteral("sel_boleto"),
+                      recordset({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})}));
+    t.transport.enqueueReply(QStringLiteral("altera_docto_cob"),
+                             statusDocument(QStringLiteral("PRINCIPAL"),
+                                            QStringLiteral("O boleto nº 123 já pertence ao documento Z-9.")));
+    t.boxes.setOnShow([](const ShownMessage& m) {
+        AoAbrirModal enter([](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+        QtMessageBoxes().show(m.text, m.title, m.icon, m.buttons);
+    });
+    frmPesqBoleto frm(t.ctx);
+    frm.show();
+    frm.activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return frm.isActiveWindow(); }));
+    frm.txtDtEmsDe()->setText(QStringLiteral("01/12/2009"));
+    frm.txtDtVncAte()->setText(QStringLiteral("31/01/2010"));
+    frm.cboCartCob()->setCurrentIndex(1);
+    frm.cmdPesquisar_Click();
+    QApplication::processEvents(); // the search's wait ends
+    ASSERT_EQ(frm.sprDados()->rowCount(), 2);
+    frm.marca(0, true);
+
+    QWindow* janela = frm.windowHandle();
+    const auto clica = [&](QPoint ponto) {
+        QTest::mouseClick(janela, Qt::LeftButton, {}, ponto);
+        QApplication::processEvents();
+    };
+    frm.txtNr_Bol_Banc()->setFocus();
+    digita(frm.txtNr_Bol_Banc(), QStringLiteral("123"));
+    clica(frm.cmdImprimir()->mapTo(&frm, frm.cmdImprimir()->rect().center()));
+    ASSERT_EQ(t.boxes.count(), 1);
+    ASSERT_TRUE(t.boxes.last().text.startsWith(QStringLiteral("O boleto nº 123 já pertence")));
+    ASSERT_TRUE(frm.marcada(0));
+    EXPECT_FALSE(aviso.inAction());
+
+    QHeaderView* cabecalho = frm.sprDados()->horizontalHeader();
+    const QPoint sobreAMarca = cabecalho->viewport()->mapTo(
+        &frm, QPoint(cabecalho->sectionViewportPosition(0) + cabecalho->sectionSize(0) / 2, cabecalho->height() / 2));
+    for (const bool marcadas : {true, false}) {
+        clica(sobreAMarca);
+        EXPECT_EQ(frm.marcada(0), marcadas);
+        EXPECT_EQ(frm.marcada(1), marcadas);
+    }
 }
 
 } // namespace
