@@ -29,7 +29,6 @@ using namespace zalt::test;
 
 namespace {
 
-
 class BoletoJanela : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,12 +36,14 @@ protected:
         t.transport.reply(QStringLiteral("sel_filiais"),
                           recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}},
                                      {{"ID_ETB_ZALT", "5281"}, {"SG_FIL", "CAMPINAS"}}}));
-        t.transport.reply(QStringLiteral("sel_carteira"),
-                          recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}},
-                                     {{"ID_CRT_COB", "1002"}, {"DC_CRT_COB", "COBRANÇA REGISTRADA - CARTEIRA 101"}}}));
+        t.transport.reply(
+            QStringLiteral("sel_carteira"),
+            recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}},
+                       {{"ID_CRT_COB", "1002"}, {"DC_CRT_COB", "COBRANÇA REGISTRADA - CARTEIRA 101"}}}));
         t.transport.reply(QStringLiteral("sel_carteira_cob"),
-                          respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
-                                           QStringLiteral("1234"), QStringLiteral("567890")));
+                          respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"),
+                                           QStringLiteral("57"), QStringLiteral("1234"),
+                                           QStringLiteral("567890")));
         for (const QString& c : comandosMarcacao())
             t.transport.reply(c, respostaOk());
         frm = std::make_unique<frmPesqBoleto>(t.ctx);
@@ -81,7 +82,8 @@ TEST_F(BoletoJanela, OpeningLoadsBranchesThenPortfoliosWithIdsAsItemData) {
     EXPECT_EQ(ScriptedTransport::keysOf(t.transport.url(0)),
               (QStringList{"comando", "ID_EMP_ZALT", "UserCode", "ServerName"}));
     EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.url(0), "UserCode")), "10001");
-    EXPECT_EQ(ScriptedTransport::keysOf(t.transport.url(1)), (QStringList{"comando", "ID_EMP_ZALT", "ServerName"}));
+    EXPECT_EQ(ScriptedTransport::keysOf(t.transport.url(1)),
+              (QStringList{"comando", "ID_EMP_ZALT", "ServerName"}));
     ASSERT_EQ(frm->cboFilial()->count(), 3);
     EXPECT_EQ(s(frm->cboFilial()->itemText(0)), "<-TODAS->");
     EXPECT_EQ(frm->cboFilial()->itemData(0).toLongLong(), 0);
@@ -125,12 +127,14 @@ TEST_F(BoletoJanela, SearchRefusesMissingFieldsInOrderAndSendsNothing) {
 }
 
 TEST_F(BoletoJanela, SearchSendsTheFiltersInOrderAndFillsTheGrid) {
-    pesquisa({linhaBoleto({{"PES_JUR", "0"}, {"NR_CGC_CPL", "1234567890"}, {"DC_REF_REC", "Aluguel"}}),
-              linhaBoleto({{"TIPO_DOCTO", "DOCTO_RECEBER"}, {"ID_NR_CTL", "5501"}, {"VL_PRN_DOC", "1234567.5"}})});
+    pesquisa(
+        {linhaBoleto({{"PES_JUR", "0"}, {"NR_CGC_CPL", "1234567890"}, {"DC_REF_REC", "Aluguel"}}),
+         linhaBoleto({{"TIPO_DOCTO", "DOCTO_RECEBER"}, {"ID_NR_CTL", "5501"}, {"VL_PRN_DOC", "1234567.5"}})});
     const QString url = t.transport.lastUrl();
-    EXPECT_EQ(ScriptedTransport::keysOf(url),
-              (QStringList{"comando", "ID_EMP_ZALT", "ID_PES_CLI", "ID_ETB_ZALT", "ID_CRT_COB", "DT_VNC_DE",
-                           "DT_VNC_ATE", "DT_EMS_DE", "DT_EMS_ATE", "ID_PES_USU", "IC_INC_CAR", "ServerName"}));
+    EXPECT_EQ(
+        ScriptedTransport::keysOf(url),
+        (QStringList{"comando", "ID_EMP_ZALT", "ID_PES_CLI", "ID_ETB_ZALT", "ID_CRT_COB", "DT_VNC_DE",
+                     "DT_VNC_ATE", "DT_EMS_DE", "DT_EMS_ATE", "ID_PES_USU", "IC_INC_CAR", "ServerName"}));
     EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_PES_CLI")), "");
     EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_ETB_ZALT")), "");
     EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_CRT_COB")), "1001");
@@ -298,9 +302,9 @@ TEST_F(BoletoJanela, PrintingClearsTheTicksOfPrintedRowsAndEmptiesTheBox) {
 }
 
 TEST_F(BoletoJanela, ChosenCustomerIsSentAndThePortfolioAndBranchStayChosen) {
-    t.transport.reply(QStringLiteral("Sel_Cliente"),
-                      recordset({{{"NM_PES_CPL", "Ferragens Aurora Ltda."}, {"DC_TIP_EMP", "Comércio"},
-                                  {"ID_PES_CLI", "4242"}}}));
+    t.transport.reply(QStringLiteral("Sel_Cliente"), recordset({{{"NM_PES_CPL", "Ferragens Aurora Ltda."},
+                                                                 {"DC_TIP_EMP", "Comércio"},
+                                                                 {"ID_PES_CLI", "4242"}}}));
     frm->cboCartCob()->setCurrentIndex(2);
     frm->cboFilial()->setCurrentIndex(2);
     AoAbrirModal escolha([&](QWidget* w) {
@@ -401,14 +405,15 @@ TEST_F(BoletoJanela, EscClosesTheWindowAsVoltarDoes) {
 TEST_F(BoletoJanela, KeyboardReachesEveryControlAndLeavesTheGrid) {
     EXPECT_FALSE(frm->sprDados()->tabKeyNavigation());
     EXPECT_EQ(frm->sprDados()->selectionMode(), QAbstractItemView::SingleSelection);
-    for (QPushButton* b : {frm->cmdPesqCli(), frm->cmdPesquisar(), frm->cmdLimpar(), frm->cmdImprimir(), frm->cmdVoltar()}) {
+    for (QPushButton* b :
+         {frm->cmdPesqCli(), frm->cmdPesquisar(), frm->cmdLimpar(), frm->cmdImprimir(), frm->cmdVoltar()}) {
         EXPECT_FALSE(b->accessibleName().isEmpty()) << s(b->objectName());
         EXPECT_FALSE(b->toolTip().isEmpty()) << s(b->objectName());
         EXPECT_NE(b->focusPolicy() & Qt::TabFocus, 0) << s(b->objectName());
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{frm->txtDtEmsDe(), frm->txtDtEmsAte(), frm->txtDtVncDe(),
-                                                      frm->txtDtVncAte(), frm->cboCartCob(), frm->cboFilial(),
-                                                      frm->txtNr_Bol_Banc()})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             frm->txtDtEmsDe(), frm->txtDtEmsAte(), frm->txtDtVncDe(), frm->txtDtVncAte(), frm->cboCartCob(),
+             frm->cboFilial(), frm->txtNr_Bol_Banc()})
         EXPECT_FALSE(w->accessibleName().isEmpty()) << s(w->objectName());
     // The date boxes' tab order of the window: issue from, issue to, due from, due to, portfolio.
     EXPECT_EQ(frm->txtDtEmsDe()->nextInFocusChain(), frm->txtDtEmsAte());
@@ -440,9 +445,11 @@ TEST(BoletoJanelaEspera, AfterARefusedNumberTheTickHeaderStillTicksAndUnticksAll
     QtWaitNotice aviso(t.beeper);
     t.ctx.ligaDialogosDoServidor(&aviso, &t.senha);
     t.logado(100, 100, QStringLiteral("10001"), QStringLiteral("ZALTSQL01"));
-    t.transport.reply(QStringLiteral("sel_filiais"), recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}}}));
-    t.transport.reply(QStringLiteral("sel_carteira"),
-                      recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
+    t.transport.reply(QStringLiteral("sel_filiais"),
+                      recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}}}));
+    t.transport.reply(
+        QStringLiteral("sel_carteira"),
+        recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
     t.transport.reply(QStringLiteral("sel_carteira_cob"),
                       respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
                                        QStringLiteral("1234"), QStringLiteral("567890")));
@@ -482,7 +489,8 @@ TEST(BoletoJanelaEspera, AfterARefusedNumberTheTickHeaderStillTicksAndUnticksAll
 
     QHeaderView* cabecalho = frm.sprDados()->horizontalHeader();
     const QPoint sobreAMarca = cabecalho->viewport()->mapTo(
-        &frm, QPoint(cabecalho->sectionViewportPosition(0) + cabecalho->sectionSize(0) / 2, cabecalho->height() / 2));
+        &frm, QPoint(cabecalho->sectionViewportPosition(0) + cabecalho->sectionSize(0) / 2,
+                     cabecalho->height() / 2));
     for (const bool marcadas : {true, false}) {
         clica(sobreAMarca);
         EXPECT_EQ(frm.marcada(0), marcadas);
