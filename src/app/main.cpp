@@ -2,7 +2,6 @@
 // start-up of the main window (version check, login); then the event loop.
 // The settings come from the standard INI file (see platform/Settings.h).
 #include "Janelas.h"
-#include "ZaltVersion.h"
 #include "platform/CurlTransport.h"
 #include "platform/QtPlatform.h"
 #include "platform/QtWaitNotice.h"
@@ -11,6 +10,7 @@
 #include "shell/Contexto.h"
 #include "shell/FrmLogonNovamente.h"
 #include "shell/MDIMenu.h"
+#include "ZaltVersion.h"
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
