@@ -95,7 +95,7 @@ void requireOurDatabase(const fs::path& live, const fs::path& scratch) {
 // The size of the database at `live` with its "-wal": about what a copy of it needs.
 std::uintmax_t databaseSize(const fs::path& live) {
     std::uintmax_t size = 0;
-    for (const std::string_view suffix : {"", "-wal"}) {
+    for (const std::string_view suffix : {std::string_view(), kWal}) {
         std::error_code ec;
         const auto bytes = fs::file_size(besideDatabase(live, suffix), ec);
         size += ec ? 0 : bytes;

@@ -87,13 +87,13 @@ enum class ReadThrough {
 
 ReadThrough readThrough(const fs::path& path, ReadAccess access) {
     std::error_code ec;
-    const fs::path wal = besideDatabase(path, "-wal");
+    const fs::path wal = besideDatabase(path, kWal);
     if (!fs::exists(wal, ec)) return ReadThrough::File;
     const auto walSize = fs::file_size(wal, ec);
     const bool walEmpty = !ec && walSize == 0;
     // Held alone, no other process has the "-shm" open: the one there is a dead process's.
     if (access == ReadAccess::HeldAlone) return walEmpty ? ReadThrough::File : ReadThrough::PrivateCopy;
-    if (fs::exists(besideDatabase(path, "-shm"), ec)) return ReadThrough::WalAndShm;
+    if (fs::exists(besideDatabase(path, kShm), ec)) return ReadThrough::WalAndShm;
     return walEmpty ? ReadThrough::File : ReadThrough::PrivateCopy;
 }
 
@@ -169,7 +169,7 @@ ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch
         privateCopy_ = std::make_unique<ScratchFile>(scratch.empty() ? fs::temp_directory_path() : scratch,
                                                      "a cópia particular de " + path.string());
         privateCopy_->copyFrom(path, nullptr, {}, false);
-        privateCopy_->copyFrom(besideDatabase(path, "-wal"), nullptr, "-wal", false);
+        privateCopy_->copyFrom(besideDatabase(path, kWal), nullptr, kWal, false);
         // Its own: SQLite reads the "-wal" into the file and makes its "-shm" there.
         uri = uriOf(privateCopy_->path());
         flags |= SQLITE_OPEN_READWRITE;
@@ -276,7 +276,7 @@ void requireWritableDatabase(const fs::path& path) {
     std::error_code ignored;
     if (fs::exists(path, ignored)) {
         requireWritable(path, "no banco de dados " + path.string());
-        for (const std::string_view suffix : {"-wal", "-shm"}) {
+        for (const std::string_view suffix : {kWal, kShm}) {
             const fs::path beside = besideDatabase(path, suffix);
             if (fs::exists(beside, ignored))
                 requireWritable(beside, "no arquivo " + beside.string() + " " + ofDatabase);

@@ -25,7 +25,14 @@ enum class DatabaseFile {
     Ours,    // this server's database: it holds the record of the migrations applied to it
 };
 
-// What SQLite keeps beside the database at `db`: `suffix` "-wal", "-shm" or "-journal" after its name.
+// What SQLite keeps beside a database, named by what follows the database's name: the write-ahead
+// log, its shared-memory index, the rollback journal.
+inline constexpr std::string_view kWal = "-wal", kShm = "-shm", kJournal = "-journal";
+inline constexpr std::string_view kSideFiles[] = {kWal, kShm, kJournal};
+// A database ("": its own name) and its side files.
+inline constexpr std::string_view kDatabaseFiles[] = {"", kWal, kShm, kJournal};
+
+// The file `suffix` of the database at `db` (one of the above).
 std::filesystem::path besideDatabase(const std::filesystem::path& db, std::string_view suffix);
 
 // Reads the file at `path` without changing it. Throws StoreError, naming the path and what was

@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A database and what SQLite may have made beside it: set aside together, never left beside a
-// restored one.
-constexpr std::string_view kDatabaseFiles[] = {"", "-wal", "-shm", "-journal"};
-
 void tell(const BackupNotice& notice, const std::string& line) {
     if (notice && !line.empty()) notice(line);
 }
@@ -50,7 +46,7 @@ void requireClosedCopy(const fs::path& copy) {
     if (!fs::is_regular_file(copy, ec))
         throw StoreError("a cópia " + copy.string() +
                          (fs::exists(copy, ec) ? " não é um arquivo" : " não existe"));
-    for (const std::string_view suffix : {"-wal", "-journal"}) {
+    for (const std::string_view suffix : {kWal, kJournal}) {
         const fs::path file = besideDatabase(copy, suffix);
         const auto size = fs::file_size(file, ec);
         if (!ec && size > 0)

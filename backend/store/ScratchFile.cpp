@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefix = "zalt-incompleta-";
 const std::regex scratchName("zalt-incompleta-[A-Za-z0-9]{6}");
-// What SQLite makes beside a database it writes.
-constexpr std::string_view kBeside[] = {"-journal", "-wal", "-shm"};
 // A new name is tried this many times when a cleaning run took the one just made.
 constexpr int kAttempts = 10;
 constexpr std::size_t kCopyStep = 1 << 20;
@@ -29,9 +27,7 @@ std::string reasonOf(int error) {
     return std::strerror(error);
 }
 
-// The OFD lock that says a live run holds the file: on its first byte, exclusive. 0 when taken, else
-// the system's error: EAGAIN or EACCES when another open file holds it, another one when the file
-// system has no such locks (then no run can tell, and no cleaning run removes the file).
+// The OFD lock that says a live run holds the file: on its first byte, exclusive.
 struct flock firstByte() {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -41,6 +37,9 @@ struct flock firstByte() {
     return lock;
 }
 
+// That lock taken: 0, else the system's error: EAGAIN or EACCES when another open file holds it,
+// another one when the file system has no such locks (then no run can tell, and no cleaning run
+// removes the file).
 int lockFirstByte(int fd) {
     struct flock lock = firstByte();
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
@@ -66,8 +65,16 @@ bool stillNamed(const fs::path& path, int fd) {
 
 void removeWithWhatIsBeside(const fs::path& path) {
     ::unlink(path.c_str());
-    for (const std::string_view suffix : kBeside)
+    for (const std::string_view suffix : kSideFiles)
         ::unlink(besideDatabase(path, suffix).c_str());
+}
+
+// A side file's suffix, as a regular expression: "-wal|-shm|-journal".
+std::string sideFilePattern() {
+    std::string pattern;
+    for (const std::string_view suffix : kSideFiles)
+        pattern += (pattern.empty() ? "" : "|") + std::string(suffix);
+    return pattern;
 }
 
 std::uintmax_t sizeOf(const fs::path& path) {
@@ -188,7 +195,7 @@ bool heldByALiveRun(const fs::path& path) {
 }
 
 std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
-    static const std::regex besideScratch("(zalt-incompleta-[A-Za-z0-9]{6})-(journal|wal|shm)");
+    static const std::regex besideScratch("(zalt-incompleta-[A-Za-z0-9]{6})(" + sideFilePattern() + ")");
     std::vector<LeftFile> removed;
     auto take = [&](const fs::path& path) {
         const std::uintmax_t size = sizeOf(path);
@@ -198,8 +205,7 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (isScratchName(name))
-            mains.push_back(entry.path());
+        if (isScratchName(name)) mains.push_back(entry.path());
         else if (std::regex_match(name, besideScratch)) besides.push_back(entry.path());
     }
     for (const fs::path& path : mains) {
@@ -209,7 +215,7 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
         // Held by a live run, or not a file of ours: left.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFirstByte(fd) == 0 && stillNamed(path, fd)) {
             take(path);
-            for (const std::string_view suffix : kBeside)
+            for (const std::string_view suffix : kSideFiles)
                 if (fs::exists(fs::symlink_status(besideDatabase(path, suffix), ec))) take(besideDatabase(path, suffix));
         }
         ::close(fd);

@@ -109,7 +109,7 @@ bool lockOrSeeTaken(const fs::path& file, off_t start, off_t len, std::vector<in
 
 SoleAccess::SoleAccess(const fs::path& db) {
     std::vector<FileId> files;
-    for (const std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+    for (const std::string_view suffix : kDatabaseFiles) {
         struct stat st {};
         if (::stat(besideDatabase(db, suffix).c_str(), &st) == 0) files.push_back({st.st_dev, st.st_ino});
     }
@@ -117,7 +117,7 @@ SoleAccess::SoleAccess(const fs::path& db) {
     if (const std::string process = processWithOpen(files); !process.empty())
         throw StoreError("o banco de dados " + db.string() + process);
     if (!lockOrSeeTaken(db, kFileLocks, kFileLockBytes, held_) ||
-        !lockOrSeeTaken(besideDatabase(db, "-shm"), kShmLocks, kShmLockBytes, held_)) {
+        !lockOrSeeTaken(besideDatabase(db, kShm), kShmLocks, kShmLockBytes, held_)) {
         release();
         throw StoreError(
             "o banco de dados " + db.string() +

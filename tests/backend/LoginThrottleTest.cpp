@@ -2,7 +2,7 @@
 // ceiling, the address that has not failed, a success, the window, an address over many accounts,
 // the account as typed, the cap on entries, attempts in flight at once, and the refusal's text.
 
-#include "http/LoginThrottle.h"
+#include "login/LoginThrottle.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "ServerProcess.h"
 
 #include "store/DatabaseBackup.h"
+#include "store/DatabaseFile.h"
 #include "store/ScratchFile.h"
 
 #include <gtest/gtest.h>
@@ -548,7 +549,7 @@ TEST_P(BackendRestoreRefusal, ExitsNamingTheCopyAndChangesNothing) {
     Backup backup;
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
     // A stale "-wal" beside the database, that a refused restore must leave there too.
-    test::writeFile(backup.live.string() + "-wal", "");
+    test::writeFile(besideDatabase(backup.live, kWal), "");
     const fs::path copy = c.make(backup.copies / "zalt-20200102-023000.db");
     const auto before = snapshot(backup.dir.path());
 

@@ -9,6 +9,8 @@
 #include "DatabaseFiles.h"
 #include "ServerProcess.h"
 
+#include "store/DatabaseFile.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -177,7 +179,7 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
         // A crash: the last commits stay in the "-wal", beside the database.
         server.killHard();
     }
-    ASSERT_TRUE(fs::exists(live.string() + "-wal"));
+    ASSERT_TRUE(fs::exists(besideDatabase(live, kWal)));
     const std::vector<fs::path> made{fs::directory_iterator(copies), fs::directory_iterator()};
     ASSERT_EQ(made.size(), 1u);
     const fs::path copy = made.front();
@@ -192,18 +194,20 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
     const std::string nfs = "'SELECT COUNT(*), MAX(nf_id) FROM notas_fiscais'";
     EXPECT_EQ(outputOf("sqlite3 '" + live.string() + "' " + nfs),
               outputOf("sqlite3 '" + copy.string() + "' " + nfs));
-    for (const char* beside : {"-wal", "-shm", "-journal"})
-        EXPECT_FALSE(fs::exists(live.string() + beside)) << beside;
+    for (const std::string_view beside : kSideFiles)
+        EXPECT_FALSE(fs::exists(besideDatabase(live, beside))) << beside;
     std::set<std::string> aside;
     for (const auto& e : fs::directory_iterator(live.parent_path()))
         if (e.path() != live) aside.insert(e.path().filename().string());
     ASSERT_EQ(aside.size(), 3u) << restore.errors();
     const std::string asideName = *aside.begin();
     EXPECT_TRUE(std::regex_match(asideName, std::regex(R"(zalt-substituido-\d{8}-\d{6}\.db)"))) << asideName;
-    EXPECT_EQ(aside, (std::set<std::string>{asideName, asideName + "-shm", asideName + "-wal"}));
+    EXPECT_EQ(aside, (std::set<std::string>{asideName, besideDatabase(asideName, kShm).string(),
+                                            besideDatabase(asideName, kWal).string()}));
     const fs::path asideDb = live.parent_path() / asideName;
     EXPECT_NE(restore.errors().find("restaurado da cópia " + copy.string()), std::string::npos) << restore.errors();
-    EXPECT_NE(restore.errors().find(asideDb.string() + ", " + asideDb.string() + "-wal"), std::string::npos)
+    EXPECT_NE(restore.errors().find(asideDb.string() + ", " + besideDatabase(asideDb, kWal).string()),
+              std::string::npos)
         << restore.errors();
     EXPECT_EQ(held(asideDb, afterTheCopy), afterTheCopy.size());
 

@@ -6,6 +6,7 @@
 #include "DatabaseFiles.h"
 #include "ServerProcess.h"
 
+#include "store/DatabaseFile.h"
 #include "store/FileOwner.h"
 #include "store/Migrations.h"
 
@@ -153,8 +154,8 @@ const Refused kRefused[] = {
          sqlite3* server = nullptr;
          EXPECT_EQ(sqlite3_open(db.c_str(), &server), SQLITE_OK);
          EXPECT_EQ(sqlite3_exec(server, kNewerMigration.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-         for (const char* suffix : {"", "-wal", "-shm"})
-             fs::copy_file(db.string() + suffix, dir / ("zalt.db" + std::string(suffix)));
+         for (const std::string_view suffix : {std::string_view(), kWal, kShm})
+             fs::copy_file(besideDatabase(db, suffix), besideDatabase(dir / "zalt.db", suffix));
          sqlite3_close(server);
          return dir / "zalt.db";
      },
@@ -328,8 +329,8 @@ TEST(BackendServerDatabase, ADatabaseWhoseServerWasKilledOpensWithItsCommitsInTh
         ASSERT_GT(server.waitForPort(), 0) << server.errors();
         server.killHard();
     }
-    ASSERT_TRUE(fs::exists(db.string() + "-wal"));
-    ASSERT_TRUE(fs::exists(db.string() + "-shm"));
+    ASSERT_TRUE(fs::exists(besideDatabase(db, kWal)));
+    ASSERT_TRUE(fs::exists(besideDatabase(db, kShm)));
     startsAndKeeps(db, {}, 0);
 }
 
