@@ -2,9 +2,10 @@
 // A copy of the server's database, taken while the server serves, that never stands for a copy it did
 // not make. The live database is only read (store/DatabaseFile: never created, nothing made beside it,
 // every commit read) and must be one the server would open at start; the copy is written under a
-// temporary name (store/ScratchFile), checked, and only then takes its dated name. Old daily copies are removed only after a checked copy, never
-// the copy just made nor one named later than it, and never while fewer newer ones would be left.
-// A restore (store/DatabaseRestore) passes a copy through the same checks.
+// temporary name (store/ScratchFile), checked, and only then takes its dated name. Old daily copies
+// are removed only after a checked copy, never the copy just made nor one named later than it, and
+// never while fewer newer ones would be left. A restore (store/DatabaseRestore) passes a copy through
+// the same checks.
 
 #include <atomic>
 #include <chrono>
@@ -50,10 +51,11 @@ std::string backupName(BackupKind kind, std::chrono::system_clock::time_point wh
 // names it backupName(kind, when) (or the name of a later second, once it has come, when another run
 // took that one). A daily copy then removes each older daily copy (a regular file under a daily name)
 // that has `keep` newer ones this server recognises as its own, unless a daily copy is named later
-// than this one. First, the temporary files that stopped runs left in `folder` are removed. Throws StoreError naming the live database or the folder and the reason: then no copy
-// was named or removed, and nothing was left in the folder. An old copy that could not be removed is
-// said in the result, the new copy made. `stop`, once true, ends the run at its next step with
-// StoreError, its files removed.
+// than this one. First, the temporary files that stopped runs left in `folder` are removed. Throws
+// StoreError naming the live database or the folder and the reason: then no copy was named or
+// removed, and nothing was left in the folder. An old copy that could not be removed is said in the
+// result, the new copy made. `stop`, once true, ends the run at its next step with StoreError, its
+// files removed.
 BackupResult backUpDatabase(const std::filesystem::path& live, const std::filesystem::path& folder,
                             BackupKind kind, std::size_t keep, const BackupNotice& notice = {},
                             const std::atomic<bool>* stop = nullptr,

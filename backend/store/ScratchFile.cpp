@@ -205,7 +205,8 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (isScratchName(name)) mains.push_back(entry.path());
+        if (isScratchName(name))
+            mains.push_back(entry.path());
         else if (std::regex_match(name, besideScratch)) besides.push_back(entry.path());
     }
     for (const fs::path& path : mains) {

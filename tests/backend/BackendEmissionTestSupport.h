@@ -53,7 +53,8 @@ inline Generated generated(const HttpReply& r) {
 struct ServerFolders {
     std::filesystem::path live, copies;
 };
-inline ServerFolders liveDatabaseWithOrders(const std::filesystem::path& dir, const std::vector<OrderPlan>& plans,
+inline ServerFolders liveDatabaseWithOrders(const std::filesystem::path& dir,
+                                            const std::vector<OrderPlan>& plans,
                                             std::vector<std::int64_t>& orders) {
     const ServerFolders folders{dir / "servidor" / "zalt.db", dir / "copias"};
     for (const std::filesystem::path& folder : {folders.live.parent_path(), folders.copies})
