@@ -29,8 +29,9 @@ done
 # Both programs: the build tools; Boost (header-only: the server's HTTP layer, Boost.Beast/Asio, and
 # the client's whole numbers); OpenSSL (HTTPS in both).
 build=(build-essential cmake ninja-build pkg-config libboost1.81-dev libssl-dev ca-certificates)
-# The client: Qt, HTTP(S) to the server, CUPS's library, the XML replies, the font of its PDFs.
-client=(qt6-base-dev libcurl4-openssl-dev libcups2-dev libpugixml-dev fonts-liberation)
+# The client: Qt and its own texts in Portuguese, HTTP(S) to the server, CUPS's library, the XML
+# replies, the font of its PDFs.
+client=(qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libcups2-dev libpugixml-dev fonts-liberation)
 # The server: SQLite and libsodium; what its deploy/ files and the README's steps use: fail2ban for
 # the filter and jail, with the journal reader of its backend = systemd (python3-systemd) and the
 # firewall of its default ban action (iptables), openssl (the certificates).

@@ -34,13 +34,13 @@
 #include "http/ConnectionCap.h"
 #include "http/Deadline.h"
 #include "http/HttpService.h"
-#include "http/LoginQueue.h"
 #include "http/PlainSocket.h"
 #include "http/ReplyMemory.h"
 #include "http/RequestHead.h"
 #include "http/SocketLook.h"
 #include "http/TlsIdentity.h"
 #include "http/TlsSocket.h"
+#include "login/LoginQueue.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>

@@ -2,9 +2,9 @@
 
 #include "http/Connection.h"
 #include "http/Listener.h"
-#include "http/LoginQueue.h"
 #include "http/ThreadScheduling.h"
 #include "http/TlsIdentity.h"
+#include "login/LoginQueue.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -40,7 +40,7 @@
 // http/Connection.h (a connection's life, its one closing state and its one time limit),
 // http/ReplyMemory; this class joins them to the loops and the pools.
 
-#include "http/LoginQueue.h"
+#include "login/LoginQueue.h"
 
 #include <chrono>
 #include <cstddef>

@@ -24,9 +24,23 @@ std::optional<std::string> slipHolder(Connection& c, std::int64_t portfolio, std
     return st.text(0);
 }
 
+// The number of the document that a database replaced by a restore had given the slip number in the
+// portfolio, unless it is this one, if any.
+std::optional<std::string> slipGivenElsewhere(Connection& c, std::int64_t portfolio, std::int64_t document,
+                                              std::int64_t slipNumber) {
+    auto st = c.prepare("SELECT e.document_number FROM slip_numbers_elsewhere e"
+                        " WHERE e.portfolio_id = ? AND e.slip_number = ? AND NOT EXISTS (SELECT 1"
+                        " FROM finance_documents d WHERE d.document_id = ? AND d.document_id = e.document_id"
+                        " AND d.document_number = e.document_number)");
+    st.bindAll(portfolio, slipNumber, document);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
 void requireFreeNumber(Connection& c, std::int64_t portfolio, std::int64_t document, std::int64_t slipNumber) {
-    if (const auto holder = slipHolder(c, portfolio, document, slipNumber))
-        throw Refused(slipTakenText(slipNumber, *holder));
+    auto holder = slipHolder(c, portfolio, document, slipNumber);
+    if (!holder) holder = slipGivenElsewhere(c, portfolio, document, slipNumber);
+    if (holder) throw Refused(slipTakenText(slipNumber, *holder));
 }
 
 // The portfolio of the document's entry, if it has one.

@@ -83,4 +83,17 @@ void alignPortfolioEntries(Connection& c, const MigrationLog& log);
 
 std::string slipTakenText(std::int64_t slipNumber, std::string_view otherDocument);
 
+// The slip numbers that a database replaced by a restore had given to documents of a portfolio, and
+// that the copy put in its place lacked (store/RestoreReconciliation): taken, as above, for every
+// other document of the portfolio. Made by migration 9, and by a restore in a copy of an older schema.
+constexpr std::string_view kSlipNumbersElsewhereSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS slip_numbers_elsewhere (
+    portfolio_id    INTEGER NOT NULL,       -- ID_CRT_COB
+    slip_number     INTEGER NOT NULL,       -- NR_BOL_BANC
+    document_id     INTEGER NOT NULL,       -- the document that holds it there
+    document_number TEXT NOT NULL,          -- its NR_DOC, as the refusal names it
+    PRIMARY KEY (portfolio_id, slip_number)
+);
+)SQL";
+
 } // namespace zalt::backend

@@ -4,7 +4,6 @@
 #include "store/DatabaseFile.h"
 #include "store/Migrations.h"
 #include "store/ScratchFile.h"
-#include "store/SoleAccess.h"
 
 #include <sqlite3.h>
 
@@ -15,7 +14,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 
 namespace zalt::backend {
@@ -29,10 +30,8 @@ constexpr std::string_view kBeforeUpgradePrefix = "zalt-antes-da-atualizacao-";
 constexpr std::string_view kSuffix = ".db";
 // AAAAMMDD-HHMMSS
 constexpr std::size_t kStampSize = 15;
-// A database and what SQLite may have made beside it: set aside together, never left beside a
-// restored one.
-constexpr std::string_view kDatabaseFiles[] = {"", "-wal", "-shm", "-journal"};
-
+// Names tried for a copy when other runs took them within the same seconds.
+constexpr int kNameAttempts = 10;
 
 // SQLite's text of a failure, with the system's reason when there is one ("database or disk is full"
 // alone does not say whether the disk was full or a file grew past its limit).
@@ -42,28 +41,30 @@ std::string sqliteReason(sqlite3* db) {
     return text;
 }
 
-std::string stampAt(std::chrono::system_clock::time_point when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[kStampSize + 1];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+// The stamp of a copy's name, `prefix`AAAAMMDD-HHMMSS.db, or nothing when `name` is not such a name.
+std::optional<std::string_view> stampOf(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kStampSize + kSuffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(kSuffix))
+        return std::nullopt;
+    const std::string_view stamp = name.substr(prefix.size(), kStampSize);
+    for (std::size_t i = 0; i < stamp.size(); ++i)
+        if (i == 8 ? stamp[i] != '-' : stamp[i] < '0' || stamp[i] > '9') return std::nullopt;
     return stamp;
 }
 
 // zalt-AAAAMMDD-HHMMSS.db: what the daily copies are named, and all that their pruning removes.
 bool isDailyCopyName(const std::string& name) {
-    if (name.size() != kDailyPrefix.size() + kStampSize + kSuffix.size() || !name.starts_with(kDailyPrefix) ||
-        !name.ends_with(kSuffix))
-        return false;
-    const std::string_view stamp = std::string_view(name).substr(kDailyPrefix.size(), kStampSize);
-    for (std::size_t i = 0; i < stamp.size(); ++i)
-        if (i == 8 ? stamp[i] != '-' : stamp[i] < '0' || stamp[i] > '9') return false;
-    return true;
+    return stampOf(name, kDailyPrefix).has_value();
 }
 
-void throwIfStopped(const std::atomic<bool>* stop) {
-    if (stop && stop->load()) throw StoreError("interrompida");
+// "zalt-20991231-023000.db, zalt-20991230-023000.db": the first few names, and how many more.
+std::string namesOf(const std::vector<fs::path>& paths) {
+    constexpr std::size_t kNamed = 5;
+    std::string text;
+    for (std::size_t i = 0; i < paths.size() && i < kNamed; ++i)
+        text += (i ? ", " : "") + paths[i].filename().string();
+    if (paths.size() > kNamed) text += " e mais " + std::to_string(paths.size() - kNamed);
+    return text;
 }
 
 void tell(const BackupNotice& notice, const std::string& line) {
@@ -72,13 +73,7 @@ void tell(const BackupNotice& notice, const std::string& line) {
 
 // What stopped runs left in `folder`, removed and said.
 void removeWhatStoppedRunsLeft(const fs::path& folder, const BackupNotice& notice) {
-    const std::vector<LeftFile> removed = removeLeftScratchFiles(folder);
-    if (removed.empty()) return;
-    std::string names;
-    for (const LeftFile& f : removed)
-        names += (names.empty() ? "" : ", ") + f.path.filename().string() + " (" + sizeText(f.size) + ")";
-    tell(notice, "removidos da pasta " + folder.string() +
-                     " os arquivos temporários que execuções interrompidas deixaram: " + names);
+    if (const std::string line = removeLeftScratchFilesSaying(folder); !line.empty()) tell(notice, line);
 }
 
 // What to do about a live database the copy cannot find.
@@ -97,17 +92,49 @@ void requireOurDatabase(const fs::path& live, const fs::path& scratch) {
     }
 }
 
-// A folder that cannot take one more copy: what to free, or what to keep fewer of.
-std::string whenFull(BackupKind kind, std::size_t keep) {
-    if (kind == BackupKind::BeforeUpgrade) return ". Libere espaço na pasta para mais uma cópia.";
-    return ". A pasta precisa de espaço para uma cópia a mais que as " + std::to_string(keep) +
-           " mantidas (--copies): libere espaço nela, ou diminua COPIAS (systemctl edit zalt-server-backup).";
+// The size of the database at `live` with its "-wal": about what a copy of it needs.
+std::uintmax_t databaseSize(const fs::path& live) {
+    std::uintmax_t size = 0;
+    for (const std::string_view suffix : {std::string_view(), kWal}) {
+        std::error_code ec;
+        const auto bytes = fs::file_size(besideDatabase(live, suffix), ec);
+        size += ec ? 0 : bytes;
+    }
+    return size;
+}
+
+// A folder that cannot take this copy: the room it needs, what to free, and the copies named later
+// than `when` that keep the old ones from being removed. Old copies go only after a copy is made, so
+// keeping fewer of them frees nothing by itself.
+std::string whenFull(const fs::path& live, const fs::path& folder, BackupKind kind, std::size_t keep,
+                     std::chrono::system_clock::time_point when) {
+    const std::string size = "cerca de " + sizeText(databaseSize(live)) + " (o tamanho do banco)";
+    std::string text =
+        kind == BackupKind::BeforeUpgrade
+            ? ". A pasta precisa de " + size + " livres para esta cópia: libere espaço nela."
+            : ". A pasta precisa de espaço para uma cópia a mais que as " + std::to_string(keep) +
+                  " mantidas (--copies), " + size +
+                  " para esta: libere espaço nela, removendo à mão as cópias mais antigas (as que passam de "
+                  "--copies só são removidas depois de uma cópia feita).";
+    std::vector<fs::path> later;
+    std::error_code ec;
+    const std::string made = backupName(BackupKind::Daily, when);
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (isDailyCopyName(entry.path().filename().string()) && entry.path().filename().string() > made &&
+            fs::is_regular_file(entry.symlink_status(ec)))
+            later.push_back(entry.path());
+    if (later.empty()) return text;
+    std::sort(later.begin(), later.end(), std::greater<>());
+    return text +
+           " A remoção das cópias antigas está parada desde que apareceram na pasta cópias com data "
+           "posterior a agora: " +
+           namesOf(later) + " (veja o relógio do sistema).";
 }
 
 // VACUUM INTO: one read transaction of the live database (its "-wal" included), written as a closed,
-// compacted database.
-void copyInto(const fs::path& live, const fs::path& folder, const fs::path& copy, const std::string& full,
-              const std::atomic<bool>* stop) {
+// compacted database. `whenFull` follows the reason when the folder is full.
+void copyInto(const fs::path& live, const fs::path& folder, const fs::path& copy,
+              const std::function<std::string()>& whenFull, const std::atomic<bool>* stop) {
     ReadOnlyDatabase db(live, folder);
     if (stop) db.stopWhen(*stop);
     sqlite3_stmt* st = nullptr;
@@ -125,7 +152,7 @@ void copyInto(const fs::path& live, const fs::path& folder, const fs::path& copy
     if (rc != SQLITE_DONE)
         throw StoreError("não foi possível copiar o banco de dados " + live.string() + " para a pasta " +
                          folder.string() + ": " + reason +
-                         (diskFull && (error == 0 || error == ENOSPC || error == EDQUOT) ? full : ""));
+                         (diskFull && (error == 0 || error == ENOSPC || error == EDQUOT) ? whenFull() : ""));
 }
 
 // The tables of this server's schema at `version`, from its migrations run on a database in memory.
@@ -140,8 +167,8 @@ std::vector<std::string> tablesAtVersion(int version) {
     return tables;
 }
 
-// The copy at `copy` is whole (integrity_check), this server's database, and holds every table of its
-// schema version; its version. A refusal begins with `failed`, and names the copy `shownAs`.
+} // namespace
+
 int checkCopy(const fs::path& copy, const fs::path& shownAs, const std::string& failed,
               const std::atomic<bool>* stop) {
     try {
@@ -168,6 +195,8 @@ int checkCopy(const fs::path& copy, const fs::path& shownAs, const std::string& 
         throw StoreError(failed + reason);
     }
 }
+
+namespace {
 
 // Whether the server would open the file at `path` as its own database.
 bool isOurDatabase(const fs::path& path) {
@@ -229,48 +258,58 @@ void pruneDailyCopies(const fs::path& folder, const fs::path& made, std::size_t 
     }
 }
 
-// A copy to restore must be a closed database: its commits all in its file.
-void requireClosedCopy(const fs::path& copy) {
-    std::error_code ec;
-    if (!fs::is_regular_file(copy, ec))
-        throw StoreError("a cópia " + copy.string() + (fs::exists(copy, ec) ? " não é um arquivo" : " não existe"));
-    for (const std::string_view suffix : {"-wal", "-journal"}) {
-        const fs::path file = besideDatabase(copy, suffix);
-        const auto size = fs::file_size(file, ec);
-        if (!ec && size > 0)
-            throw StoreError("a cópia " + copy.string() + " tem ao lado o arquivo " + file.string() + " (" +
-                             sizeText(size) +
-                             "): parte dela está nele, e só o arquivo da cópia seria restaurado. Faça dela "
-                             "uma cópia fechada (zalt-server --db " + copy.string() +
-                             " --backup-to PASTA) e restaure essa.");
-    }
-}
-
-// The database at `live` and what SQLite made beside it, renamed `aside` (with the same suffixes);
-// what was set aside.
-std::vector<fs::path> setAside(const fs::path& live, const fs::path& aside) {
-    std::vector<fs::path> moved;
-    std::error_code ec;
-    for (const std::string_view suffix : kDatabaseFiles) {
-        const fs::path from = besideDatabase(live, suffix), to = besideDatabase(aside, suffix);
-        if (!fs::exists(fs::symlink_status(from, ec))) continue;
-        if (const int error = renameWithoutReplacing(from, to); error != 0) {
-            std::string done;
-            for (const fs::path& p : moved)
-                done += (done.empty() ? "; já postos de lado: " : ", ") + p.string();
-            throw StoreError("não foi possível pôr de lado " + from.string() + " como " + to.string() + ": " +
-                             std::strerror(error) + done);
-        }
-        moved.push_back(to);
-    }
-    return moved;
-}
-
 } // namespace
+
+std::string stampAt(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[kStampSize + 1];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
+void throwIfStopped(const std::atomic<bool>* stop) {
+    if (stop && stop->load()) throw StoreError("interrompida");
+}
 
 std::string backupName(BackupKind kind, std::chrono::system_clock::time_point when) {
     return std::string(kind == BackupKind::Daily ? kDailyPrefix : kBeforeUpgradePrefix) + stampAt(when) +
            std::string(kSuffix);
+}
+
+std::string laterCopiesText(const BackupResult& result) {
+    if (result.later.empty()) return {};
+    const std::size_t n = result.later.size();
+    const bool one = n == 1;
+    return "nenhuma cópia antiga removida: " + std::to_string(n) +
+           (one ? " cópia tem data posterior à desta (" : " cópias têm data posterior à desta (") +
+           namesOf(result.later) +
+           "). O relógio do sistema está atrasado agora (como logo depois de ligar a máquina, antes de "
+           "ele ser acertado), ou esteve adiantado quando " +
+           (one ? "ela foi feita" : "elas foram feitas") +
+           ". Acerte o relógio (timedatectl) e mantenha as cópias, que são boas. Se o relógio estava "
+           "atrasado, a de data errada é esta, " +
+           result.copy.filename().string() +
+           ", a mais nova de fato, e a remoção das antigas volta com a próxima cópia feita com o relógio "
+           "certo; se ele esteve adiantado, " +
+           (one ? "a de data errada é aquela, e nenhuma cópia é removida até que a data dela passe"
+                : "as de data errada são aquelas, e nenhuma cópia é removida até que a data delas passe");
+}
+
+std::optional<fs::path> newestFinishedCopy(const fs::path& folder) {
+    std::optional<fs::path> newest;
+    std::string newestStamp;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        auto stamp = stampOf(name, kDailyPrefix);
+        if (!stamp) stamp = stampOf(name, kBeforeUpgradePrefix);
+        if (!stamp || *stamp <= newestStamp || !fs::is_regular_file(entry.symlink_status(ec))) continue;
+        newest = entry.path();
+        newestStamp = *stamp;
+    }
+    return newest;
 }
 
 BackupResult backUpDatabase(const fs::path& live, const fs::path& folder, BackupKind kind, std::size_t keep,
@@ -284,58 +323,27 @@ BackupResult backUpDatabase(const fs::path& live, const fs::path& folder, Backup
         ScratchFile partial(target, "a cópia",
                             ". Crie-a antes, do usuário do servidor (install -d -o zalt-server -g zalt-server "
                             "-m 700 PASTA).");
-        copyInto(live, target, partial.path(), whenFull(kind, keep), stop);
+        copyInto(
+            live, target, partial.path(), [&] { return whenFull(live, target, kind, keep, when); }, stop);
         result.schemaVersion = checkCopy(partial.path(), partial.path(),
                                          "a cópia de " + live.string() + " feita na pasta " + target.string() +
                                              " não passou na verificação: ",
                                          stop);
-        result.copy = target / backupName(kind, when);
-        partial.giveName(result.copy);
+        // Another run named its copy within the same second: this one takes the next second's name
+        // once that second has come.
+        for (int attempt = 1;; ++attempt) {
+            result.copy = target / backupName(kind, when);
+            if (attempt == kNameAttempts) {
+                partial.giveName(result.copy); // refused, naming it, when taken still
+                break;
+            }
+            if (partial.tryGiveName(result.copy)) break;
+            when += std::chrono::seconds(1);
+            std::this_thread::sleep_until(when);
+            throwIfStopped(stop);
+        }
     }
     if (kind == BackupKind::Daily) pruneDailyCopies(target, result.copy, keep, result, notice);
-    return result;
-}
-
-fs::path setAsideName(const fs::path& live, std::chrono::system_clock::time_point when) {
-    // A second restore within the same second: "-2", "-3"... after the stamp, a name whose files are all free.
-    const std::string stem = live.stem().string() + "-substituido-" + stampAt(when);
-    for (int n = 1;; ++n) {
-        const fs::path name = live.parent_path() /
-                              (stem + (n == 1 ? "" : "-" + std::to_string(n)) + live.extension().string());
-        std::error_code ec;
-        if (std::none_of(std::begin(kDatabaseFiles), std::end(kDatabaseFiles), [&](std::string_view suffix) {
-                return fs::exists(fs::symlink_status(besideDatabase(name, suffix), ec));
-            }))
-            return name;
-    }
-}
-
-RestoreResult restoreDatabase(const fs::path& live, const fs::path& copy, const BackupNotice& notice,
-                              const std::atomic<bool>* stop, std::chrono::system_clock::time_point when) {
-    const fs::path db = fs::absolute(live);
-    const fs::path folder = db.parent_path();
-    requireClosedCopy(copy);
-    std::error_code ec;
-    if (fs::equivalent(copy, db, ec))
-        throw StoreError("a cópia " + copy.string() + " é o próprio banco de dados " + db.string());
-    const SoleAccess alone(db);
-    removeWhatStoppedRunsLeft(folder, notice);
-
-    RestoreResult result;
-    ScratchFile placed(folder, "o banco restaurado");
-    placed.copyFrom(copy, stop);
-    result.schemaVersion =
-        checkCopy(placed.path(), copy, "a cópia " + copy.string() + " não passou na verificação: ", stop);
-    throwIfStopped(stop);
-    result.setAside = setAside(db, setAsideName(db, when));
-    try {
-        placed.giveName(db);
-    } catch (const StoreError& e) {
-        std::string aside;
-        for (const fs::path& p : result.setAside)
-            aside += (aside.empty() ? "" : ", ") + p.string();
-        throw StoreError(std::string(e.what()) + (aside.empty() ? "" : "; o banco substituído está em " + aside));
-    }
     return result;
 }
 

@@ -1,18 +1,18 @@
 #pragma once
 // A copy of the server's database, taken while the server serves, that never stands for a copy it did
-// not make, and the restore of such a copy in the database's place. The live database is only read
-// (store/DatabaseFile: never created, nothing made beside it, every commit read) and must be one the
-// server would open at start; the copy is written under a temporary name (store/ScratchFile), checked,
-// and only then takes its dated name. Old daily copies are removed only after a checked copy, never
-// the copy just made nor one named later than it, and never while fewer newer ones would be left.
-// A restore passes the copy through the same checks, sets the database it replaces aside, and is
-// refused while any process has that database open.
+// not make. The live database is only read (store/DatabaseFile: never created, nothing made beside it,
+// every commit read) and must be one the server would open at start; the copy is written under a
+// temporary name (store/ScratchFile), checked, and only then takes its dated name. Old daily copies
+// are removed only after a checked copy, never the copy just made nor one named later than it, and
+// never while fewer newer ones would be left. A restore (store/DatabaseRestore) passes a copy through
+// the same checks.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,43 +37,41 @@ struct BackupResult {
     std::string pruneFailure; // why an old daily copy could not be removed, if one
 };
 
+// AAAAMMDD-HHMMSS: `when` in local time, as the copies' names hold it.
+std::string stampAt(std::chrono::system_clock::time_point when);
+
+// Throws StoreError once `stop` (when given) is true: a run asked to stop ends at its next step.
+void throwIfStopped(const std::atomic<bool>* stop);
+
 // The copy's name for `kind` at `when`, in local time.
 std::string backupName(BackupKind kind, std::chrono::system_clock::time_point when);
 
 // Copies the database at `live` into `folder` (which must exist) with VACUUM INTO, checks the copy
 // (PRAGMA integrity_check; this server's database, with every table its schema version has), and
-// names it backupName(kind, when). A daily copy then removes each older daily copy (a regular file
-// under a daily name) that has `keep` newer ones this server recognises as its own, unless a daily
-// copy is named later than this one. First, the temporary files that stopped runs left in `folder`
-// are removed. Throws StoreError naming the live database or the folder and the reason: then no copy
-// was named or removed, and nothing was left in the folder. An old copy that could not be removed is
-// said in the result, the new copy made. `stop`, once true, ends the run at its next step with
-// StoreError, its files removed.
+// names it backupName(kind, when) (or the name of a later second, once it has come, when another run
+// took that one). A daily copy then removes each older daily copy (a regular file under a daily name)
+// that has `keep` newer ones this server recognises as its own, unless a daily copy is named later
+// than this one. First, the temporary files that stopped runs left in `folder` are removed. Throws
+// StoreError naming the live database or the folder and the reason: then no copy was named or
+// removed, and nothing was left in the folder. An old copy that could not be removed is said in the
+// result, the new copy made. `stop`, once true, ends the run at its next step with StoreError, its
+// files removed.
 BackupResult backUpDatabase(const std::filesystem::path& live, const std::filesystem::path& folder,
                             BackupKind kind, std::size_t keep, const BackupNotice& notice = {},
                             const std::atomic<bool>* stop = nullptr,
                             std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
-struct RestoreResult {
-    int schemaVersion = 0;
-    // The database replaced and its "-wal", "-shm" and "-journal", under their dated names.
-    std::vector<std::filesystem::path> setAside;
-};
+// The end of the copy's line when daily copies are named later than it (result.later): why nothing was
+// removed, what the clock may have done, and what to do; empty when there are none.
+std::string laterCopiesText(const BackupResult& result);
 
-// The name the database at `live` and the files beside it are set aside under at `when`:
-// zalt.db -> zalt-substituido-AAAAMMDD-HHMMSS.db, in the same folder (SQLite finds its "-wal" there),
-// with "-2", "-3"... after the stamp when that name is taken.
-std::filesystem::path setAsideName(const std::filesystem::path& live, std::chrono::system_clock::time_point when);
+// The newest copy in `folder` (daily or before an upgrade, by the time in its name), if any.
+std::optional<std::filesystem::path> newestFinishedCopy(const std::filesystem::path& folder);
 
-// Puts the copy at `copy` in the place of the database at `live`. Refused (StoreError, nothing
-// changed) while any process has the database open, and for a copy the checks of backUpDatabase
-// refuse, or that has a "-wal" or "-journal" of its own. The copy's bytes go into a temporary file of
-// the database's folder and are checked there; the database and the files SQLite made beside it are
-// renamed setAsideName(live, when) (never removed); the checked file, synced, takes the database's
-// name, with nothing beside it, and the folder is synced. `stop` as for backUpDatabase, until the
-// setting aside begins.
-RestoreResult restoreDatabase(const std::filesystem::path& live, const std::filesystem::path& copy,
-                              const BackupNotice& notice = {}, const std::atomic<bool>* stop = nullptr,
-                              std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+// The file at `copy` is whole (PRAGMA integrity_check), this server's database, and holds every
+// table of its schema version: its version. Throws StoreError beginning with `failed`, naming the copy
+// `shownAs`; a stop asked meanwhile ends it.
+int checkCopy(const std::filesystem::path& copy, const std::filesystem::path& shownAs,
+              const std::string& failed, const std::atomic<bool>* stop);
 
 } // namespace zalt::backend

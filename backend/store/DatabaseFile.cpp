@@ -1,6 +1,7 @@
 #include "store/DatabaseFile.h"
 
 #include "store/Database.h"
+#include "store/FileOwner.h"
 #include "store/Migrations.h"
 #include "store/ScratchFile.h"
 
@@ -45,7 +46,10 @@ constexpr std::size_t kTablesNamed = 10;
 // The file's first bytes, up to the size of a SQLite header.
 std::string headerOf(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) unreadable(path, std::strerror(errno));
+    if (fd < 0) {
+        const int error = errno;
+        unreadable(path, std::strerror(error) + permissionNote(path, error));
+    }
     std::string bytes(kHeaderSize, '\0');
     const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
     const int error = errno;
@@ -81,13 +85,16 @@ enum class ReadThrough {
                 // private copy of the file and its "-wal"
 };
 
-ReadThrough readThrough(const fs::path& path) {
+ReadThrough readThrough(const fs::path& path, ReadAccess access) {
     std::error_code ec;
-    const fs::path wal = besideDatabase(path, "-wal");
+    const fs::path wal = besideDatabase(path, kWal);
     if (!fs::exists(wal, ec)) return ReadThrough::File;
-    if (fs::exists(besideDatabase(path, "-shm"), ec)) return ReadThrough::WalAndShm;
     const auto walSize = fs::file_size(wal, ec);
-    return !ec && walSize == 0 ? ReadThrough::File : ReadThrough::PrivateCopy;
+    const bool walEmpty = !ec && walSize == 0;
+    // Held alone, no other process has the "-shm" open: the one there is a dead process's.
+    if (access == ReadAccess::HeldAlone) return walEmpty ? ReadThrough::File : ReadThrough::PrivateCopy;
+    if (fs::exists(besideDatabase(path, kShm), ec)) return ReadThrough::WalAndShm;
+    return walEmpty ? ReadThrough::File : ReadThrough::PrivateCopy;
 }
 
 bool holds(const std::vector<std::string>& values, std::string_view value) {
@@ -130,8 +137,11 @@ std::string tableList(const std::vector<std::string>& tables) {
 }
 
 void requireWritable(const fs::path& path, const std::string& what) {
-    if (::access(path.c_str(), W_OK) != 0)
-        throw StoreError("não é possível gravar " + what + ": " + std::strerror(errno));
+    if (::access(path.c_str(), W_OK) != 0) {
+        const int error = errno;
+        throw StoreError("não é possível gravar " + what + ": " + std::strerror(error) +
+                         permissionNote(path, error));
+    }
 }
 
 } // namespace
@@ -140,14 +150,15 @@ fs::path besideDatabase(const fs::path& db, std::string_view suffix) {
     return fs::path(db.string() + std::string(suffix));
 }
 
-ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch) : path_(path) {
+ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch, ReadAccess access)
+    : path_(path) {
     const std::string header = headerOf(path);
     const bool inWalMode = header.size() >= kHeaderSize && (header[18] == 2 || header[19] == 2);
     std::string uri;
     int flags = SQLITE_OPEN_URI;
-    switch (readThrough(path)) {
+    switch (readThrough(path, access)) {
     case ReadThrough::File:
-        uri = uriOf(path) + (inWalMode ? "?immutable=1" : "?mode=ro");
+        uri = uriOf(path) + (inWalMode || access == ReadAccess::HeldAlone ? "?immutable=1" : "?mode=ro");
         flags |= SQLITE_OPEN_READONLY;
         break;
     case ReadThrough::WalAndShm:
@@ -157,8 +168,8 @@ ReadOnlyDatabase::ReadOnlyDatabase(const fs::path& path, const fs::path& scratch
     case ReadThrough::PrivateCopy:
         privateCopy_ = std::make_unique<ScratchFile>(scratch.empty() ? fs::temp_directory_path() : scratch,
                                                      "a cópia particular de " + path.string());
-        privateCopy_->copyFrom(path);
-        privateCopy_->copyFrom(besideDatabase(path, "-wal"), nullptr, "-wal");
+        privateCopy_->copyFrom(path, nullptr, {}, false);
+        privateCopy_->copyFrom(besideDatabase(path, kWal), nullptr, kWal, false);
         // Its own: SQLite reads the "-wal" into the file and makes its "-shm" there.
         uri = uriOf(privateCopy_->path());
         flags |= SQLITE_OPEN_READWRITE;
@@ -194,17 +205,37 @@ void ReadOnlyDatabase::stopWhen(const std::atomic<bool>& stop) {
 }
 
 std::vector<std::string> ReadOnlyDatabase::column(const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) fail();
     std::vector<std::string> values;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    forEachRow(sql, [&](sqlite3_stmt* st) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         values.emplace_back(text ? text : "");
+    });
+    return values;
+}
+
+void ReadOnlyDatabase::forEachRow(const char* sql, const std::function<void(sqlite3_stmt*)>& visit) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) fail();
+    int rc;
+    try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            visit(st);
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) fail();
-    return values;
+}
+
+void ReadOnlyDatabase::attachUnchanging(const fs::path& path, const std::string& schema) {
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "ATTACH ? AS " + schema;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) fail();
+    sqlite3_bind_text(st, 1, (uriOf(path) + "?immutable=1").c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) unreadable(path, sqlite3_errmsg(db_));
 }
 
 void ReadOnlyDatabase::fail() const {
@@ -214,8 +245,9 @@ void ReadOnlyDatabase::fail() const {
 DatabaseFile inspectDatabaseFile(const fs::path& path, const fs::path& scratch) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return DatabaseFile::Missing;
-        unreadable(path, std::strerror(errno));
+        const int error = errno;
+        if (error == ENOENT) return DatabaseFile::Missing;
+        unreadable(path, std::strerror(error) + permissionNote(path.parent_path(), error));
     }
     if (!S_ISREG(st.st_mode)) throw StoreError("o banco de dados " + path.string() + " não é um arquivo");
     if (st.st_size == 0) return DatabaseFile::Empty;
@@ -244,7 +276,7 @@ void requireWritableDatabase(const fs::path& path) {
     std::error_code ignored;
     if (fs::exists(path, ignored)) {
         requireWritable(path, "no banco de dados " + path.string());
-        for (const std::string_view suffix : {"-wal", "-shm"}) {
+        for (const std::string_view suffix : {kWal, kShm}) {
             const fs::path beside = besideDatabase(path, suffix);
             if (fs::exists(beside, ignored))
                 requireWritable(beside, "no arquivo " + beside.string() + " " + ofDatabase);

@@ -592,7 +592,7 @@ CREATE TABLE sessions (
 CREATE INDEX sessions_last_used ON sessions (last_used);
 )SQL";
 
-// Version 9: a session holds only while its user keeps the password hash its login checked
+// Version 10: a session holds only while its user keeps the password hash its login checked
 // (password_check: store/SessionStore's passwordCheckOf of it, given here to the sessions already
 // open), and only on the database file it was opened on (session_file, which also keeps the latest
 // time the server saw, so that no clock set back brings an expired session back). The last uses, which
@@ -609,7 +609,7 @@ CREATE TABLE session_file (
 );
 )SQL";
 
-void convertToVersion9(Connection& c, const MigrationLog&) {
+void convertToVersion10(Connection& c, const MigrationLog&) {
     std::vector<std::pair<std::int64_t, std::string>> checks;
     {
         auto st = c.prepare(
@@ -631,7 +631,10 @@ constexpr Migration kMigrations[] = {
     {7, "cheques por número inteiro e série sem caixa; entradas de carteira com o número do documento",
      kChequeKeySchema, &convertToVersion7},
     {8, "sessões do LOGIN, guardadas pelo hash do token", kSessionSchema},
-    {9, "sessões presas à senha do usuário e ao arquivo do banco", kSessionBindingSchema, &convertToVersion9},
+    // Version 9 (store/BoletoStore): the slip numbers a database replaced by a restore had given.
+    {9, "números de boleto dados num banco substituído por uma restauração", kSlipNumbersElsewhereSchema},
+    {10, "sessões presas à senha do usuário e ao arquivo do banco", kSessionBindingSchema,
+     &convertToVersion10},
 };
 
 } // namespace

@@ -18,8 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefix = "zalt-incompleta-";
-// What SQLite makes beside a database it writes.
-constexpr std::string_view kBeside[] = {"-journal", "-wal", "-shm"};
+const std::regex scratchName("zalt-incompleta-[A-Za-z0-9]{6}");
 // A new name is tried this many times when a cleaning run took the one just made.
 constexpr int kAttempts = 10;
 constexpr std::size_t kCopyStep = 1 << 20;
@@ -28,16 +27,29 @@ std::string reasonOf(int error) {
     return std::strerror(error);
 }
 
-// The OFD lock that says a live run holds the file: on its first byte, exclusive. 0 when taken, else
-// the system's error: EAGAIN or EACCES when another open file holds it, another one when the file
-// system has no such locks (then no run can tell, and no cleaning run removes the file).
-int lockFirstByte(int fd) {
+// The OFD lock that says a live run holds the file: on its first byte, exclusive.
+struct flock firstByte() {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 1;
+    return lock;
+}
+
+// That lock taken: 0, else the system's error: EAGAIN or EACCES when another open file holds it,
+// another one when the file system has no such locks (then no run can tell, and no cleaning run
+// removes the file).
+int lockFirstByte(int fd) {
+    struct flock lock = firstByte();
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+// Whether another open file holds the lock of lockFirstByte, looked at without taking it (possible on
+// a file open only to read).
+bool lockHeldElsewhere(int fd) {
+    struct flock lock = firstByte();
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -53,8 +65,16 @@ bool stillNamed(const fs::path& path, int fd) {
 
 void removeWithWhatIsBeside(const fs::path& path) {
     ::unlink(path.c_str());
-    for (const std::string_view suffix : kBeside)
+    for (const std::string_view suffix : kSideFiles)
         ::unlink(besideDatabase(path, suffix).c_str());
+}
+
+// A side file's suffix, as a regular expression: "-wal|-shm|-journal".
+std::string sideFilePattern() {
+    std::string pattern;
+    for (const std::string_view suffix : kSideFiles)
+        pattern += (pattern.empty() ? "" : "|") + std::string(suffix);
+    return pattern;
 }
 
 std::uintmax_t sizeOf(const fs::path& path) {
@@ -90,12 +110,19 @@ ScratchFile::ScratchFile(const fs::path& folder, std::string what, std::string_v
         if (locked != EAGAIN && locked != EACCES && stillNamed(name, fd)) {
             fd_ = fd;
             path_ = name;
+            giveToTheFoldersOwner();
             return;
         }
         ::close(fd);
     }
     throw StoreError("não foi possível criar " + what_ + " na pasta " + folder.string() +
                      ": outro processo remove os arquivos novos");
+}
+
+void ScratchFile::giveToTheFoldersOwner() {
+    struct stat folder {};
+    if (::geteuid() == 0 && ::stat(folder_.c_str(), &folder) == 0 && folder.st_uid != 0)
+        (void)!::fchown(fd_, folder.st_uid, folder.st_gid);
 }
 
 ScratchFile::~ScratchFile() {
@@ -108,7 +135,8 @@ void ScratchFile::fail(const std::string& what, int error) const {
     throw StoreError(what + " na pasta " + folder_.string() + ": " + reasonOf(error));
 }
 
-void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop, std::string_view suffix) {
+void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop, std::string_view suffix,
+                           bool synced) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw StoreError("não foi possível ler " + source.string() + ": " + reasonOf(errno));
     const fs::path target = besideDatabase(path_, suffix);
@@ -122,7 +150,7 @@ void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop
         if (n <= 0) break;
         if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n))) writeError = errno;
     }
-    if (writeError == 0 && ::fsync(out) != 0) writeError = errno;
+    if (writeError == 0 && synced && ::fsync(out) != 0) writeError = errno;
     ::close(in);
     if (out >= 0 && out != fd_) ::close(out);
     if (readError != 0) throw StoreError("não foi possível ler " + source.string() + ": " + reasonOf(readError));
@@ -131,21 +159,43 @@ void ScratchFile::copyFrom(const fs::path& source, const std::atomic<bool>* stop
 }
 
 void ScratchFile::giveName(const fs::path& name) {
+    if (!tryGiveName(name))
+        throw StoreError(name.string() + " já existe na pasta " + folder_.string() +
+                         ": nada foi substituído");
+}
+
+int ScratchFile::setOwnerAndMode(uid_t owner, gid_t group, mode_t mode) {
+    if (::fchown(fd_, owner, group) != 0) return errno;
+    return ::fchmod(fd_, mode) == 0 ? 0 : errno;
+}
+
+bool ScratchFile::tryGiveName(const fs::path& name) {
     if (::fsync(fd_) != 0) fail("não foi possível gravar " + what_, errno);
     const int error = renameWithoutReplacing(path_, name);
-    if (error == EEXIST)
-        throw StoreError(name.string() + " já existe na pasta " + folder_.string() + ": nada foi substituído");
+    if (error == EEXIST) return false;
     if (error != 0) fail("não foi possível renomear " + what_ + " para " + name.filename().string(), error);
     named_ = true;
     const int folderFd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int synced = folderFd < 0 || ::fsync(folderFd) != 0 ? errno : 0;
     if (folderFd >= 0) ::close(folderFd);
     if (synced != 0) fail("não foi possível gravar no disco o nome " + name.filename().string(), synced);
+    return true;
+}
+
+bool isScratchName(const std::string& name) {
+    return std::regex_match(name, scratchName);
+}
+
+bool heldByALiveRun(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = lockHeldElsewhere(fd);
+    ::close(fd);
+    return held;
 }
 
 std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
-    static const std::regex scratch("zalt-incompleta-[A-Za-z0-9]{6}");
-    static const std::regex besideScratch("(zalt-incompleta-[A-Za-z0-9]{6})-(journal|wal|shm)");
+    static const std::regex besideScratch("(zalt-incompleta-[A-Za-z0-9]{6})(" + sideFilePattern() + ")");
     std::vector<LeftFile> removed;
     auto take = [&](const fs::path& path) {
         const std::uintmax_t size = sizeOf(path);
@@ -155,7 +205,8 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (std::regex_match(name, scratch)) mains.push_back(entry.path());
+        if (isScratchName(name))
+            mains.push_back(entry.path());
         else if (std::regex_match(name, besideScratch)) besides.push_back(entry.path());
     }
     for (const fs::path& path : mains) {
@@ -165,7 +216,7 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
         // Held by a live run, or not a file of ours: left.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFirstByte(fd) == 0 && stillNamed(path, fd)) {
             take(path);
-            for (const std::string_view suffix : kBeside)
+            for (const std::string_view suffix : kSideFiles)
                 if (fs::exists(fs::symlink_status(besideDatabase(path, suffix), ec))) take(besideDatabase(path, suffix));
         }
         ::close(fd);
@@ -181,6 +232,16 @@ std::vector<LeftFile> removeLeftScratchFiles(const fs::path& folder) {
             take(path);
     }
     return removed;
+}
+
+std::string removeLeftScratchFilesSaying(const fs::path& folder) {
+    const std::vector<LeftFile> removed = removeLeftScratchFiles(folder);
+    if (removed.empty()) return {};
+    std::string names;
+    for (const LeftFile& f : removed)
+        names += (names.empty() ? "" : ", ") + f.path.filename().string() + " (" + sizeText(f.size) + ")";
+    return "removidos da pasta " + folder.string() +
+           " os arquivos temporários que execuções interrompidas deixaram: " + names;
 }
 
 int renameWithoutReplacing(const fs::path& from, const fs::path& to) {

@@ -25,15 +25,37 @@ constexpr off_t kFileLockBytes = 512;
 constexpr off_t kShmLocks = 120;
 constexpr off_t kShmLockBytes = 9;
 
-constexpr char kWhatToDo[] = ". Pare o servidor antes (systemctl stop zalt-server).";
-
+constexpr char kStopTheServer[] = ". Pare o servidor antes (systemctl stop zalt-server).";
 
 struct FileId {
     dev_t dev;
     ino_t ino;
 };
 
-// "812 (zalt-server)" for the first process seen with one of `files` open, or empty.
+// Whether the process's command line holds `option` ("--backup-to").
+bool runsWith(const fs::path& process, std::string_view option) {
+    std::ifstream in(process / "cmdline", std::ios::binary);
+    for (std::string argument; std::getline(in, argument, '\0');)
+        if (argument == option) return true;
+    return false;
+}
+
+// Who has the database open, as a refusal says it, with what to do: a copy or another restore is
+// waited for, anything else (a server) stopped.
+std::string openedBy(const fs::path& process, const std::string& pid) {
+    std::string name;
+    std::getline(std::ifstream(process / "comm"), name);
+    const std::string named = pid + (name.empty() ? "" : " (" + name + ")");
+    if (runsWith(process, "--backup-to"))
+        return " está sendo copiado por uma cópia de segurança em andamento, o processo " + named +
+               ". Espere que ela termine e restaure depois (ou pare-a: systemctl stop zalt-server-backup).";
+    if (runsWith(process, "--restore-from"))
+        return " está sendo substituído por outra restauração em andamento, o processo " + named +
+               ". Espere que ela termine.";
+    return " está aberto pelo processo " + named + kStopTheServer;
+}
+
+// What the refusal says of the first process seen with one of `files` open, or empty.
 std::string processWithOpen(const std::vector<FileId>& files) {
     const std::string self = std::to_string(::getpid());
     std::error_code ec;
@@ -47,12 +69,8 @@ std::string processWithOpen(const std::vector<FileId>& files) {
             if (n <= 0 || target[0] != '/') continue; // sockets, pipes
             struct stat st {};
             if (::stat(fd.path().c_str(), &st) != 0) continue;
-            for (const FileId& f : files) {
-                if (st.st_dev != f.dev || st.st_ino != f.ino) continue;
-                std::string name;
-                std::getline(std::ifstream(process.path() / "comm"), name);
-                return pid + (name.empty() ? "" : " (" + name + ")");
-            }
+            for (const FileId& f : files)
+                if (st.st_dev == f.dev && st.st_ino == f.ino) return openedBy(process.path(), pid);
         }
     }
     return {};
@@ -91,18 +109,21 @@ bool lockOrSeeTaken(const fs::path& file, off_t start, off_t len, std::vector<in
 
 SoleAccess::SoleAccess(const fs::path& db) {
     std::vector<FileId> files;
-    for (const std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+    for (const std::string_view suffix : kDatabaseFiles) {
         struct stat st {};
         if (::stat(besideDatabase(db, suffix).c_str(), &st) == 0) files.push_back({st.st_dev, st.st_ino});
     }
     if (files.empty()) return;
     if (const std::string process = processWithOpen(files); !process.empty())
-        throw StoreError("o banco de dados " + db.string() + " está aberto pelo processo " + process + kWhatToDo);
+        throw StoreError("o banco de dados " + db.string() + process);
     if (!lockOrSeeTaken(db, kFileLocks, kFileLockBytes, held_) ||
-        !lockOrSeeTaken(besideDatabase(db, "-shm"), kShmLocks, kShmLockBytes, held_)) {
+        !lockOrSeeTaken(besideDatabase(db, kShm), kShmLocks, kShmLockBytes, held_)) {
         release();
-        throw StoreError("o banco de dados " + db.string() +
-                         " está em uso: outro processo o mantém travado pelo SQLite" + kWhatToDo);
+        throw StoreError(
+            "o banco de dados " + db.string() +
+            " está em uso: outro processo o mantém travado pelo SQLite, um servidor ou uma cópia de "
+            "segurança. Pare o servidor antes (systemctl stop zalt-server); uma cópia em andamento, "
+            "espere que termine (ou pare-a: systemctl stop zalt-server-backup).");
     }
 }
 

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZaltEmissao"));
+    zalt::instalaTraducaoQt();
 
     const zalt::Settings settings = zalt::loadSettings();
     zalt::CurlTransport transport(settings.transport);
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     zalt::Contexto ctx(settings, transport, boxes, beeper, clock, *spooler);
     // A request that waits shows its notice after a second; a session the server dropped is
     // opened again over the window in use.
-    zalt::QtWaitNotice aviso;
+    zalt::QtWaitNotice aviso(beeper);
     zalt::DialogoLogonNovamente senha(boxes);
     ctx.ligaDialogosDoServidor(&aviso, &senha);
     // Page documents go to the same spooler as the raw jobs, as PDF jobs.

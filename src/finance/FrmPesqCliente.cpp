@@ -87,6 +87,10 @@ FrmPesqCliente::FrmPesqCliente(Contexto& ctx, PesquisaClientes& destino, QWidget
 
 void FrmPesqCliente::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Each opening starts in the name, the last one typed selected: a new name typed replaces it
+    // (the last result stays in the grid until the next search).
+    txtNmCli_->setFocus();
+    txtNmCli_->selectAll();
     if (const QScreen* tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());
 }

@@ -11,6 +11,11 @@ namespace zalt {
 // visible window of the program (a modal one first); null when none is visible.
 QWidget* windowInUse();
 
+// Qt's own texts (the boxes' "Sim" and "Não", "Cancelar"...) in Brazilian Portuguese, whatever the
+// system's language: Qt's translation of them, installed in the application. False when it is not
+// installed (Debian: qt6-translations-l10n); Qt's texts stay in English then.
+bool instalaTraducaoQt();
+
 // QMessageBox with Qt::PlainText always; the program's title where none is given.
 class QtMessageBoxes : public MessageBoxes {
 public:

@@ -1,200 +1,170 @@
 #include "QtWaitNotice.h"
-#include "QtPlatform.h"
 
 #include <QApplication>
-#include <QFrame>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 
 namespace zalt {
 
 const QString QtWaitNotice::kText = QStringLiteral("Aguardando o servidor...");
+const QString QtWaitNotice::kWriteText = QStringLiteral("Registrando no servidor...");
 const QString QtWaitNotice::kCancel = QStringLiteral("Cancelar");
 
 namespace {
 
-// The mouse's buttons and wheel.
-bool isMouse(const QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
-    }
-}
+const QString kEscCancela = QStringLiteral("Esc: Cancelar");
 
-// What the user does to the windows. The window system's own close (the close box) counts; a
-// close made by the program does not.
-bool isUserInput(const QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    case QEvent::Close:
-        return event->spontaneous();
-    default:
-        return isMouse(event);
+// Keeps the notice over the middle of its window as the window is resized.
+class Centraliza : public QObject {
+public:
+    Centraliza(QFrame* notice, QWidget* host) : QObject(notice), notice_(notice) {
+        host->installEventFilter(this);
     }
-}
+    static void place(QFrame* notice) {
+        if (const QWidget* host = notice->parentWidget()) {
+            notice->move((host->width() - notice->width()) / 2, (host->height() - notice->height()) / 2);
+        } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            notice->move(screen->availableGeometry().center() - notice->rect().center());
+        }
+    }
 
-bool isKey(const QEvent* event, std::initializer_list<int> keys) {
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    for (int k : keys)
-        if (k == key) return true;
-    return false;
-}
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) place(notice_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QFrame* notice_;
+};
 
 } // namespace
 
+QtWaitNotice::QtWaitNotice() : QtWaitNotice(platformBeeper_) {}
+
+QtWaitNotice::QtWaitNotice(Beeper& beeper) : gate_(beeper) {
+    delay_.setSingleShot(true);
+    connect(&delay_, &QTimer::timeout, this, [this] {
+        if (waiting_) appear();
+    });
+    ending_.setSingleShot(true);
+    ending_.setInterval(0);
+    connect(&ending_, &QTimer::timeout, this, &QtWaitNotice::endAction);
+    gate_.setEscape([this] {
+        if (!frame_ || !cancel_) return false;
+        cancel();
+        return true;
+    });
+}
+
 QtWaitNotice::~QtWaitNotice() {
-    finished();
+    ending_.stop();
+    removeNotice(); // and the gate drops what it still holds
 }
 
 void QtWaitNotice::started() {
-    if (holding_ || !qApp) return;
-    holding_ = true;
-    modalBefore_ = QApplication::activeModalWidget();
-    qApp->installEventFilter(this);
+    ending_.stop(); // the same action goes on
+    if (!gate_.holding()) {
+        gate_.hold();
+        since_.start();
+    }
+    waiting_ = true;
 }
 
 void QtWaitNotice::show(std::function<void()> cancel) {
+    if (!waiting_) return;
     cancel_ = std::move(cancel);
-    if (frame_) return;
+    write_ = !cancel_;
+    if (frame_) {
+        describe();
+        return;
+    }
+    const qint64 left = kDelayMs - since_.elapsed();
+    if (left <= 0)
+        appear();
+    else
+        delay_.start(int(left));
+}
+
+void QtWaitNotice::finished() {
+    waiting_ = false;
+    cancel_ = nullptr;
+    delay_.stop();
+    if (gate_.holding()) ending_.start();
+}
+
+void QtWaitNotice::endAction() {
+    removeNotice();
+    gate_.release();
+}
+
+void QtWaitNotice::appear() {
     QWidget* host = windowInUse();
     frame_ = new QFrame(host, host ? Qt::Widget : Qt::Tool | Qt::FramelessWindowHint);
     frame_->setObjectName(QStringLiteral("AvisoEspera"));
     frame_->setFrameStyle(QFrame::Box | QFrame::Raised);
     frame_->setLineWidth(2);
     frame_->setAutoFillBackground(true);
-    frame_->setAccessibleName(kText);
-    auto* text = new QLabel(kText, frame_);
-    text->setObjectName(QStringLiteral("lblAguardando"));
+    // With the focus here, a dead key still composes its character; the gate keeps it for the box.
+    frame_->setAttribute(Qt::WA_InputMethodEnabled);
+    label_ = new QLabel(frame_);
+    label_->setObjectName(QStringLiteral("lblAguardando"));
     button_ = new QPushButton(kCancel, frame_);
     button_->setObjectName(QStringLiteral("cmdCancelarEspera"));
-    button_->setAccessibleDescription(kText); // heard with the button, which takes the focus
+    button_->setFocusPolicy(Qt::NoFocus); // the notice takes no key but Esc
+    button_->setToolTip(QStringLiteral("Esc"));
     auto* layout = new QHBoxLayout(frame_);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(16);
-    layout->addWidget(text);
+    layout->addWidget(label_);
     layout->addWidget(button_);
     connect(button_, &QPushButton::clicked, this, &QtWaitNotice::cancel);
-    frame_->adjustSize();
-    place();
+    if (host) new Centraliza(frame_, host);
+    describe();
     frame_->raise();
     frame_->show();
 
     // The window's own focus, kept even while another application is active.
     focusBefore_ = host ? host->focusWidget() : QApplication::focusWidget();
-    button_->setFocus(Qt::PopupFocusReason);
+    gate_.setNotice(frame_, focusBefore_);
+    frame_->setFocus(Qt::PopupFocusReason);
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     cursorSet_ = true;
 }
 
-void QtWaitNotice::place() {
-    if (QWidget* host = frame_->parentWidget()) {
-        frame_->move((host->width() - frame_->width()) / 2, (host->height() - frame_->height()) / 2);
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        frame_->move(screen->availableGeometry().center() - frame_->rect().center());
-    }
+// The notice speaks of the request now waiting: a read can be cancelled, a write cannot.
+void QtWaitNotice::describe() {
+    label_->setText(write_ ? kWriteText : kText);
+    button_->setVisible(!write_);
+    frame_->setAccessibleName(label_->text());
+    frame_->setAccessibleDescription(write_ ? QString() : kEscCancela);
+    frame_->adjustSize();
+    Centraliza::place(frame_);
 }
 
-void QtWaitNotice::finished() {
-    cancel_ = nullptr;
+void QtWaitNotice::removeNotice() {
+    delay_.stop();
     if (cursorSet_) {
         QGuiApplication::restoreOverrideCursor();
         cursorSet_ = false;
     }
+    gate_.setNotice(nullptr, nullptr);
     if (frame_) {
         // The focus goes back first, so it never passes to another control of the window.
-        if (focusBefore_ && insideNotice(frame_->window()->focusWidget()))
+        const QWidget* focus = frame_->window()->focusWidget();
+        if (focusBefore_ && focus && (focus == frame_ || frame_->isAncestorOf(focus)))
             focusBefore_->setFocus(Qt::PopupFocusReason);
         // Forgotten before it goes: the events of its destruction find no notice.
         QFrame* frame = frame_;
         frame_ = nullptr;
-        button_ = nullptr;
         delete frame;
     }
     focusBefore_ = nullptr;
-    modalBefore_ = nullptr;
-    if (holding_) {
-        qApp->removeEventFilter(this);
-        holding_ = false;
-    }
 }
 
 void QtWaitNotice::cancel() {
     if (cancel_) cancel_();
-}
-
-bool QtWaitNotice::insideNotice(QObject* object) const {
-    if (!frame_ || !object || !object->isWidgetType()) return false;
-    auto* widget = static_cast<QWidget*>(object);
-    return widget == frame_ || frame_->isAncestorOf(widget);
-}
-
-// Input for a widget the user may use during the wait: the notice, or a box that a handler
-// opened meanwhile (it must be answerable, or the wait could not end).
-bool QtWaitNotice::takesInput(QWidget* widget) const {
-    if (insideNotice(widget)) return true;
-    QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal != modalBefore_ && (widget == modal || modal->isAncestorOf(widget));
-}
-
-bool QtWaitNotice::eventFilter(QObject* watched, QEvent* event) {
-    if (frame_ && event->type() == QEvent::Resize && watched == frame_->parentWidget()) place();
-    if (!holding_ || !isUserInput(event)) return false;
-    if (event->type() == QEvent::Shortcut) return true; // a menu's or an action's key
-    if (!watched->isWidgetType()) {
-        // The mouse is judged at the window, before a click or the wheel gives a control the focus.
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (!window || !isMouse(event)) return false;
-        QWidget* top = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == window) top = w;
-        if (!top) return false;
-        QWidget* target = top->childAt(static_cast<QSinglePointEvent*>(event)->position().toPoint());
-        return !takesInput(target ? target : top);
-    }
-    auto* widget = static_cast<QWidget*>(watched);
-    if (!insideNotice(widget)) {
-        if (takesInput(widget)) return false;
-        // Accepted, the key is no shortcut: it comes to the focused control as a key, and is dropped there.
-        if (event->type() == QEvent::ShortcutOverride) event->accept();
-        return true;
-    }
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        event->accept();
-        return true;
-    case QEvent::KeyPress:
-        if (isKey(event, {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})) {
-            cancel();
-            return true;
-        }
-        return !isKey(event, {Qt::Key_Space}); // Space presses the button; Tab stays on it
-    case QEvent::KeyRelease:
-        return !isKey(event, {Qt::Key_Space});
-    default:
-        return false; // the mouse on the notice
-    }
 }
 
 } // namespace zalt

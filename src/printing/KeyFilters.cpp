@@ -1,6 +1,7 @@
 #include "printing/KeyFilters.h"
 
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 namespace zalt {
@@ -32,10 +33,17 @@ int ValidaTeclaNumero(int& key, Beeper& beeper) {
 }
 
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-    const auto* keyEvent = static_cast<QKeyEvent*>(event);
-    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) return false;
-    const QString text = keyEvent->text();
+    QString text;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) return false;
+        text = keyEvent->text();
+    } else if (event->type() == QEvent::InputMethod) {
+        // A character composed with a dead key (or by an input method) is typed like any other.
+        text = static_cast<QInputMethodEvent*>(event)->commitString();
+    } else {
+        return QObject::eventFilter(watched, event);
+    }
     // Editing keys and shortcuts carry no text or a control character (Backspace, Delete,
     // Ctrl+C...): they are not typed characters and pass untouched.
     if (text.isEmpty() || text.front().unicode() < 32 || text.front().unicode() == 127) return false;
@@ -45,7 +53,12 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
             ValidaTeclaValor(code, beeper_);
         else
             ValidaTeclaNumero(code, beeper_);
-        if (code == 0) return true; // dropped: the box never sees the key
+        if (code == 0) { // dropped: the box never sees the key
+            if (event->type() == QEvent::KeyPress) return true;
+            // The composition itself still ends in the box, without its character.
+            static_cast<QInputMethodEvent*>(event)->setCommitString(QString());
+            return false;
+        }
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Keystroke filters for boxes that take amounts and numbers. A dropped key becomes 0 and
-// the beep sounds; the filters see character keys only.
+// the beep sounds; the filters see typed characters only (keys, and characters composed with a
+// dead key or an input method).
 #include "platform/Beeper.h"
 #include <QObject>
 
@@ -12,8 +13,8 @@ int ValidaTeclaValor(int& key, Beeper& beeper);
 int ValidaTeclaNumero(int& key, Beeper& beeper);
 
 // The same filters as an event filter for any line edit: installed on the box, it drops
-// every typed character the filter refuses (with the beep). Enter and Return, and keys
-// without text (arrows, Delete...), pass untouched: the box handles Enter before the filter.
+// every typed character the filter refuses (with the beep), a composed one too. Enter and Return,
+// and keys without text (arrows, Delete...), pass untouched: the box handles Enter before the filter.
 class KeyFilter : public QObject {
     Q_OBJECT
 public:

@@ -1,7 +1,10 @@
 #include "Controles.h"
 #include "Contexto.h"
 #include "server/ReplyDocument.h"
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +59,58 @@ private:
     std::vector<QPointer<QAbstractButton>> saidas_;
 };
 
+// What a screen reader gets from a combo box: its label as its name, the entry chosen as its value,
+// the list as its child, the list opened and closed by its action.
+class ComboAcessivel : public QAccessibleWidget {
+public:
+    explicit ComboAcessivel(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text tipo) const override {
+        if (tipo == QAccessible::Value) return combo()->currentText();
+        return QAccessibleWidget::text(tipo); // the name: its own, else its label's
+    }
+    QAccessible::State state() const override {
+        QAccessible::State estado = QAccessibleWidget::state();
+        estado.expandable = true;
+        estado.expanded = combo()->view()->isVisible();
+        return estado;
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int indice) const override {
+        return indice == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* filho) const override {
+        return filho && filho->object() == combo()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& acao) override {
+        if (acao != showMenuAction() && acao != pressAction()) return;
+        if (combo()->view()->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+
+private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* fabricaCombo(const QString& classe, QObject* objeto) {
+    auto* combo = qobject_cast<QComboBox*>(objeto);
+    if (classe != QLatin1String("QComboBox") || !combo) return nullptr;
+    return new ComboAcessivel(combo);
+}
+
 } // namespace
+
+void nomeiaCombosPeloRotulo() {
+    static const bool instalada = [] {
+        QAccessible::installFactory(fabricaCombo);
+        return true;
+    }();
+    Q_UNUSED(instalada);
+}
 
 void escPressiona(QWidget* janela, std::initializer_list<QAbstractButton*> saidas) {
     janela->installEventFilter(new EscPressiona(janela, saidas));

@@ -40,6 +40,11 @@ void escPressiona(QWidget* janela, std::initializer_list<QAbstractButton*> saida
 // The caption of a line edit: a label with the edit as its buddy.
 QLabel* criaRotulo(QWidget* parent, const QString& texto, QLineEdit* buddy);
 
+// From now on every combo box of the program is named for screen readers by its label (its
+// accessible name when one is set, else the label that has it as its buddy), and reads the entry
+// chosen as its value: on Linux Qt names a combo box by that entry ("--------"). Once, at start.
+void nomeiaCombosPeloRotulo();
+
 // "{TAB}": a Tab key stroke sent to the widget, so the focus moves to the next control in
 // the window's tab order, as if the user had pressed Tab.
 void enviaTab(QWidget* widget);

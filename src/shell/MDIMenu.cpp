@@ -1,5 +1,6 @@
 #include "MDIMenu.h"
 #include "Contexto.h"
+#include "Controles.h"
 #include "FrmLogon.h"
 #include "TabelaImpressoras.h"
 #include "VerificaDireitoAcesso.h"
@@ -81,6 +82,7 @@ MDIMenu::MDIMenu(Contexto& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx
         return true;
     }();
     Q_UNUSED(subjanelasNomeadas)
+    nomeiaCombosPeloRotulo();
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("MDIArea"));
     setCentralWidget(mdiArea_);

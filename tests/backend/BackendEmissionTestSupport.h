@@ -7,6 +7,9 @@
 
 #include "store/Database.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace zalt::backend::test {
 
 // Requests in the client's key order and spelling.
@@ -42,6 +45,28 @@ inline Generated generated(const HttpReply& r) {
     g.number = first.first_attribute().value();
     g.series = first.next_sibling().first_attribute().value();
     return g;
+}
+
+// The folders of a server and of its copies in `dir`: the live database (demo data, with the emission
+// data of establishment 100 and an open order for each plan of `plans`, their ids in `orders`) and an
+// empty folder of copies.
+struct ServerFolders {
+    std::filesystem::path live, copies;
+};
+inline ServerFolders liveDatabaseWithOrders(const std::filesystem::path& dir,
+                                            const std::vector<OrderPlan>& plans,
+                                            std::vector<std::int64_t>& orders) {
+    const ServerFolders folders{dir / "servidor" / "zalt.db", dir / "copias"};
+    for (const std::filesystem::path& folder : {folders.live.parent_path(), folders.copies})
+        std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(demoDatabaseTemplate(), folders.live);
+    Store store(folders.live);
+    store.write([&](Connection& c) {
+        const EmissionSeed seed = seedEmission(c, 100, 100);
+        for (const OrderPlan& plan : plans)
+            orders.push_back(makeOrder(c, seed, plan));
+    });
+    return folders;
 }
 
 class BackendEmissionTest : public BackendLoggedInTest {

@@ -11,7 +11,7 @@
 //       serverName()}}); EXPECT_EQ(rows(*r).size(), 1u);
 //   }
 
-#include "http/ZaltServer.h"
+#include "server/ZaltServer.h"
 #include "store/Database.h"
 
 #include <gtest/gtest.h>

@@ -34,7 +34,7 @@
 #include "RawHttpClient.h"
 
 #include "demo/DemoData.h"
-#include "http/ZaltServer.h"
+#include "server/ZaltServer.h"
 #include "store/Passwords.h"
 
 #include <boost/asio/connect.hpp>

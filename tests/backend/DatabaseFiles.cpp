@@ -1,5 +1,7 @@
 #include "DatabaseFiles.h"
 
+#include "store/DatabaseFile.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -59,8 +61,8 @@ void otherProgramsDatabase(const fs::path& path, const char* sql) {
 
 void commitsInAWalWithoutItsShm(const fs::path& path, const char* sql) {
     runSql(path, sql, true);
-    fs::remove(path.string() + "-shm");
-    ASSERT_GT(fs::file_size(path.string() + "-wal"), 0u);
+    fs::remove(besideDatabase(path, kShm));
+    ASSERT_GT(fs::file_size(besideDatabase(path, kWal)), 0u);
 }
 
 std::vector<std::string> asAUserTheModesBind() {

@@ -11,7 +11,7 @@
 #include "ServerProcess.h"
 
 #include "commands/ShellCommands.h"
-#include "http/LoginThrottle.h"
+#include "login/LoginThrottle.h"
 #include "store/Database.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"

@@ -10,7 +10,7 @@
 #include "http/CommandCosts.h"
 #include "http/HttpService.h"
 #include "http/ThreadScheduling.h"
-#include "http/ZaltServer.h"
+#include "server/ZaltServer.h"
 
 #include <gtest/gtest.h>
 

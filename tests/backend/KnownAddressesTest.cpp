@@ -2,7 +2,7 @@
 // succeeded there, for 30 days from its last success; at most knownPerAccount of them for one
 // account and maxEntries in all, the one that succeeded longest ago going first.
 
-#include "http/KnownAddresses.h"
+#include "login/KnownAddresses.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // a login held back until one of its account or address is decided, a login whose client has gone
 // dropped in its turn, and the queue's stop. The counts the queue keeps of its lines, against a model.
 
-#include "http/LoginQueue.h"
-#include "http/LoginCounts.h"
+#include "login/LoginQueue.h"
+#include "login/LoginCounts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // many addresses, a success, the window, an address over many accounts, the account as typed, the cap
 // on entries, attempts in flight at once, and the refusal's text.
 
-#include "http/LoginThrottle.h"
+#include "login/LoginThrottle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "session/Request.h"
-#include "http/ZaltServer.h"
 #include "replies/Reply.h"
+#include "server/ZaltServer.h"
 
 #include <gtest/gtest.h>
 

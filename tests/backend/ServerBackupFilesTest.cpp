@@ -11,6 +11,10 @@
 #include "DatabaseFiles.h"
 #include "ServerProcess.h"
 
+#include "store/DatabaseBackup.h"
+#include "store/DatabaseFile.h"
+#include "store/ScratchFile.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -20,11 +24,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <optional>
+#include <pwd.h>
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -252,6 +259,8 @@ TEST(BackendBackup, TheCopyBeforeAnUpgradeHasItsOwnNameAndRemovesNothing) {
 
 // Copies named later than now (a clock that ran ahead, or one behind now): the copy just made stays,
 // nothing is removed, and the line names them, with exit status 1 for the monitoring; each run alike.
+// It says to set the clock and keep the copies (with the clock behind, the later ones are the newest
+// good copies), naming the copy just made as the misdated one then.
 TEST(BackendBackup, CopiesNamedLaterThanNowKeepTheNewCopyAndStopThePruning) {
     Backup backup;
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
@@ -272,10 +281,15 @@ TEST(BackendBackup, CopiesNamedLaterThanNowKeepTheNewCopyAndStopThePruning) {
                             " (esquema na versão "),
                   std::string::npos)
             << said;
-        EXPECT_NE(said.find("; nenhuma cópia antiga removida: 2 cópias têm data posterior à desta "
-                            "(zalt-20991231-023000.db, zalt-20991230-023000.db): o relógio do sistema"),
-                  std::string::npos)
-            << said;
+        for (const std::string& text :
+             {std::string(
+                  "; nenhuma cópia antiga removida: 2 cópias têm data posterior à desta "
+                  "(zalt-20991231-023000.db, zalt-20991230-023000.db). O relógio do sistema está atrasado"),
+              std::string("Acerte o relógio (timedatectl) e mantenha as cópias, que são boas. Se o relógio "
+                          "estava atrasado, a de data errada é esta, ") +
+                  made.front() + ", a mais nova de fato"})
+            EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << said;
+        EXPECT_EQ(said.find("tire da pasta"), std::string::npos) << said;
     }
 }
 
@@ -334,6 +348,46 @@ TEST(BackendBackup, AWalWithoutItsShmIsCopiedWithItsCommits) {
     EXPECT_EQ(backup.namesStartingWith("zalt-incompleta-"), std::set<std::string>{}) << said;
 }
 
+// Two copies within one second (two runs at once, a timer's beside one by hand): the later one takes
+// the next second's name, and both are made.
+TEST(BackendBackup, TwoCopiesWithinOneSecondAreBothMade) {
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    // A second gone by: the later copy need not wait for the next one to come.
+    const auto when = std::chrono::system_clock::now() - std::chrono::hours(1);
+    const BackupResult first =
+        backUpDatabase(backup.live, backup.copies, BackupKind::Daily, 30, {}, nullptr, when);
+    const BackupResult second =
+        backUpDatabase(backup.live, backup.copies, BackupKind::Daily, 30, {}, nullptr, when);
+    EXPECT_EQ(first.copy.filename(), backupName(BackupKind::Daily, when));
+    EXPECT_EQ(second.copy.filename(), backupName(BackupKind::Daily, when + std::chrono::seconds(1)));
+    EXPECT_TRUE(fs::is_regular_file(first.copy));
+    EXPECT_TRUE(fs::is_regular_file(second.copy));
+}
+
+// The scratch files (zalt-incompleta-XXXXXX, without what is beside them) in `folder`.
+std::set<std::string> scratchFilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (isScratchName(e.path().filename().string())) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A file of `folder` held by a live run: its lock, as ScratchFile takes it. Closed at the end.
+struct HeldScratchFile {
+    explicit HeldScratchFile(const fs::path& folder) : path(folder / "zalt-incompleta-Viva01") {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_len = 1;
+        locked = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    }
+    ~HeldScratchFile() { ::close(fd); }
+    fs::path path;
+    int fd = -1;
+    bool locked = false;
+};
+
 // A live database big enough for a copy to be caught midway.
 void bigLiveDatabase(const fs::path& live) {
     fs::copy_file(test::demoDatabaseTemplate(), live);
@@ -371,14 +425,8 @@ TEST(BackendBackup, ACopyStoppedMidwayLeavesNothingAndTheNextRunClearsAKilledOne
     EXPECT_EQ(copyStoppedMidway(backup, SIGKILL, said), 128 + SIGKILL) << said;
     const std::set<std::string> left = backup.namesStartingWith("zalt-incompleta-");
     ASSERT_FALSE(left.empty()) << "a killed copy left nothing to clear";
-    // A live run's file: held by its lock.
-    const fs::path live = backup.copies / "zalt-incompleta-Viva01";
-    const int held = ::open(live.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_len = 1;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    const HeldScratchFile held(backup.copies);
+    ASSERT_TRUE(held.locked);
 
     ASSERT_EQ(backup.run(said), 0) << said;
     EXPECT_EQ(backup.namesStartingWith("zalt-incompleta-"), std::set<std::string>{"zalt-incompleta-Viva01"}) << said;
@@ -389,28 +437,46 @@ TEST(BackendBackup, ACopyStoppedMidwayLeavesNothingAndTheNextRunClearsAKilledOne
               std::string::npos)
         << said;
     EXPECT_EQ(said.find("Viva01"), std::string::npos) << said;
-    ::close(held);
 }
 
 // A copies folder too small for one copy more (here a file system of its own of 256 kB, in a mount
-// namespace of the copy's): the failure says what to make room for, or to keep fewer.
-TEST(BackendBackup, AFullFolderSaysToMakeRoomForOneCopyMoreOrKeepFewer) {
+// namespace of the copy's, holding a copy named later than now): the failure says how much room the
+// copy needs and to free it (old copies go only after a copy is made: keeping fewer frees nothing),
+// and names the later copy that stopped their removal.
+TEST(BackendBackup, AFullFolderSaysHowMuchRoomItNeedsAndWhatStoppedThePruning) {
     Backup backup;
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
     const std::vector<std::string> launcher{
-        "unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-        "mount -t tmpfs -o size=256k tmpfs \"$0\" && exec \"$@\"", backup.copies.string()};
+        "unshare",
+        "--user",
+        "--map-root-user",
+        "--mount",
+        "sh",
+        "-c",
+        "mount -t tmpfs -o size=256k tmpfs \"$0\" && : >\"$0/zalt-20991231-023000.db\" && exec \"$@\"",
+        backup.copies.string()};
     if (test::outputOf("unshare --user --map-root-user --mount true") == std::nullopt)
         GTEST_SKIP() << "no user and mount namespaces here (unshare) to make a small file system";
 
     std::string said;
     EXPECT_EQ(backup.run(said, launcher), 1) << said;
-    EXPECT_NE(said.find(kNotMade + "não foi possível copiar o banco de dados " + backup.live.string() +
-                        " para a pasta " + backup.copies.string() +
-                        ": database or disk is full. A pasta precisa de espaço para "
-                        "uma cópia a mais que as 2 mantidas (--copies): libere espaço nela, ou diminua COPIAS"),
-              std::string::npos)
+    const std::string size = sizeText(fs::file_size(backup.live));
+    EXPECT_NE(
+        said.find(kNotMade + "não foi possível copiar o banco de dados " + backup.live.string() +
+                  " para a pasta " + backup.copies.string() +
+                  ": database or disk is full. A pasta precisa de espaço para uma cópia a mais que as 2 "
+                  "mantidas (--copies), cerca de " +
+                  size +
+                  " (o tamanho do banco) para esta: libere espaço nela, removendo à mão as cópias "
+                  "mais antigas"),
+        std::string::npos)
         << said;
+    EXPECT_NE(
+        said.find("A remoção das cópias antigas está parada desde que apareceram na pasta cópias com data "
+                  "posterior a agora: zalt-20991231-023000.db"),
+        std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("COPIAS"), std::string::npos) << said;
 }
 
 // zalt-server --restore-from on what it must refuse: each exits 1 with a line naming the copy or the
@@ -459,6 +525,14 @@ const RestoreRefusal kRestoreRefusals[] = {
          return copy;
      },
      {kCopyRefused, "database disk image is malformed"}},
+    // A new database (--create), or one without its data: every login would be refused.
+    {"HoldsNoCompany",
+     [](const fs::path& copy) {
+         fs::remove(copy);
+         Store{copy};
+         return copy;
+     },
+     {kNotRestored + "a cópia {copy} não tem nenhuma empresa (", "Nada foi substituído."}},
     // Part of it in a "-wal" of its own: the file alone would lose it.
     {"WithAWalOfItsOwn",
      [](const fs::path& copy) {
@@ -475,7 +549,7 @@ TEST_P(BackendRestoreRefusal, ExitsNamingTheCopyAndChangesNothing) {
     Backup backup;
     fs::copy_file(test::demoDatabaseTemplate(), backup.live);
     // A stale "-wal" beside the database, that a refused restore must leave there too.
-    test::writeFile(backup.live.string() + "-wal", "");
+    test::writeFile(besideDatabase(backup.live, kWal), "");
     const fs::path copy = c.make(backup.copies / "zalt-20200102-023000.db");
     const auto before = snapshot(backup.dir.path());
 
@@ -537,10 +611,173 @@ TEST(BackendRestore, ADatabaseInUseIsNotReplaced) {
     ASSERT_EQ(sqlite3_open(backup.live.c_str(), &connection), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(connection, "SELECT COUNT(*) FROM companies", nullptr, nullptr, nullptr), SQLITE_OK);
     const std::string said = refusal(unseen);
-    EXPECT_NE(said.find(inUse + " está em uso: outro processo o mantém travado pelo SQLite. Pare o servidor antes"),
+    EXPECT_NE(said.find(inUse +
+                        " está em uso: outro processo o mantém travado pelo SQLite, um servidor ou uma "
+                        "cópia de segurança. Pare o servidor antes (systemctl stop zalt-server); uma cópia "
+                        "em andamento, espere que termine"),
               std::string::npos)
         << said;
     sqlite3_close(connection);
+}
+
+// The users and group the ownership tests give files to, as root only; none otherwise (or where the
+// system lacks them).
+struct OtherUsers {
+    uid_t nobody = 0, daemon = 0;
+    gid_t nogroup = 0;
+};
+
+std::optional<OtherUsers> otherUsers() {
+    if (::geteuid() != 0) return std::nullopt;
+    OtherUsers users;
+    // getpwnam's answer lasts until its next call.
+    for (auto [name, uid] : {std::pair{"nobody", &users.nobody}, std::pair{"daemon", &users.daemon}}) {
+        const passwd* user = ::getpwnam(name);
+        if (!user) return std::nullopt;
+        *uid = user->pw_uid;
+    }
+    const group* nogroup = ::getgrnam("nogroup");
+    if (!nogroup) return std::nullopt;
+    users.nogroup = nogroup->gr_gid;
+    return users;
+}
+
+// A copy stopped (SIGSTOP) while it writes its temporary file: meanwhile a restore is refused for the
+// copy under way, to be waited for (the server is not what holds the database), and the copy's
+// temporary file is no copy to restore: it says so and names the newest finished copy of its folder.
+TEST(BackendRestore, ACopyUnderWayIsWaitedForAndItsFileIsNoCopy) {
+    Backup backup;
+    bigLiveDatabase(backup.live);
+    ServerProcess copy(backup.live, {"--backup-to", backup.copies.string(), "--copies", "2"});
+    // Its file written into: the live database is open, being copied.
+    auto writing = [&] {
+        std::error_code ec;
+        for (const std::string& name : scratchFilesIn(backup.copies))
+            if (fs::file_size(backup.copies / name, ec) > 0) return true;
+        return false;
+    };
+    while (!writing() && !copy.ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    copy.signal(SIGSTOP);
+    const std::set<std::string> scratch = scratchFilesIn(backup.copies);
+    ASSERT_EQ(scratch.size(), 1u) << copy.errors();
+    const fs::path partial = backup.copies / *scratch.begin();
+    const auto before = snapshot(backup.live.parent_path());
+
+    auto refusal = [&](const fs::path& from) {
+        ServerProcess restore(backup.live, {"--restore-from", from.string()});
+        EXPECT_EQ(restore.waitForExit(), 1) << restore.errors();
+        return restore.errors();
+    };
+    std::string said = refusal(backup.copies / "zalt-20200102-023000.db");
+    EXPECT_NE(said.find(kNotRestored + "o banco de dados " + backup.live.string() +
+                        " está sendo copiado por uma cópia de segurança em andamento, o processo " +
+                        std::to_string(copy.pid()) +
+                        " (zalt-server). Espere que ela termine e restaure depois (ou pare-a: systemctl stop "
+                        "zalt-server-backup)."),
+              std::string::npos)
+        << said;
+    said = refusal(partial);
+    EXPECT_NE(said.find(kNotRestored + "a cópia " + partial.string() +
+                        " ainda está sendo escrita por uma cópia de segurança em andamento: não é uma cópia "
+                        "terminada. A cópia terminada mais nova desta pasta é " +
+                        (backup.copies / "zalt-20200102-023000.db").string() + "."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(snapshot(backup.live.parent_path()), before);
+    copy.signal(SIGCONT);
+    EXPECT_EQ(copy.waitForExit(), 0) << copy.errors();
+}
+
+// A restore killed while it writes the database's new file leaves it in the database's folder; the
+// next start of the server removes it (and what is beside it) and says so with its size, but never a
+// file that a live run holds. As root, the restore is root's and the server runs as the database's
+// user, nobody: the file root left in that user's folder is that user's, to lock and remove.
+TEST(BackendRestore, WhatAKilledRestoreLeftIsRemovedAtTheNextStart) {
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    const fs::path copy = backup.copies / "zalt-20200103-023000.db";
+    bigLiveDatabase(copy);
+    const fs::path folder = backup.live.parent_path();
+    const std::vector<std::string> asTheDatabasesUser = test::asAUserTheModesBind();
+    if (const std::optional<OtherUsers> users = otherUsers(); users && !asTheDatabasesUser.empty()) {
+        for (const fs::path& path : {folder, backup.live})
+            ASSERT_EQ(::chown(path.c_str(), users->nobody, users->nogroup), 0);
+    }
+    {
+        ServerProcess restore(backup.live, {"--restore-from", copy.string()});
+        while (scratchFilesIn(folder).empty() && !restore.ended())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        restore.killHard();
+    }
+    const std::set<std::string> left = scratchFilesIn(folder);
+    ASSERT_FALSE(left.empty()) << "the killed restore left nothing to clear";
+    const HeldScratchFile held(folder);
+    ASSERT_TRUE(held.locked);
+
+    ServerProcess server(backup.live, {}, asTheDatabasesUser);
+    ASSERT_GT(server.waitForPort(), 0) << server.errors();
+    server.stop();
+    const std::string said = server.errors();
+    EXPECT_NE(said.find("zalt-server: removidos da pasta " + folder.string() +
+                        " os arquivos temporários que execuções interrompidas deixaram: "),
+              std::string::npos)
+        << said;
+    for (const std::string& name : left)
+        EXPECT_NE(said.find(name + " ("), std::string::npos) << name << "\n" << said;
+    EXPECT_EQ(scratchFilesIn(folder), std::set<std::string>{"zalt-incompleta-Viva01"}) << said;
+}
+
+// Run as root over the database of the server's user, the restore leaves the new file that user's,
+// with the replaced file's group and mode, and the server run as that user opens it.
+TEST(BackendRestore, AsRootTheRestoredFileTakesTheReplacedOnesOwnerGroupAndMode) {
+    const std::optional<OtherUsers> users = otherUsers();
+    if (!users) GTEST_SKIP() << "not root, or no users nobody and daemon and group nogroup here";
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    const fs::path folder = backup.live.parent_path();
+    ASSERT_EQ(::chown(folder.c_str(), users->nobody, users->nogroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(backup.live.c_str(), users->nobody, users->nogroup), 0);
+    ASSERT_EQ(::chmod(backup.live.c_str(), 0640), 0);
+
+    ServerProcess restore(backup.live,
+                          {"--restore-from", (backup.copies / "zalt-20200102-023000.db").string()});
+    ASSERT_EQ(restore.waitForExit(), 0) << restore.errors();
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.live.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, users->nobody);
+    EXPECT_EQ(st.st_gid, users->nogroup);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ServerProcess server(backup.live, {}, test::asAUserTheModesBind());
+    EXPECT_GT(server.waitForPort(), 0) << server.errors();
+}
+
+// Run as a user that is neither root nor the database's owner, the restore is refused before anything
+// is done, naming the user to run it as: the new file would be its own, and the server could not open it.
+TEST(BackendRestore, RunAsAnotherUserThanTheDatabasesItIsRefusedNamingWhomToRunItAs) {
+    const std::optional<OtherUsers> users = otherUsers();
+    if (!users) GTEST_SKIP() << "not root, or no users nobody and daemon and group nogroup here";
+    Backup backup;
+    fs::copy_file(test::demoDatabaseTemplate(), backup.live);
+    const fs::path folder = backup.live.parent_path();
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(backup.live.c_str(), users->daemon, users->nogroup), 0);
+    const fs::path copy = backup.copies / "zalt-20200102-023000.db";
+    const auto before = snapshot(backup.dir.path());
+
+    ServerProcess restore(backup.live, {"--restore-from", copy.string()}, test::asAUserTheModesBind());
+    EXPECT_EQ(restore.waitForExit(), 1) << restore.errors();
+    EXPECT_NE(
+        restore.errors().find(kNotRestored + "o banco de dados " + backup.live.string() +
+                              " é do usuário daemon, e esta restauração roda como o usuário nobody: o banco "
+                              "restaurado seria deste, e o servidor não o abriria. Rode-a como daemon "
+                              "(runuser -u daemon -- zalt-server --db " +
+                              backup.live.string() + " --restore-from " + copy.string() +
+                              ") ou como root. Nada foi substituído."),
+        std::string::npos)
+        << restore.errors();
+    EXPECT_EQ(snapshot(backup.dir.path()), before);
 }
 
 } // namespace

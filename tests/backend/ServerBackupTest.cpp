@@ -2,12 +2,14 @@
 // README's "Backup and restore" copies it (and by the sqlite3 program); then the server killed with
 // later notas fiscais in its "-wal", and the copy put in the database's place by --restore-from, as
 // the README restores: the server started on it serves the copy exactly (every NF answered before the
-// copy began, none begun after it; no stale "-wal" mixed in), and goes on generating, while the
-// database it replaced, set aside with its "-wal", still holds the later ones.
+// copy began, none begun after it; no stale "-wal" mixed in), and goes on generating after the numbers
+// of the later ones, which the database it replaced, set aside with its "-wal", still holds.
 
 #include "BackendEmissionTestSupport.h"
 #include "DatabaseFiles.h"
 #include "ServerProcess.h"
+
+#include "store/DatabaseFile.h"
 
 #include <gtest/gtest.h>
 
@@ -153,20 +155,11 @@ std::size_t held(const fs::path& db, const std::vector<Generated>& nfs) {
 
 TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWalAndServedExactly) {
     TempDir dir;
-    const fs::path live = dir.path() / "servidor" / "zalt.db";
-    const fs::path copies = dir.path() / "copias";
-    for (const fs::path& folder : {live.parent_path(), copies})
-        fs::create_directories(folder);
-    fs::copy_file(demoDatabaseTemplate(), live);
+    std::vector<OrderPlan> plans;
+    for (int i = 0; i < kOrders; ++i)
+        plans.push_back({.items = 1 + i % 4});
     std::vector<std::int64_t> orders;
-    {
-        Store store(live);
-        store.write([&](Connection& c) {
-            const EmissionSeed seed = seedEmission(c, 100, 100);
-            for (int i = 0; i < kOrders; ++i)
-                orders.push_back(makeOrder(c, seed, {.items = 1 + i % 4}));
-        });
-    }
+    const auto [live, copies] = liveDatabaseWithOrders(dir.path(), plans, orders);
 
     std::vector<Generated> beforeTheCopy, afterTheCopy;
     {
@@ -186,7 +179,7 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
         // A crash: the last commits stay in the "-wal", beside the database.
         server.killHard();
     }
-    ASSERT_TRUE(fs::exists(live.string() + "-wal"));
+    ASSERT_TRUE(fs::exists(besideDatabase(live, kWal)));
     const std::vector<fs::path> made{fs::directory_iterator(copies), fs::directory_iterator()};
     ASSERT_EQ(made.size(), 1u);
     const fs::path copy = made.front();
@@ -196,19 +189,25 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
     // database replaced set aside with its "-wal", where its later NFs still are.
     ServerProcess restore(live, {"--restore-from", copy.string()});
     ASSERT_EQ(restore.waitForExit(), 0) << restore.errors();
-    EXPECT_EQ(contentOf(live), contentOf(copy));
-    for (const char* beside : {"-wal", "-shm", "-journal"})
-        EXPECT_FALSE(fs::exists(live.string() + beside)) << beside;
+    // The copy's notas fiscais, no other: the replaced database's later numbers are only its series'
+    // last numbers.
+    const std::string nfs = "'SELECT COUNT(*), MAX(nf_id) FROM notas_fiscais'";
+    EXPECT_EQ(outputOf("sqlite3 '" + live.string() + "' " + nfs),
+              outputOf("sqlite3 '" + copy.string() + "' " + nfs));
+    for (const std::string_view beside : kSideFiles)
+        EXPECT_FALSE(fs::exists(besideDatabase(live, beside))) << beside;
     std::set<std::string> aside;
     for (const auto& e : fs::directory_iterator(live.parent_path()))
         if (e.path() != live) aside.insert(e.path().filename().string());
     ASSERT_EQ(aside.size(), 3u) << restore.errors();
     const std::string asideName = *aside.begin();
     EXPECT_TRUE(std::regex_match(asideName, std::regex(R"(zalt-substituido-\d{8}-\d{6}\.db)"))) << asideName;
-    EXPECT_EQ(aside, (std::set<std::string>{asideName, asideName + "-shm", asideName + "-wal"}));
+    EXPECT_EQ(aside, (std::set<std::string>{asideName, besideDatabase(asideName, kShm).string(),
+                                            besideDatabase(asideName, kWal).string()}));
     const fs::path asideDb = live.parent_path() / asideName;
     EXPECT_NE(restore.errors().find("restaurado da cópia " + copy.string()), std::string::npos) << restore.errors();
-    EXPECT_NE(restore.errors().find(asideDb.string() + ", " + asideDb.string() + "-wal"), std::string::npos)
+    EXPECT_NE(restore.errors().find(asideDb.string() + ", " + besideDatabase(asideDb, kWal).string()),
+              std::string::npos)
         << restore.errors();
     EXPECT_EQ(held(asideDb, afterTheCopy), afterTheCopy.size());
 
@@ -225,7 +224,14 @@ TEST_P(BackendServerBackup, ACopyTakenWhileTheServerWritesIsRestoredOverAStaleWa
         auto r = client.get(selGeraNfKeys(client, g.number, g.series));
         EXPECT_NE(statusOf(*r), "OK") << "NF " << g.number << " série " << g.series << ", begun after the copy";
     }
-    EXPECT_EQ(generated(*client.get(geraNfKeys(client, std::to_string(orders.back())))).status, "OK");
+    // The numbering goes on after every NF of the replaced database.
+    const Generated last = generated(*client.get(geraNfKeys(client, std::to_string(orders.back()))));
+    EXPECT_EQ(last.status, "OK");
+    for (const Generated& g : afterTheCopy) {
+        if (g.series == last.series) {
+            EXPECT_GT(std::stoll(last.number), std::stoll(g.number));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, BackendServerBackup, ::testing::ValuesIn(kCopies),

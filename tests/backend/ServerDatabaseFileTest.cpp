@@ -6,6 +6,8 @@
 #include "DatabaseFiles.h"
 #include "ServerProcess.h"
 
+#include "store/DatabaseFile.h"
+#include "store/FileOwner.h"
 #include "store/Migrations.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zalt::backend {
@@ -151,8 +154,8 @@ const Refused kRefused[] = {
          sqlite3* server = nullptr;
          EXPECT_EQ(sqlite3_open(db.c_str(), &server), SQLITE_OK);
          EXPECT_EQ(sqlite3_exec(server, kNewerMigration.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-         for (const char* suffix : {"", "-wal", "-shm"})
-             fs::copy_file(db.string() + suffix, dir / ("zalt.db" + std::string(suffix)));
+         for (const std::string_view suffix : {std::string_view(), kWal, kShm})
+             fs::copy_file(besideDatabase(db, suffix), besideDatabase(dir / "zalt.db", suffix));
          sqlite3_close(server);
          return dir / "zalt.db";
      },
@@ -202,20 +205,28 @@ INSTANTIATE_TEST_SUITE_P(Paths, BackendRefusedDatabase, ::testing::ValuesIn(kRef
                              return std::string(info.param.name);
                          });
 
-// A copy of the demo database that the server could not write, refused before anything is written.
+// A copy of the demo database that the server could not read or write, refused before anything is
+// written, naming who owns the file or folder and whom the server runs as.
 struct Unwritable {
     const char* name;
     fs::perms file, folder;
-    const char* says; // with the path named
+    // With the path named ({db}, {folder}), the owner and group of the files ({owner}, {group}) and
+    // the server's user ({user}).
+    const char* says;
 };
 
 const Unwritable kUnwritable[] = {
     {"ReadOnlyFile", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perms::all,
-     "não é possível gravar no banco de dados {db}: Permission denied"},
+     "não é possível gravar no banco de dados {db}: Permission denied (o arquivo é do usuário {owner}, grupo "
+     "{group}, modo 0444, e o zalt-server roda como o usuário {user})"},
     {"ReadOnlyFolder",
      fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
      fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
-     "não é possível gravar na pasta {folder} do banco de dados {db}: Permission denied"},
+     "não é possível gravar na pasta {folder} do banco de dados {db}: Permission denied (a pasta é "
+     "do usuário {owner}, grupo {group}, modo 0555, e o zalt-server roda como o usuário {user})"},
+    {"UnreadableFile", fs::perms::none, fs::perms::all,
+     "não foi possível ler o banco de dados {db}: Permission denied (o arquivo é do usuário {owner}, grupo "
+     "{group}, modo 0000, e o zalt-server roda como o usuário {user})"},
 };
 
 void PrintTo(const Unwritable& c, std::ostream* os) {
@@ -247,8 +258,13 @@ TEST_P(BackendUnwritableDatabase, IsRefusedAtStartNamingThePathAndTheReason) {
     ServerProcess server(db, {}, launcher);
     const std::string message = refusalOf(server);
     std::string says = c.says;
-    says.replace(says.find("{db}"), 4, db.string());
-    if (const auto at = says.find("{folder}"); at != std::string::npos) says.replace(at, 8, folder.string());
+    const std::string user = launcher.empty() ? userName(::geteuid()) : "nobody";
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{db}", db.string()},
+                                      {"{folder}", folder.string()},
+                                      {"{owner}", userName(::geteuid())},
+                                      {"{group}", groupName(::getegid())},
+                                      {"{user}", user}})
+        if (const auto at = says.find(name); at != std::string::npos) says.replace(at, name.size(), value);
     EXPECT_NE(message.find(says), std::string::npos) << says << "\n" << message;
     EXPECT_EQ(snapshot(dir.path()), before);
     fs::permissions(folder, fs::perms::all);
@@ -313,8 +329,8 @@ TEST(BackendServerDatabase, ADatabaseWhoseServerWasKilledOpensWithItsCommitsInTh
         ASSERT_GT(server.waitForPort(), 0) << server.errors();
         server.killHard();
     }
-    ASSERT_TRUE(fs::exists(db.string() + "-wal"));
-    ASSERT_TRUE(fs::exists(db.string() + "-shm"));
+    ASSERT_TRUE(fs::exists(besideDatabase(db, kWal)));
+    ASSERT_TRUE(fs::exists(besideDatabase(db, kShm)));
     startsAndKeeps(db, {}, 0);
 }
 

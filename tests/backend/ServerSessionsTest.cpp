@@ -9,6 +9,7 @@
 
 #include "commands/Registry.h"
 #include "store/Database.h"
+#include "store/DatabaseFile.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
 
@@ -204,7 +205,7 @@ TEST(ServerSessions, TheDatabaseAndABackupHoldTheSessionButNotItsToken) {
     ASSERT_EQ(std::distance(fs::directory_iterator(copies), fs::directory_iterator()), 1);
     const fs::path copy = fs::directory_iterator(copies)->path();
 
-    for (const fs::path& file : {db, fs::path(db.string() + "-wal"), copy}) {
+    for (const fs::path& file : {db, besideDatabase(db, kWal), copy}) {
         SCOPED_TRACE(file.string());
         const std::string bytes = bytesOf(file);
         ASSERT_FALSE(bytes.empty());

@@ -4,6 +4,7 @@
 #include "commands/ShellCommands.h"
 #include "store/CheckDigits.h"
 #include "store/Database.h"
+#include "store/DatabaseFile.h"
 #include "store/Passwords.h"
 #include "store/ShellStore.h"
 
@@ -353,8 +354,8 @@ TEST_F(BackendShell, PasswordsAreStoredOnlyAsArgon2idHashes) {
         EXPECT_EQ(st.text(0).rfind("$argon2id$", 0), 0u) << st.text(0);
     }
     EXPECT_GT(users, 50);
-    for (const auto& suffix : {"", "-wal"}) {
-        std::ifstream in(databasePath().string() + suffix, std::ios::binary);
+    for (const std::string_view suffix : {std::string_view(), kWal}) {
+        std::ifstream in(besideDatabase(databasePath(), suffix), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (const char* clear : {"zalt-admin", "zalt-filial", "zalt-consulta"})
             EXPECT_EQ(bytes.find(clear), std::string::npos) << clear << " in the database file" << suffix;

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -95,9 +96,27 @@ void confereSetas(QWidget* janela) {
     EXPECT_TRUE(janela->isVisible());
 }
 
-// Name and arrows, then Esc from the control with the keyboard: the window closes.
+// Every combo box of the window is named for screen readers by its label (its own accessible
+// name, else the label that has it as its buddy), not by the entry chosen, which is its value.
+void confereCombos(QWidget* janela) {
+    SCOPED_TRACE(s(janela->objectName()));
+    for (QComboBox* combo : janela->findChildren<QComboBox*>()) {
+        QString rotulo = combo->accessibleName();
+        for (const QLabel* l : janela->findChildren<QLabel*>())
+            if (rotulo.isEmpty() && l->buddy() == combo) rotulo = QString(l->text()).remove(QLatin1Char('&'));
+        EXPECT_FALSE(rotulo.trimmed().isEmpty()) << s(combo->objectName()) << " has no label";
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(combo);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(s(a->text(QAccessible::Name)), s(rotulo)) << s(combo->objectName());
+        EXPECT_EQ(s(a->text(QAccessible::Value)), s(combo->currentText())) << s(combo->objectName());
+        EXPECT_EQ(a->role(), QAccessible::ComboBox);
+    }
+}
+
+// Name, combos and arrows, then Esc from the control with the keyboard: the window closes.
 void confereEFechaComEsc(QWidget* janela, QWidget* nomeada, const QString& nome, const QString& legenda) {
     confereNome(janela, nomeada, nome, legenda);
+    confereCombos(janela);
     confereSetas(janela);
     QPointer<QWidget> fechada(nomeada);
     QWidget* foco = QApplication::focusWidget();

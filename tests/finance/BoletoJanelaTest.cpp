@@ -4,6 +4,8 @@
 #include "finance/FrmPesqCliente.h"
 #include "finance/PesquisaClientes.h"
 #include "finance/frmPesqBoleto.h"
+#include "platform/QtPlatform.h"
+#include "platform/QtWaitNotice.h"
 #include "shell/CaixaData.h"
 #include "shell/ContextoTeste.h"
 #include "shell/JanelaModal.h"
@@ -14,17 +16,18 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace zalt;
 using namespace zalt::test;
 
 namespace {
-
 
 class BoletoJanela : public ::testing::Test {
 protected:
@@ -33,12 +36,14 @@ protected:
         t.transport.reply(QStringLiteral("sel_filiais"),
                           recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}},
                                      {{"ID_ETB_ZALT", "5281"}, {"SG_FIL", "CAMPINAS"}}}));
-        t.transport.reply(QStringLiteral("sel_carteira"),
-                          recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}},
-                                     {{"ID_CRT_COB", "1002"}, {"DC_CRT_COB", "COBRANÇA REGISTRADA - CARTEIRA 101"}}}));
+        t.transport.reply(
+            QStringLiteral("sel_carteira"),
+            recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}},
+                       {{"ID_CRT_COB", "1002"}, {"DC_CRT_COB", "COBRANÇA REGISTRADA - CARTEIRA 101"}}}));
         t.transport.reply(QStringLiteral("sel_carteira_cob"),
-                          respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
-                                           QStringLiteral("1234"), QStringLiteral("567890")));
+                          respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"),
+                                           QStringLiteral("57"), QStringLiteral("1234"),
+                                           QStringLiteral("567890")));
         for (const QString& c : comandosMarcacao())
             t.transport.reply(c, respostaOk());
         frm = std::make_unique<frmPesqBoleto>(t.ctx);
@@ -77,7 +82,8 @@ TEST_F(BoletoJanela, OpeningLoadsBranchesThenPortfoliosWithIdsAsItemData) {
     EXPECT_EQ(ScriptedTransport::keysOf(t.transport.url(0)),
               (QStringList{"comando", "ID_EMP_ZALT", "UserCode", "ServerName"}));
     EXPECT_EQ(s(ScriptedTransport::valueOf(t.transport.url(0), "UserCode")), "10001");
-    EXPECT_EQ(ScriptedTransport::keysOf(t.transport.url(1)), (QStringList{"comando", "ID_EMP_ZALT", "ServerName"}));
+    EXPECT_EQ(ScriptedTransport::keysOf(t.transport.url(1)),
+              (QStringList{"comando", "ID_EMP_ZALT", "ServerName"}));
     ASSERT_EQ(frm->cboFilial()->count(), 3);
     EXPECT_EQ(s(frm->cboFilial()->itemText(0)), "<-TODAS->");
     EXPECT_EQ(frm->cboFilial()->itemData(0).toLongLong(), 0);
@@ -121,12 +127,14 @@ TEST_F(BoletoJanela, SearchRefusesMissingFieldsInOrderAndSendsNothing) {
 }
 
 TEST_F(BoletoJanela, SearchSendsTheFiltersInOrderAndFillsTheGrid) {
-    pesquisa({linhaBoleto({{"PES_JUR", "0"}, {"NR_CGC_CPL", "1234567890"}, {"DC_REF_REC", "Aluguel"}}),
-              linhaBoleto({{"TIPO_DOCTO", "DOCTO_RECEBER"}, {"ID_NR_CTL", "5501"}, {"VL_PRN_DOC", "1234567.5"}})});
+    pesquisa(
+        {linhaBoleto({{"PES_JUR", "0"}, {"NR_CGC_CPL", "1234567890"}, {"DC_REF_REC", "Aluguel"}}),
+         linhaBoleto({{"TIPO_DOCTO", "DOCTO_RECEBER"}, {"ID_NR_CTL", "5501"}, {"VL_PRN_DOC", "1234567.5"}})});
     const QString url = t.transport.lastUrl();
-    EXPECT_EQ(ScriptedTransport::keysOf(url),
-              (QStringList{"comando", "ID_EMP_ZALT", "ID_PES_CLI", "ID_ETB_ZALT", "ID_CRT_COB", "DT_VNC_DE",
-                           "DT_VNC_ATE", "DT_EMS_DE", "DT_EMS_ATE", "ID_PES_USU", "IC_INC_CAR", "ServerName"}));
+    EXPECT_EQ(
+        ScriptedTransport::keysOf(url),
+        (QStringList{"comando", "ID_EMP_ZALT", "ID_PES_CLI", "ID_ETB_ZALT", "ID_CRT_COB", "DT_VNC_DE",
+                     "DT_VNC_ATE", "DT_EMS_DE", "DT_EMS_ATE", "ID_PES_USU", "IC_INC_CAR", "ServerName"}));
     EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_PES_CLI")), "");
     EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_ETB_ZALT")), "");
     EXPECT_EQ(s(ScriptedTransport::valueOf(url, "ID_CRT_COB")), "1001");
@@ -294,9 +302,9 @@ TEST_F(BoletoJanela, PrintingClearsTheTicksOfPrintedRowsAndEmptiesTheBox) {
 }
 
 TEST_F(BoletoJanela, ChosenCustomerIsSentAndThePortfolioAndBranchStayChosen) {
-    t.transport.reply(QStringLiteral("Sel_Cliente"),
-                      recordset({{{"NM_PES_CPL", "Ferragens Aurora Ltda."}, {"DC_TIP_EMP", "Comércio"},
-                                  {"ID_PES_CLI", "4242"}}}));
+    t.transport.reply(QStringLiteral("Sel_Cliente"), recordset({{{"NM_PES_CPL", "Ferragens Aurora Ltda."},
+                                                                 {"DC_TIP_EMP", "Comércio"},
+                                                                 {"ID_PES_CLI", "4242"}}}));
     frm->cboCartCob()->setCurrentIndex(2);
     frm->cboFilial()->setCurrentIndex(2);
     AoAbrirModal escolha([&](QWidget* w) {
@@ -397,14 +405,15 @@ TEST_F(BoletoJanela, EscClosesTheWindowAsVoltarDoes) {
 TEST_F(BoletoJanela, KeyboardReachesEveryControlAndLeavesTheGrid) {
     EXPECT_FALSE(frm->sprDados()->tabKeyNavigation());
     EXPECT_EQ(frm->sprDados()->selectionMode(), QAbstractItemView::SingleSelection);
-    for (QPushButton* b : {frm->cmdPesqCli(), frm->cmdPesquisar(), frm->cmdLimpar(), frm->cmdImprimir(), frm->cmdVoltar()}) {
+    for (QPushButton* b :
+         {frm->cmdPesqCli(), frm->cmdPesquisar(), frm->cmdLimpar(), frm->cmdImprimir(), frm->cmdVoltar()}) {
         EXPECT_FALSE(b->accessibleName().isEmpty()) << s(b->objectName());
         EXPECT_FALSE(b->toolTip().isEmpty()) << s(b->objectName());
         EXPECT_NE(b->focusPolicy() & Qt::TabFocus, 0) << s(b->objectName());
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{frm->txtDtEmsDe(), frm->txtDtEmsAte(), frm->txtDtVncDe(),
-                                                      frm->txtDtVncAte(), frm->cboCartCob(), frm->cboFilial(),
-                                                      frm->txtNr_Bol_Banc()})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             frm->txtDtEmsDe(), frm->txtDtEmsAte(), frm->txtDtVncDe(), frm->txtDtVncAte(), frm->cboCartCob(),
+             frm->cboFilial(), frm->txtNr_Bol_Banc()})
         EXPECT_FALSE(w->accessibleName().isEmpty()) << s(w->objectName());
     // The date boxes' tab order of the window: issue from, issue to, due from, due to, portfolio.
     EXPECT_EQ(frm->txtDtEmsDe()->nextInFocusChain(), frm->txtDtEmsAte());
@@ -421,6 +430,72 @@ TEST_F(BoletoJanela, DateBoxesAreAsWideAsADateAndTheCombosTakeTheRoom) {
     EXPECT_LT(frm->txtDtEmsAte()->x() - frm->txtDtEmsDe()->geometry().right(), 3 * data / 4);
     EXPECT_EQ(frm->txtDtEmsAte()->x(), frm->txtDtVncAte()->x());
     EXPECT_GT(frm->cboCartCob()->width(), frm->txtDtEmsAte()->geometry().right() - frm->txtDtEmsDe()->x());
+}
+
+} // namespace
+
+namespace {
+
+// The whole run as a clerk makes it, with the requests waiting on the network behind the wait
+// notice: the number typed, "Imprimir" clicked, the server's refusal in a real box answered with
+// Enter; then each click on the tick column's header (where "Marcar todos" lies over it) ticks or
+// unticks every row, as before the refusal.
+TEST(BoletoJanelaEspera, AfterARefusedNumberTheTickHeaderStillTicksAndUnticksAll) {
+    ContextoTeste t(ContextoTeste::settingsTeste(), Rede::Retida);
+    QtWaitNotice aviso(t.beeper);
+    t.ctx.ligaDialogosDoServidor(&aviso, &t.senha);
+    t.logado(100, 100, QStringLiteral("10001"), QStringLiteral("ZALTSQL01"));
+    t.transport.reply(QStringLiteral("sel_filiais"),
+                      recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}}}));
+    t.transport.reply(
+        QStringLiteral("sel_carteira"),
+        recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
+    t.transport.reply(QStringLiteral("sel_carteira_cob"),
+                      respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
+                                       QStringLiteral("1234"), QStringLiteral("567890")));
+    t.transport.reply(QStringLiteral("sel_boleto"),
+                      recordset({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})}));
+    t.transport.enqueueReply(QStringLiteral("altera_docto_cob"),
+                             statusDocument(QStringLiteral("PRINCIPAL"),
+                                            QStringLiteral("O boleto nº 123 já pertence ao documento Z-9.")));
+    t.boxes.setOnShow([](const ShownMessage& m) {
+        AoAbrirModal enter([](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+        QtMessageBoxes().show(m.text, m.title, m.icon, m.buttons);
+    });
+    frmPesqBoleto frm(t.ctx);
+    frm.show();
+    frm.activateWindow();
+    ASSERT_TRUE(esperaAte([&] { return frm.isActiveWindow(); }));
+    frm.txtDtEmsDe()->setText(QStringLiteral("01/12/2009"));
+    frm.txtDtVncAte()->setText(QStringLiteral("31/01/2010"));
+    frm.cboCartCob()->setCurrentIndex(1);
+    frm.cmdPesquisar_Click();
+    QApplication::processEvents(); // the search's wait ends
+    ASSERT_EQ(frm.sprDados()->rowCount(), 2);
+    frm.marca(0, true);
+
+    QWindow* janela = frm.windowHandle();
+    const auto clica = [&](QPoint ponto) {
+        QTest::mouseClick(janela, Qt::LeftButton, {}, ponto);
+        QApplication::processEvents();
+    };
+    frm.txtNr_Bol_Banc()->setFocus();
+    digita(frm.txtNr_Bol_Banc(), QStringLiteral("123"));
+    clica(frm.cmdImprimir()->mapTo(&frm, frm.cmdImprimir()->rect().center()));
+    ASSERT_EQ(t.boxes.count(), 1);
+    ASSERT_TRUE(t.boxes.last().text.startsWith(QStringLiteral("O boleto nº 123 já pertence")));
+    ASSERT_TRUE(frm.marcada(0));
+    EXPECT_FALSE(aviso.inAction());
+
+    QHeaderView* cabecalho = frm.sprDados()->horizontalHeader();
+    const QPoint sobreAMarca = cabecalho->viewport()->mapTo(
+        &frm, QPoint(cabecalho->sectionViewportPosition(0) + cabecalho->sectionSize(0) / 2,
+                     cabecalho->height() / 2));
+    for (const bool marcadas : {true, false}) {
+        clica(sobreAMarca);
+        EXPECT_EQ(frm.marcada(0), marcadas);
+        EXPECT_EQ(frm.marcada(1), marcadas);
+    }
 }
 
 } // namespace

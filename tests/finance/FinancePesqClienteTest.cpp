@@ -197,6 +197,34 @@ TEST_F(FinancePesqCliente, BackWritesNothingAndTheNextOpeningShowsTheSameNameAnd
     EXPECT_EQ(t.transport.countOf(QStringLiteral("Sel_Cliente")), 1);
 }
 
+// Opened again after a search left the keyboard on the grid, the dialog starts in "Cliente" with the
+// last name selected: a new name typed replaces it (the last result stays until the next search).
+TEST_F(FinancePesqCliente, ReopenedTheKeyboardIsInTheNameWithItSelected) {
+    AoAbrirModal primeira([&](QWidget* w) {
+        auto* d = qobject_cast<FrmPesqCliente*>(w);
+        ASSERT_NE(d, nullptr);
+        digita(d->txtNmCli(), QStringLiteral("Aurora"));
+        d->cmdPesquisar()->click();
+        ASSERT_EQ(QApplication::focusWidget(), d->sprDados());
+        d->cmdVoltar()->click();
+    });
+    pesquisa().mostra();
+    ASSERT_TRUE(primeira.executou());
+
+    AoAbrirModal segunda([&](QWidget* w) {
+        auto* d = qobject_cast<FrmPesqCliente*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), d->txtNmCli());
+        EXPECT_EQ(d->txtNmCli()->selectedText(), QStringLiteral("Aurora"));
+        digita(QApplication::focusWidget(), QStringLiteral("Ferr"));
+        EXPECT_EQ(d->txtNmCli()->text(), QStringLiteral("Ferr"));
+        EXPECT_EQ(d->sprDados()->rowCount(), 2);
+        d->cmdVoltar()->click();
+    });
+    pesquisa().mostra();
+    ASSERT_TRUE(segunda.executou());
+}
+
 // By keyboard alone: the name, Enter to the search button, Space searches and leaves the keyboard
 // (and the screen reader) on the first customer found; Down goes to the next, Enter picks it, as
 // "Selecionar" does.

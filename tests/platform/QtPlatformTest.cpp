@@ -51,6 +51,25 @@ void click(QMessageBox* box, QMessageBox::StandardButton which) {
     QTest::mouseClick(box->button(which), Qt::LeftButton);
 }
 
+// Qt's own texts in Portuguese: the question that cancels a billing order is answered "Sim" or "Não".
+TEST(PlatformMessageBoxes, QtsOwnButtonsReadInPortuguese) {
+    ASSERT_TRUE(instalaTraducaoQt());
+    QStringList textos;
+    SeenBox seen;
+    const MsgAnswer answer = showAndDrive(
+        QStringLiteral("Cancela a ordem?"), QString(), MsgIcon::Question, MsgButtons::YesNo,
+        [&](QMessageBox* b) {
+            for (const QAbstractButton* botao : b->buttons())
+                textos << QString(botao->text()).remove(QLatin1Char('&'));
+            click(b, QMessageBox::No);
+        },
+        seen);
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(answer, MsgAnswer::No);
+    textos.sort();
+    EXPECT_EQ(textos, (QStringList{QStringLiteral("Não"), QStringLiteral("Sim")}));
+}
+
 TEST(PlatformMessageBoxes, MarkupIsShownAsPlainTextUnderTheProgramTitle) {
     SeenBox seen;
     const MsgAnswer answer = showAndDrive(

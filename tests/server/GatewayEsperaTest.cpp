@@ -1,6 +1,7 @@
 // The gateway's wait, in a Qt application: the transfer runs off the UI thread, which keeps
 // running; the notice shows after about a second; Cancel ends the transfer at once and the
-// caller's failure text follows; no second request starts while one waits.
+// caller's failure text follows; keys typed meanwhile come after it; no second request starts
+// while one waits.
 #include "platform/CurlTransport.h"
 #include "platform/QtWaitNotice.h"
 #include "server/Gateway.h"
@@ -186,13 +187,13 @@ struct JanelaDeTeste {
     int cliques = 0;
 };
 
-// The notice on screen: over the middle of the window in use, named for a screen reader, the
-// focus on Cancelar. Until the wait ends the window takes neither clicks nor keys (they are
-// dropped, not delivered later); Esc, Enter or a click on Cancelar end the wait, the failure text
-// follows, and the focus is back in the box.
-TEST(GatewayEspera, TheNoticeHoldsTheWindowAndCancelsByKeyOrClick) {
-    enum class Cancela { Esc, Enter, Clique };
-    for (const Cancela como : {Cancela::Esc, Cancela::Enter, Cancela::Clique}) {
+// The notice on screen: over the middle of the window in use, named for a screen reader, with the
+// focus. Until the wait ends the window takes no clicks (dropped) and the keys typed wait for its
+// end; Esc or a click on Cancelar end it (Enter does not), the failure text follows, and then the
+// keys typed reach the box and the focus is back in it.
+TEST(GatewayEspera, TheNoticeHoldsTheWindowAndCancelsByEscOrClick) {
+    enum class Cancela { Esc, Clique };
+    for (const Cancela como : {Cancela::Esc, Cancela::Clique}) {
         SCOPED_TRACE(int(como));
         JanelaDeTeste j;
         ScriptedTransport respostas;
@@ -228,24 +229,17 @@ TEST(GatewayEspera, TheNoticeHoldsTheWindowAndCancelsByKeyOrClick) {
             QPushButton* cancelar = aviso.cancelButton();
             ASSERT_NE(cancelar, nullptr);
             EXPECT_EQ(cancelar->text(), QStringLiteral("Cancelar"));
-            QAccessibleInterface* lido = QAccessible::queryAccessibleInterface(cancelar);
-            ASSERT_NE(lido, nullptr);
-            EXPECT_EQ(lido->text(QAccessible::Name), QStringLiteral("Cancelar"));
-            EXPECT_EQ(lido->text(QAccessible::Description), QStringLiteral("Aguardando o servidor..."));
             EXPECT_EQ(QAccessible::queryAccessibleInterface(quadro)->text(QAccessible::Name),
                       QStringLiteral("Aguardando o servidor..."));
-            EXPECT_EQ(QApplication::focusWidget(), cancelar);
-            // The window's own controls still take nothing, Tab stays on the notice.
+            EXPECT_EQ(QApplication::focusWidget(), quadro);
+            // The window's own controls still take nothing; Enter cancels nothing.
             j.clica(j.botao);
-            QTest::keyClick(cancelar, Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget(), cancelar);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             EXPECT_TRUE(transport.hanging());
             switch (como) {
             case Cancela::Esc:
-                QTest::keyClick(cancelar, Qt::Key_Escape);
-                break;
-            case Cancela::Enter:
-                QTest::keyClick(cancelar, Qt::Key_Return);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
                 break;
             case Cancela::Clique:
                 j.clica(cancelar);
@@ -267,17 +261,18 @@ TEST(GatewayEspera, TheNoticeHoldsTheWindowAndCancelsByKeyOrClick) {
         EXPECT_TRUE(visto);
         EXPECT_EQ(transport.stopped(), 1);
         EXPECT_EQ(boxes.texts(), QStringList{kFailure});
+        QApplication::processEvents(); // the end of the action
         EXPECT_EQ(aviso.notice(), nullptr);
         EXPECT_EQ(j.cliques, 0);
-        EXPECT_EQ(j.caixa->text(), QString());
+        EXPECT_EQ(j.caixa->text(), QStringLiteral("abcd"));
         EXPECT_EQ(QApplication::focusWidget(), j.caixa);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
         // After the wait the window takes input as before.
         j.clica(j.botao);
-        QTest::keyClicks(j.caixa, "abc");
+        QTest::keyClicks(j.caixa, "ef");
         EXPECT_EQ(j.cliques, 1);
-        EXPECT_EQ(j.caixa->text(), QStringLiteral("abc"));
+        EXPECT_EQ(j.caixa->text(), QStringLiteral("abcdef"));
     }
 }
 

@@ -2,7 +2,7 @@
 // The running server: the store, the sessions, the command table and the HTTP endpoint
 // /Zuvurazev/ZaltEmissao.asp on HttpService (event-driven connections; quick commands and kept
 // replies on the loops, long reads on the readers' pool, writes and the others on the workers).
-// main() and the tests build it the same way.
+// The program (server/Serve.cpp) and the tests build it the same way.
 
 #include "commands/Registry.h"
 #include "commands/Settings.h"
@@ -13,11 +13,11 @@
 #include "http/DescriptorBudget.h"
 #include "http/Dispatcher.h"
 #include "http/HttpService.h"
-#include "http/KnownAddresses.h"
 #include "http/Listener.h"
-#include "http/LoginThrottle.h"
-#include "http/RefusalLog.h"
 #include "http/TlsIdentity.h"
+#include "login/KnownAddresses.h"
+#include "login/LoginThrottle.h"
+#include "login/RefusalLog.h"
 #include "session/Sessions.h"
 #include "store/Database.h"
 

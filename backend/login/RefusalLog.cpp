@@ -1,4 +1,4 @@
-#include "http/RefusalLog.h"
+#include "login/RefusalLog.h"
 
 #include <algorithm>
 #include <iterator>

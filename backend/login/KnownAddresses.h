@@ -11,7 +11,7 @@
 // again from its first login, and until then it is served as any other (answered within the login
 // queue's bound).
 
-#include "http/LoginThrottle.h"
+#include "login/LoginThrottle.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // fall due while nobody is refused; what is counted when the log ends is written then.
 
 #include "http/AccessLog.h"
-#include "http/LoginThrottle.h"
+#include "login/LoginThrottle.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "http/LoginCounts.h"
+#include "login/LoginCounts.h"
 
 namespace zalt::backend {
 

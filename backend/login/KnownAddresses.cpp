@@ -1,4 +1,4 @@
-#include "http/KnownAddresses.h"
+#include "login/KnownAddresses.h"
 
 namespace zalt::backend {
 

@@ -23,7 +23,7 @@
 // decided, then takes its address's next turn, ahead of that address's later logins; its deadline
 // stays. A login whose client has gone by its turn is dropped unhashed.
 
-#include "http/LoginCounts.h"
+#include "login/LoginCounts.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "http/LoginThrottle.h"
+#include "login/LoginThrottle.h"
 
 #include "session/Request.h"
 #include "store/Passwords.h"

@@ -1,4 +1,4 @@
-#include "http/ZaltServer.h"
+#include "server/ZaltServer.h"
 
 #include "commands/AllCommands.h"
 #include "http/QueryString.h"

@@ -1,4 +1,4 @@
-#include "http/LoginQueue.h"
+#include "login/LoginQueue.h"
 
 #include <algorithm>
 #include <utility>
