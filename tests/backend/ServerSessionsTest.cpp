@@ -44,6 +44,17 @@ std::string accessCheckOn(ServerProcess& server, const TestClient& session) {
     return accessCheck(workstation);
 }
 
+// A demo database of a test in `dir`, and an empty folder for its copies beside it.
+struct Folders {
+    fs::path db, copies;
+};
+Folders databaseWithCopies(const TempDir& dir) {
+    const Folders folders{dir.path() / "zalt.db", dir.path() / "copias"};
+    fs::copy_file(demoDatabaseTemplate(), folders.db);
+    fs::create_directory(folders.copies);
+    return folders;
+}
+
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -84,11 +95,8 @@ TEST(ServerSessions, ASessionGoesOnAcrossAStopAndAKillButNotOnACopyFromBeforeIt)
 // the workstation's cookie of the day is refused there, while the database it was opened on keeps it.
 TEST(ServerSessions, ARestoreAndAMovedCopyRefuseTheCookieOfTheirDay) {
     TempDir dir;
-    const fs::path db = dir.path() / "zalt.db";
-    const fs::path copies = dir.path() / "copias";
+    const auto [db, copies] = databaseWithCopies(dir);
     const fs::path elsewhere = dir.path() / "outra-maquina";
-    fs::copy_file(demoDatabaseTemplate(), db);
-    fs::create_directory(copies);
     fs::create_directory(elsewhere);
 
     ServerProcess first(db);
@@ -180,10 +188,7 @@ TEST_F(ServerSessionsEndedOutside, TheNextRequestIsRefusedWhenAnotherProgramEnds
 // not its token; the token is nowhere in their bytes, as text or as the 32 bytes it spells.
 TEST(ServerSessions, TheDatabaseAndABackupHoldTheSessionButNotItsToken) {
     TempDir dir;
-    const fs::path db = dir.path() / "zalt.db";
-    const fs::path copies = dir.path() / "copias";
-    fs::copy_file(demoDatabaseTemplate(), db);
-    fs::create_directory(copies);
+    const auto [db, copies] = databaseWithCopies(dir);
 
     ServerProcess server(db);
     const int port = server.waitForPort();
