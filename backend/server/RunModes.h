@@ -26,7 +26,7 @@ int restore(const ServerOptions& opt);
 // for an account that names no user of the database: a typo ends nothing).
 int endSessions(const ServerOptions& opt);
 
-// Writes what a copy or a restore says on its way, one line each.
+// Writes what a run mode says on its way, one line each.
 inline void say(const std::string& line) {
     std::fprintf(stderr, "zalt-server: %s\n", line.c_str());
 }
