@@ -7,6 +7,7 @@
 
 #include "session/Sessions.h"
 #include "store/Database.h"
+#include "store/ShellStore.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -355,6 +356,30 @@ TEST_F(BackendSessions, TheMinutesWriteOfManySessionsLetsTheWritesBesideItGoBetw
     });
     EXPECT_GT(between, 0) << "no write ran while the last uses were being written (" << seen.size()
                           << " writes beside it)";
+}
+
+// The upgrade that binds the sessions to their user's password and to the database file keeps those
+// open on the database upgraded, and ends those last used before its file was made (a copy's).
+TEST(BackendSessionsUpgrade, AnUpgradeKeepsTheSessionsOfItsFile) {
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "zalt.db";
+    const std::int64_t now =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const test::SeededUser user{7,          100, 100, "usuario7", "$argon2id$v=19$m=8,t=1,p=1$c2FsdA$aGFzaA",
+                                "ZALTSQL01"};
+    std::string open, copied;
+    {
+        const auto c = test::databaseAtVersion(path, 9);
+        insertUser(*c, UserRow{user.code, user.company, user.establishment, user.login, user.login,
+                               user.passwordHash});
+        open = test::seedSessions(*c, user, now, 1).front();
+        copied = test::seedSessions(*c, user, now - 3600, 1).front();
+    }
+    Store store(path);
+    SessionManager sessions(store);
+    EXPECT_TRUE(sessions.find(open));
+    EXPECT_FALSE(sessions.find(copied));
+    EXPECT_EQ(sessions.endedOnAnotherFile(), 1u);
 }
 
 // Requests on several threads, on sessions held in memory and on sessions only the database knows (as
