@@ -221,6 +221,7 @@ void FrmPesqDupli::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (mostrada_) return;
     mostrada_ = true;
+    sincronizaGeometria(this);
     ativacao();
     cmdPesqCli_->setFocus();
 }

@@ -188,6 +188,7 @@ void frmPesqBoleto::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (carregado_) return;
     carregado_ = true;
+    sincronizaGeometria(this);
     Carrega_CboFilial();
     Carrega_Cart_Cobranca();
     txtDtEmsDe_->setFocus();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QWindow>
 
 namespace zalt {
 
@@ -142,6 +143,10 @@ QLabel* criaRotulo(QWidget* parent, const QString& texto, QLineEdit* buddy) {
     auto* rotulo = new QLabel(texto, parent);
     rotulo->setBuddy(buddy);
     return rotulo;
+}
+
+void sincronizaGeometria(QWidget* janela) {
+    if (QWindow* nativa = janela->windowHandle()) nativa->setGeometry(janela->geometry());
 }
 
 void enviaTab(QWidget* widget) {

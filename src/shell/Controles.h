@@ -45,6 +45,13 @@ QLabel* criaRotulo(QWidget* parent, const QString& texto, QLineEdit* buddy);
 // chosen as its value: on Linux Qt names a combo box by that entry ("--------"). Once, at start.
 void nomeiaCombosPeloRotulo();
 
+// For the show event of a window that waits for the server there (its first load), before the
+// wait: hands the window's geometry to the window system at once. Qt hands it over only after the
+// show event; a wait inside it (a nested event loop) meanwhile takes X11's report of the size the
+// native window was created with (100x30) as the window's own, and with no window manager to
+// enforce the layout's minimum the window stays that small on screen.
+void sincronizaGeometria(QWidget* janela);
+
 // "{TAB}": a Tab key stroke sent to the widget, so the focus moves to the next control in
 // the window's tab order, as if the user had pressed Tab.
 void enviaTab(QWidget* widget);

@@ -445,16 +445,10 @@ TEST(BoletoJanelaEspera, AfterARefusedNumberTheTickHeaderStillTicksAndUnticksAll
     QtWaitNotice aviso(t.beeper);
     t.ctx.ligaDialogosDoServidor(&aviso, &t.senha);
     t.logado(100, 100, QStringLiteral("10001"), QStringLiteral("ZALTSQL01"));
-    t.transport.reply(QStringLiteral("sel_filiais"),
-                      recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}}}));
-    t.transport.reply(
-        QStringLiteral("sel_carteira"),
-        recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
+    respostasJanelaBoleto(t.transport);
     t.transport.reply(QStringLiteral("sel_carteira_cob"),
                       respostaCarteira(QStringLiteral("1001"), QStringLiteral("1084"), QStringLiteral("57"),
                                        QStringLiteral("1234"), QStringLiteral("567890")));
-    t.transport.reply(QStringLiteral("sel_boleto"),
-                      recordset({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})}));
     t.transport.enqueueReply(QStringLiteral("altera_docto_cob"),
                              statusDocument(QStringLiteral("PRINCIPAL"),
                                             QStringLiteral("O boleto nº 123 já pertence ao documento Z-9.")));

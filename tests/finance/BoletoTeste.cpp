@@ -37,6 +37,15 @@ Fields linhaBoleto(const Fields& alteracoes) {
     return comCampos(std::move(f), alteracoes);
 }
 
+void respostasJanelaBoleto(ScriptedTransport& transport) {
+    transport.reply(QStringLiteral("sel_filiais"),
+                    recordset({{{"ID_ETB_ZALT", "100"}, {"SG_FIL", "SP MATRIZ"}}}));
+    transport.reply(QStringLiteral("sel_carteira"),
+                    recordset({{{"ID_CRT_COB", "1001"}, {"DC_CRT_COB", "COBRANÇA SIMPLES - CARTEIRA 57"}}}));
+    transport.reply(QStringLiteral("sel_boleto"),
+                    recordset({linhaBoleto({{"NR_DOC", "A-1"}}), linhaBoleto({{"NR_DOC", "B-2"}})}));
+}
+
 std::vector<DocumentoBoleto> documentosBoleto(const std::vector<Fields>& linhas) {
     ReplyDocument doc;
     doc.load(recordset(linhas));

@@ -1,8 +1,9 @@
 #pragma once
-// Documents of the bank-slip search for tests: sel_boleto rows as the server sends them, and
-// the same rows read the way the search window reads them.
+// Documents of the bank-slip search for tests: sel_boleto rows as the server sends them, the
+// same rows read the way the search window reads them, and the replies a window opens with.
 #include "finance/DocumentoBoleto.h"
 #include "support/ReplyBuilders.h"
+#include "support/ScriptedTransport.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,10 @@ const QStringList& comandosMarcacao();
 // A sel_boleto row; the keys given replace or add fields of the base row (a collection
 // document of company 100 at bank 1084, person J, fine 2.00, interest per day 0.35).
 Fields linhaBoleto(const Fields& alteracoes = {});
+
+// What a bank-slip window opens and searches with: one branch (SP MATRIZ), one portfolio (1001,
+// "COBRANÇA SIMPLES - CARTEIRA 57") and the documents A-1 and B-2.
+void respostasJanelaBoleto(ScriptedTransport& transport);
 
 // Rows read through the same reader as the window.
 std::vector<DocumentoBoleto> documentosBoleto(const std::vector<Fields>& linhas);
