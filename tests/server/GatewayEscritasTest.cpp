@@ -126,11 +126,14 @@ TEST(GatewayEscritas, AWriteNeverAnsweredHasNoCancelAndFailsAtTheTimeLimit) {
         EXPECT_EQ(c.aviso.shownCount(), 1);
         EXPECT_EQ(c.aviso.cancelOffered(), caso.cancelavel);
         EXPECT_EQ(mudo.pedidos(), 1);
-        if (caso.cancelavel)
+        if (caso.cancelavel) {
             EXPECT_LT(c.aviso.waitedMs(), kLimiteMs);
-        else
-            EXPECT_GE(c.aviso.waitedMs(),
-                      kLimiteMs * 9 / 10); // waited out the limit (timers may run a little early)
+        } else {
+            // It waited out the limit (timers may run a little early), and was stopped by it: the
+            // transport's own limit is 30 s.
+            EXPECT_GE(c.aviso.waitedMs(), kLimiteMs * 9 / 10);
+            EXPECT_LT(c.aviso.waitedMs(), 20000);
+        }
     }
 }
 
