@@ -398,10 +398,23 @@ TEST(ShellFrmLogonNovamente, CancelledWhileATimerFiresItIsNotOpenedAgainUntilThe
         EXPECT_TRUE(modal.executou());
     }
     const int refreshes = t.transport.countOf(QStringLiteral("sel_dados_empresa"));
-    // The activation's refresh and the timer's requests go on, refused without a word.
+    // The activation's refresh and the timer's requests go on, refused without a word. (A dialog
+    // opened again meanwhile is counted and closed, so that the test fails rather than hangs.)
+    int reabertos = 0;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* f = qobject_cast<FrmLogonNovamente*>(QApplication::activeModalWidget())) {
+            ++reabertos;
+            f->reject();
+        }
+    });
+    vigia.start();
     ASSERT_TRUE(test::esperaAte(
         [&] { return t.transport.countOf(QStringLiteral("sel_dados_empresa")) > refreshes + 5; }));
     timer.stop();
+    vigia.stop();
+    EXPECT_EQ(reabertos, 0);
     EXPECT_EQ(dialogos, 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(t.boxes.texts(), QStringList{kRecusa}); // the menu entry's own refusal, once
