@@ -127,6 +127,15 @@ TEST(Gateway, ADocumentOfNoReplyShapeFailsAsA502Does) {
     }
 }
 
+// The server's command table as the server builds it, on a database of its own.
+struct TabelaDoServidor {
+    QTemporaryDir folder;
+    backend::Store store{folder.filePath(QStringLiteral("zalt.db")).toStdString()};
+    backend::CommandRegistry registry;
+    backend::SessionManager sessions{store};
+    const backend::ServerSettings settings{};
+};
+
 // Every shape the server writes loads, as the server's own writers make it, and reads as before.
 TEST(Gateway, EveryShapeOfTheServersRepliesLoads) {
     using namespace backend;
@@ -136,17 +145,12 @@ TEST(Gateway, EveryShapeOfTheServersRepliesLoads) {
     withRows.row().text("Matriz").integer(100).row().null().integer(101);
 
     // The version reply as its command writes it (a client version older than the server's).
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    Store store(folder.filePath(QStringLiteral("zalt.db")).toStdString());
-    CommandRegistry registry;
-    SessionManager sessions(store);
-    const ServerSettings settings{};
-    registerShellCommands(registry, sessions, settings);
+    TabelaDoServidor servidor;
+    registerShellCommands(servidor.registry, servidor.sessions, servidor.settings);
     const Reply version =
-        registry.find("VERSAO_ZALT_EMISSAO")
+        servidor.registry.find("VERSAO_ZALT_EMISSAO")
             ->handler(Request(Request::Params{{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "01/01/2000"}}),
-                      nullptr, store);
+                      nullptr, servidor.store);
 
     struct Case {
         const char* what;
@@ -439,13 +443,9 @@ TEST(GatewayEscritas, ARequestMadeBeforehandKeepsItsIdAndAUrlGetsANewOne) {
 // LOGIN; the commands the client reads with are the rest of the table.
 TEST(GatewayEscritas, TheClientsWritesAreTheServersWritingCommands) {
     using namespace backend;
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    Store store(folder.filePath(QStringLiteral("zalt.db")).toStdString());
-    CommandRegistry registry;
-    SessionManager sessions(store);
-    const ServerSettings settings{};
-    registerAllCommands(registry, sessions, settings);
+    TabelaDoServidor servidor;
+    CommandRegistry& registry = servidor.registry;
+    registerAllCommands(registry, servidor.sessions, servidor.settings);
 
     for (const QString& comando : writeCommands()) {
         SCOPED_TRACE(comando.toStdString());

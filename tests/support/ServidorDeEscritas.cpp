@@ -1,9 +1,7 @@
 #include "support/ServidorDeEscritas.h"
+#include "support/ServidorMudo.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cstdint>
-#include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -84,19 +82,8 @@ ServidorDeEscritas::~ServidorDeEscritas() {
 
 // Listens on 127.0.0.1: a free port the first time, the same port after a restart.
 bool ServidorDeEscritas::escuta() {
-    escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int sim = 1;
-    ::setsockopt(escuta_, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(std::uint16_t(porta_));
-    socklen_t len = sizeof addr;
-    if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-        ::listen(escuta_, 16) != 0 || ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return false;
-    porta_ = ntohs(addr.sin_port);
-    return true;
+    escuta_ = escutaLocal(porta_);
+    return escuta_ >= 0;
 }
 
 QString ServidorDeEscritas::baseUrl() const {
