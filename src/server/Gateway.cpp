@@ -113,6 +113,7 @@ HttpReply Gateway::sendOffThread(const HttpRequest& request, bool write) {
     });
     QTimer deadline;
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer); // the whole limit: a coarse timer may end it 5% early
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&stop] { stop = true; });
     notice_->started();
     noticeDelay.start(kNoticeDelayMs);

@@ -129,9 +129,8 @@ TEST(GatewayEscritas, AWriteNeverAnsweredHasNoCancelAndFailsAtTheTimeLimit) {
         if (caso.cancelavel) {
             EXPECT_LT(c.aviso.waitedMs(), kLimiteMs);
         } else {
-            // It waited out the limit (timers may run a little early), and was stopped by it: the
-            // transport's own limit is 30 s.
-            EXPECT_GE(c.aviso.waitedMs(), kLimiteMs * 9 / 10);
+            // It waited out the whole limit, and was stopped by it: the transport's own is 30 s.
+            EXPECT_GE(c.aviso.waitedMs(), kLimiteMs);
             EXPECT_LT(c.aviso.waitedMs(), 20000);
         }
     }
