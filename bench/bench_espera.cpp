@@ -10,6 +10,7 @@
 #include "platform/QtWaitNotice.h"
 #include "server/Gateway.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/ScriptedTransport.h"
 #include "support/ServidorMudo.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     zalt::CurlTransport transport(limites);
     zalt::test::RecordingMessageBoxes boxes;
     zalt::QtWaitNotice aviso;
-    zalt::Gateway gateway(transport, boxes);
+    zalt::Gateway gateway(transport, boxes, limites.totalTimeoutMs);
     gateway.setWaitNotice(&aviso);
     const QString url = mudo.baseUrl() + QStringLiteral("comando=sel_filiais");
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         timer.start();
         espera.start();
         if (antes) {
-            transport.get(url);
+            zalt::test::getUrl(transport, url);
         } else {
             zalt::ReplyDocument doc;
             gateway.CarregaXML(url, doc, QStringLiteral("falhou"));

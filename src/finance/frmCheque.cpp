@@ -7,6 +7,7 @@
 #include "printing/RawPrint.h"
 #include "server/LeAtributo.h"
 #include "server/ReplyDocument.h"
+#include "server/Writes.h"
 #include "shell/CaixaData.h"
 #include "shell/Contexto.h"
 #include "shell/Controles.h"
@@ -262,6 +263,7 @@ bool frmCheque::eventFilter(QObject* watched, QEvent* event) {
 // ---- The bank accounts ---------------------------------------------------------------------------
 
 void frmCheque::Carrega_CboBancoAgConta() {
+    if (!registraPendente()) return;
     const DadosSessao& s = ctx_.sessao;
     const RequestUrl url = ctx_.pedido(QStringLiteral("comando"), QStringLiteral("sel_banco_agencia_conta"))
                                .add(QStringLiteral("ID_EMP_ZALT"), qint64(s.gCodEmpresa))
@@ -310,6 +312,7 @@ qint64 frmCheque::bancoEscolhido() const {
 // ---- The duplicate check ---------------------------------------------------------------------
 
 frmCheque::Validacao frmCheque::ValidaCheque() {
+    if (!registraPendente()) return Validacao::Falhou;
     const DadosSessao& s = ctx_.sessao;
     const LinhaBanco& linha = linhaEscolhida();
     const RequestUrl url =
@@ -499,16 +502,29 @@ void frmCheque::cmdImprimir_Click() {
         impresso_ = cheque;
     }
 
-    if (!grava(cheque)) return; // the boxes keep the cheque for the next try
+    const HttpRequest registro = pedidoDeRegistro(cheque);
+    switch (registra(registro)) {
+    case Registro::Recusado:
+        return; // the boxes keep the cheque for the next try
+    case Registro::SemResposta:
+        // Perhaps recorded, perhaps not: the same request, with its id, goes again later.
+        impresso_.reset();
+        ctx_.chequeNaoRegistrado =
+            std::make_shared<ChequeNaoRegistrado>(ChequeNaoRegistrado{cheque, registro});
+        avisaNaoRegistrado(cheque);
+        return;
+    case Registro::Feito:
+        break;
+    }
     impresso_.reset();
     ctx_.boxes.show(QStringLiteral("Cheque emitido com sucesso!     "), QStringLiteral("ZAlt"), MsgIcon::Information);
     LimpaCampos();
     txtNumeroCheque_->setFocus();
 }
 
-bool frmCheque::grava(const Cheque& c) {
+HttpRequest frmCheque::pedidoDeRegistro(const Cheque& c) const {
     const DadosSessao& s = ctx_.sessao;
-    const RequestUrl url =
+    return requestFor(
         ctx_.pedido(QStringLiteral("comando"), QStringLiteral("adiciona_controle_cheque_emitido"))
             .add(QStringLiteral("ID_EMP_ZALT"), qint64(s.gCodEmpresa))
             .add(QStringLiteral("ID_ETB_ZALT"), qint64(s.gIdEstabelecimento))
@@ -522,19 +538,68 @@ bool frmCheque::grava(const Cheque& c) {
             .add(QStringLiteral("DC_FAV"), c.favorecido)
             .add(QStringLiteral("DT_DEP"), c.data)
             .add(QStringLiteral("DC_OBS"), c.observacao)
-            .serverName(s.gServerName);
+            .serverName(s.gServerName));
+}
+
+frmCheque::Registro frmCheque::registra(const HttpRequest& registro) {
     ReplyDocument doc;
-    if (!ctx_.gateway.CarregaXML(url, doc, falhaInternet(QStringLiteral("0009")))) return false;
+    if (!ctx_.gateway.CarregaXML(registro, doc, falhaInternet(QStringLiteral("0009"))))
+        return Registro::SemResposta;
     if (doc.isEmpty()) {
         ctx_.boxes.show(QStringLiteral("Houve um problema para gravar cheque no banco de dados. "), {},
                         MsgIcon::Exclamation);
-        return false;
+        return Registro::Recusado;
     }
     if (doc.status() != QLatin1String("OK")) {
         ctx_.boxes.show(doc.status(), {}, MsgIcon::Exclamation);
-        return false;
+        // Refused for the session (the login again declined), the record was not run: the same
+        // request can go again once there is a session.
+        return doc.status() == kSessaoRecusada ? Registro::SemResposta : Registro::Recusado;
     }
-    return true;
+    return Registro::Feito;
+}
+
+bool frmCheque::registraPendente() {
+    const std::shared_ptr<ChequeNaoRegistrado> pendente = ctx_.chequeNaoRegistrado;
+    if (!pendente) return true;
+    switch (registra(pendente->registro)) {
+    case Registro::SemResposta:
+        avisaNaoRegistrado(pendente->cheque);
+        return false;
+    case Registro::Recusado:
+        // Refused for good (its text shown): the cheque stays on paper only, and an "Imprimir" of
+        // it records it anew without printing.
+        ctx_.chequeNaoRegistrado.reset();
+        impresso_ = pendente->cheque;
+        return true;
+    case Registro::Feito:
+        ctx_.chequeNaoRegistrado.reset();
+        ctx_.boxes.show(
+            QStringLiteral("O cheque nº %1, série %2, impresso antes, foi registrado no servidor. ")
+                .arg(pendente->cheque.numero, pendente->cheque.serie),
+            QStringLiteral("ZAlt"), MsgIcon::Information);
+        return true;
+    }
+    return false;
+}
+
+void frmCheque::avisaNaoRegistrado(const Cheque& c) {
+    ctx_.boxes.show(
+        QStringLiteral("O cheque nº %1, série %2, foi impresso, mas não foi registrado no servidor, que "
+                       "não respondeu. Não imprima outra folha deste cheque: o registro será enviado "
+                       "de novo assim que o servidor responder, antes de qualquer outro pedido da tela "
+                       "Impressão de Cheque. ")
+            .arg(c.numero, c.serie),
+        {}, MsgIcon::Exclamation);
+}
+
+bool frmCheque::aguardaGravacao() const {
+    return impresso_.has_value() || ctx_.chequeNaoRegistrado;
+}
+
+void frmCheque::reject() {
+    if (ctx_.chequeNaoRegistrado) avisaNaoRegistrado(ctx_.chequeNaoRegistrado->cheque);
+    QDialog::reject();
 }
 
 void frmCheque::LimpaCampos() {

@@ -4,9 +4,13 @@
 // the server whether the cheque was already issued, prints it on the dot-matrix printer and
 // records it on the server.
 //
-// A cheque is printed before it is recorded. When the record fails, the window keeps the
-// cheque's values and remembers that this cheque (bank, number, series) is already on paper:
-// the next "Imprimir" for it only records it, and says so, so no second leaf is printed.
+// A cheque is printed before it is recorded, and a leaf is printed once. When the server refuses
+// the record, the window keeps the cheque's values and remembers that this cheque (bank, number,
+// series) is already on paper: the next "Imprimir" for it only records it, and says so. When the
+// record cannot be confirmed (no reply within the time limit), the window says the cheque was
+// printed and not recorded, and the record itself, with its request id, waits in the context
+// (ChequeNaoRegistrado) to go before any other request of the cheque window.
+#include "platform/Transport.h"
 #include "printing/Decimal.h"
 #include <QDialog>
 #include <QString>
@@ -23,6 +27,24 @@ namespace zalt {
 
 class CaixaData;
 class Contexto;
+
+// A cheque as printed: what its record sends.
+struct ChequeImpresso {
+    qint64 banco = 0;
+    QString agencia, conta, numero, serie, valor, favorecido, data, observacao;
+    bool mesmoCheque(const ChequeImpresso& o) const {
+        return banco == o.banco && agencia == o.agencia && conta == o.conta && numero == o.numero &&
+               serie == o.serie;
+    }
+};
+
+// A cheque on paper whose record the server has not confirmed: the record as it was sent, its
+// request id with it, to be sent again before any other request of the cheque window, this one
+// or the next one opened (Contexto::chequeNaoRegistrado keeps it for the run).
+struct ChequeNaoRegistrado {
+    ChequeImpresso cheque;
+    HttpRequest registro;
+};
 
 class frmCheque : public QDialog {
     Q_OBJECT
@@ -58,7 +80,10 @@ public:
     void cmdImprimir_Click();
 
     // True while a cheque printed but not recorded waits for its record.
-    bool aguardaGravacao() const { return impresso_.has_value(); }
+    bool aguardaGravacao() const;
+
+    // Cancelar, Esc or the close box: a cheque on paper whose record is still owed is said first.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,15 +94,10 @@ private:
     struct LinhaBanco {
         QString idPesBan, banco, agencia, conta, nrOfiBan;
     };
-    // The cheque as printed: what the record sends.
-    struct Cheque {
-        qint64 banco = 0;
-        QString agencia, conta, numero, serie, valor, favorecido, data, observacao;
-        bool mesmoCheque(const Cheque& o) const {
-            return banco == o.banco && agencia == o.agencia && conta == o.conta && numero == o.numero &&
-                   serie == o.serie;
-        }
-    };
+    using Cheque = ChequeImpresso;
+    // What became of a record sent: done; no reply (or refused for the session), so the same
+    // request can go again; refused by the server.
+    enum class Registro { Feito, SemResposta, Recusado };
 
     void Carrega_CboBancoAgConta();
     const LinhaBanco& linhaEscolhida() const;
@@ -85,7 +105,11 @@ private:
     void mostraDuplicado(const QString& primeiraLinha);
     bool recusa(const QString& texto, QWidget* foco);
     bool validaParaEmitir(Cheque& cheque, qint64& nrOfiBan);
-    bool grava(const Cheque& cheque);
+    HttpRequest pedidoDeRegistro(const Cheque& cheque) const;
+    Registro registra(const HttpRequest& registro);
+    // Sends the record still owed, if any; false while it still gets no reply.
+    bool registraPendente();
+    void avisaNaoRegistrado(const Cheque& cheque);
 
     Contexto& ctx_;
     QLabel* lblImprimir_;
@@ -99,7 +123,7 @@ private:
     QPushButton* cmdImprimir_;
     QPushButton* cmdCancelar_;
     std::vector<LinhaBanco> aBancoAgConta_;
-    std::optional<Cheque> impresso_; // printed, its record failed
+    std::optional<Cheque> impresso_; // printed, its record refused
     bool emitindo_ = false;
 };
 

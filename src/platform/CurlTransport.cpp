@@ -154,7 +154,6 @@ constexpr int kStopCheckMs = 50;
 struct CurlTransport::Impl {
     CURL* handle = nullptr;
     CURLM* multi = nullptr; // runs the handle's transfers; keeps the connection between them
-    curl_slist* headers = nullptr;
     QByteArray body;
     char errorText[CURL_ERROR_SIZE] = {};
     TransportSettings settings;
@@ -163,7 +162,6 @@ struct CurlTransport::Impl {
     ~Impl() {
         if (multi) curl_multi_cleanup(multi);
         if (handle) curl_easy_cleanup(handle);
-        curl_slist_free_all(headers);
     }
 };
 
@@ -172,14 +170,12 @@ CurlTransport::CurlTransport(TransportSettings settings) : d(std::make_unique<Im
     d->handle = curl_easy_init();
     d->multi = curl_multi_init();
     if (!d->handle || !d->multi) throw std::runtime_error("Não foi possível criar a conexão HTTP (libcurl).");
-    d->headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
     d->settings = settings;
 
     CURL* h = d->handle;
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, d->headers);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.totalTimeoutMs));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -198,18 +194,23 @@ CurlTransport::CurlTransport(TransportSettings settings) : d(std::make_unique<Im
 
 CurlTransport::~CurlTransport() = default;
 
-HttpReply CurlTransport::get(const QString& url) {
-    return transfer(url, nullptr);
-}
-
-HttpReply CurlTransport::getStoppable(const QString& url, const std::atomic<bool>& stop) {
-    return transfer(url, &stop);
-}
-
 namespace {
 
+// The headers of one transfer: the transport's own, then the request's.
+struct Headers {
+    explicit Headers(const HttpRequest& request) {
+        list = curl_slist_append(nullptr, "Cache-Control: no-cache");
+        for (const auto& [name, value] : request.headers)
+            list = curl_slist_append(list, (name + ": " + value).constData());
+    }
+    ~Headers() { curl_slist_free_all(list); }
+    Headers(const Headers&) = delete;
+    Headers& operator=(const Headers&) = delete;
+    curl_slist* list = nullptr;
+};
+
 // Runs the handle's transfer to its end, or until `stop` turns true (CURLE_ABORTED_BY_CALLBACK).
-CURLcode perform(CURLM* multi, CURL* handle, const std::atomic<bool>* stop) {
+CURLcode perform(CURLM* multi, CURL* handle, const std::atomic<bool>& stop) {
     if (curl_multi_add_handle(multi, handle) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode code = CURLE_OK;
     for (int running = 1;;) {
@@ -223,7 +224,7 @@ CURLcode perform(CURLM* multi, CURL* handle, const std::atomic<bool>* stop) {
                 if (msg->msg == CURLMSG_DONE && msg->easy_handle == handle) code = msg->data.result;
             break;
         }
-        if (stop && *stop) {
+        if (stop) {
             code = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
@@ -236,23 +237,24 @@ CURLcode perform(CURLM* multi, CURL* handle, const std::atomic<bool>* stop) {
 
 } // namespace
 
-HttpReply CurlTransport::transfer(const QString& url, const std::atomic<bool>* stop) {
+HttpReply CurlTransport::get(const HttpRequest& request, const std::atomic<bool>& stop) {
     HttpReply reply;
     d->body.clear();
     d->errorText[0] = '\0';
 
+    const QString& url = request.url;
     const QByteArray url8 = url.toUtf8();
     curl_easy_setopt(d->handle, CURLOPT_URL, url8.constData());
+    const Headers headers(request);
+    curl_easy_setopt(d->handle, CURLOPT_HTTPHEADER, headers.list);
     const CURLcode code = perform(d->multi, d->handle, stop);
+    curl_easy_setopt(d->handle, CURLOPT_HTTPHEADER, nullptr);
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         reply.error = QStringLiteral("Interrompido a pedido do usuário.");
         d->body.clear();
         return reply;
     }
 
-    long status = 0;
-    curl_easy_getinfo(d->handle, CURLINFO_RESPONSE_CODE, &status);
-    reply.status = status;
     if (code != CURLE_OK) {
         long verifyResult = X509_V_OK;
         curl_easy_getinfo(d->handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
@@ -266,6 +268,10 @@ HttpReply CurlTransport::transfer(const QString& url, const std::atomic<bool>* s
         d->body.clear();
         return reply;
     }
+    // Only a reply that arrived whole has a status: one cut halfway is no reply.
+    long status = 0;
+    curl_easy_getinfo(d->handle, CURLINFO_RESPONSE_CODE, &status);
+    reply.status = status;
     reply.body = std::move(d->body);
     d->body = QByteArray();
     if (status != 200) {

@@ -1,6 +1,6 @@
 #pragma once
 // Transport on libcurl: one reused handle (keep-alive), connect and total time-outs, a transfer
-// that can be stopped from another thread (seen within 50 ms),
+// that can be stopped from another thread (seen within 50 ms), the request's own headers,
 // HTTPS verified (by the system's certificate authorities and those of an optional PEM file),
 // "Cache-Control: no-cache", and an in-memory cookie jar for the run (the server issues its
 // session cookie at login). A failed TLS handshake or certificate also writes its reason to
@@ -29,13 +29,9 @@ public:
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
 
-    HttpReply get(const QString& url) override;
-    bool waitsOnNetwork() const override { return true; }
-    HttpReply getStoppable(const QString& url, const std::atomic<bool>& stop) override;
+    HttpReply get(const HttpRequest& request, const std::atomic<bool>& stop) override;
 
 private:
-    HttpReply transfer(const QString& url, const std::atomic<bool>* stop);
-
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -20,12 +20,15 @@
 
 namespace zalt {
 
-class PesquisaClientes; // src/finance: the customer search kept for the whole program
+class LoginNovamente;
+class PesquisaClientes;     // src/finance: the customer search kept for the whole program
+struct ChequeNaoRegistrado; // src/finance: a cheque printed whose record is still owed
 
 class Contexto {
 public:
     Contexto(Settings settings, Transport& transport, MessageBoxes& boxes, Beeper& beeper, Clock& clock,
              Spooler& spooler);
+    ~Contexto();
     Contexto(const Contexto&) = delete;
     Contexto& operator=(const Contexto&) = delete;
 
@@ -36,18 +39,19 @@ public:
     Beeper& beeper;
     Clock& clock;
     Spooler& spooler;
-    Gateway gateway; // CarregaXML over transport, showing its failures in boxes
+    Gateway
+        gateway; // CarregaXML over transport, showing its failures in boxes, within the settings' time limit
 
     // The company and user typed at the login that opened the session (FrmLogon writes them with
     // the session): the login again asks the password of these. Empty until then.
     QString empresaLogin;
     QString usuarioLogin;
 
-    // The dialogs of the server's waits and of the login again, plugged into the gateway: the
-    // application's widgets, or the tests' scripted fakes. Without them a wait shows nothing and
-    // a refusal of the session goes to the window as it came.
+    // The dialogs of the server's waits and of the login again (LoginNovamente), plugged into the
+    // gateway here and nowhere else: the application's widgets, or the tests' scripted fakes.
+    // Without a notice the requests wait where they are made and show nothing; without a
+    // password prompt a refusal of the session goes to the window as it came.
     void ligaDialogosDoServidor(WaitNotice* aviso, PasswordPrompt* senha);
-    PasswordPrompt* senhaNovamente = nullptr;
 
     // Kind of addressee of the labels: "C" customers, "F" suppliers; set by the main
     // window's label entries right before the label list opens; empty until then.
@@ -69,10 +73,17 @@ public:
     // window that uses them (PesquisaClientes::doContexto) and kept while the program runs.
     std::shared_ptr<PesquisaClientes> pesquisaClientes;
 
+    // A cheque printed whose record the server has not confirmed, kept for the run so that no
+    // cheque window prints its number again before the record goes (finance/frmCheque.h).
+    std::shared_ptr<ChequeNaoRegistrado> chequeNaoRegistrado;
+
     // A request to the server: base URL, the command key as the caller spells it, the command.
     RequestUrl pedido(const QString& chaveComando, const QString& comando) const {
         return RequestUrl(settings.baseUrl, chaveComando, comando);
     }
+
+private:
+    std::unique_ptr<LoginNovamente> loginNovamente_;
 };
 
 // The application's way to end the program: flush the standard streams and exit at once.

@@ -3,6 +3,9 @@
 #include "Login.h"
 #include "platform/QtPlatform.h"
 #include "server/ReplyDocument.h"
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <optional>
 
 namespace zalt {
@@ -54,10 +57,46 @@ LoginAttempt tenta(Contexto& ctx, const Gateway::Load& carrega, const QString& s
 
 } // namespace
 
-bool loginNovamente(Contexto& ctx, const Gateway::Load& carrega) {
-    if (!ctx.senhaNovamente || ctx.empresaLogin.isEmpty()) return false;
-    return ctx.senhaNovamente->ask(ctx.empresaLogin, ctx.usuarioLogin,
-                                   [&](const QString& senha) { return tenta(ctx, carrega, senha); });
+// Every key press and mouse press the application delivers, counted as it comes (a press that
+// goes on to a parent widget counts again: only a change of the count matters).
+class LoginNovamente::Entradas : public QObject {
+public:
+    Entradas() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+    quint64 contagem() const { return contagem_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            ++contagem_;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    quint64 contagem_ = 0;
+};
+
+LoginNovamente::LoginNovamente(Contexto& ctx, PasswordPrompt& senha)
+    : ctx_(ctx), senha_(senha), entradas_(std::make_unique<Entradas>()) {}
+
+LoginNovamente::~LoginNovamente() = default;
+
+Gateway::Renewal LoginNovamente::renova(const Gateway::Load& carrega) {
+    if (ctx_.empresaLogin.isEmpty()) return Gateway::Renewal::Refused;
+    if (recusadoApos_ == entradas_->contagem()) return Gateway::Renewal::NotAsked;
+    const bool entrou = senha_.ask(ctx_.empresaLogin, ctx_.usuarioLogin,
+                                   [&](const QString& senha) { return tenta(ctx_, carrega, senha); });
+    // The keys and clicks that closed the dialog are behind this count.
+    recusadoApos_ = entrou ? std::nullopt : std::optional(entradas_->contagem());
+    return entrou ? Gateway::Renewal::Renewed : Gateway::Renewal::Refused;
 }
 
 } // namespace zalt

@@ -22,12 +22,8 @@ Settings settingsPara(const QString& baseUrl) {
 }
 } // namespace
 
-HttpReply Proxy::get(const QString& url) {
-    return troca(url, servidor_.get(url));
-}
-
-HttpReply Proxy::getStoppable(const QString& url, const std::atomic<bool>& stop) {
-    return troca(url, servidor_.getStoppable(url, stop));
+HttpReply Proxy::get(const HttpRequest& request, const std::atomic<bool>& stop) {
+    return troca(request.url, servidor_.get(request, stop));
 }
 
 HttpReply Proxy::troca(const QString& url, HttpReply reply) const {

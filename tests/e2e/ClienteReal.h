@@ -34,9 +34,7 @@ public:
     void trocaResposta(const QString& comando, const QByteArray& corpo) {
         trocas_[comando.toLower()] = corpo;
     }
-    HttpReply get(const QString& url) override;
-    bool waitsOnNetwork() const override { return servidor_.waitsOnNetwork(); }
-    HttpReply getStoppable(const QString& url, const std::atomic<bool>& stop) override;
+    HttpReply get(const HttpRequest& request, const std::atomic<bool>& stop) override;
 
 private:
     HttpReply troca(const QString& url, HttpReply reply) const;

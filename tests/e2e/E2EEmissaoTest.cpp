@@ -206,7 +206,7 @@ TEST_F(E2EEmissao, GeneratesTheNFOfAnOrderWithSalesObservationsThenReprintsAndCa
                                       .add(QStringLiteral("Tipo_Can"), QStringLiteral("C"))
                                       .serverName(sessao.gServerName);
     ReplyDocument segunda;
-    ASSERT_TRUE(segunda.load(c.transport.get(segundaVez).body));
+    ASSERT_TRUE(segunda.load(test::getUrl(c.transport, segundaVez).body));
     EXPECT_EQ(s(segunda.status()), "A Nota Fiscal nº 4689 da série 1 já foi cancelada.");
 
     // Cancelled for billing again: the order is listed once more.

@@ -91,7 +91,7 @@ TEST(E2EReferencia, GeneratesAndReprintsAnNfOfEstablishment3341OnItsOwnLayout) {
                                .add(QStringLiteral("CD_SER_NF"), QStringLiteral("1"))
                                .serverName(sessao.gServerName);
     ReplyDocument dados;
-    ASSERT_TRUE(dados.load(c.transport.get(url).body));
+    ASSERT_TRUE(dados.load(test::getUrl(c.transport, url).body));
     const std::optional<DocumentoNF> doc = DocumentoNF::de(dados);
     ASSERT_TRUE(doc.has_value());
     EXPECT_EQ(doc->inteiro(DocumentoNF::kCabecalho, "QTDE_PARC"), 9);

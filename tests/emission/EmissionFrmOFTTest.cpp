@@ -304,10 +304,10 @@ TEST(EmissionFrmOFT, CancelamentoDaOrdem) {
          QString(),
          MsgIcon::Exclamation,
          false},
-        {"sem resposta",
+        {"sem resposta", // a write: sent again, the same request, within the time limit
          MsgAnswer::Yes,
          [](ScriptedTransport& t) { t.fail(QStringLiteral("sp_can_oft")); },
-         {pedido},
+         {pedido, pedido},
          {falhaInternet(QStringLiteral("0003")),
           QStringLiteral("Favor verificar se a Ordem de Faturamento nº 5002 foi cancelada. ")},
          QStringLiteral("Aviso"),

@@ -149,7 +149,7 @@ const std::vector<Caso>& casos() {
              j.t.transport.fail(QStringLiteral("SP_GERA_NF"));
          },
          {},
-         {Obs, Est, Ger, Lista},
+         {Obs, Est, Ger, Ger, Lista}, // a write: sent again, the same request, within the time limit
          {{kFalha0004, kTituloFalha, MsgIcon::Critical},
           {kVerifiqueSeFoiGerada, QStringLiteral("Aviso"), MsgIcon::Exclamation}},
          true,

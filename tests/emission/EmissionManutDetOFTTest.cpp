@@ -223,6 +223,7 @@ TEST(EmissionManutDetOFT, RespostasDaGravacao) {
         QStringList mensagens;
         bool fecha;
         int recargas;
+        int pedidos;
     } casos[] = {
         {"recusada",
          [](ScriptedTransport& t) {
@@ -230,19 +231,22 @@ TEST(EmissionManutDetOFT, RespostasDaGravacao) {
          },
          {QStringLiteral("Ordem já faturada")},
          false,
-         0},
+         0,
+         1},
         {"sem resposta",
          [](ScriptedTransport& t) { t.fail(QStringLiteral("MANUTENCAO_OFT")); },
          {falhaInternet(QStringLiteral("0013")),
           QStringLiteral("Favor verificar se os dados da Ordem de Faturamento foi gravado. ")},
          false,
-         1},
+         1,
+         2}, // a write: sent again, the same request, within the time limit
         {"gravada",
          [](ScriptedTransport& t) {
              t.reply(QStringLiteral("MANUTENCAO_OFT"), status(QStringLiteral("OK")));
          },
          {},
          true,
+         1,
          1},
     };
     for (const auto& caso : casos) {
@@ -266,7 +270,7 @@ TEST(EmissionManutDetOFT, RespostasDaGravacao) {
         EXPECT_EQ(fechou, caso.fecha) << caso.nome;
         EXPECT_EQ(x.t.boxes.texts(), caso.mensagens) << caso.nome;
         EXPECT_EQ(x.gravacoes, caso.recargas) << caso.nome;
-        EXPECT_EQ(x.t.transport.count(), 1) << caso.nome;
+        EXPECT_EQ(x.t.transport.count(), caso.pedidos) << caso.nome;
     }
 }
 

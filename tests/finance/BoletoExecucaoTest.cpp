@@ -4,8 +4,10 @@
 #include "BoletoTeste.h"
 #include "finance/ImpressaoBoleto.h"
 #include "finance/ImprimeBoleto.h"
+#include "server/Writes.h"
 #include "shell/ContextoTeste.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace zalt;
@@ -243,6 +245,31 @@ TEST_F(BoletoExecucao, AFailedPortfolioRequestStopsWithTheGatewayMessageOnly) {
     EXPECT_FALSE(r.esvaziaNumero);
 }
 
+// A marking whose reply was lost once (the server restarted meanwhile): the same request goes
+// again with the same id, and the run goes on as if nothing had happened: every slip marked once
+// and printed.
+TEST_F(BoletoExecucao, AMarkingWhoseReplyWasLostIsSentAgainWithItsId) {
+    linhasDasDuasOrigens();
+    t.transport.enqueueFailure(QStringLiteral("altera_docto_rec"));
+    const ResultadoBoletos r = imprime(QStringLiteral("123"));
+    EXPECT_EQ(r.impressas, (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(t.spooler.jobs().size(), 6u);
+    EXPECT_TRUE(t.boxes.empty()) << s(t.boxes.texts().join("|"));
+
+    QList<HttpRequest> m;
+    for (const HttpRequest& p : t.transport.requests())
+        if (kMarcacoes.contains(ScriptedTransport::commandOf(p.url), Qt::CaseInsensitive)) m << p;
+    ASSERT_EQ(m.size(), 7);
+    EXPECT_EQ(m[3].url, m[2].url); // the receivable's marking, sent again
+    EXPECT_EQ(requestId(m[3]), requestId(m[2]));
+    QSet<QByteArray> ids;
+    for (const HttpRequest& p : m) {
+        EXPECT_FALSE(requestId(p).isEmpty());
+        ids.insert(requestId(p));
+    }
+    EXPECT_EQ(ids.size(), 6); // one per marking
+}
+
 TEST_F(BoletoExecucao, AMarkingRefusedOrLostMidRunStopsBeforeThatSlip) {
     struct Caso {
         const char* nome;
@@ -272,7 +299,7 @@ TEST_F(BoletoExecucao, AMarkingRefusedOrLostMidRunStopsBeforeThatSlip) {
         linhas.clear();
         linhasDasDuasOrigens();
         if (c.falhaCarga)
-            t.transport.enqueueFailure(QLatin1String(c.comando));
+            t.transport.fail(QLatin1String(c.comando)); // for the whole time limit
         else
             t.transport.enqueueReply(QLatin1String(c.comando),
                                      statusDocument(QStringLiteral("PRINCIPAL"), QString::fromUtf8(c.texto)));

@@ -2,6 +2,7 @@
 // the successful sequence, a failed record and its record-only retry, the duplicate check.
 #include "finance/ImprimeCheque.h"
 #include "finance/frmCheque.h"
+#include "server/Writes.h"
 #include "shell/CaixaData.h"
 #include "shell/ContextoTeste.h"
 #include "shell/JanelaModal.h"
@@ -368,70 +369,54 @@ TEST(FinanceChequeJanela, Bank33AndAHundredWithoutPayee) {
               "9223372036854775807");
 }
 
-// The record fails after the print: the boxes keep the cheque; the next "Imprimir" records it
-// without printing a second leaf, and says so.
-TEST(FinanceChequeJanela, FailedRecordThenRecordOnlyRetry) {
-    struct Falha {
-        const char* nome;
-        std::function<void(Janela&)> arma;
-        QString mensagem;
+// The server refuses the record after the print: the boxes keep the cheque; the next "Imprimir"
+// records it without printing a second leaf, and says so.
+TEST(FinanceChequeJanela, RefusedRecordThenRecordOnlyRetry) {
+    const QString recusa = QStringLiteral("Conta <b>bancária</b> inativa.");
+    const auto recusaUmaVez = [&](Janela& j) {
+        j.t.transport.enqueueReply(QStringLiteral("adiciona_controle_cheque_emitido"), statusOk(recusa));
     };
-    const Falha falhas[] = {
-        {"unreachable",
-         [](Janela& j) { j.t.transport.enqueueFailure(QStringLiteral("adiciona_controle_cheque_emitido")); },
-         kFalhaUmBranco},
-        {"refused",
-         [](Janela& j) {
-             j.t.transport.enqueueReply(QStringLiteral("adiciona_controle_cheque_emitido"),
-                                        statusOk(QStringLiteral("Conta <b>bancária</b> inativa.")));
-         },
-         QStringLiteral("Conta <b>bancária</b> inativa.")},
-    };
-    for (const Falha& falha : falhas) {
-        Janela j;
-        j.preenche();
-        falha.arma(j);
-        j.f->cmdImprimir()->click();
-        EXPECT_EQ(j.t.spooler.jobs().size(), 1u) << falha.nome;
-        EXPECT_EQ(j.t.boxes.texts(), QStringList{falha.mensagem}) << falha.nome;
-        EXPECT_TRUE(j.f->aguardaGravacao()) << falha.nome;
-        EXPECT_EQ(j.f->txtNumeroCheque()->text(), QStringLiteral("850001")) << falha.nome;
-        EXPECT_EQ(j.f->txtValor()->text(), QStringLiteral("1.234,56")) << falha.nome;
-
-        // The user changes the amount box meanwhile: the record carries what was printed.
-        j.f->txtValor()->setText(QStringLiteral("5,00"));
-        j.t.boxes.clear();
-        j.t.transport.clearRecord();
-        j.f->cmdImprimir()->click();
-        EXPECT_EQ(j.t.spooler.jobs().size(), 1u) << falha.nome; // no second leaf
-        EXPECT_EQ(j.t.transport.commands(),
-                  (QStringList{"seleciona_um_controle_cheque_emitido", "adiciona_controle_cheque_emitido"}))
-            << falha.nome;
-        EXPECT_EQ(s(ScriptedTransport::valueOf(j.t.transport.lastUrl(), QStringLiteral("VL_CH"))), "1.234,56");
-        EXPECT_EQ(j.t.boxes.texts(),
-                  (QStringList{QStringLiteral("O cheque nº 850001, série A, já foi impresso. Ele será apenas "
-                                              "gravado, com os valores impressos, sem imprimir outra folha. "),
-                               QStringLiteral("Cheque emitido com sucesso!     ")}))
-            << falha.nome;
-        EXPECT_EQ(j.t.boxes.messages()[0].icon, MsgIcon::Information);
-        EXPECT_FALSE(j.f->aguardaGravacao()) << falha.nome;
-        EXPECT_TRUE(j.f->txtNumeroCheque()->text().isEmpty()) << falha.nome;
-    }
-
-    // Another cheque (other number) after a failed record is printed as usual.
     Janela j;
     j.preenche();
-    j.t.transport.enqueueFailure(QStringLiteral("adiciona_controle_cheque_emitido"));
+    recusaUmaVez(j);
     j.f->cmdImprimir()->click();
-    j.f->txtNumeroCheque()->setText(QStringLiteral("850002"));
-    j.f->cmdImprimir()->click();
-    EXPECT_EQ(j.t.spooler.jobs().size(), 2u);
+    EXPECT_EQ(j.t.spooler.jobs().size(), 1u);
+    EXPECT_EQ(j.t.boxes.texts(), QStringList{recusa});
+    EXPECT_TRUE(j.f->aguardaGravacao());
+    EXPECT_EQ(j.f->txtNumeroCheque()->text(), QStringLiteral("850001"));
+    EXPECT_EQ(j.f->txtValor()->text(), QStringLiteral("1.234,56"));
 
-    // A retry that finds the cheque in the register (the lost reply had been recorded): the
-    // duplicate message, nothing printed or recorded, nothing left waiting.
+    // The user changes the amount box meanwhile: the record carries what was printed.
+    j.f->txtValor()->setText(QStringLiteral("5,00"));
+    j.t.boxes.clear();
+    j.t.transport.clearRecord();
+    j.f->cmdImprimir()->click();
+    EXPECT_EQ(j.t.spooler.jobs().size(), 1u); // no second leaf
+    EXPECT_EQ(j.t.transport.commands(),
+              (QStringList{"seleciona_um_controle_cheque_emitido", "adiciona_controle_cheque_emitido"}));
+    EXPECT_EQ(s(ScriptedTransport::valueOf(j.t.transport.lastUrl(), QStringLiteral("VL_CH"))), "1.234,56");
+    EXPECT_EQ(j.t.boxes.texts(),
+              (QStringList{QStringLiteral("O cheque nº 850001, série A, já foi impresso. Ele será apenas "
+                                          "gravado, com os valores impressos, sem imprimir outra folha. "),
+                           QStringLiteral("Cheque emitido com sucesso!     ")}));
+    EXPECT_EQ(j.t.boxes.messages()[0].icon, MsgIcon::Information);
+    EXPECT_FALSE(j.f->aguardaGravacao());
+    EXPECT_TRUE(j.f->txtNumeroCheque()->text().isEmpty());
+
+    // Another cheque (other number) after a refused record is printed as usual.
+    Janela outro;
+    outro.preenche();
+    recusaUmaVez(outro);
+    outro.f->cmdImprimir()->click();
+    outro.f->txtNumeroCheque()->setText(QStringLiteral("850002"));
+    outro.f->cmdImprimir()->click();
+    EXPECT_EQ(outro.t.spooler.jobs().size(), 2u);
+
+    // A retry that finds the cheque in the register (recorded meanwhile): the duplicate message,
+    // nothing printed or recorded, nothing left waiting.
     Janela r;
     r.preenche();
-    r.t.transport.enqueueFailure(QStringLiteral("adiciona_controle_cheque_emitido"));
+    recusaUmaVez(r);
     r.f->cmdImprimir()->click();
     r.t.transport.reply(QStringLiteral("seleciona_um_controle_cheque_emitido"), recordset({{{"NR_CHE", "850001"}}}));
     r.t.boxes.clear();
@@ -440,6 +425,116 @@ TEST(FinanceChequeJanela, FailedRecordThenRecordOnlyRetry) {
     EXPECT_EQ(r.t.transport.countOf(QStringLiteral("adiciona_controle_cheque_emitido")), 1);
     EXPECT_TRUE(r.t.boxes.last().text.startsWith(QStringLiteral("Cheque com este número e série já foi emitido")));
     EXPECT_FALSE(r.f->aguardaGravacao());
+}
+
+// The record's reply lost once (the server restarted, the connection cut): the same record goes
+// again with the same id, and the window sees its one reply: one leaf, recorded.
+TEST(FinanceChequeJanela, ARecordWhoseReplyWasLostIsSentAgainWithItsId) {
+    Janela j;
+    j.preenche();
+    j.t.transport.enqueueFailure(QStringLiteral("adiciona_controle_cheque_emitido"));
+    j.f->cmdImprimir()->click();
+    EXPECT_EQ(j.t.spooler.jobs().size(), 1u);
+    EXPECT_EQ(j.t.boxes.texts(), QStringList{"Cheque emitido com sucesso!     "});
+    QList<HttpRequest> registros;
+    for (const HttpRequest& r : j.t.transport.requests())
+        if (ScriptedTransport::commandOf(r.url) == QLatin1String("adiciona_controle_cheque_emitido"))
+            registros << r;
+    ASSERT_EQ(registros.size(), 2);
+    EXPECT_EQ(registros[1].url, registros[0].url);
+    EXPECT_FALSE(requestId(registros[0]).isEmpty());
+    EXPECT_EQ(requestId(registros[1]), requestId(registros[0]));
+    EXPECT_FALSE(j.f->aguardaGravacao());
+}
+
+// No reply to the record for the whole time limit: the window says plainly that the cheque was
+// printed and not recorded, keeps its values, and the record (with its id) goes before anything
+// else the cheque window asks: no second leaf while it gets no reply, the same said on closing,
+// and in the next window opened, once the server answers, recorded first.
+TEST(FinanceChequeJanela, ALeafNotRecordedIsSaidPlainlyAndRecordedFirstWithItsId) {
+    const QString naoRegistrado = QStringLiteral("O cheque nº 850001, série A, foi impresso, mas não foi "
+                                                 "registrado no servidor, que não respondeu. Não "
+                                                 "imprima outra folha deste cheque: o registro será enviado "
+                                                 "de novo assim que o servidor responder, antes "
+                                                 "de qualquer outro pedido da tela Impressão de Cheque. ");
+    const QString registro = QStringLiteral("adiciona_controle_cheque_emitido");
+    Janela j;
+    j.preenche();
+    j.t.transport.fail(registro);
+    j.f->cmdImprimir()->click();
+    ASSERT_EQ(j.t.spooler.jobs().size(), 1u);
+    EXPECT_EQ(j.t.boxes.texts(), (QStringList{kFalhaUmBranco, naoRegistrado}));
+    EXPECT_EQ(j.t.boxes.last().icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(j.f->aguardaGravacao());
+    EXPECT_EQ(j.f->txtNumeroCheque()->text(), QStringLiteral("850001"));
+    ASSERT_EQ(j.t.transport.countOf(registro), 2); // sent again within the time limit
+    const QByteArray id = requestId(j.t.transport.requests().last());
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_EQ(requestId(j.t.transport.requests()[j.t.transport.count() - 2]), id);
+    const auto soORegistroPendente = [&](const ContextoTeste& t) {
+        for (const HttpRequest& r : t.transport.requests()) {
+            EXPECT_EQ(ScriptedTransport::commandOf(r.url), registro);
+            EXPECT_EQ(requestId(r), id);
+        }
+    };
+
+    // "Imprimir" again, or leaving the number box, while the server is still away: the owed
+    // record goes first, alone; nothing is printed.
+    j.t.boxes.clear();
+    j.t.transport.clearRecord();
+    j.f->cmdImprimir()->click();
+    j.f->txtNumeroCheque_LostFocus();
+    EXPECT_EQ(j.t.spooler.jobs().size(), 1u);
+    soORegistroPendente(j.t);
+    EXPECT_EQ(j.t.boxes.texts(), (QStringList{kFalhaUmBranco, naoRegistrado, kFalhaUmBranco, naoRegistrado}));
+
+    // Closing the window says it once more.
+    j.t.boxes.clear();
+    j.f->cmdCancelar()->click();
+    EXPECT_EQ(j.f->result(), QDialog::Rejected);
+    EXPECT_EQ(j.t.boxes.texts(), QStringList{naoRegistrado});
+
+    // The server answers again: the next cheque window sends the record first, with its id; the
+    // cheque is then in the register, so typing it again finds it issued.
+    j.t.transport.reply(registro, statusOk());
+    j.t.transport.reply(QStringLiteral("seleciona_um_controle_cheque_emitido"),
+                        recordset({{{"NR_CHE", "850001"}}}));
+    j.t.transport.clearRecord();
+    j.t.boxes.clear();
+    j.f = std::make_unique<frmCheque>(j.t.ctx);
+    EXPECT_EQ(j.t.transport.commands(), (QStringList{registro, "sel_banco_agencia_conta"}));
+    EXPECT_EQ(requestId(j.t.transport.requests().first()), id);
+    EXPECT_EQ(j.t.boxes.texts(),
+              QStringList{"O cheque nº 850001, série A, impresso antes, foi registrado no servidor. "});
+    EXPECT_FALSE(j.f->aguardaGravacao());
+    j.t.boxes.clear();
+    j.preenche();
+    j.f->cmdImprimir()->click();
+    EXPECT_EQ(j.t.spooler.jobs().size(), 1u);
+    EXPECT_TRUE(
+        j.t.boxes.last().text.startsWith(QStringLiteral("Cheque com este número e série já foi emitido")));
+    EXPECT_EQ(j.t.transport.countOf(registro), 1);
+}
+
+// The record refused for the session, the login again declined: the record did not run, so it
+// waits, with its id, as one that got no reply.
+TEST(FinanceChequeJanela, ARecordRefusedForTheSessionWaitsWithItsId) {
+    Janela j;
+    j.t.ctx.empresaLogin = QStringLiteral("100");
+    j.t.ctx.usuarioLogin = QStringLiteral("cheques");
+    j.preenche();
+    j.t.transport.enqueueReply(
+        QStringLiteral("adiciona_controle_cheque_emitido"),
+        statusOk(QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente.")));
+    j.f->cmdImprimir()->click();
+    EXPECT_EQ(j.t.spooler.jobs().size(), 1u);
+    EXPECT_EQ(j.t.senha.count(), 1); // asked, cancelled
+    ASSERT_EQ(j.t.boxes.count(), 2);
+    EXPECT_EQ(j.t.boxes.texts()[0], QStringLiteral("Sessão inválida ou expirada. Efetue o login novamente."));
+    EXPECT_TRUE(j.t.boxes.texts()[1].startsWith(
+        QStringLiteral("O cheque nº 850001, série A, foi impresso, mas não")));
+    ASSERT_TRUE(j.t.ctx.chequeNaoRegistrado);
+    EXPECT_EQ(requestId(j.t.ctx.chequeNaoRegistrado->registro), requestId(j.t.transport.requests().last()));
 }
 
 // Nothing on paper, nothing recorded: a spooler refusal, a failed or empty company-data reply.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
@@ -55,6 +56,7 @@ struct Seen {
     std::string cookie;
     std::string cacheControl;
     int remotePort = 0;
+    std::string requestId; // Idempotency-Key
 };
 
 // The endpoint on 127.0.0.1 and a free port. Answers in the order given (then "OK").
@@ -68,7 +70,8 @@ public:
                         {
                             std::unique_lock lock(mutex_);
                             seen_.push_back({req.target, req.params, req.get_header_value("Cookie"),
-                                             req.get_header_value("Cache-Control"), req.remote_port});
+                                             req.get_header_value("Cache-Control"), req.remote_port,
+                                             req.get_header_value("Idempotency-Key")});
                             if (!answers_.empty()) {
                                 next = answers_.front();
                                 answers_.pop_front();
@@ -267,10 +270,12 @@ TEST_F(GatewayHttp, ALoginAgainGivesTheRequestSentOnceMoreTheNewSessionCookie) {
     gateway.setSessionRenewal([this](const Gateway::Load& carrega) {
         ReplyDocument login;
         return carrega(request(QStringLiteral("LOGIN")), login, kFailure) &&
-               login.status() == QLatin1String("OK");
+                       login.status() == QLatin1String("OK")
+                   ? Gateway::Renewal::Renewed
+                   : Gateway::Renewal::Refused;
     });
 
-    ASSERT_TRUE(gateway.CarregaXML(request(QStringLiteral("sel_filiais")), doc, kFailure));
+    ASSERT_TRUE(gateway.CarregaXML(request(QStringLiteral("sp_can_nf")), doc, kFailure));
     EXPECT_EQ(doc.recordsetRows().size(), 1u);
     EXPECT_TRUE(boxes_.empty());
     const auto seen = server_.seen();
@@ -279,6 +284,11 @@ TEST_F(GatewayHttp, ALoginAgainGivesTheRequestSentOnceMoreTheNewSessionCookie) {
     EXPECT_EQ(seen[2].params.find("comando")->second, "LOGIN");
     EXPECT_EQ(seen[3].target, seen[1].target);
     EXPECT_EQ(seen[3].cookie, "ZSESSAO=nova");
+    // The write's request id, a quoted lower-case UUID, went with it both times; none with the rest.
+    EXPECT_THAT(seen[1].requestId, ::testing::MatchesRegex("\"[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\""));
+    EXPECT_EQ(seen[3].requestId, seen[1].requestId);
+    EXPECT_EQ(seen[0].requestId, "");
+    EXPECT_EQ(seen[2].requestId, "");
 }
 
 TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
@@ -287,15 +297,16 @@ TEST(PlatformCurlTransport, ReportsStatusBodyAndTimeOut) {
     server.answer(answer(503, "ocupado"));
     server.answer({.body = "<ok/>", .held = true});
 
-    const HttpReply busy = CurlTransport(kSafetyLimits).get(server.baseUrl() + QStringLiteral("comando=X"));
+    CurlTransport transport(kSafetyLimits);
+    const HttpReply busy = test::getUrl(transport, server.baseUrl() + QStringLiteral("comando=X"));
     EXPECT_FALSE(busy.ok);
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.body, QByteArray("ocupado"));
     EXPECT_FALSE(busy.error.isEmpty());
 
     // Slower than the total time allowed: no reply, even though one comes once the client gave up.
-    const HttpReply late =
-        CurlTransport(TransportSettings{1000, 300, {}}).get(server.baseUrl() + QStringLiteral("comando=Y"));
+    CurlTransport impatient(TransportSettings{1000, 300, {}});
+    const HttpReply late = test::getUrl(impatient, server.baseUrl() + QStringLiteral("comando=Y"));
     server.release();
     EXPECT_FALSE(late.ok);
     EXPECT_TRUE(late.body.isEmpty());

@@ -1,10 +1,12 @@
 #include "server/Gateway.h"
+#include "server/Writes.h"
 
 #include "support/RecordingMessageBoxes.h"
 #include "support/ReplyBuilders.h"
 #include "support/ScriptedTransport.h"
 
 // The server's own reply writers, for the replies that must load.
+#include "commands/AllCommands.h"
 #include "commands/Registry.h"
 #include "commands/Settings.h"
 #include "commands/ShellCommands.h"
@@ -125,6 +127,15 @@ TEST(Gateway, ADocumentOfNoReplyShapeFailsAsA502Does) {
     }
 }
 
+// The server's command table as the server builds it, on a database of its own.
+struct TabelaDoServidor {
+    QTemporaryDir folder;
+    backend::Store store{folder.filePath(QStringLiteral("zalt.db")).toStdString()};
+    backend::CommandRegistry registry;
+    backend::SessionManager sessions{store};
+    const backend::ServerSettings settings{};
+};
+
 // Every shape the server writes loads, as the server's own writers make it, and reads as before.
 TEST(Gateway, EveryShapeOfTheServersRepliesLoads) {
     using namespace backend;
@@ -134,17 +145,12 @@ TEST(Gateway, EveryShapeOfTheServersRepliesLoads) {
     withRows.row().text("Matriz").integer(100).row().null().integer(101);
 
     // The version reply as its command writes it (a client version older than the server's).
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    Store store(folder.filePath(QStringLiteral("zalt.db")).toStdString());
-    CommandRegistry registry;
-    SessionManager sessions(store);
-    const ServerSettings settings{};
-    registerShellCommands(registry, sessions, settings);
+    TabelaDoServidor servidor;
+    registerShellCommands(servidor.registry, servidor.sessions, servidor.settings);
     const Reply version =
-        registry.find("VERSAO_ZALT_EMISSAO")
+        servidor.registry.find("VERSAO_ZALT_EMISSAO")
             ->handler(Request(Request::Params{{"comando", "VERSAO_ZALT_EMISSAO"}, {"Versao", "01/01/2000"}}),
-                      nullptr, store);
+                      nullptr, servidor.store);
 
     struct Case {
         const char* what;
@@ -210,7 +216,7 @@ struct Renovacao {
             ReplyDocument login;
             EXPECT_TRUE(carrega(QStringLiteral("http://servidor/Zuvurazev/ZaltEmissao.asp?comando=LOGIN"),
                                 login, kFailure));
-            return faz == Faz::Renova;
+            return faz == Faz::Renova ? Gateway::Renewal::Renewed : Gateway::Renewal::Refused;
         };
     }
 };
@@ -271,6 +277,26 @@ TEST(GatewayLoginNovamente, WithoutANewSessionTheRefusalGoesToTheCallerAndNothin
     }
 }
 
+// A renewal that did not ask the clerk (they said no before): the load fails without a box, the
+// document empty, and nothing is sent again.
+TEST(GatewayLoginNovamente, ARenewalThatDidNotAskFailsTheLoadQuietly) {
+    ScriptedTransport transport;
+    RecordingMessageBoxes boxes;
+    transport.reply(QStringLiteral("sel_filiais"), test::statusDocument("PRINCIPAL", kSessaoRecusada));
+    Gateway gateway(transport, boxes);
+    int chamadas = 0;
+    gateway.setSessionRenewal([&](const Gateway::Load&) {
+        ++chamadas;
+        return Gateway::Renewal::NotAsked;
+    });
+    ReplyDocument doc;
+    EXPECT_FALSE(gateway.CarregaXML(kPedido, doc, kFailure));
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_TRUE(doc.isEmpty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(transport.commands(), QStringList{"sel_filiais"});
+}
+
 // Other replies never call the renewal: another refusal, a failed load, and a second refusal of
 // the request sent again (one login again per request, never a loop).
 TEST(GatewayLoginNovamente, OnlyTheSessionRefusalCallsTheRenewalAndOnlyOncePerRequest) {
@@ -310,7 +336,7 @@ TEST(GatewayLoginNovamente, ARequestMadeWhileOneIsUnderWayIsNotSent) {
     gateway.setSessionRenewal([&](const Gateway::Load&) {
         EXPECT_TRUE(doAninhado.load(test::statusDocument("PRINCIPAL", "OK")));
         aninhado = gateway.CarregaXML(kPedido, doAninhado, kFailure);
-        return false;
+        return Gateway::Renewal::Refused;
     });
     ReplyDocument doc;
     EXPECT_TRUE(gateway.CarregaXML(kPedido, doc, kFailure));
@@ -321,14 +347,168 @@ TEST(GatewayLoginNovamente, ARequestMadeWhileOneIsUnderWayIsNotSent) {
     EXPECT_EQ(doc.status(), kSessaoRecusada);
 }
 
+// --- Writes ----------------------------------------------------------------------------------
+
+const QString kGeracao = QStringLiteral(
+    "http://servidor/Zuvurazev/ZaltEmissao.asp?COMANDO=SP_GERA_NF&ID_ORD_FAT=5001&ServerName=SRV01");
+
+HttpReply comStatus(long status) {
+    HttpReply r;
+    r.status = status;
+    r.body = test::statusDocument("PRINCIPAL", "OK");
+    r.error = QStringLiteral("HTTP %1").arg(status);
+    return r;
+}
+
+// A write whose reply did not arrive is sent again, the same request with the same id, until one
+// does; the caller gets that one reply. What counts as no reply: none at all (refused, cut, reset)
+// and a proxy's word that it could not reach the server. A reply of the server, whatever its
+// status, ends it, and a read is never sent twice.
+TEST(GatewayEscritas, AWriteIsSentAgainWithItsIdUntilItsReplyArrives) {
+    struct Caso {
+        const char* nome;
+        QString url;
+        HttpReply primeira;
+        int pedidos;
+        bool carregou;
+    };
+    const QString leitura = QStringLiteral("http://servidor/Zuvurazev/ZaltEmissao.asp?comando=sel_gera_nf");
+    const Caso casos[] = {
+        {"no reply", kGeracao, ScriptedTransport::failedReply(), 2, true},
+        {"bad gateway", kGeracao, comStatus(502), 2, true},
+        {"unavailable", kGeracao, comStatus(503), 2, true},
+        {"gateway time-out", kGeracao, comStatus(504), 2, true},
+        {"the server's HTTP 500", kGeracao, comStatus(500), 1, false},
+        {"a read without a reply", leitura, ScriptedTransport::failedReply(), 1, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ScriptedTransport transport;
+        RecordingMessageBoxes boxes;
+        const QString comando = ScriptedTransport::commandOf(caso.url);
+        transport.enqueue(comando, caso.primeira);
+        transport.reply(comando,
+                        test::statusDocument("PRINCIPAL", "OK", {{"NF", {{"ID_NF_TORVO", "4689"}}}}));
+        ReplyDocument doc;
+        EXPECT_EQ(Gateway(transport, boxes).CarregaXML(caso.url, doc, kFailure), caso.carregou);
+        EXPECT_EQ(transport.count(), caso.pedidos);
+        EXPECT_EQ(boxes.count(), caso.carregou ? 0 : 1);
+        if (caso.carregou) EXPECT_EQ(doc.status(), QStringLiteral("OK"));
+        for (const HttpRequest& r : transport.requests()) {
+            EXPECT_EQ(r.url, caso.url);
+            EXPECT_EQ(requestId(r), requestId(transport.requests().front()));
+        }
+        EXPECT_EQ(requestId(transport.requests().front()).isEmpty(), caso.url == leitura);
+    }
+}
+
+// No reply within the time limit: the caller's failure, after more than one try of the same id.
+TEST(GatewayEscritas, AWriteWithoutAReplyForTheWholeTimeLimitFailsWithTheCallersText) {
+    ScriptedTransport transport;
+    RecordingMessageBoxes boxes;
+    transport.fail(QStringLiteral("SP_GERA_NF"));
+    ReplyDocument doc;
+    EXPECT_FALSE(Gateway(transport, boxes, 1000).CarregaXML(kGeracao, doc, kFailure));
+    EXPECT_TRUE(doc.isEmpty());
+    EXPECT_EQ(boxes.texts(), QStringList{kFailure});
+    EXPECT_GE(transport.count(), 2);
+    for (const HttpRequest& r : transport.requests())
+        EXPECT_EQ(requestId(r), requestId(transport.requests().front()));
+}
+
+// A request made beforehand keeps its id however often it is loaded; each CarregaXML of a URL
+// makes a new one.
+TEST(GatewayEscritas, ARequestMadeBeforehandKeepsItsIdAndAUrlGetsANewOne) {
+    ScriptedTransport transport;
+    RecordingMessageBoxes boxes;
+    transport.reply(QStringLiteral("SP_GERA_NF"), test::statusDocument("PRINCIPAL", "OK"));
+    Gateway gateway(transport, boxes);
+    const HttpRequest pendente = requestFor(kGeracao);
+    ReplyDocument doc;
+    EXPECT_TRUE(gateway.CarregaXML(pendente, doc, kFailure));
+    EXPECT_TRUE(gateway.CarregaXML(pendente, doc, kFailure));
+    EXPECT_TRUE(gateway.CarregaXML(kGeracao, doc, kFailure));
+    EXPECT_TRUE(gateway.CarregaXML(kGeracao, doc, kFailure));
+    const QList<HttpRequest>& r = transport.requests();
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_EQ(requestId(r[0]), requestId(pendente));
+    EXPECT_EQ(requestId(r[1]), requestId(pendente));
+    EXPECT_NE(requestId(r[2]), requestId(pendente));
+    EXPECT_NE(requestId(r[3]), requestId(r[2]));
+}
+
+// The client's list of writes against the server's own command table: every command the client
+// sends with a request id is one the server may write with (not a kept reply, not one named as
+// writing nothing), and every command of the table that writes is on the list, but the public
+// LOGIN; the commands the client reads with are the rest of the table.
+TEST(GatewayEscritas, TheClientsWritesAreTheServersWritingCommands) {
+    using namespace backend;
+    TabelaDoServidor servidor;
+    CommandRegistry& registry = servidor.registry;
+    registerAllCommands(registry, servidor.sessions, servidor.settings);
+
+    for (const QString& comando : writeCommands()) {
+        SCOPED_TRACE(comando.toStdString());
+        const CommandDef* def = registry.find(comando.toStdString());
+        ASSERT_NE(def, nullptr);
+        EXPECT_TRUE(def->writes);
+        EXPECT_EQ(def->access, Access::Session);
+        EXPECT_TRUE(isWrite(QStringLiteral("http://servidor/?comando=") + comando.toLower()));
+    }
+    const CommandDef* login = registry.find("LOGIN");
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->access, Access::Public);
+    EXPECT_FALSE(isWrite(QStringLiteral("http://servidor/?comando=LOGIN")));
+
+    const QStringList leituras = {"VERSAO_ZALT_EMISSAO",
+                                  "verifica_direito_acesso",
+                                  "sel_dados_empresa",
+                                  "sel_ordem_fatu",
+                                  "sel_impr_ordem_fatu",
+                                  "Seleciona_Obs_Vnd_X_Ord",
+                                  "Seleciona_Obs_Ord_X_Est",
+                                  "sel_gera_nf",
+                                  "SEL_SERIE_NF",
+                                  "SEL_MOT_CAN",
+                                  "SEL_NF",
+                                  "sel_banco_agencia_conta",
+                                  "seleciona_um_controle_cheque_emitido",
+                                  "sel_filiais",
+                                  "Sel_Cliente",
+                                  "sel_duplicata",
+                                  "sel_carteira",
+                                  "sel_carteira_cob",
+                                  "sel_boleto",
+                                  "sel_filiais_remetente",
+                                  "sel_motivos",
+                                  "sel_etiquetas",
+                                  "sel_dados_remetente",
+                                  "sel_filias",
+                                  "sel_pais",
+                                  "sel_estado",
+                                  "sel_cidade",
+                                  "sel_dados_etq"};
+    for (const QString& comando : leituras) {
+        SCOPED_TRACE(comando.toStdString());
+        const CommandDef* def = registry.find(comando.toStdString());
+        ASSERT_NE(def, nullptr);
+        EXPECT_FALSE(def->writes);
+        EXPECT_FALSE(isWrite(QStringLiteral("http://servidor/?comando=") + comando));
+    }
+    // Nothing of the table is left out: each command is a write, a read or LOGIN.
+    EXPECT_EQ(registry.size(), std::size_t(writeCommands().size() + leituras.size() + 1));
+}
+
 class ThrowingTransport : public Transport {
 public:
-    HttpReply get(const QString&) override { throw std::runtime_error("Memória insuficiente"); }
+    HttpReply get(const HttpRequest&, const std::atomic<bool>&) override {
+        throw std::runtime_error("Memória insuficiente");
+    }
 };
 
 class ThrowingUnknownTransport : public Transport {
 public:
-    HttpReply get(const QString&) override { throw 42; }
+    HttpReply get(const HttpRequest&, const std::atomic<bool>&) override { throw 42; }
 };
 
 TEST(Gateway, RunTimeErrorShowsItsDescriptionUnderAviso) {

@@ -27,14 +27,14 @@ TEST(TestSupport, ScriptedTransportAnswersByCommandIgnoringCase) {
     t.enqueueFailure(QStringLiteral("sp_gera_nf"));
     t.reply(QStringLiteral("Sp_Gera_Nf"), "<sempre/>");
 
-    EXPECT_EQ(t.get(urlOf(QStringLiteral("COMANDO"), QStringLiteral("SEL_ORDEM_FATU"))).body,
+    EXPECT_EQ(getUrl(t, urlOf(QStringLiteral("COMANDO"), QStringLiteral("SEL_ORDEM_FATU"))).body,
               QByteArray("<a/>"));
-    EXPECT_EQ(t.get(urlOf(QStringLiteral("comando"), QStringLiteral("SP_GERA_NF"))).body,
+    EXPECT_EQ(getUrl(t, urlOf(QStringLiteral("comando"), QStringLiteral("SP_GERA_NF"))).body,
               QByteArray("<primeira/>"));
-    EXPECT_FALSE(t.get(urlOf(QStringLiteral("Comando"), QStringLiteral("SP_GERA_NF"))).ok);
-    EXPECT_EQ(t.get(urlOf(QStringLiteral("comando"), QStringLiteral("SP_GERA_NF"))).body,
+    EXPECT_FALSE(getUrl(t, urlOf(QStringLiteral("Comando"), QStringLiteral("SP_GERA_NF"))).ok);
+    EXPECT_EQ(getUrl(t, urlOf(QStringLiteral("comando"), QStringLiteral("SP_GERA_NF"))).body,
               QByteArray("<sempre/>"));
-    const HttpReply unscripted = t.get(urlOf(QStringLiteral("comando"), QStringLiteral("LOGIN")));
+    const HttpReply unscripted = getUrl(t, urlOf(QStringLiteral("comando"), QStringLiteral("LOGIN")));
     EXPECT_FALSE(unscripted.ok);
     EXPECT_EQ(unscripted.status, 0);
 

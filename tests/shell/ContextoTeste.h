@@ -20,12 +20,16 @@ namespace zalt::test {
 inline const QString kBaseUrlTeste = QStringLiteral("http://servidor.teste/Zuvurazev/ZaltEmissao.asp?");
 
 // How the context's requests reach the scripted transport: called where they are made (the
-// window tests' usual way), or as over a network, on the gateway's worker thread, where a test
-// can hold them (ContextoTeste::rede).
+// window tests' usual way; no wait notice, a time limit of kLimiteNaHoraMs), or as over a
+// network, on the gateway's worker thread under the scripted wait notice, where a test can hold
+// them (ContextoTeste::rede).
 enum class Rede { NaHora, Retida };
 
 struct ContextoTeste {
     explicit ContextoTeste(Settings settings = settingsTeste(), Rede modo = Rede::NaHora);
+
+    // Room for one resend of a write after the first pause, not for a second.
+    static constexpr int kLimiteNaHoraMs = 400;
 
     static Settings settingsTeste();
 

@@ -358,10 +358,10 @@ TEST_F(ShellFrmLogon, TabOrderLabelsAndPictureButtons) {
 class CursorNoPedido : public Transport {
 public:
     explicit CursorNoPedido(Transport& real) : real_(real) {}
-    HttpReply get(const QString& url) override {
+    HttpReply get(const HttpRequest& request, const std::atomic<bool>& stop) override {
         const QCursor* c = QApplication::overrideCursor();
         ocupado = c != nullptr && c->shape() == Qt::WaitCursor;
-        return real_.get(url);
+        return real_.get(request, stop);
     }
     bool ocupado = false;
 

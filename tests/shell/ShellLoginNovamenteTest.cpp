@@ -7,14 +7,17 @@
 #include "shell/ContextoTeste.h"
 #include "shell/FrmLogonNovamente.h"
 #include "shell/JanelaModal.h"
+#include "shell/MDIMenu.h"
 #include "shell/VerificaDireitoAcesso.h"
 #include "support/ReplyBuilders.h"
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 // Readable QStrings in the failure messages.
@@ -173,6 +176,55 @@ TEST(ShellLoginNovamente, BeforeAnyLoginThereIsNoSessionToRenew) {
     EXPECT_EQ(t.boxes.texts(), QStringList{kRecusa});
 }
 
+// The clerk said no: the requests that follow without a key or click of theirs (a timer's, an
+// activation's refresh) do not ask again, and fail without a box; once the clerk presses a key
+// or clicks, their next request asks again.
+TEST(ShellLoginNovamente, AfterTheClerkSaysNoOnlyTheirNextRequestAsksAgain) {
+    Sessao t;
+    t.transport.reply(QStringLiteral("verifica_direito_acesso"), test::statusDocument("PRINCIPAL", kRecusa));
+    t.transport.reply(QStringLiteral("sel_dados_empresa"), test::statusDocument("PRINCIPAL", kRecusa));
+    QWidget janela;
+    auto* caixa = new QLineEdit(&janela);
+    janela.show();
+
+    EXPECT_FALSE(VerificaDireitoAcesso(t.ctx, QStringLiteral("EMI001"))); // cancelled
+    EXPECT_EQ(t.senha.count(), 1);
+    EXPECT_EQ(t.boxes.texts(), QStringList{kRecusa});
+
+    // A timer's request: not asked, no box, the document empty: it fails quietly.
+    const auto pedidoDoTimer = [&] {
+        QString resposta = QStringLiteral("não enviado");
+        QTimer::singleShot(0, [&] {
+            ReplyDocument doc;
+            const bool carregou = t.ctx.gateway.CarregaXML(
+                t.ctx.pedido(QStringLiteral("comando"), QStringLiteral("sel_dados_empresa")), doc,
+                falhaInternet(QStringLiteral("0009")));
+            resposta = carregou        ? doc.status()
+                       : doc.isEmpty() ? QStringLiteral("falhou")
+                                       : QStringLiteral("?");
+        });
+        QTest::qWait(20);
+        return resposta;
+    };
+    EXPECT_EQ(pedidoDoTimer(), QStringLiteral("falhou"));
+    EXPECT_EQ(pedidoDoTimer(), QStringLiteral("falhou"));
+    EXPECT_EQ(t.senha.count(), 1);
+    EXPECT_EQ(t.boxes.texts(), QStringList{kRecusa});
+    EXPECT_EQ(t.transport.countOf(QStringLiteral("sel_dados_empresa")), 2);
+
+    // A key of the clerk's, then a request: asked again (and cancelled again: the refusal as it came).
+    QTest::keyClick(caixa, Qt::Key_A);
+    EXPECT_EQ(pedidoDoTimer(), kRecusa);
+    EXPECT_EQ(t.senha.count(), 2);
+    EXPECT_EQ(pedidoDoTimer(), QStringLiteral("falhou"));
+    EXPECT_EQ(t.senha.count(), 2);
+    // A click, likewise.
+    QTest::mouseClick(caixa, Qt::LeftButton);
+    EXPECT_FALSE(VerificaDireitoAcesso(t.ctx, QStringLiteral("EMI001")));
+    EXPECT_EQ(t.senha.count(), 3);
+    EXPECT_FALSE(t.encerrado());
+}
+
 // --- The dialog ---------------------------------------------------------------------------------
 
 struct Dialogo {
@@ -284,7 +336,7 @@ TEST(ShellFrmLogonNovamente, TheDialogOverTheWindowRenewsTheSessionForItsRequest
     Sessao t;
     t.transport.reply(QStringLiteral("LOGIN"), loginOk());
     DialogoLogonNovamente dialogo(t.boxes);
-    t.ctx.ligaDialogosDoServidor(&t.aviso, &dialogo);
+    t.ctx.ligaDialogosDoServidor(nullptr, &dialogo);
     QWidget janela;
     janela.show();
     test::AoAbrirModal modal([&](QWidget* w) {
@@ -307,6 +359,80 @@ TEST(ShellFrmLogonNovamente, TheDialogOverTheWindowRenewsTheSessionForItsRequest
     EXPECT_EQ(t.transport.countOf(QStringLiteral("LOGIN")), 1);
     EXPECT_EQ(s(test::ScriptedTransport::valueOf(t.transport.url(1), "SENHA")), "segredo");
     EXPECT_TRUE(t.boxes.empty());
+}
+
+// As the clerk met it: the dialog over the main window, cancelled by Esc while a timer keeps
+// asking the server. The main window's activation refresh that follows, and the timer's requests,
+// do not open it again; Sair still ends the program at once. The clerk's next action opens it.
+TEST(ShellFrmLogonNovamente, CancelledWhileATimerFiresItIsNotOpenedAgainUntilTheClerkActs) {
+    Sessao t;
+    t.transport.reply(QStringLiteral("verifica_direito_acesso"), test::statusDocument("PRINCIPAL", kRecusa));
+    t.transport.reply(QStringLiteral("sel_dados_empresa"), test::statusDocument("PRINCIPAL", kRecusa));
+    DialogoLogonNovamente dialogo(t.boxes);
+    t.ctx.ligaDialogosDoServidor(nullptr, &dialogo);
+    MDIMenu menu(t.ctx);
+    menu.registraJanela(Janela::FrmOFT, [](MDIMenu&) { ADD_FAILURE() << "opened without the right"; });
+    menu.show();
+    menu.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+
+    int dialogos = 0;
+    QTimer timer; // another window's timer, asking the server all along
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ReplyDocument doc;
+        t.ctx.gateway.CarregaXML(t.ctx.pedido(QStringLiteral("comando"), QStringLiteral("sel_dados_empresa")),
+                                 doc, QString());
+    });
+    const auto cancelaComEsc = [&](QWidget* w) {
+        FrmLogonNovamente* f = comoDialogo(w);
+        if (!f) return;
+        ++dialogos;
+        QTest::qWait(50); // the timer fires meanwhile
+        QTest::keyClick(f->txtSenha(), Qt::Key_Escape);
+    };
+    {
+        test::AoAbrirModal modal(cancelaComEsc);
+        timer.start();
+        menu.findChild<QAction*>(QStringLiteral("mOFT"))->trigger();
+        EXPECT_TRUE(modal.executou());
+    }
+    const int refreshes = t.transport.countOf(QStringLiteral("sel_dados_empresa"));
+    // The activation's refresh and the timer's requests go on, refused without a word. (A dialog
+    // opened again meanwhile is counted and closed, so that the test fails rather than hangs.)
+    int reabertos = 0;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* f = qobject_cast<FrmLogonNovamente*>(QApplication::activeModalWidget())) {
+            ++reabertos;
+            f->reject();
+        }
+    });
+    vigia.start();
+    ASSERT_TRUE(test::esperaAte(
+        [&] { return t.transport.countOf(QStringLiteral("sel_dados_empresa")) > refreshes + 5; }));
+    timer.stop();
+    vigia.stop();
+    EXPECT_EQ(reabertos, 0);
+    EXPECT_EQ(dialogos, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(t.boxes.texts(), QStringList{kRecusa}); // the menu entry's own refusal, once
+
+    // Sair needs no server.
+    const int pedidos = t.transport.count();
+    menu.findChild<QAction*>(QStringLiteral("mSair"))->trigger();
+    EXPECT_EQ(t.encerramentos, std::vector<int>{0});
+    EXPECT_EQ(t.transport.count(), pedidos);
+
+    // The clerk's next action asks again.
+    {
+        test::AoAbrirModal modal(cancelaComEsc);
+        QTest::keyClick(&menu, Qt::Key_Down);
+        menu.findChild<QAction*>(QStringLiteral("mOFT"))->trigger();
+        EXPECT_TRUE(modal.executou());
+    }
+    EXPECT_EQ(dialogos, 2);
 }
 
 } // namespace

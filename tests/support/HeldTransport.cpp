@@ -4,12 +4,7 @@
 
 namespace zalt::test {
 
-HttpReply HeldTransport::get(const QString& url) {
-    const std::atomic<bool> never{false};
-    return getStoppable(url, never);
-}
-
-HttpReply HeldTransport::getStoppable(const QString& url, const std::atomic<bool>& stop) {
+HttpReply HeldTransport::get(const HttpRequest& request, const std::atomic<bool>& stop) {
     ++started_;
     {
         std::unique_lock lock(mutex_);
@@ -24,7 +19,7 @@ HttpReply HeldTransport::getStoppable(const QString& url, const std::atomic<bool
         stopped.error = QStringLiteral("Interrompido");
         return stopped;
     }
-    return answers_.get(url);
+    return answers_.get(request, stop);
 }
 
 void HeldTransport::hold() {

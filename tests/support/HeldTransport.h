@@ -1,8 +1,7 @@
 #pragma once
-// A Transport for tests of the wait: it waits on the "network" (the gateway runs it off the UI
-// thread), and while held each request hangs until release() or its stop; then it is answered by
-// the transport given (a ScriptedTransport), or fails when stopped. Counts what it was asked,
-// readable while a request hangs.
+// A Transport for tests of the wait, as over a network: while held each request hangs until
+// release() or its stop; then it is answered by the transport given (a ScriptedTransport), or
+// fails when stopped. Counts what it was asked, readable while a request hangs.
 #include "platform/Transport.h"
 #include <atomic>
 #include <condition_variable>
@@ -14,9 +13,7 @@ class HeldTransport : public Transport {
 public:
     explicit HeldTransport(Transport& answers) : answers_(answers) {}
 
-    HttpReply get(const QString& url) override;
-    bool waitsOnNetwork() const override { return true; }
-    HttpReply getStoppable(const QString& url, const std::atomic<bool>& stop) override;
+    HttpReply get(const HttpRequest& request, const std::atomic<bool>& stop) override;
 
     void hold();    // the requests from now on hang
     void release(); // they, and the one hanging, are answered

@@ -16,6 +16,7 @@ void ScriptedWaitNotice::started() {
 void ScriptedWaitNotice::show(std::function<void()> cancel) {
     ++shown_;
     shownAfterMs_ = clock_.elapsed();
+    cancelOffered_ = static_cast<bool>(cancel);
     cancel_ = std::move(cancel);
     if (cancelAfterMs_ < 0 || !QCoreApplication::instance()) return;
     const int generation = generation_;

@@ -29,8 +29,10 @@ public:
     qint64 shownAfterMs() const { return shownAfterMs_; }
     // From the last start to its end.
     qint64 waitedMs() const { return waitedMs_; }
-    // Presses Cancelar of the notice on screen; false when none shows.
+    // Presses Cancelar of the notice on screen; false when none shows (or it has none).
     bool pressCancel();
+    // Whether the notice shown last came with a Cancel (a read's) or without one (a write's).
+    bool cancelOffered() const { return cancelOffered_; }
 
 private:
     int started_ = 0;
@@ -41,6 +43,7 @@ private:
     qint64 waitedMs_ = -1;
     QElapsedTimer clock_;
     std::function<void()> cancel_;
+    bool cancelOffered_ = false;
     int generation_ = 0; // a timed press belongs to the wait that scheduled it
 };
 

@@ -50,8 +50,10 @@ void ScriptedTransport::enqueue(const QString& command, const HttpReply& reply) 
     queued_[keyOf(command)].push_back(reply);
 }
 
-HttpReply ScriptedTransport::get(const QString& url) {
+HttpReply ScriptedTransport::get(const HttpRequest& request, const std::atomic<bool>&) {
+    const QString& url = request.url;
     urls_.append(url);
+    requests_.append(request);
     const QString key = keyOf(commandOf(url));
     auto queue = queued_.find(key);
     if (queue != queued_.end() && !queue->empty()) {
@@ -112,6 +114,11 @@ QString ScriptedTransport::commandOf(const QString& url) {
     for (const auto& item : queryItems(url))
         if (item.first.compare(QLatin1String("comando"), Qt::CaseInsensitive) == 0) return item.second;
     return {};
+}
+
+HttpReply getUrl(Transport& transport, const QString& url) {
+    const std::atomic<bool> never{false};
+    return transport.get(HttpRequest{url, {}}, never);
 }
 
 } // namespace zalt::test

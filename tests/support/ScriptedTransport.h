@@ -1,6 +1,7 @@
 #pragma once
 // A Transport for tests: answers each request by its command (the value of the key
-// "comando", "COMANDO" or "Comando"; commands match ignoring case) and records every URL.
+// "comando", "COMANDO" or "Comando"; commands match ignoring case), at once, and records every
+// request.
 // A command without a scripted answer fails as if the server could not be reached.
 #include "platform/Transport.h"
 #include <QHash>
@@ -24,9 +25,10 @@ public:
     void enqueueFailure(const QString& command);
     void enqueue(const QString& command, const HttpReply& reply);
 
-    HttpReply get(const QString& url) override;
+    HttpReply get(const HttpRequest& request, const std::atomic<bool>& stop) override;
 
     // What was asked, in order.
+    const QList<HttpRequest>& requests() const { return requests_; }
     const QStringList& urls() const { return urls_; }
     int count() const { return static_cast<int>(urls_.size()); }
     QString url(int i) const { return urls_.value(i); }
@@ -34,7 +36,10 @@ public:
     QStringList commands() const;                     // the command of each request
     int countOf(const QString& command) const;        // ignoring case
     QStringList urlsOf(const QString& command) const; // ignoring case
-    void clearRecord() { urls_.clear(); }
+    void clearRecord() {
+        urls_.clear();
+        requests_.clear();
+    }
 
     // Reading a recorded URL: the query after the first "?", split at "&" and the first "=",
     // keys and values percent-decoded (UTF-8), in order; the command key included.
@@ -51,6 +56,11 @@ private:
     QHash<QString, HttpReply> standing_;
     QHash<QString, std::deque<HttpReply>> queued_;
     QStringList urls_;
+    QList<HttpRequest> requests_;
 };
+
+// One GET of a bare URL (no header of the request's own, never stopped), for the tests that
+// call a transport directly.
+HttpReply getUrl(Transport& transport, const QString& url);
 
 } // namespace zalt::test

@@ -1,6 +1,7 @@
 #include "support/ServidorMudo.h"
 
 #include <arpa/inet.h>
+#include <cstdint>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,17 +9,30 @@
 
 namespace zalt::test {
 
-ServidorMudo::ServidorMudo() {
-    escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int escutaLocal(int& porta) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int sim = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(std::uint16_t(porta));
     socklen_t len = sizeof addr;
-    if (escuta_ < 0 || ::bind(escuta_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-        ::listen(escuta_, 16) != 0 || ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-        ::pipe(despertador_) != 0)
-        return;
-    porta_ = ntohs(addr.sin_port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    porta = ntohs(addr.sin_port);
+    return fd;
+}
+
+ServidorMudo::ServidorMudo() {
+    int porta = 0;
+    escuta_ = escutaLocal(porta);
+    if (escuta_ < 0 || ::pipe(despertador_) != 0) return;
+    porta_ = porta;
     thread_ = std::thread([this] { atende(); });
 }
 

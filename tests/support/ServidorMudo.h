@@ -11,6 +11,10 @@
 
 namespace zalt::test {
 
+// A TCP socket listening on 127.0.0.1 at `porta`, or at a free port when `porta` is 0 (which it
+// then holds); -1 when it cannot listen.
+int escutaLocal(int& porta);
+
 class ServidorMudo {
 public:
     ServidorMudo();
