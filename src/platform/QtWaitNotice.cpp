@@ -44,10 +44,6 @@ private:
 QtWaitNotice::QtWaitNotice() : QtWaitNotice(platformBeeper_) {}
 
 QtWaitNotice::QtWaitNotice(Beeper& beeper) : gate_(beeper) {
-    delay_.setSingleShot(true);
-    connect(&delay_, &QTimer::timeout, this, [this] {
-        if (waiting_) appear();
-    });
     ending_.setSingleShot(true);
     ending_.setInterval(0);
     connect(&ending_, &QTimer::timeout, this, &QtWaitNotice::endAction);
@@ -65,10 +61,7 @@ QtWaitNotice::~QtWaitNotice() {
 
 void QtWaitNotice::started() {
     ending_.stop(); // the same action goes on
-    if (!gate_.holding()) {
-        gate_.hold();
-        since_.start();
-    }
+    if (!gate_.holding()) gate_.hold();
     waiting_ = true;
 }
 
@@ -80,17 +73,12 @@ void QtWaitNotice::show(std::function<void()> cancel) {
         describe();
         return;
     }
-    const qint64 left = kDelayMs - since_.elapsed();
-    if (left <= 0)
-        appear();
-    else
-        delay_.start(int(left));
+    appear();
 }
 
 void QtWaitNotice::finished() {
     waiting_ = false;
     cancel_ = nullptr;
-    delay_.stop();
     if (gate_.holding()) ending_.start();
 }
 
@@ -144,7 +132,6 @@ void QtWaitNotice::describe() {
 }
 
 void QtWaitNotice::removeNotice() {
-    delay_.stop();
     if (cursorSet_) {
         QGuiApplication::restoreOverrideCursor();
         cursorSet_ = false;

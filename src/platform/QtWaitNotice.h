@@ -4,17 +4,16 @@
 // at an InputGate (kept keys delivered at the end, the rest dropped with a beep), and the notice,
 // once shown, stays: the end of a request only ends the action when the event loop gets back to
 // other work before the next request starts. The notice shows over the middle of the window in use,
-// as a child of it, kDelayMs after the action's first wait at the earliest: "Aguardando o
-// servidor..." with a "Cancelar" button for a read (Esc cancels it too), "Registrando no
-// servidor..." without one for a write, which nothing cancels. It takes the keyboard focus (moved
-// as a popup moves it, so the window's boxes do not take it for the user leaving them), so a screen
+// as a child of it, when show() is called (the gateway calls it once a request has waited a
+// second): "Aguardando o servidor..." with a "Cancelar" button for a read (Esc cancels it too),
+// "Registrando no servidor..." without one for a write, which nothing cancels. It takes the keyboard focus
+// (moved as a popup moves it, so the window's boxes do not take it for the user leaving them), so a screen
 // reader reads it, once per action; when the action ends the focus goes back where it was. The
 // busy-with-pointer cursor shows while the notice does.
 #include "InputGate.h"
 #include "QtPlatform.h"
 #include "WaitNotice.h"
 
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -29,7 +28,6 @@ public:
     static const QString kText;      // "Aguardando o servidor..."
     static const QString kWriteText; // "Registrando no servidor..."
     static const QString kCancel;    // "Cancelar"
-    static constexpr int kDelayMs = 1000;
 
     QtWaitNotice(); // beeps with the platform's beep
     explicit QtWaitNotice(Beeper& beeper);
@@ -57,9 +55,7 @@ private:
 
     QtBeeper platformBeeper_;
     InputGate gate_;
-    QTimer delay_;  // the notice's delay, from the action's first wait
-    QTimer ending_; // the action's end, once the event loop is back after a request
-    QElapsedTimer since_;
+    QTimer ending_;        // the action's end, once the event loop is back after a request
     bool waiting_ = false; // a request is waiting (between started and finished)
     bool write_ = false;   // the request the notice speaks of changes data
     bool cursorSet_ = false;
